@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+#include <memory>
+
+namespace talvex::platform {
+
+// The program folder: where the settings database, the port-defaults file, the PRC files,
+// the download log and the help live. TALVEX_HOME names another folder (tests, the demo).
+QString programFolder();
+
+// A file's full path in the program folder.
+QString programFile(const QString& name);
+
+// The per-user settings store (organisation and application "Talvex", INI format).
+std::unique_ptr<QSettings> userSettings();
+
+// Sends the per-user settings of this process to files below `folder` (tests).
+void redirectUserSettings(const QString& folder);
+
+} // namespace talvex::platform

@@ -1,0 +1,31 @@
+#include "support/testenv.h"
+
+#include "platform/programfolder.h"
+
+#include <QFile>
+
+namespace talvex::testing {
+
+namespace {
+QString g_home;
+QString g_settings;
+} // namespace
+
+TestEnvironment::TestEnvironment() {
+    g_home = home_.path();
+    g_settings = settings_.path();
+    qputenv("TALVEX_HOME", g_home.toLocal8Bit());
+    platform::redirectUserSettings(g_settings);
+}
+
+QString TestEnvironment::programFolder() { return g_home; }
+QString TestEnvironment::userSettingsFolder() { return g_settings; }
+
+QByteArray readFileBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+} // namespace talvex::testing
