@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+class QPushButton;
+class QButtonGroup;
+
+namespace talvex::app {
+
+// Program-wide state of the connection dialogs: the connection being created or edited,
+// the model chosen at the latest OK of the connection type dialog, and whether the last
+// dialog was closed with OK.
+inline QString CurrentKey;
+inline QString SelectedModel;
+inline bool DialogOK = false;
+
+// The connection type dialog: the operator picks the instrument model of a connection.
+// "Settings >>" (also Esc) opens the connection properties for CurrentKey through the
+// handler the connections module installs, so this module needs no link to it.
+class fConnect : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int OptionCount = 13;
+
+    explicit fConnect(QWidget* parent = nullptr);
+
+    // Shows the properties dialog of `key`, owned by `owner`; set by the connections module.
+    using SettingsHandler = std::function<void(QWidget* owner, const QString& key)>;
+    static void setSettingsHandler(SettingsHandler handler);
+
+    // The model string handed back for option button `index` (0-12).
+    static QString modelOfOption(int index);
+
+    QPushButton* Option1(int index) const { return m_options[static_cast<size_t>(index)]; }
+    QPushButton* Command1(int index) const { return m_commands[static_cast<size_t>(index)]; }
+
+    // The button handlers: 0 OK, 1 Cancel, 2 "Settings >>".
+    void Command1_Click(int index);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void reject() override;
+
+private:
+    std::array<QPushButton*, OptionCount> m_options{};
+    std::array<QPushButton*, 3> m_commands{};
+    QButtonGroup* m_group = nullptr;
+};
+
+} // namespace talvex::app
