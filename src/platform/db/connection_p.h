@@ -1,0 +1,62 @@
+#pragma once
+
+// Inside the database engine: the Qt SQL connection behind a Database and its cursors,
+// the mapping of SQLite failures to the engine's error numbers, and the conversion of
+// values to and from the column types.
+
+#include "platform/db/database.h"
+
+#include <QLoggingCategory>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+Q_DECLARE_LOGGING_CATEGORY(lcDb)
+
+namespace talvex::platform::dbdetail {
+
+class Connection {
+public:
+    // Registers a Qt connection of its own name; open() then opens the file.
+    explicit Connection(const QString& path);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens the existing file `path_` (read-write where the file allows), waiting up to
+    // `busyTimeoutMs` for other programs' locks, and reads its schema once so that a file
+    // that is no database fails here.
+    void open(int busyTimeoutMs);
+    bool isOpen() const { return open_; }
+    void close();
+    const QString& path() const { return path_; }
+
+    // Runs one statement with bound values. Throws DbError (3420 when closed).
+    QSqlQuery run(const QString& sql, const QVariantList& values = {}) const;
+
+    // The stored spelling of a table name (tables are found in any letter case), or "".
+    QString tableName(const QString& name) const;
+    QList<FieldDef> columns(const QString& table) const;
+
+private:
+    QString name_;
+    QString path_;
+    QSqlDatabase db_;
+    bool open_ = false;
+};
+
+// The engine error for a failure reported by SQLite on the file `path`.
+DbError engineError(const QSqlError& error, const QString& path);
+
+QString declaredType(FieldType type);
+FieldType fieldTypeOf(const QString& declaredType);
+// A column as it is written in CREATE TABLE and ALTER TABLE ... ADD COLUMN.
+QString columnDefinition(const FieldDef& field);
+bool isTextType(FieldType type);
+
+// A value set by a caller, converted to what the column stores (null stays null;
+// Boolean is never null).
+QVariant toColumnValue(const FieldDef& field, const QVariant& value);
+// A stored value as the column's type.
+QVariant fromColumnValue(const FieldDef& field, const QVariant& stored);
+
+} // namespace talvex::platform::dbdetail
