@@ -168,3 +168,39 @@ TEST_F(SimulatedLine, FarEndHangingUpIsALineDrop) {
     EXPECT_TRUE(line.releaseLine());
     EXPECT_EQ(changed.count, 1);
 }
+
+TEST_F(SimulatedLine, DialEndedEarlyByTheOwnerTheDeviceOrTheOwnersExit) {
+    aksim::Scenario scenario = modemInstrument();
+    scenario.modem.dialDelayMs = 2000;
+    enum class End { Release, DeviceGone, LineDeleted };
+    for (const End end : {End::Release, End::DeviceGone, End::LineDeleted}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        start(scenario);
+        auto line = std::make_unique<SerialLine>();
+        configure(*line, "Sim modem", "5551234");
+        SignalCount changed(line.get(), &SerialLine::lineStateChanged);
+        line->setPortOpen(true);
+        ASSERT_TRUE(waitUntil([&] { return line->PortStatus().startsWith("Dialing"); }, 3000))
+            << line->PortStatus().toStdString();
+        EXPECT_EQ(line->PortStatus(), "Dialing 5551234");
+        switch (end) {
+        case End::Release:
+            EXPECT_TRUE(line->releaseLine());
+            EXPECT_EQ(line->PortStatus(), "Hung up");
+            break;
+        case End::DeviceGone:
+            sim->stop();
+            ASSERT_TRUE(waitUntil([&] { return line->PortStatus() == "Connection unavailable"; }, 3000))
+                << line->PortStatus().toStdString();
+            break;
+        case End::LineDeleted:
+            line.reset();
+            runEventsFor(100); // arrivals queued for the deleted line go nowhere
+            continue;
+        }
+        EXPECT_FALSE(line->PortOpen());
+        runEventsFor(100);
+        EXPECT_FALSE(line->PortOpen());
+        EXPECT_EQ(changed.count, 0); // the line never came up
+    }
+}
