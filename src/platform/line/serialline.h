@@ -49,7 +49,8 @@ public:
     QString Locations(int n) const;
     QString Location() const { return m_location; }
     void setLocation(const QString& name) { m_location = name; }
-    // Extra modem commands sent after the modem's initialisation, before dialing.
+    // One modem command line sent after the modem's initialisation, before dialing; a
+    // serial port ignores it.
     QString Config() const { return m_config; }
     void setConfig(const QString& config) { m_config = config; }
     qint16 SThreshold() const { return m_sThreshold; }
