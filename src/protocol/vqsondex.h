@@ -1,0 +1,274 @@
+#pragma once
+
+#include "platform/line/serialline.h"
+#include "protocol/akenums.h"
+#include "protocol/propertybag.h"
+#include "protocol/sondex_global.h"
+#include "protocol/sondexerror.h"
+
+#include <QFont>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class QListWidget;
+class QTextEdit;
+
+namespace sondex {
+
+class ProtocolProbe;
+struct ScreenOutcome;
+
+// How a host reaches a member through the automation surface.
+enum class DispatchKind { Method = 1, PropertyGet = 2, PropertyPut = 4, PropertyPutRef = 8 };
+
+// The protocol control of one instrument window: it speaks the AK request/response
+// protocol to one instrument over the serial or modem line its host opens and binds with
+// CommControl, and mirrors the instrument's screen inside its own rectangle.
+//
+// Creating one: a host window creates its control through the load path with the stored
+// properties of its design, `VQSondex::create(bag, parent)` (or construct and call
+// LoadProperties). A control constructed and never loaded is a new control: its reply
+// ending is empty until its properties are first saved or loaded.
+//
+// Commands block their caller until the reply has been parsed or the line has been silent
+// for TimeOut milliseconds, and keep the event loop running meanwhile; they return "OK",
+// "SE", "Error" or "Time Out" (SCRF: the number of bytes received). Results are read from
+// the result members after "OK". A command started while another one of the same control
+// waits is refused with "Error" (LastError says why) and sends nothing.
+//
+// Errors that reach the caller (argument conversion, the property bag, a list index) are
+// raised as SondexError; the reply parse never raises.
+//
+// Everything runs on the user-interface thread.
+class SONDEX_EXPORT VQSondex : public QWidget {
+    Q_OBJECT
+public:
+    // A new control with the initial state (never loaded).
+    explicit VQSondex(QWidget* parent = nullptr);
+    // A control created from its host window's stored properties.
+    static VQSondex* create(const PropertyBag& bag, QWidget* parent = nullptr);
+    ~VQSondex() override;
+
+    // Stored properties: "StationNumber", "Channel1", "Channel2", "End1", "End2", "End3",
+    // "g_Timeout", "Rows", "Cols", "UpdateType", "GraphicCompression".
+    void LoadProperties(const PropertyBag& bag);
+    void SaveProperties(PropertyBag& bag);
+
+    // --- The members of the automation interface, in its order ---
+    void ParseResponse(const QString& myinput = QString());
+    // Binds the host's line; rebinding releases the line bound before. A null line leaves
+    // the control bound to nothing: sends do nothing, SCRF and LPRC fail.
+    bool CommControl(talvex::platform::SerialLine* cControl);
+    // The same for an object reference; an object that is not a line is a type mismatch.
+    bool CommControl(QObject* cControl);
+    void SendData(const QString& Data);
+    AKConnectionType ConnectionType() const { return m_connectionType; }
+    QString AREG(const QVariant& PRC);
+    bool Complete() const { return m_complete; }
+    int StationNumber() const { return m_stationNumber; }
+    void setStationNumber(int value) { m_stationNumber = value; }
+    int Channel1() const { return m_channel1; }
+    void setChannel1(int value) { m_channel1 = value; }
+    int Channel2() const { return m_channel2; }
+    void setChannel2(int value) { m_channel2 = value; }
+    QVariant response() const { return m_response; }
+    // Value must be given (a missing one raises the argument-not-optional error).
+    QString EREG(const QVariant& PRC, const QVariant& Value = QVariant());
+    QString SFXX(const QVariant& FunctionCode);
+    // Assigning an ending code does not rebuild the reply ending; the next save or load does.
+    int End1() const { return m_end1; }
+    void setEnd1(int value) { m_end1 = value; }
+    int End2() const { return m_end2; }
+    void setEnd2(int value) { m_end2 = value; }
+    int End3() const { return m_end3; }
+    void setEnd3(int value) { m_end3 = value; }
+    QString ASTO(const QVariant& nRecords, int ASTOType = vqStart);
+    QString SSTO(const QVariant& Action);
+    QString SCUP();
+    void ScreenControl(QObject* cControl);
+    QString SCRF();
+    void PRCListControl(QObject* cControl);
+    QString LPRC();
+    QString KEYB(const QString& KeyString);
+    int TimeOut() const { return m_timeOut; }
+    // Taken only from 1000 to 10000; any other value is ignored.
+    void setTimeOut(int value);
+    int ResponseTime() const { return m_responseTime; }
+    QString AKID();
+    QString InstrumentType() const { return m_instrumentType; }
+    QString SoftwareVersion() const { return m_softwareVersion; }
+    QString Text() const;
+    void setText(const QString& text);
+    qint16 Rows() const { return m_rows; }
+    void setRows(qint16 value);
+    qint16 Cols() const { return m_cols; }
+    void setCols(qint16 value);
+    int ScreenType() const { return m_screenType; }
+    void setScreenType(int value);
+    int GraphicCompression() const { return m_graphicCompression; }
+    void setGraphicCompression(int value) { m_graphicCompression = value; }
+    QString CRSR();
+    bool CursorOn() const { return m_cursorOn; }
+    bool CursorEdit() const { return m_cursorEdit; }
+    qint16 CursorCX() const { return m_cursorCX; }
+    qint16 CursorCY() const { return m_cursorCY; }
+    QString LCFG();
+    QVariant InstrumentConfiguration() const { return QVariant::fromValue(m_instrumentConfiguration); }
+    // List results: with vqDelimited one text, with any other list type a QStringList.
+    QVariant PRCList(int ListType = vqDelimited) const;
+    QString LSAV();
+    QVariant SAVPrcList(int ListType = vqDelimited) const;
+    QString LDAT();
+    QString LDHD(qint16 Index);
+    // Index 0 to 10; any other raises the subscript-out-of-range error.
+    QVariant Headers(qint16 Index, int ListType = vqDelimited) const;
+    QVariant PRCValue() const { return m_prcValue; }
+    QVariant Records(int ListType = vqDelimited) const;
+    QVariant PRC() const { return QVariant::fromValue(m_prc); }
+    QVariant TextScreen(int ListType = vqDelimited, const QVariant& Delimiter = QStringLiteral("\n")) const;
+    // Unframed output. With Wait false it returns after one pass of the event loop with
+    // the reply word the previous command left.
+    QVariant RawOutput(const QString& OutputData, bool Wait);
+    qint16 RecordCount() const { return m_recordCount; }
+    QVariant StoragePRC() const { return QVariant::fromValue(m_storagePRC); }
+    // The value converted to 16 bits (type-mismatch or overflow error otherwise).
+    void setStoragePRC(const QVariant& value);
+    QVariant StorageDefs(int ListType = vqDelimited) const;
+    // The screen font. The let form copies the given font's family only; the set form
+    // takes the whole font. In text mode both resize the control.
+    QFont Font() const;
+    void letFont(const QFont& font);
+    void setFontObject(const QFont& font);
+
+    // --- Outside the interface ---
+    // The received text one reply may take; past it the command ends with "Error".
+    static constexpr int MaxReceive = 1024 * 1024;
+    // The error of the last failed parse or refused command.
+    ErrorInfo LastError() const { return m_lastError; }
+    int CurrentCommand() const { return m_currentCommand; }
+    QString ReplyEnding() const { return m_replyEnding; }
+    talvex::platform::SerialLine* boundLine() const { return m_saxComm; }
+
+    // --- The automation surface ---
+    // Member names in interface order, and the dispatch identifier of a name (names are
+    // compared without regard to case).
+    static QStringList memberNames();
+    static std::optional<int> dispatchId(const QString& name);
+    // Calls a member by dispatch identifier or by name. Methods and getters accept Method
+    // and PropertyGet; PropertyPut assigns the last argument to a read-write property;
+    // PropertyPutRef is the set form of Font. Object arguments are QObject pointers held in
+    // the variant. Errors are raised as SondexError.
+    QVariant Invoke(int dispid, DispatchKind kind, const QVariantList& args = {});
+    QVariant Invoke(const QString& name, DispatchKind kind, const QVariantList& args = {});
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class ProtocolProbe;
+    struct BusyScope;
+
+    void SetDefaultProperties();
+    void rebuildReplyEnding();
+    void showScreenForType();
+    QSize textScreenSize() const;
+    void ResizeToScreen();
+    void applyScreenSize(bool height, bool width);
+    void resetTextLines();
+
+    // Commands
+    bool refuseWhileBusy();
+    QString frame(const QString& commandWord, const QString& arguments = QString()) const;
+    void startCommand(AKCommandType command);
+    QString request(AKCommandType command, const std::function<QString()>& buildFrame);
+    QString runStandard(AKCommandType command, const QString& frameText);
+    bool standardWait(double sentAt);
+    double elapsedSince(double sentAt) const;
+    void finishTiming(double sentAt);
+    QString replyWord() const;
+    talvex::platform::SerialLine* requireLine() const;
+    void takeWholeInput(talvex::platform::SerialLine* line);
+    bool inputOverflowed(talvex::platform::SerialLine* line);
+
+    // Transport
+    void OnSaxCommReceive();
+    void takeArrival(const QString& chunk);
+    void failReceiveOverflow();
+    void appendReceived(const QString& chunk);
+    bool hasCompleteReply() const;
+
+    // Parse
+    void parseReply();
+    void completeReply();
+    void failParse(const ErrorInfo& error);
+    void parseScreenReply(const QString& frameText);
+    ScreenOutcome handleScreenReply(const QString& frameText);
+    void applyScreenOutcome(const ScreenOutcome& outcome);
+
+    // Stored properties and settings
+    int m_stationNumber = 4;
+    int m_channel1 = 75;
+    int m_channel2 = 48;
+    int m_end1 = 13;
+    int m_end2 = 10;
+    int m_end3 = -1;
+    QString m_replyEnding;
+    int m_timeOut = 3000;
+    qint16 m_rows = 8;
+    qint16 m_cols = 40;
+    int m_screenType = vqText;
+    int m_graphicCompression = gtNone;
+
+    // Command state
+    int m_responseTime = 0;
+    bool m_complete = false;
+    QVariant m_response;
+    int m_currentCommand = AKNone;
+    double m_lastReceiveTime = -1;
+    QString m_receiveBuffer;
+    bool m_busy = false;
+    bool m_discardArrivals = false;
+    int m_astoType = vqStart;
+    QString m_functionCode;
+    qint16 m_headerIndex = 0;
+
+    // Transport
+    AKConnectionType m_connectionType = ctNone;
+    QPointer<talvex::platform::SerialLine> m_saxComm;
+
+    // Results
+    qint32 m_replyStatus = 0;
+    QString m_instrumentType;
+    QString m_softwareVersion;
+    qint16 m_instrumentConfiguration = 0;
+    QString m_prcValue;
+    qint16 m_prc = 0;
+    qint16 m_recordCount = 0;
+    QString m_recordsText;
+    std::array<QString, 11> m_headerLines;
+    qint16 m_prcCount = 0;
+    QString m_prcListText;
+    QString m_savListText;
+    qint16 m_storagePRC = -1;
+    QStringList m_storageDefsList;
+    ErrorInfo m_lastError;
+
+    // Screen
+    QTextEdit* m_screen1 = nullptr;
+    QStringList m_textLines;
+    bool m_cursorOn = false;
+    bool m_cursorEdit = false;
+    qint16 m_cursorCX = 0;
+    qint16 m_cursorCY = 0;
+    QPointer<QTextEdit> m_screenControl;
+    QPointer<QListWidget> m_prcListControl;
+};
+
+} // namespace sondex

@@ -1,0 +1,94 @@
+// The transport side of the control: binding the host's line, sending, and gathering the
+// received text until a whole reply is there.
+#include "protocol/vqsondex.h"
+
+#include "platform/clock.h"
+#include "platform/line/serialline.h"
+#include "platform/waiter.h"
+
+namespace sondex {
+
+using talvex::platform::currentClock;
+using talvex::platform::currentWaiter;
+using talvex::platform::SerialLine;
+
+bool VQSondex::CommControl(SerialLine* cControl) {
+    if (m_saxComm)
+        disconnect(m_saxComm, nullptr, this, nullptr);
+    m_saxComm = cControl;
+    if (cControl)
+        connect(cControl, &SerialLine::dataReceived, this, &VQSondex::OnSaxCommReceive);
+    m_connectionType = ctSaxComm;
+    return true;
+}
+
+bool VQSondex::CommControl(QObject* cControl) {
+    auto* line = qobject_cast<SerialLine*>(cControl);
+    if (cControl && !line)
+        throw SondexError(errTypeMismatch, QStringLiteral("Type mismatch: CommControl takes a serial line"));
+    return CommControl(line);
+}
+
+void VQSondex::SendData(const QString& Data) {
+    if (m_connectionType != ctSaxComm)
+        return;
+    QPointer<VQSondex> self(this);
+    // Events run first, and whatever arrives meanwhile is thrown away with the rest of the
+    // waiting input: a late reply to an earlier command must not be taken for this one's.
+    const bool discarding = m_discardArrivals;
+    m_discardArrivals = true;
+    currentWaiter().pumpEvents();
+    if (!self)
+        return;
+    m_discardArrivals = discarding;
+    SerialLine* line = m_saxComm;
+    if (line && line->InBufferCount() > 0)
+        line->input();
+    m_receiveBuffer.clear();
+    if (!line)
+        return;
+    line->setSendTimeOut(30);
+    line->output(Data);
+}
+
+void VQSondex::OnSaxCommReceive() {
+    SerialLine* line = m_saxComm;
+    if (!line || sender() != line)
+        return;
+    takeArrival(line->input());
+}
+
+void VQSondex::takeArrival(const QString& chunk) {
+    if (m_discardArrivals)
+        return;
+    m_lastReceiveTime = currentClock().seconds();
+    appendReceived(chunk);
+}
+
+void VQSondex::appendReceived(const QString& chunk) {
+    m_receiveBuffer += chunk;
+    if (m_receiveBuffer.size() > MaxReceive) {
+        failReceiveOverflow();
+        return;
+    }
+    if (hasCompleteReply())
+        ParseResponse();
+}
+
+// Empties the buffer; a waiting command ends with "Error".
+void VQSondex::failReceiveOverflow() {
+    m_receiveBuffer.clear();
+    const ErrorInfo error{errReceiveOverflow,
+                          QStringLiteral("The reply is longer than %1 bytes").arg(MaxReceive)};
+    if (m_currentCommand != AKNone)
+        failParse(error);
+    else
+        m_lastError = error;
+}
+
+bool VQSondex::hasCompleteReply() const {
+    const qsizetype etx = m_receiveBuffer.indexOf(QChar(3));
+    return etx >= 0 && m_receiveBuffer.indexOf(QChar(3) + m_replyEnding, etx) >= 0;
+}
+
+} // namespace sondex

@@ -1,0 +1,185 @@
+// The reply waits on a fake clock: replies are placed at exact moments of the wait.
+#include "protocol/protocolprobe.h"
+#include "protocol/vqsondex.h"
+#include "protocoltest.h"
+
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace sondex;
+using sondex::testing::FakeTime;
+using sondex::testing::reply;
+
+namespace {
+
+class FakeClockWait : public ::testing::Test {
+protected:
+    void SetUp() override {
+        control.reset(VQSondex::create({}));
+        probe = std::make_unique<ProtocolProbe>(*control);
+    }
+    // Delivers a chunk at the given moment of the wait, as the receive notification does.
+    void arriveAt(int ms, const QString& chunk) {
+        time.waiter.at(ms, [this, chunk] { probe->receive(chunk); });
+    }
+
+    FakeTime time;
+    std::unique_ptr<VQSondex> control;
+    std::unique_ptr<ProtocolProbe> probe;
+};
+
+// Without a line nothing is sent, so only the scripted arrivals reach the control.
+TEST_F(FakeClockWait, SilenceEndsTheCommandAfterTimeOut) {
+    EXPECT_EQ(control->AREG(12), "Time Out");
+    EXPECT_GE(control->ResponseTime(), 3000);
+    EXPECT_LE(control->ResponseTime(), 3020);
+    EXPECT_FALSE(control->Complete());
+    // A timed-out command is not reset.
+    EXPECT_EQ(control->CurrentCommand(), akAREG);
+
+    control->setTimeOut(1000);
+    EXPECT_EQ(control->AKID(), "Time Out");
+    EXPECT_GE(control->ResponseTime(), 1000);
+    EXPECT_LE(control->ResponseTime(), 1020);
+}
+
+TEST_F(FakeClockWait, EveryChunkRenewsTheAllowedSilence) {
+    arriveAt(2500, QChar(2) + QStringLiteral("4AREG 0 12"));
+    EXPECT_EQ(control->AREG(12), "Time Out");
+    EXPECT_GE(control->ResponseTime(), 5500);
+    EXPECT_LE(control->ResponseTime(), 5520);
+    EXPECT_EQ(probe->receiveBuffer(), QChar(2) + QStringLiteral("4AREG 0 12"));
+}
+
+TEST_F(FakeClockWait, AReplyArrivingInPiecesIsWaitedForAsLongAsNoGapReachesTimeOut) {
+    const QString whole = reply("4AREG 0 12 21.5");
+    arriveAt(2000, whole.left(5));
+    arriveAt(4500, whole.mid(5, 5));
+    arriveAt(7000, whole.mid(10));
+    EXPECT_EQ(control->AREG(12), "OK");
+    EXPECT_EQ(control->PRCValue().toString(), "21.5");
+    EXPECT_GE(control->ResponseTime(), 7000);
+    EXPECT_LE(control->ResponseTime(), 7020);
+}
+
+TEST_F(FakeClockWait, AReplyOfAnotherCommandRestartsTheSilenceFromItsArrival) {
+    arriveAt(1500, reply("4EREG 0 12"));
+    EXPECT_EQ(control->AREG(12), "Time Out");
+    EXPECT_GE(control->ResponseTime(), 4500);
+    EXPECT_LE(control->ResponseTime(), 4520);
+    EXPECT_EQ(probe->receiveBuffer(), QString());
+    // The late reply of the timed-out command is still taken until the next command starts.
+    probe->receive(reply("4AREG 0 12 late"));
+    EXPECT_TRUE(control->Complete());
+    EXPECT_EQ(control->PRCValue().toString(), "late");
+}
+
+TEST_F(FakeClockWait, AReplyCompletedInTheLastPassIsStillAReply) {
+    // The silence is measured before the events of a pass: the pass that starts at 2990 ms
+    // sees a reply arriving at 3000 ms.
+    arriveAt(3000, reply("4AREG 0 12 5"));
+    EXPECT_EQ(control->AREG(12), "OK");
+}
+
+TEST_F(FakeClockWait, SyntaxErrorAndFailedParseEndTheWaitAtOnce) {
+    arriveAt(100, reply("4AREG 0 SE"));
+    EXPECT_EQ(control->AREG(12), "SE");
+    EXPECT_LE(control->ResponseTime(), 120);
+    arriveAt(300, reply("4EREG x 12"));
+    EXPECT_EQ(control->EREG(12, 5), "Error");
+}
+
+TEST_F(FakeClockWait, AstoStartAndContinue) {
+    arriveAt(50, reply("4ASTO 0 2", "a\r\nb\r\n"));
+    EXPECT_EQ(control->ASTO(2), "OK");
+    arriveAt(100, reply("4ASTO 0 1", "c\r\n"));
+    EXPECT_EQ(control->ASTO(10, vqContinue), "OK");
+    EXPECT_EQ(control->Records(vqStringArray).toStringList(), QStringList({"a", "b", "c", ""}));
+    // A start empties the records before anything arrives.
+    EXPECT_EQ(control->ASTO(10), "Time Out");
+    EXPECT_EQ(control->Records().toString(), QString());
+}
+
+TEST_F(FakeClockWait, RawOutputWithoutWaitReturnsThePreviousReplyWord) {
+    arriveAt(50, reply("4AREG 0 SE"));
+    EXPECT_EQ(control->AREG(1), "SE");
+    EXPECT_EQ(control->RawOutput(QStringLiteral("ATZ\r"), false).toString(), "SE");
+    EXPECT_TRUE(control->Complete());
+    EXPECT_EQ(control->CurrentCommand(), AKNone);
+    EXPECT_LE(control->ResponseTime(), 10);
+
+    // Waiting, only a syntax error or a failed parse completes unframed output: an ordinary
+    // reply stays in the buffer and the silence counts from its arrival.
+    arriveAt(1000, reply("4AREG 0 12 5"));
+    EXPECT_EQ(control->RawOutput(QStringLiteral("x"), true).toString(), "Time Out");
+    EXPECT_GE(control->ResponseTime(), 3940);
+    EXPECT_LE(control->ResponseTime(), 4020);
+    EXPECT_EQ(probe->receiveBuffer(), reply("4AREG 0 12 5"));
+    probe->setReceiveBuffer(QString());
+    arriveAt(4500, reply("4AREG 0 SE"));
+    EXPECT_EQ(control->RawOutput(QStringLiteral("x"), true).toString(), "SE");
+}
+
+TEST_F(FakeClockWait, ACommandStartedDuringAWaitIsRefusedAndSendsNothing) {
+    QString inner;
+    time.waiter.at(200, [&] { inner = control->AREG(13); });
+    time.waiter.at(300, [&] { EXPECT_EQ(control->RawOutput("x", false).toString(), "Error"); });
+    arriveAt(500, reply("4AKID 0 outer V1"));
+    EXPECT_EQ(control->AKID(), "OK");
+    EXPECT_EQ(inner, "Error");
+    EXPECT_EQ(control->InstrumentType(), "outer");
+    EXPECT_EQ(control->LastError().number, errCommandPending);
+    EXPECT_FALSE(probe->busy());
+    // Once the outer command returned, commands run again.
+    arriveAt(600, reply("4AREG 0 13 v"));
+    EXPECT_EQ(control->AREG(13), "OK");
+}
+
+TEST_F(FakeClockWait, WhatArrivesWhileARequestIsBeingSentIsThrownAway) {
+    // A late reply of an earlier request is handled by the events the send lets run first;
+    // it must not be taken for the reply of the request being sent.
+    QTimer::singleShot(0, control.get(), [this] { probe->receive(reply("4AREG 0 12 stale")); });
+    arriveAt(100, reply("4AREG 0 12 fresh"));
+    control->CommControl(static_cast<talvex::platform::SerialLine*>(nullptr));
+    EXPECT_EQ(control->AREG(12), "OK");
+    EXPECT_EQ(control->PRCValue().toString(), "fresh");
+}
+
+TEST_F(FakeClockWait, ArgumentsThatCannotBeConvertedFailBeforeAnythingChanges) {
+    control->setTimeOut(1000);
+    EXPECT_EQ(control->AREG(12), "Time Out");
+    try {
+        control->AREG(QStringLiteral("abc"));
+        FAIL() << "no error";
+    } catch (const SondexError& error) {
+        EXPECT_EQ(error.number(), errTypeMismatch);
+    }
+    EXPECT_EQ(control->CurrentCommand(), akAREG);
+    control->setStationNumber(300);
+    try {
+        control->AKID();
+        FAIL() << "no error";
+    } catch (const SondexError& error) {
+        EXPECT_EQ(error.number(), errInvalidArgument);
+    }
+    EXPECT_EQ(control->CurrentCommand(), akAREG);
+    EXPECT_FALSE(probe->busy());
+    EXPECT_THROW(control->EREG(12), SondexError);
+    EXPECT_THROW(control->EREG(QVariant::fromValue(QStringList{"x"}), 1), SondexError);
+    EXPECT_THROW(control->SSTO(QVariant()), SondexError);
+}
+
+TEST_F(FakeClockWait, LongReplyRequestsNeedALine) {
+    try {
+        control->SCRF();
+        FAIL() << "no error";
+    } catch (const SondexError& error) {
+        EXPECT_EQ(error.number(), errObjectNotSet);
+    }
+    EXPECT_THROW(control->LPRC(), SondexError);
+    EXPECT_FALSE(probe->busy());
+}
+
+} // namespace
