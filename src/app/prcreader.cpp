@@ -1,0 +1,272 @@
+#include "app/prcreader.h"
+
+#include "app/prcfile.h"
+#include "platform/grid/checklist.h"
+#include "platform/grid/recordgrid.h"
+#include "platform/text.h"
+#include "platform/waiter.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+
+namespace talvex::app {
+
+void CheckListRegisters::clear() {
+    m_list.Clear();
+}
+void CheckListRegisters::addItem(const QString& text) {
+    m_list.AddItem(text);
+}
+int CheckListRegisters::count() const {
+    return m_list.ListCount();
+}
+QString CheckListRegisters::itemText(int index) const {
+    return m_list.List(index);
+}
+
+int RecordGridRegisters::rows() const {
+    return m_grid.Rows();
+}
+int RecordGridRegisters::cols() const {
+    return m_grid.Cols();
+}
+void RecordGridRegisters::setRows(int rows) {
+    m_grid.setRows(rows);
+}
+QString RecordGridRegisters::textMatrix(int row, int col) const {
+    return m_grid.TextMatrix(row, col);
+}
+void RecordGridRegisters::setTextMatrix(int row, int col, const QString& text) {
+    m_grid.setTextMatrix(row, col, text);
+}
+void RecordGridRegisters::setRowHeight(int row, int height) {
+    m_grid.setRowHeight(row, height);
+}
+int RecordGridRegisters::colWidth(int col) const {
+    return m_grid.ColWidth(col);
+}
+void RecordGridRegisters::setColWidth(int col, int width) {
+    m_grid.setColWidth(col, width);
+}
+int RecordGridRegisters::textWidth(const QString& text) const {
+    return m_textWidth ? m_textWidth(text) : m_grid.TextWidth(text);
+}
+
+PrcHeaderTable::PrcHeaderTable(int kinds)
+    : m_kinds(qMax(0, kinds)), m_names(static_cast<size_t>(m_kinds) * kColumns) {}
+
+QString PrcHeaderTable::at(int kind, int column) const {
+    if (kind < 0 || kind >= m_kinds || column < 0 || column >= kColumns)
+        return {};
+    return m_names[static_cast<size_t>(kind) * kColumns + static_cast<size_t>(column)];
+}
+
+bool PrcHeaderTable::set(int kind, int column, const QString& name) {
+    if (kind < 0 || kind >= m_kinds || column < 0 || column >= kColumns)
+        return false;
+    m_names[static_cast<size_t>(kind) * kColumns + static_cast<size_t>(column)] = name;
+    return true;
+}
+
+namespace {
+
+// Value cell of a register not read yet.
+const QString kUnreadValue(18, u' ');
+
+// Index of the first line that equals `opener` exactly, or -1.
+qsizetype findOpener(const QStringList& lines, QStringView opener) {
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines[i] == opener)
+            return i;
+    return -1;
+}
+
+// Reads one record section into `headers`, from the top of the file as every section is.
+PrcResult readSection(const QStringList& lines, const QString& fileName, const PrcSection& section,
+                      bool storeCount, PrcHeaderTable& headers) {
+    const QString opener = prcSectionOpener(section.name);
+    const QString closer = prcSectionCloser(section.name);
+    const qsizetype start = findOpener(lines, opener);
+    if (start < 0)
+        return PrcResult::failure(QStringLiteral("PRC file %1 has no %2").arg(fileName, opener));
+    int count = 0;
+    for (qsizetype i = start + 1; i < lines.size(); ++i) {
+        if (lines[i].contains(closer)) {
+            if (storeCount)
+                PrcSectionCounts[static_cast<size_t>(section.kind)] = static_cast<qint16>(count);
+            return {};
+        }
+        if (count >= PrcHeaderTable::kColumns)
+            return PrcResult::failure(QStringLiteral("PRC file %1: %2 has more than %3 entries")
+                                          .arg(fileName, opener)
+                                          .arg(PrcHeaderTable::kColumns));
+        if (!headers.set(section.kind, count, lines[i]))
+            return PrcResult::failure(
+                QStringLiteral("The column-name table has no record kind %1").arg(section.kind));
+        ++count;
+    }
+    return PrcResult::failure(QStringLiteral("PRC file %1: %2 is not closed").arg(fileName, opener));
+}
+
+// Rewrites the register grid from the list: a heading row and one hidden row per register,
+// columns as wide as their widest text and a "W".
+void buildRegisterGrid(const PrcRegisterList& list, PrcRegisterGrid& grid) {
+    const int count = list.count();
+    grid.setRows(count + 1);
+    for (int i = 0; i < count; ++i) {
+        grid.setTextMatrix(i + 1, 0, QString::number(i + 1));
+        grid.setTextMatrix(i + 1, 1, list.itemText(i));
+        grid.setTextMatrix(i + 1, 2, kUnreadValue);
+        grid.setRowHeight(i + 1, 0);
+    }
+    for (int c = 0; c < grid.cols(); ++c)
+        grid.setColWidth(c, 0);
+    grid.setTextMatrix(0, 0, QStringLiteral("PRC"));
+    grid.setTextMatrix(0, 1, QStringLiteral("Name"));
+    grid.setTextMatrix(0, 2, QStringLiteral("Value"));
+    const int rows = grid.rows();
+    for (int c = 0; c < 3; ++c) {
+        int widest = grid.colWidth(c);
+        QString previous;
+        for (int r = 0; r < rows; ++r) {
+            const QString text = grid.textMatrix(r, c);
+            if (r > 0 && text == previous)
+                continue; // the same text measures the same (the value column is all blanks)
+            previous = text;
+            widest = qMax(widest, grid.textWidth(text + u'W'));
+        }
+        grid.setColWidth(c, widest);
+    }
+}
+
+// The one reader: the list, then each record section of the model in order, then the grid.
+PrcResult readPrcFile(const QString& path, std::span<const PrcSection> sections, bool storeCounts,
+                      PrcRegisterList& list, PrcRegisterGrid& grid, PrcHeaderTable& headers) {
+    list.clear();
+    QStringList lines;
+    QString error;
+    // Only a plain file: a pipe or a device in its place would block the reader or never end.
+    std::error_code ec;
+    if (!path.isEmpty() &&
+        !std::filesystem::is_regular_file(std::filesystem::path(QFile::encodeName(path).toStdString()), ec))
+        error = QStringLiteral("not a file");
+    if (path.isEmpty() || !error.isEmpty() || !platform::readAnsiLines(path, &lines, &error)) {
+        qCInfo(lcPrc) << "cannot read PRC file" << path << error;
+        return PrcResult::failure(path.isEmpty()
+                                      ? QStringLiteral("PRC file not found")
+                                      : QStringLiteral("Cannot open PRC file %1: %2").arg(path, error));
+    }
+    const QString fileName = QFileInfo(path).fileName();
+
+    const qsizetype listStart = findOpener(lines, kPrcListOpener);
+    if (listStart < 0)
+        return PrcResult::failure(QStringLiteral("PRC file %1 has no %2").arg(fileName, kPrcListOpener));
+    bool closed = false;
+    for (qsizetype i = listStart + 1; i < lines.size(); ++i) {
+        if (lines[i].contains(kPrcListCloser)) {
+            closed = true;
+            break;
+        }
+        list.addItem(lines[i]);
+    }
+    if (!closed)
+        return PrcResult::failure(
+            QStringLiteral("PRC file %1: %2 is not closed").arg(fileName, kPrcListOpener));
+
+    for (const PrcSection& section : sections)
+        if (PrcResult result = readSection(lines, fileName, section, storeCounts, headers); !result)
+            return result;
+    lines = QStringList(); // the file's text is not needed for the grid
+
+    if (grid.cols() < 3)
+        return PrcResult::failure(QStringLiteral("The register grid has fewer than 3 columns"));
+    buildRegisterGrid(list, grid);
+    platform::currentWaiter().pumpEvents();
+    return {};
+}
+
+PrcResult readByVersion(QStringView model, PrcRegisterList& list, PrcRegisterGrid& grid,
+                        const QString& version, PrcHeaderTable& headers, bool dichotomous = false) {
+    const PrcModel& m = *findPrcModel(model);
+    const QString path = prcFilePath(m.prefix.toString(), version, m.anyLengthBeforePoint);
+    if (path.isEmpty()) {
+        // A version of another form names no file: as if the file were missing.
+        list.clear();
+        qCInfo(lcPrc) << "not a PRC version:" << version;
+        return PrcResult::failure(QStringLiteral("PRC file not found: %1%2").arg(m.prefix, version));
+    }
+    return readPrcFile(path, dichotomous ? m.dichotomousSections : m.sections, m.storesSectionCounts, list,
+                       grid, headers);
+}
+
+PrcResult readByPath(QStringView model, const QString& path, PrcRegisterList& list, PrcRegisterGrid& grid,
+                     PrcHeaderTable& headers) {
+    const PrcModel& m = *findPrcModel(model);
+    return readPrcFile(path, m.sections, m.storesSectionCounts, list, grid, headers);
+}
+
+} // namespace
+
+PrcResult ReadPrcFile3310(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
+                          PrcHeaderTable& headers) {
+    return readByVersion(u"3310", list, grid, version, headers);
+}
+
+PrcResult ReadPrcFile3315(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
+                          PrcHeaderTable& headers) {
+    return readByVersion(u"3315", list, grid, version, headers);
+}
+
+PrcResult ReadPrcFile3350(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
+                          PrcHeaderTable& headers) {
+    return readByVersion(u"3350", list, grid, version, headers);
+}
+
+PrcResult ReadPrcFile5120FRM(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
+                             PrcHeaderTable& headers) {
+    return readByVersion(u"5120FRM", list, grid, version, headers);
+}
+
+PrcResult ReadPrcFile5120D(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
+                           PrcHeaderTable& headers) {
+    return readByVersion(u"5120D", list, grid, version, headers);
+}
+
+PrcResult ReadPrcFile5120HUB(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
+                             PrcHeaderTable& headers) {
+    return readByVersion(u"5120HUB", list, grid, version, headers);
+}
+
+PrcResult ReadPrcFile5110(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
+                          PrcHeaderTable& headers) {
+    return readByVersion(u"5110", list, grid, version, headers);
+}
+
+PrcResult ReadPrcFile5125(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
+                          PrcHeaderTable& headers, qint16 isDichotomous) {
+    return readByVersion(u"5125", list, grid, version, headers, isDichotomous != 0);
+}
+
+PrcResult ReadPrcFile5130(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
+                          PrcHeaderTable& headers) {
+    return readByVersion(u"5130", list, grid, version, headers);
+}
+
+PrcResult ReadPrcFile6630(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
+                          PrcHeaderTable& headers) {
+    return readByVersion(u"6630", list, grid, version, headers);
+}
+
+PrcResult ReadPrcFile6610(const QString& path, PrcRegisterList& list, PrcRegisterGrid& grid,
+                          PrcHeaderTable& headers) {
+    return readByPath(u"6610", path, list, grid, headers);
+}
+
+PrcResult ReadPrcFile6650(const QString& path, PrcRegisterList& list, PrcRegisterGrid& grid,
+                          PrcHeaderTable& headers) {
+    return readByPath(u"6650", path, list, grid, headers);
+}
+
+} // namespace talvex::app

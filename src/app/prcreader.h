@@ -1,0 +1,152 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace talvex::platform {
+class CheckList;
+class RecordGrid;
+} // namespace talvex::platform
+
+// The PRC readers: they load an instrument definition file into an instrument window's
+// register list, register grid and column-name table. All twelve are one algorithm; the
+// models differ only in how the file is found and which record sections are read
+// (`PrcModel`, prcfile.h).
+namespace talvex::app {
+
+// The register list as a reader fills it (the window's `List1`).
+class PrcRegisterList {
+public:
+    virtual ~PrcRegisterList() = default;
+    virtual void clear() = 0;
+    virtual void addItem(const QString& text) = 0; // appended unticked
+    virtual int count() const = 0;
+    virtual QString itemText(int index) const = 0;
+};
+
+// The register grid as a reader fills it (the window's `Grid1`). Widths are in the units of
+// `textWidth`, the window's measure of a text in its font.
+class PrcRegisterGrid {
+public:
+    virtual ~PrcRegisterGrid() = default;
+    virtual int rows() const = 0;
+    virtual int cols() const = 0;
+    virtual void setRows(int rows) = 0;
+    virtual QString textMatrix(int row, int col) const = 0;
+    virtual void setTextMatrix(int row, int col, const QString& text) = 0;
+    virtual void setRowHeight(int row, int height) = 0;
+    virtual int colWidth(int col) const = 0;
+    virtual void setColWidth(int col, int width) = 0;
+    virtual int textWidth(const QString& text) const = 0;
+};
+
+// The window's widgets behind the two interfaces.
+class CheckListRegisters final : public PrcRegisterList {
+public:
+    explicit CheckListRegisters(platform::CheckList& list) : m_list(list) {}
+    void clear() override;
+    void addItem(const QString& text) override;
+    int count() const override;
+    QString itemText(int index) const override;
+
+private:
+    platform::CheckList& m_list;
+};
+
+class RecordGridRegisters final : public PrcRegisterGrid {
+public:
+    // Without a text-width function the grid's own font measures.
+    explicit RecordGridRegisters(platform::RecordGrid& grid,
+                                 std::function<int(const QString&)> textWidth = {})
+        : m_grid(grid), m_textWidth(std::move(textWidth)) {}
+    int rows() const override;
+    int cols() const override;
+    void setRows(int rows) override;
+    QString textMatrix(int row, int col) const override;
+    void setTextMatrix(int row, int col, const QString& text) override;
+    void setRowHeight(int row, int height) override;
+    int colWidth(int col) const override;
+    void setColWidth(int col, int width) override;
+    int textWidth(const QString& text) const override;
+
+private:
+    platform::RecordGrid& m_grid;
+    std::function<int(const QString&)> m_textWidth;
+};
+
+// A window's column names (`PrcHeaders`): entry (kind, column) names column `column` of the
+// records of `kind`. Kinds 0 to 2, or 0 to 4 for the 6610 and 6650; columns 0 to 100; all
+// empty at first.
+class PrcHeaderTable {
+public:
+    static constexpr int kColumns = 101;
+    explicit PrcHeaderTable(int kinds = 3);
+    int kinds() const { return m_kinds; }
+    // Empty out of range.
+    QString at(int kind, int column) const;
+    // False (and nothing stored) out of range.
+    bool set(int kind, int column, const QString& name);
+
+private:
+    int m_kinds;
+    std::vector<QString> m_names;
+};
+
+// Entry counts of the 6650 record sections, by kind (0 to 4 used), for the whole program:
+// the 6650 reader sets a kind's count as soon as it has read that section.
+inline std::array<qint16, 11> PrcSectionCounts{};
+
+// How a reader ended. A failure says what failed; what was filled before it stays (see the
+// readers below).
+struct PrcResult {
+    bool ok = true;
+    QString error;
+    explicit operator bool() const { return ok; }
+    static PrcResult failure(const QString& error) { return {false, error}; }
+};
+
+// Each reader empties the register list, then reads the file. On success the list holds the
+// register names in file order, unticked; the grid has one heading row ("PRC", "Name",
+// "Value") and one hidden row per register (its number, its name, 18 blanks), columns as
+// wide as their widest text and a "W"; and the column names of each record section the
+// model reads are in `headers`. On failure:
+// - the file cannot be opened (missing, a folder, unreadable, or a version that is not a
+//   version): the list is empty; grid, headers and section counts are unchanged;
+// - no "[PRC List]", or it is not closed: the list holds what was read; nothing else changes;
+// - a record section missing, not closed, or with more than 101 entries: the list is complete,
+//   the sections before it are stored (6650: with their counts), the broken section's first
+//   entries (at most 101) are stored, and the grid keeps what it held;
+// - a grid of fewer than 3 columns: the grid is not written.
+// On success the reader lets the event loop handle pending events once before it returns.
+PrcResult ReadPrcFile3310(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
+                          PrcHeaderTable& headers);
+PrcResult ReadPrcFile3315(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
+                          PrcHeaderTable& headers);
+PrcResult ReadPrcFile3350(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
+                          PrcHeaderTable& headers);
+PrcResult ReadPrcFile5120FRM(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
+                             PrcHeaderTable& headers);
+PrcResult ReadPrcFile5120D(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
+                           PrcHeaderTable& headers);
+PrcResult ReadPrcFile5120HUB(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
+                             PrcHeaderTable& headers);
+PrcResult ReadPrcFile5110(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
+                          PrcHeaderTable& headers);
+// Any value of `isDichotomous` other than 0 reads "[Dichot Filter Data]" for kind 0 instead of
+// "[Single Filter Data]".
+PrcResult ReadPrcFile5125(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
+                          PrcHeaderTable& headers, qint16 isDichotomous);
+PrcResult ReadPrcFile5130(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
+                          PrcHeaderTable& headers);
+PrcResult ReadPrcFile6630(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
+                          PrcHeaderTable& headers);
+// These two are given the file's full path; `headers` needs kinds 0 to 4.
+PrcResult ReadPrcFile6610(const QString& path, PrcRegisterList& list, PrcRegisterGrid& grid,
+                          PrcHeaderTable& headers);
+PrcResult ReadPrcFile6650(const QString& path, PrcRegisterList& list, PrcRegisterGrid& grid,
+                          PrcHeaderTable& headers);
+
+} // namespace talvex::app
