@@ -1,8 +1,8 @@
 #pragma once
 
 // The settings database engine: one SQLite file reached through Qt SQL, offering the
-// operations the program's settings code was designed around (table definitions, cursors,
-// find-first, add/edit/update, UPDATE statements) with the same error numbers.
+// operations the program's settings code uses (table definitions, cursors, find-first,
+// add/edit/update, UPDATE statements), each failure with its error number.
 //
 // Usage:
 //   Database db = CreateDatabase(path);            // DbError 3204 when the file exists
