@@ -431,6 +431,7 @@ TEST(PrcVersions, BlanksAroundAreIgnoredAndOnlyTheVersionFormNamesAFile) {
 }
 
 TEST(PrcFileNames, PatternsAndListingFollowTheNamingRule) {
+    emptyProgramFolder();
     EXPECT_EQ(prcNamePattern("VQ5110", false), "VQ5110?.???");
     EXPECT_EQ(prcNamePattern("VQ3350", true), "VQ3350*.???");
     for (const char* name : {"VQ51101.040", "vq51101.060", "VQ51101.0400", "VQ511012.040", "VQ51101.04"})
@@ -451,6 +452,7 @@ TEST(PrcBadInput, EndsWithADefinedResultAndNeverHangs) {
     const QString folder = talvex::platform::programFolder();
     QDir(folder).mkpath("VQ33102.000");
     const QString fifo = talvex::platform::programFile("VQ33103.000");
+    QFile::remove(fifo);
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
 
     QByteArray binary;
