@@ -22,7 +22,7 @@ QByteArray bytesOf(const QString& text) {
     return talvex::platform::toAnsi(text);
 }
 
-class LineTest : public ::testing::Test {
+class SondexLineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(pty.isOpen());
@@ -43,7 +43,7 @@ protected:
     std::unique_ptr<VQSondex> control;
 };
 
-TEST_F(LineTest, EveryRequestSendsItsExactFrame) {
+TEST_F(SondexLineTest, EveryRequestSendsItsExactFrame) {
     struct Frame {
         const char* name;
         std::function<QString(VQSondex&)> command;
@@ -163,7 +163,7 @@ TEST_F(LineTest, EveryRequestSendsItsExactFrame) {
     EXPECT_EQ(pty.read(200), QByteArray());
 }
 
-TEST_F(LineTest, RoundTripThroughTheReceiveNotification) {
+TEST_F(SondexLineTest, RoundTripThroughTheReceiveNotification) {
     answerAt(100, bytesOf(sondex::testing::reply("4AREG 0 12 21.5")));
     EXPECT_EQ(control->AREG(12), "OK");
     EXPECT_EQ(control->PRCValue().toString(), "21.5");
@@ -171,7 +171,7 @@ TEST_F(LineTest, RoundTripThroughTheReceiveNotification) {
     EXPECT_EQ(line->sendTimeOut(), 30);
 }
 
-TEST_F(LineTest, ALateReplyCompletesTheTimedOutCommandAndNotTheNextOne) {
+TEST_F(SondexLineTest, ALateReplyCompletesTheTimedOutCommandAndNotTheNextOne) {
     EXPECT_EQ(control->AREG(12), "Time Out");
     // The late reply is handled while the host is idle; it still belongs to the timed-out
     // request, and the next request starts from an empty buffer.
@@ -184,7 +184,7 @@ TEST_F(LineTest, ALateReplyCompletesTheTimedOutCommandAndNotTheNextOne) {
     EXPECT_EQ(control->PRCValue().toString(), "fresh");
 }
 
-TEST_F(LineTest, NothingIsSentOnAClosedLineAndTheCommandTimesOut) {
+TEST_F(SondexLineTest, NothingIsSentOnAClosedLineAndTheCommandTimesOut) {
     line->setPortOpen(false);
     EXPECT_EQ(control->AREG(12), "Time Out");
     EXPECT_GE(control->ResponseTime(), 1000);
@@ -195,7 +195,7 @@ TEST_F(LineTest, NothingIsSentOnAClosedLineAndTheCommandTimesOut) {
     EXPECT_EQ(control->ConnectionType(), ctSaxComm);
 }
 
-TEST_F(LineTest, ABindingWithoutALineSendsNothing) {
+TEST_F(SondexLineTest, ABindingWithoutALineSendsNothing) {
     control->CommControl(static_cast<SerialLine*>(nullptr));
     EXPECT_EQ(control->ConnectionType(), ctSaxComm);
     EXPECT_EQ(control->AREG(12), "Time Out");
@@ -203,7 +203,7 @@ TEST_F(LineTest, ABindingWithoutALineSendsNothing) {
     EXPECT_EQ(pty.read(200), QByteArray());
 }
 
-TEST_F(LineTest, FullScreenWaitsForSixteenQuietPolls) {
+TEST_F(SondexLineTest, FullScreenWaitsForSixteenQuietPolls) {
     EXPECT_EQ(control->SCRF(), "Time Out");
     EXPECT_GE(control->ResponseTime(), 1600);
     EXPECT_LE(control->ResponseTime(), 1700);
@@ -213,7 +213,7 @@ TEST_F(LineTest, FullScreenWaitsForSixteenQuietPolls) {
                                                       "03"));
 }
 
-TEST_F(LineTest, FullScreenKeepsWaitingWhileDataKeepsComing) {
+TEST_F(SondexLineTest, FullScreenKeepsWaitingWhileDataKeepsComing) {
     int thresholdDuringWait = -1;
     answerAt(1000, "\x02"
                    "4SCRF 0");
@@ -231,13 +231,27 @@ TEST_F(LineTest, FullScreenKeepsWaitingWhileDataKeepsComing) {
     EXPECT_EQ(control->LastError().description, "screen not available");
 }
 
-TEST_F(LineTest, FullScreenSyntaxErrorIsReportedAsSuch) {
+TEST_F(SondexLineTest, LongRepliesPastTheReceiveLimitEndWithError) {
+    const QByteArray flood = QByteArray(VQSondex::MaxReceive + 4096, 'z');
+    answerAt(300, flood);
+    EXPECT_EQ(control->SCRF(), "Error");
+    EXPECT_EQ(control->LastError().number, errReceiveOverflow);
+    EXPECT_EQ(line->RThreshold(), 1);
+    EXPECT_EQ(line->InBufferCount(), 0);
+
+    answerAt(static_cast<int>(time.clock.seconds() * 1000) + 300, flood);
+    EXPECT_EQ(control->LPRC(), "Error");
+    EXPECT_EQ(line->RThreshold(), 1);
+    EXPECT_LT(control->ResponseTime(), 20000);
+}
+
+TEST_F(SondexLineTest, FullScreenSyntaxErrorIsReportedAsSuch) {
     answerAt(300, bytesOf(sondex::testing::reply("4SCRF 0 SE")));
     EXPECT_EQ(control->SCRF(), "SE");
     EXPECT_EQ(line->RThreshold(), 1);
 }
 
-TEST_F(LineTest, FullScreenFailsWhenTheLineGoesAwayButLeavesTheControlUsable) {
+TEST_F(SondexLineTest, FullScreenFailsWhenTheLineGoesAwayButLeavesTheControlUsable) {
     time.waiter.at(500, [&] { line.reset(); });
     try {
         control->SCRF();
@@ -249,7 +263,7 @@ TEST_F(LineTest, FullScreenFailsWhenTheLineGoesAwayButLeavesTheControlUsable) {
     EXPECT_EQ(control->boundLine(), nullptr);
 }
 
-TEST_F(LineTest, RegisterListAlwaysListensTwentySeconds) {
+TEST_F(SondexLineTest, RegisterListAlwaysListensTwentySeconds) {
     int thresholdDuringWait = -1;
     answerAt(500, bytesOf(sondex::testing::reply("4LPRC 0 3", "1,2,3,")));
     time.waiter.at(1000, [&] { thresholdDuringWait = line->RThreshold(); });

@@ -29,13 +29,13 @@ struct ReplyCase {
     std::function<void(const VQSondex&)> check = {};
 };
 
-class ReplyTable : public ::testing::Test {
+class SondexReplyTable : public ::testing::Test {
 protected:
     void SetUp() override { control.reset(VQSondex::create({})); }
     std::unique_ptr<VQSondex> control;
 };
 
-TEST_F(ReplyTable, EachReplyCompletesWaitsOrFailsAsItShould) {
+TEST_F(SondexReplyTable, EachReplyCompletesWaitsOrFailsAsItShould) {
     const QString records2 = reply("4ASTO 0 2", "a\r\nb");
     const QString bigFrame =
         QChar(2) + QStringLiteral("4AREG 0 12 ") + QString(40000, u'x') + QChar(3) + "\r\n";
@@ -283,7 +283,7 @@ TEST_F(ReplyTable, EachReplyCompletesWaitsOrFailsAsItShould) {
     }
 }
 
-TEST_F(ReplyTable, AReplyArrivingInChunksIsParsedOnceWhenComplete) {
+TEST_F(SondexReplyTable, AReplyArrivingInChunksIsParsedOnceWhenComplete) {
     ProtocolProbe probe(*control);
     probe.setCurrentCommand(akAREG);
     const QString whole = reply("4AREG 0 12 21.5");
@@ -312,7 +312,7 @@ TEST_F(ReplyTable, AReplyArrivingInChunksIsParsedOnceWhenComplete) {
     EXPECT_EQ(control->PRCValue().toString(), "x");
 }
 
-TEST_F(ReplyTable, AHostParseWithoutACompleteReplyFails) {
+TEST_F(SondexReplyTable, AHostParseWithoutACompleteReplyFails) {
     ProtocolProbe probe(*control);
     probe.setCurrentCommand(akAREG);
     probe.setReceiveBuffer(QChar(2) + QStringLiteral("4AREG 0 12"));
@@ -323,7 +323,7 @@ TEST_F(ReplyTable, AHostParseWithoutACompleteReplyFails) {
     EXPECT_EQ(probe.receiveBuffer(), QString());
 }
 
-TEST_F(ReplyTable, AReceiveBufferPastItsLimitEndsTheCommandWithError) {
+TEST_F(SondexReplyTable, AReceiveBufferPastItsLimitEndsTheCommandWithError) {
     ProtocolProbe probe(*control);
     probe.setCurrentCommand(akASTO);
     probe.receive(reply("4ASTO 0 5"));
@@ -341,7 +341,7 @@ TEST_F(ReplyTable, AReceiveBufferPastItsLimitEndsTheCommandWithError) {
     EXPECT_FALSE(control->Complete());
 }
 
-TEST(Conversions, NumberRuleAndFieldNumbers) {
+TEST(SondexConversions, NumberRuleAndFieldNumbers) {
     struct Rule {
         QVariant value;
         QString text; // empty: a type mismatch

@@ -26,7 +26,7 @@ int errorNumber(const std::function<void()>& call) {
     return 0;
 }
 
-TEST(StoredProperties, LoadedWithoutSavedValuesHasTheDefaults) {
+TEST(SondexStoredProperties, LoadedWithoutSavedValuesHasTheDefaults) {
     auto control = loaded();
     EXPECT_EQ(control->StationNumber(), 4);
     EXPECT_EQ(control->Channel1(), 75);
@@ -49,7 +49,7 @@ TEST(StoredProperties, LoadedWithoutSavedValuesHasTheDefaults) {
     EXPECT_EQ(ProtocolProbe(*control).textLines(), QStringList(8, QString()));
 }
 
-TEST(StoredProperties, NewControlHasNoReplyEndingUntilSavedOrLoaded) {
+TEST(SondexStoredProperties, NewControlHasNoReplyEndingUntilSavedOrLoaded) {
     VQSondex control;
     EXPECT_EQ(control.ReplyEnding(), QString());
     EXPECT_EQ(control.TimeOut(), 3000);
@@ -59,7 +59,7 @@ TEST(StoredProperties, NewControlHasNoReplyEndingUntilSavedOrLoaded) {
     EXPECT_EQ(control.ReplyEnding(), QStringLiteral("\r\n"));
 }
 
-TEST(StoredProperties, ReplyEndingIsBuiltFromTheCodesThatAreNotMinusOne) {
+TEST(SondexStoredProperties, ReplyEndingIsBuiltFromTheCodesThatAreNotMinusOne) {
     struct Case {
         int end1, end2, end3;
         QString ending;
@@ -77,7 +77,7 @@ TEST(StoredProperties, ReplyEndingIsBuiltFromTheCodesThatAreNotMinusOne) {
     }
 }
 
-TEST(StoredProperties, AssigningAnEndingCodeTakesEffectAtTheNextSave) {
+TEST(SondexStoredProperties, AssigningAnEndingCodeTakesEffectAtTheNextSave) {
     auto control = loaded();
     control->setEnd2(13);
     EXPECT_EQ(control->ReplyEnding(), QStringLiteral("\r\n"));
@@ -87,7 +87,7 @@ TEST(StoredProperties, AssigningAnEndingCodeTakesEffectAtTheNextSave) {
     EXPECT_EQ(bag.read("End2").toInt(), 13);
 }
 
-TEST(StoredProperties, AnEndingCodeOutsideACharacterFailsWhenTheEndingIsBuilt) {
+TEST(SondexStoredProperties, AnEndingCodeOutsideACharacterFailsWhenTheEndingIsBuilt) {
     auto control = loaded();
     control->setEnd1(300); // the let checks nothing
     PropertyBag bag;
@@ -97,7 +97,7 @@ TEST(StoredProperties, AnEndingCodeOutsideACharacterFailsWhenTheEndingIsBuilt) {
     EXPECT_EQ(errorNumber([] { loaded({{"StationNumber", QStringLiteral("four")}}); }), errTypeMismatch);
 }
 
-TEST(StoredProperties, TimeOutLetKeepsTheRangeButTheSavedValueIsTakenAsSaved) {
+TEST(SondexStoredProperties, TimeOutLetKeepsTheRangeButTheSavedValueIsTakenAsSaved) {
     auto control = loaded();
     control->setTimeOut(999);
     EXPECT_EQ(control->TimeOut(), 3000);
@@ -110,7 +110,7 @@ TEST(StoredProperties, TimeOutLetKeepsTheRangeButTheSavedValueIsTakenAsSaved) {
     EXPECT_EQ(loaded({{"g_Timeout", 500}})->TimeOut(), 500);
 }
 
-TEST(StoredProperties, SaveWritesTheElevenKeysOnlyWhereTheyDifferFromTheDefaults) {
+TEST(SondexStoredProperties, SaveWritesTheElevenKeysOnlyWhereTheyDifferFromTheDefaults) {
     auto control = loaded();
     PropertyBag unchanged;
     control->SaveProperties(unchanged);
@@ -144,7 +144,7 @@ TEST(StoredProperties, SaveWritesTheElevenKeysOnlyWhereTheyDifferFromTheDefaults
     EXPECT_EQ(again->GraphicCompression(), gtLine);
 }
 
-TEST(Sizing, TextScreenIsItsCharacterGridPlusHalfACharacter) {
+TEST(SondexSizing, TextScreenIsItsCharacterGridPlusHalfACharacter) {
     auto control = loaded({{"Rows", 4}, {"Cols", 20}});
     const QFontMetricsF metrics(control->font());
     const double w = metrics.horizontalAdvance(QLatin1Char('W'));
@@ -166,13 +166,13 @@ TEST(Sizing, TextScreenIsItsCharacterGridPlusHalfACharacter) {
     EXPECT_GT(control->width(), grid.width());
 }
 
-TEST(Sizing, GraphicScreenKeepsTheSizeTheHostGives) {
+TEST(SondexSizing, GraphicScreenKeepsTheSizeTheHostGives) {
     auto control = loaded({{"UpdateType", 1}});
     control->resize(320, 240);
     EXPECT_EQ(control->size(), QSize(320, 240));
 }
 
-TEST(ScreenSurface, RowsAndScreenTypeLets) {
+TEST(SondexScreenSurface, RowsAndScreenTypeLets) {
     auto control = loaded();
     control->setText(QStringLiteral("earlier"));
     control->setRows(0);
@@ -193,7 +193,7 @@ TEST(ScreenSurface, RowsAndScreenTypeLets) {
     EXPECT_EQ(control->Text(), QStringLiteral("earlier"));
 }
 
-TEST(ResultMembers, ListIndexAndStoragePrcConversions) {
+TEST(SondexResultMembers, ListIndexAndStoragePrcConversions) {
     auto control = loaded();
     EXPECT_EQ(errorNumber([&] { control->Headers(11); }), errSubscriptOutOfRange);
     EXPECT_EQ(errorNumber([&] { control->Headers(-1); }), errSubscriptOutOfRange);
@@ -210,7 +210,7 @@ TEST(ResultMembers, ListIndexAndStoragePrcConversions) {
     EXPECT_EQ(control->StoragePRC().toInt(), 2);
 }
 
-TEST(ResultMembers, ControlReferencesAcceptOnlyTheirKind) {
+TEST(SondexResultMembers, ControlReferencesAcceptOnlyTheirKind) {
     auto control = loaded();
     QListWidget list;
     QTextEdit box;
@@ -225,7 +225,7 @@ TEST(ResultMembers, ControlReferencesAcceptOnlyTheirKind) {
     EXPECT_EQ(control->ConnectionType(), ctNone);
 }
 
-TEST(AutomationSurface, MembersInInterfaceOrderWithTheirDispatchIdentifiers) {
+TEST(SondexAutomationSurface, MembersInInterfaceOrderWithTheirDispatchIdentifiers) {
     const QStringList names = VQSondex::memberNames();
     ASSERT_EQ(names.size(), 55);
     EXPECT_EQ(names.first(), QStringLiteral("ParseResponse"));
@@ -243,7 +243,7 @@ TEST(AutomationSurface, MembersInInterfaceOrderWithTheirDispatchIdentifiers) {
     EXPECT_EQ(ids.size(), 55);
 }
 
-TEST(AutomationSurface, PropertiesAndMethodsByNameAndIdentifier) {
+TEST(SondexAutomationSurface, PropertiesAndMethodsByNameAndIdentifier) {
     auto control = loaded();
     control->Invoke("TimeOut", DispatchKind::PropertyPut, {QStringLiteral("5000")});
     EXPECT_EQ(control->TimeOut(), 5000);

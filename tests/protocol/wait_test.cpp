@@ -14,7 +14,7 @@ using sondex::testing::reply;
 
 namespace {
 
-class FakeClockWait : public ::testing::Test {
+class SondexFakeClockWait : public ::testing::Test {
 protected:
     void SetUp() override {
         control.reset(VQSondex::create({}));
@@ -31,7 +31,7 @@ protected:
 };
 
 // Without a line nothing is sent, so only the scripted arrivals reach the control.
-TEST_F(FakeClockWait, SilenceEndsTheCommandAfterTimeOut) {
+TEST_F(SondexFakeClockWait, SilenceEndsTheCommandAfterTimeOut) {
     EXPECT_EQ(control->AREG(12), "Time Out");
     EXPECT_GE(control->ResponseTime(), 3000);
     EXPECT_LE(control->ResponseTime(), 3020);
@@ -45,7 +45,7 @@ TEST_F(FakeClockWait, SilenceEndsTheCommandAfterTimeOut) {
     EXPECT_LE(control->ResponseTime(), 1020);
 }
 
-TEST_F(FakeClockWait, EveryChunkRenewsTheAllowedSilence) {
+TEST_F(SondexFakeClockWait, EveryChunkRenewsTheAllowedSilence) {
     arriveAt(2500, QChar(2) + QStringLiteral("4AREG 0 12"));
     EXPECT_EQ(control->AREG(12), "Time Out");
     EXPECT_GE(control->ResponseTime(), 5500);
@@ -53,7 +53,7 @@ TEST_F(FakeClockWait, EveryChunkRenewsTheAllowedSilence) {
     EXPECT_EQ(probe->receiveBuffer(), QChar(2) + QStringLiteral("4AREG 0 12"));
 }
 
-TEST_F(FakeClockWait, AReplyArrivingInPiecesIsWaitedForAsLongAsNoGapReachesTimeOut) {
+TEST_F(SondexFakeClockWait, AReplyArrivingInPiecesIsWaitedForAsLongAsNoGapReachesTimeOut) {
     const QString whole = reply("4AREG 0 12 21.5");
     arriveAt(2000, whole.left(5));
     arriveAt(4500, whole.mid(5, 5));
@@ -64,7 +64,7 @@ TEST_F(FakeClockWait, AReplyArrivingInPiecesIsWaitedForAsLongAsNoGapReachesTimeO
     EXPECT_LE(control->ResponseTime(), 7020);
 }
 
-TEST_F(FakeClockWait, AReplyOfAnotherCommandRestartsTheSilenceFromItsArrival) {
+TEST_F(SondexFakeClockWait, AReplyOfAnotherCommandRestartsTheSilenceFromItsArrival) {
     arriveAt(1500, reply("4EREG 0 12"));
     EXPECT_EQ(control->AREG(12), "Time Out");
     EXPECT_GE(control->ResponseTime(), 4500);
@@ -76,14 +76,14 @@ TEST_F(FakeClockWait, AReplyOfAnotherCommandRestartsTheSilenceFromItsArrival) {
     EXPECT_EQ(control->PRCValue().toString(), "late");
 }
 
-TEST_F(FakeClockWait, AReplyCompletedInTheLastPassIsStillAReply) {
+TEST_F(SondexFakeClockWait, AReplyCompletedInTheLastPassIsStillAReply) {
     // The silence is measured before the events of a pass: the pass that starts at 2990 ms
     // sees a reply arriving at 3000 ms.
     arriveAt(3000, reply("4AREG 0 12 5"));
     EXPECT_EQ(control->AREG(12), "OK");
 }
 
-TEST_F(FakeClockWait, SyntaxErrorAndFailedParseEndTheWaitAtOnce) {
+TEST_F(SondexFakeClockWait, SyntaxErrorAndFailedParseEndTheWaitAtOnce) {
     arriveAt(100, reply("4AREG 0 SE"));
     EXPECT_EQ(control->AREG(12), "SE");
     EXPECT_LE(control->ResponseTime(), 120);
@@ -91,7 +91,7 @@ TEST_F(FakeClockWait, SyntaxErrorAndFailedParseEndTheWaitAtOnce) {
     EXPECT_EQ(control->EREG(12, 5), "Error");
 }
 
-TEST_F(FakeClockWait, AstoStartAndContinue) {
+TEST_F(SondexFakeClockWait, AstoStartAndContinue) {
     arriveAt(50, reply("4ASTO 0 2", "a\r\nb\r\n"));
     EXPECT_EQ(control->ASTO(2), "OK");
     arriveAt(100, reply("4ASTO 0 1", "c\r\n"));
@@ -102,7 +102,7 @@ TEST_F(FakeClockWait, AstoStartAndContinue) {
     EXPECT_EQ(control->Records().toString(), QString());
 }
 
-TEST_F(FakeClockWait, RawOutputWithoutWaitReturnsThePreviousReplyWord) {
+TEST_F(SondexFakeClockWait, RawOutputWithoutWaitReturnsThePreviousReplyWord) {
     arriveAt(50, reply("4AREG 0 SE"));
     EXPECT_EQ(control->AREG(1), "SE");
     EXPECT_EQ(control->RawOutput(QStringLiteral("ATZ\r"), false).toString(), "SE");
@@ -122,7 +122,7 @@ TEST_F(FakeClockWait, RawOutputWithoutWaitReturnsThePreviousReplyWord) {
     EXPECT_EQ(control->RawOutput(QStringLiteral("x"), true).toString(), "SE");
 }
 
-TEST_F(FakeClockWait, ACommandStartedDuringAWaitIsRefusedAndSendsNothing) {
+TEST_F(SondexFakeClockWait, ACommandStartedDuringAWaitIsRefusedAndSendsNothing) {
     QString inner;
     time.waiter.at(200, [&] { inner = control->AREG(13); });
     time.waiter.at(300, [&] { EXPECT_EQ(control->RawOutput("x", false).toString(), "Error"); });
@@ -137,7 +137,7 @@ TEST_F(FakeClockWait, ACommandStartedDuringAWaitIsRefusedAndSendsNothing) {
     EXPECT_EQ(control->AREG(13), "OK");
 }
 
-TEST_F(FakeClockWait, WhatArrivesWhileARequestIsBeingSentIsThrownAway) {
+TEST_F(SondexFakeClockWait, WhatArrivesWhileARequestIsBeingSentIsThrownAway) {
     // A late reply of an earlier request is handled by the events the send lets run first;
     // it must not be taken for the reply of the request being sent.
     QTimer::singleShot(0, control.get(), [this] { probe->receive(reply("4AREG 0 12 stale")); });
@@ -147,7 +147,7 @@ TEST_F(FakeClockWait, WhatArrivesWhileARequestIsBeingSentIsThrownAway) {
     EXPECT_EQ(control->PRCValue().toString(), "fresh");
 }
 
-TEST_F(FakeClockWait, ArgumentsThatCannotBeConvertedFailBeforeAnythingChanges) {
+TEST_F(SondexFakeClockWait, ArgumentsThatCannotBeConvertedFailBeforeAnythingChanges) {
     control->setTimeOut(1000);
     EXPECT_EQ(control->AREG(12), "Time Out");
     try {
@@ -171,7 +171,7 @@ TEST_F(FakeClockWait, ArgumentsThatCannotBeConvertedFailBeforeAnythingChanges) {
     EXPECT_THROW(control->SSTO(QVariant()), SondexError);
 }
 
-TEST_F(FakeClockWait, LongReplyRequestsNeedALine) {
+TEST_F(SondexFakeClockWait, LongReplyRequestsNeedALine) {
     try {
         control->SCRF();
         FAIL() << "no error";
