@@ -1,0 +1,235 @@
+#include "windows/framework/instrumentwindow.h"
+
+#include "app/connectionsettings.h"
+#include "platform/beep.h"
+#include "platform/clock.h"
+#include "platform/line/serialline.h"
+#include "platform/messagebox.h"
+#include "platform/text.h"
+#include "platform/toolbar/toolbarhost.h"
+#include "platform/waiter.h"
+#include "protocol/vqsondex.h"
+
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace talvex::windows {
+
+Q_LOGGING_CATEGORY(lcWindows, "talvex.windows")
+
+namespace {
+
+const QString kErrorList = QStringLiteral("ID_ErrorList");
+
+// Runs one step of a procedure whose failing steps are passed over.
+template <typename Step> void skipOnError(const char* what, Step&& step) {
+    try {
+        step();
+    } catch (const std::exception& error) {
+        qCDebug(lcWindows) << what << "skipped:" << error.what();
+    } catch (...) {
+        qCDebug(lcWindows) << what << "skipped";
+    }
+}
+
+bool isModem(const platform::SerialLine* line) {
+    return line->GetPortType(line->Commport()) == 2;
+}
+
+} // namespace
+
+InstrumentWindow::InstrumentWindow(const WindowTraits& traits, const sondex::PropertyBag& storedProperties,
+                                   QWidget* parent)
+    : QWidget(parent, Qt::Window), m_traits(traits) {
+    setObjectName(QStringLiteral("fControl") + traits.model);
+    setWindowTitle(QStringLiteral("AK Protocol Control Unit"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    m_formNum = new QLineEdit(this);
+    m_formNum->setObjectName(QStringLiteral("FormNum"));
+    m_formNum->hide();
+
+    // The line is the window's own; the main window configures and opens it.
+    m_saxComm2 = new platform::SerialLine(this);
+    m_saxComm2->setObjectName(QStringLiteral("SaxComm2"));
+    connect(m_saxComm2, &platform::SerialLine::lineStateChanged, this, [this] {
+        if (m_traits.reportsLineDrops)
+            ReportLineDropped();
+    });
+
+    m_atb1 = new platform::ToolBarHost(this);
+    platform::ToolSpec errorList;
+    errorList.id = kErrorList;
+    errorList.name = QStringLiteral("Error List");
+    errorList.kind = platform::ToolKind::ComboBox;
+    errorList.toolTip = QStringLiteral("Message list");
+    m_atb1->addTool(errorList)->setComboWidth(275);
+    QToolBar* blank = m_atb1->addToolBar(QStringLiteral("Blank"));
+    m_atb1->placeTool(QStringLiteral("Blank"), kErrorList);
+    connect(m_atb1, &platform::ToolBarHost::toolClick, this, [this](platform::Tool* tool) { RunTool(tool); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(blank);
+    m_content = new QVBoxLayout;
+    m_content->setContentsMargins(6, 6, 6, 6);
+    layout->addLayout(m_content, 1);
+
+    m_sondex = sondex::VQSondex::create(storedProperties, this);
+    m_sondex->setObjectName(QStringLiteral("VQSondex1"));
+    m_content->addWidget(m_sondex, 0, Qt::AlignLeft | Qt::AlignTop);
+}
+
+InstrumentWindow::~InstrumentWindow() = default;
+
+int InstrumentWindow::windowNumber() const {
+    bool ok = false;
+    const int n = m_formNum->text().trimmed().toInt(&ok);
+    return ok ? n : -1;
+}
+
+void InstrumentWindow::Display() {
+    MainWindowLink& link = mainWindowLink();
+    DownloadIdle = true;
+    DisplayFailed = false;
+    ConnectionItem = link.CurrentListItem();
+    const QString name = ConnectionItem ? ConnectionItem->text() : QString();
+    const QString model = ConnectionItem ? ConnectionItem->subItem(ModelSubItem) : m_traits.model;
+    m_tag = ConnectionItem ? ConnectionItem->key() : QString();
+    m_formNum->setText(QString::number(link.CurrentWindowNumber()));
+    setCaption(name + QLatin1Char(' ') + model);
+
+    skipOnError("connection command", [&] { sendConnectionCommand(windowNumber()); });
+
+    // Until the model's own identification is built on this base, the instrument's
+    // identification request is the contact test.
+    QString reply;
+    skipOnError("identification", [&] { reply = m_sondex->AKID(); });
+    if (reply == QLatin1String("OK")) {
+        setCaption(name + QLatin1Char(' ') + model + QStringLiteral("  Version ") +
+                   m_sondex->SoftwareVersion());
+        link.setStatusText(QStringLiteral("Connected"));
+        return;
+    }
+    if (!link.ScheduledDownload())
+        platform::messageBox(QStringLiteral("Unable to Communicate with Instrument"),
+                             platform::MsgButtons::OK, platform::MsgIcon::None, QStringLiteral("TALVEX"),
+                             this);
+    setCaption(name + QLatin1Char(' ') + model + QStringLiteral("    Error - Unable to Communicate!!"));
+    link.setStatusText(QStringLiteral("Unable to Communicate!"));
+    DisplayFailed = true;
+}
+
+void InstrumentWindow::sendConnectionCommand(int windowNumber) {
+    if (windowNumber < 0 || windowNumber > app::ConnectionSlotTable::Last)
+        return;
+    const QString command = app::ConnectionSlots()[windowNumber].AutoConnectTime;
+    if (command.isEmpty())
+        return;
+    m_sondex->RawOutput(command, false);
+    SettleWait();
+}
+
+void InstrumentWindow::SettleWait() {
+    platform::Clock& clock = platform::currentClock();
+    qint64 remembered = clock.now().toSecsSinceEpoch();
+    int changes = 0;
+    while (changes < 5) {
+        // Sleeps between looks at the clock; window events wait until the next request.
+        platform::currentWaiter().sleep(20);
+        const qint64 now = clock.now().toSecsSinceEpoch();
+        if (now != remembered) {
+            ++changes;
+            remembered = now;
+        }
+    }
+}
+
+void InstrumentWindow::pressTool(const QString& id) {
+    if (platform::Tool* tool = m_atb1->tool(id))
+        tool->setState(1);
+}
+
+void InstrumentWindow::RunTool(platform::Tool*) {
+    // Every tool does nothing while the identification has failed; the base has no others.
+}
+
+void InstrumentWindow::PostToMessageList(const QString& text, bool select) {
+    platform::Tool& list = m_atb1->tools(kErrorList);
+    list.addItem(text, QVariant(), 0);
+    if (select)
+        list.setListIndex(0);
+}
+
+QStringList InstrumentWindow::messageList() const {
+    QStringList entries;
+    const platform::Tool& list = m_atb1->tools(kErrorList);
+    for (int i = 0; i < list.listCount(); ++i)
+        entries << list.listItem(i);
+    return entries;
+}
+
+bool InstrumentWindow::CloseInstrumentWindow() {
+    if (!DownloadIdle) {
+        PostToMessageList(QStringLiteral("Stop down load before closing form") +
+                          platform::generalDateTime(platform::currentClock().now()));
+        platform::beep();
+        return false;
+    }
+    MainWindowLink& link = mainWindowLink();
+    stopTimers();
+    platform::currentWaiter().pumpEvents();
+
+    // A window that never took a connection has no key; an item without a key is not its.
+    ConnectionItemRef found = m_tag.isEmpty() ? nullptr : link.findListItem(m_tag);
+    if (found) {
+        skipOnError("list status", [&] {
+            const ConnectionItemRef& statusItem = m_traits.statusToFoundItem ? found : ConnectionItem;
+            if (statusItem)
+                statusItem->setSubItem(StatusSubItem, QStringLiteral("Inactive"));
+        });
+        skipOnError("modem status", [&] {
+            if (ConnectionItem)
+                ConnectionItem->setSubItem(ModemStatusSubItem, isModem(m_saxComm2)
+                                                                   ? QStringLiteral("Disconnected")
+                                                                   : QStringLiteral("Not Used"));
+        });
+        m_tag.clear();
+        // A window whose Display never ran holds no window number and frees no slot.
+        const int n = windowNumber();
+        if (n >= 0 && n <= app::ConnectionSlotTable::Last)
+            skipOnError("slot", [&] { app::ConnectionSlots()[n].Active = false; });
+        platform::currentWaiter().pumpEvents();
+    }
+
+    skipOnError("line release", [&] {
+        if (isModem(m_saxComm2))
+            m_saxComm2->releaseLine();
+        else
+            m_saxComm2->setPortOpen(false);
+    });
+    link.setStatusText(QStringLiteral("Not Connected"));
+    link.setCurrentListItem(ConnectionItem);
+    return true;
+}
+
+void InstrumentWindow::closeEvent(QCloseEvent* event) {
+    if (CloseInstrumentWindow())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void InstrumentWindow::ReportLineDropped() {
+    if (m_saxComm2->PortOpen())
+        return;
+    const QString text = isModem(m_saxComm2) ? QStringLiteral("The Modem has disconnected")
+                                             : QStringLiteral("The serial port has disconnected");
+    PostToMessageList(text + platform::generalDateTime(platform::currentClock().now()));
+}
+
+} // namespace talvex::windows
