@@ -16,6 +16,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <vector>
 
@@ -154,6 +155,16 @@ struct RecordGrid::Impl {
     int defaultHeight = 20;
     int row = 1, col = 1, rowSel = 1, colSel = 1;
     bool pushing = false; // the grid itself is changing the view
+
+    // Changes not yet told to the view, in view rows and columns. A reader writes thousands
+    // of cells and hides thousands of rows in one go; told one by one, each would make the
+    // view recompute every row position, so they are gathered and told once, at the next
+    // pass of the event loop (before anything is painted) or before the rows move.
+    int dirtyTop = INT_MAX, dirtyBottom = -1, dirtyLeft = INT_MAX, dirtyRight = -1;
+    int dirtyHeadFirst = INT_MAX, dirtyHeadLast = -1; // columns of the heading row
+    int dirtySideFirst = INT_MAX, dirtySideLast = -1; // rows of the heading column
+    bool rowHeaderPaused = false;
+    bool flushQueued = false;
     RecordGridModel* model = nullptr;
     GridView* view = nullptr;
     CornerCell* corner = nullptr;
@@ -168,6 +179,10 @@ struct RecordGrid::Impl {
     void applyColWidth(int c);
     void applyAllSizes();
     void updateCorner();
+    void cellChanged(int r, int c);
+    void pauseRowHeader();
+    void queueFlush();
+    void flush();
     void pushSelection();
     void pullSelection();
     void clampCurrent();
@@ -229,6 +244,7 @@ void RecordGrid::Impl::applyRowHeight(int r) {
         return;
     }
     const int vr = r - headRows();
+    pauseRowHeader();
     view->setRowHidden(vr, h == 0);
     if (h > 0)
         view->setRowHeight(vr, h);
@@ -260,6 +276,67 @@ void RecordGrid::Impl::applyAllSizes() {
         applyColWidth(c);
     pushing = false;
     updateCorner();
+}
+
+void RecordGrid::Impl::cellChanged(int r, int c) {
+    const int vr = r - headRows(), vc = c - headCols();
+    if (vr < 0 && vc < 0) {
+        updateCorner();
+        return;
+    }
+    if (vr < 0) {
+        dirtyHeadFirst = std::min(dirtyHeadFirst, vc);
+        dirtyHeadLast = std::max(dirtyHeadLast, vc);
+    } else if (vc < 0) {
+        dirtySideFirst = std::min(dirtySideFirst, vr);
+        dirtySideLast = std::max(dirtySideLast, vr);
+    } else {
+        dirtyTop = std::min(dirtyTop, vr);
+        dirtyBottom = std::max(dirtyBottom, vr);
+        dirtyLeft = std::min(dirtyLeft, vc);
+        dirtyRight = std::max(dirtyRight, vc);
+    }
+    queueFlush();
+}
+
+// Row sizes go to the view at once (its geometry must be right for positions asked
+// next), but the row header repaints only when the batch is told.
+void RecordGrid::Impl::pauseRowHeader() {
+    if (rowHeaderPaused)
+        return;
+    rowHeaderPaused = true;
+    view->verticalHeader()->setUpdatesEnabled(false);
+    queueFlush();
+}
+
+void RecordGrid::Impl::queueFlush() {
+    if (flushQueued)
+        return;
+    flushQueued = true;
+    QMetaObject::invokeMethod(
+        q, [this] { flush(); }, Qt::QueuedConnection);
+}
+
+void RecordGrid::Impl::flush() {
+    flushQueued = false;
+    const int viewRows = model->rowCount({}), viewCols = model->columnCount({});
+    if (dirtyBottom >= 0) {
+        const int bottom = std::min(dirtyBottom, viewRows - 1), right = std::min(dirtyRight, viewCols - 1);
+        if (dirtyTop <= bottom && dirtyLeft <= right)
+            Q_EMIT model->dataChanged(model->index(dirtyTop, dirtyLeft), model->index(bottom, right),
+                                      {Qt::DisplayRole});
+    }
+    if (dirtyHeadLast >= 0 && dirtyHeadFirst < viewCols)
+        Q_EMIT model->headerDataChanged(Qt::Horizontal, dirtyHeadFirst,
+                                        std::min(dirtyHeadLast, viewCols - 1));
+    if (dirtySideLast >= 0 && dirtySideFirst < viewRows)
+        Q_EMIT model->headerDataChanged(Qt::Vertical, dirtySideFirst, std::min(dirtySideLast, viewRows - 1));
+    dirtyTop = dirtyLeft = dirtyHeadFirst = dirtySideFirst = INT_MAX;
+    dirtyBottom = dirtyRight = dirtyHeadLast = dirtySideLast = -1;
+    if (rowHeaderPaused) {
+        rowHeaderPaused = false;
+        view->verticalHeader()->setUpdatesEnabled(true);
+    }
 }
 
 void RecordGrid::Impl::updateCorner() {
@@ -331,6 +408,7 @@ void RecordGrid::Impl::clampCurrent() {
 
 // A change that moves the view's headers or fixed cells: rebuild the view's picture whole.
 void RecordGrid::Impl::resetView(const std::function<void()>& change) {
+    flush();
     model->beginResetModel();
     change();
     model->endResetModel();
@@ -512,17 +590,7 @@ void RecordGrid::setTextMatrix(int row, int col, const QString& text) {
         return;
     }
     g.cells.setCell(row, col, text);
-    if (row < g.headRows()) {
-        if (col < g.headCols())
-            g.updateCorner();
-        else
-            Q_EMIT g.model->headerDataChanged(Qt::Horizontal, col - g.headCols(), col - g.headCols());
-    } else if (col < g.headCols()) {
-        Q_EMIT g.model->headerDataChanged(Qt::Vertical, row - g.headRows(), row - g.headRows());
-    } else {
-        const QModelIndex index = g.viewIndex(row, col);
-        Q_EMIT g.model->dataChanged(index, index, {Qt::DisplayRole});
-    }
+    g.cellChanged(row, col);
 }
 
 void RecordGrid::AddItem(const QString& rowText) {

@@ -269,3 +269,25 @@ TEST(RecordGrid, ReportsClicksAndMouseUps) {
     EXPECT_EQ(grid.Row(), 3);
     EXPECT_EQ(grid.Col(), 2);
 }
+
+TEST(RecordGrid, TellsTheViewOfManyCellChangesAtOnceAtTheNextPassOfTheEventLoop) {
+    RecordGrid grid;
+    grid.setCols(3);
+    grid.setRows(1001);
+    QAbstractItemModel* model = grid.view()->model();
+    int cellNotices = 0, headingNotices = 0;
+    QObject::connect(model, &QAbstractItemModel::dataChanged, [&] { ++cellNotices; });
+    QObject::connect(model, &QAbstractItemModel::headerDataChanged, [&] { ++headingNotices; });
+    for (int r = 0; r <= 1000; ++r) {
+        for (int c = 0; c < 3; ++c)
+            grid.setTextMatrix(r, c, QString::number(r * c));
+        grid.setRowHeight(r, r > 0 ? 0 : grid.RowHeight(0));
+    }
+    EXPECT_EQ(cellNotices, 0);
+    EXPECT_EQ(model->index(999, 1).data().toString(), "2000") << "the texts are there at once";
+    EXPECT_TRUE(grid.view()->isRowHidden(999)) << "and so are the row sizes";
+    QApplication::processEvents();
+    EXPECT_EQ(cellNotices, 1);
+    EXPECT_EQ(headingNotices, 2); // the heading row and the heading column
+    EXPECT_TRUE(grid.view()->verticalHeader()->updatesEnabled());
+}
