@@ -1,9 +1,8 @@
 // The control against the instrument simulator on a pseudo-terminal, in real time.
-#include "aksim/aksim.h"
 #include "platform/text.h"
 #include "protocol/protocolprobe.h"
 #include "protocol/vqsondex.h"
-#include "protocoltest.h"
+#include "simulatedcontrol.h"
 
 #include <QProcess>
 #include <QTimer>
@@ -16,50 +15,7 @@ using talvex::platform::SerialLine;
 
 namespace {
 
-aksim::Scenario instrument() {
-    aksim::Scenario scenario;
-    scenario.model = "3350";
-    scenario.baud = 0;
-    scenario.registers.insert(12, aksim::Register{"Mass concentration", "21.5"});
-    scenario.registers.insert(38, aksim::Register{"Averaging time", "1"});
-    aksim::RecordStore store;
-    store.name = "Storage Data";
-    for (int i = 0; i < 5; ++i)
-        store.records.append("r" + QByteArray::number(i) + ",1.5,2.5");
-    scenario.stores.append(store);
-    scenario.texts.insert("akid", "3350 1.040");
-    scenario.texts.insert("lcfg", "2");
-    scenario.texts.insert("ldat", "31 a,Date,b,Time,c,Mass");
-    scenario.texts.insert("ldhd", "Date,Time,Mass");
-    scenario.texts.insert("lsav", "8,9,10");
-    return scenario;
-}
-
-class SondexSimulated : public ::testing::Test {
-protected:
-    void startSimulator(aksim::Scenario scenario = instrument()) {
-        sim = std::make_unique<aksim::Simulator>(std::move(scenario));
-        QString error;
-        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
-    }
-    void start(aksim::Scenario scenario = instrument()) {
-        startSimulator(std::move(scenario));
-        line = sondex::testing::openLine(sim->slaveDevice());
-        ASSERT_TRUE(line->PortOpen()) << line->PortStatus().toStdString();
-        control.reset(VQSondex::create({}));
-        control->CommControl(line.get());
-    }
-    void TearDown() override {
-        control.reset();
-        line.reset();
-        sim.reset();
-    }
-    void fault(int request, aksim::Fault f) { sim->addFault(request, std::move(f)); }
-
-    std::unique_ptr<aksim::Simulator> sim;
-    std::unique_ptr<SerialLine> line;
-    std::unique_ptr<VQSondex> control;
-};
+using SondexSimulated = sondex::testing::SimulatedControl;
 
 TEST_F(SondexSimulated, RegisterReadAndWriteRoundTrips) {
     start();

@@ -1,7 +1,5 @@
 // Waits of several seconds against the instrument simulator, in real time.
-#include "aksim/aksim.h"
-#include "protocol/vqsondex.h"
-#include "protocoltest.h"
+#include "simulatedcontrol.h"
 
 #include <gtest/gtest.h>
 
@@ -11,29 +9,9 @@ using namespace sondex;
 
 namespace {
 
-class SondexSlowSimulated : public ::testing::Test {
+class SondexSlowSimulated : public sondex::testing::SimulatedControl {
 protected:
-    void SetUp() override {
-        aksim::Scenario scenario;
-        scenario.baud = 0;
-        scenario.registers.insert(12, aksim::Register{"Mass concentration", "21.5"});
-        scenario.registers.insert(38, aksim::Register{"Averaging time", "1"});
-        sim = std::make_unique<aksim::Simulator>(std::move(scenario));
-        QString error;
-        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
-        line = sondex::testing::openLine(sim->slaveDevice());
-        ASSERT_TRUE(line->PortOpen());
-        control.reset(VQSondex::create({}));
-        control->CommControl(line.get());
-    }
-    void TearDown() override {
-        control.reset();
-        line.reset();
-        sim.reset();
-    }
-    std::unique_ptr<aksim::Simulator> sim;
-    std::unique_ptr<talvex::platform::SerialLine> line;
-    std::unique_ptr<VQSondex> control;
+    void SetUp() override { start(); }
 };
 
 TEST_F(SondexSlowSimulated, AFirstChunkAfterTwoAndAHalfSecondsThenSilenceEndsAtFiveAndAHalf) {
