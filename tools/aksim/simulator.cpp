@@ -76,7 +76,7 @@ public:
     QList<LoggedRequest> log;
     QByteArray received;
     QStringList modemLines;
-    QList<Fault> faults;
+    QList<Fault> addedFaults;
     std::unique_ptr<Instrument> instrument;
     std::function<void(const LoggedRequest&)> observer;
 
@@ -171,7 +171,6 @@ bool Simulator::start(QString* error) {
     d->active = d->scenario;
     {
         std::lock_guard lock(d->mutex);
-        d->faults = d->active.faults + d->faults;
         d->instrument = std::make_unique<Instrument>(d->active);
     }
     d->byteTime = d->active.baud > 0 ? Nanos(10'000'000'000LL / d->active.baud) : Nanos(0);
@@ -244,7 +243,7 @@ bool Simulator::waitForRequests(int count, int timeoutMs) const {
 void Simulator::addFault(int requestNumber, Fault fault) {
     fault.request = requestNumber;
     std::lock_guard lock(d->mutex);
-    d->faults.prepend(fault); // a fault added later wins over the scenario's
+    d->addedFaults.prepend(fault); // the latest added wins, and any added one over the scenario's
 }
 
 QByteArray Simulator::registerValue(int prc) const {
@@ -609,13 +608,15 @@ bool Simulator::Private::drainedForDrop(Clock::time_point now) {
 
 Fault Simulator::Private::faultFor(int number, const QByteArray& command) const {
     const Fault* common = nullptr;
-    for (const Fault& f : faults) {
-        if (!f.command.isEmpty() && f.command != command)
-            continue;
-        if (f.request == number)
-            return f;
-        if (f.request == 0 && !common)
-            common = &f;
+    for (const QList<Fault>* list : {&addedFaults, &active.faults}) {
+        for (const Fault& f : *list) {
+            if (!f.command.isEmpty() && f.command != command)
+                continue;
+            if (f.request == number)
+                return f;
+            if (f.request == 0 && !common)
+                common = &f;
+        }
     }
     return common ? *common : Fault();
 }

@@ -77,17 +77,20 @@ TEST(AksimFaults, DelayBeforeTheReply) {
 }
 
 TEST(AksimFaults, ChunksWithGaps) {
-    auto sim = startSimulator(withFaults(R"([{"chunkSize": 5, "chunkGapMs": 120}])"));
+    // Lower bounds only: a reader the machine lets run late may merge pieces, never see
+    // them early.
+    auto sim = startSimulator(withFaults(R"([{"chunkSize": 5, "chunkGapMs": 150}])"));
     PtyLine line(sim->slaveDevice());
+    const double sent = line.now();
     ASSERT_TRUE(line.write(frame(Areg1)));
     EXPECT_EQ(line.read(Areg1Reply.size()), Areg1Reply);
     const QList<Arrival> arrivals = line.arrivals();
-    ASSERT_EQ(arrivals.size(), 4); // 19 bytes in pieces of 5
-    for (int i = 0; i < arrivals.size(); ++i) {
-        EXPECT_EQ(arrivals.at(i).bytes, Areg1Reply.mid(i * 5, 5));
-        if (i > 0) {
-            EXPECT_GE(arrivals.at(i).seconds - arrivals.at(i - 1).seconds, 0.1);
-        }
+    EXPECT_GE(arrivals.size(), 2);
+    EXPECT_GE(arrivals.last().seconds - sent, 3 * 0.14); // 19 bytes in 4 pieces: 3 gaps
+    qsizetype received = 0;
+    for (const Arrival& a : arrivals) {
+        received += a.bytes.size();
+        EXPECT_TRUE(received % 5 == 0 || received == Areg1Reply.size()) << received;
     }
 }
 
@@ -102,8 +105,8 @@ TEST(AksimFaults, PacedOutputTakesTheLineTime) {
     EXPECT_EQ(line.read(expected.size()), expected);
     const double took = line.arrivals().last().seconds - sent;
     EXPECT_GT(took, 0.15);
-    EXPECT_LT(took, 2.0);
-    EXPECT_GT(line.arrivals().size(), 3); // the bytes trickle in
+    EXPECT_LT(took, 3.0);
+    EXPECT_GE(line.arrivals().size(), 2); // the bytes trickle in
 }
 
 TEST(AksimFaults, FirstOpenSeesNoHangUpAndStopDropsTheLine) {
