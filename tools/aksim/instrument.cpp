@@ -1,9 +1,5 @@
 #include "aksim/instrument.h"
 
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcAksimInstrument, "talvex.aksim.instrument")
-
 namespace aksim {
 
 namespace {
@@ -74,9 +70,9 @@ Instrument::Instrument(const Scenario& scenario) : m_scenario(scenario) {
         m_currentStore = qBound(0, m_scenario.currentStore, static_cast<int>(m_scenario.stores.size()) - 1);
     m_screen = createScreenProvider(m_scenario.screen);
     if (!m_screen)
-        qCWarning(lcAksimInstrument) << "no screen provider for type"
-                                     << m_scenario.screen.value(QStringLiteral("type")).toString()
-                                     << "- screen requests get SE";
+        qCWarning(lcAksim) << "no screen provider for type"
+                           << m_scenario.screen.value(QStringLiteral("type")).toString()
+                           << "- screen requests get SE";
 }
 
 Instrument::~Instrument() = default;

@@ -3,6 +3,10 @@
 #include "aksim/aksim.h"
 #include "aksim/screenprovider.h"
 
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcAksim)
+
 namespace aksim {
 
 constexpr char Stx = 2;
