@@ -7,11 +7,8 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTextEdit>
 #include <QTextFormat>
-
-class QObject;
-class QTextEdit;
-class QWidget;
 
 namespace sondex {
 
