@@ -6,7 +6,7 @@
 
 namespace talvex::app {
 
-Q_LOGGING_CATEGORY(lcPrc, "talvex.prc")
+Q_LOGGING_CATEGORY(lcPrc, "talvex.prc", QtWarningMsg)
 
 namespace {
 
@@ -73,8 +73,10 @@ bool isPrcVersion(const QString& version, bool anyLengthBeforePoint) {
     return true;
 }
 
+namespace {
+
 // Removes blanks (only blanks, not other white space) from both ends.
-static QString trimBlanks(const QString& text) {
+QString trimBlanks(const QString& text) {
     qsizetype first = 0, last = text.size();
     while (first < last && text[first] == u' ')
         ++first;
@@ -82,6 +84,8 @@ static QString trimBlanks(const QString& text) {
         --last;
     return text.mid(first, last - first);
 }
+
+} // namespace
 
 QString prcFilePath(const QString& prefix, const QString& version, bool anyLengthBeforePoint) {
     const QString trimmed = trimBlanks(version);
