@@ -17,7 +17,6 @@
 #include <mutex>
 #include <optional>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -600,10 +599,13 @@ void Simulator::Private::lineDrop() {
 }
 
 bool Simulator::Private::drainedForDrop(Clock::time_point now) {
-    int waiting = 0;
-    if (ioctl(slave, FIONREAD, &waiting) != 0)
+    // poll() on the slave first moves what is still in the terminal's buffers into its
+    // input queue (a byte count alone can miss bytes on their way), then tells whether the
+    // client has read everything.
+    pollfd p{slave, POLLIN, 0};
+    if (::poll(&p, 1, 0) < 0)
         return true;
-    return waiting == 0 || now >= *dropBy;
+    return !(p.revents & POLLIN) || now >= *dropBy;
 }
 
 Fault Simulator::Private::faultFor(int number, const QByteArray& command) const {

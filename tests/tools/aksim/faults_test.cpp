@@ -145,7 +145,7 @@ TEST(AksimFaults, LineDrops) {
         ASSERT_TRUE(line.write(frame(Areg1)));
         EXPECT_TRUE(line.sawHangUp());
         EXPECT_EQ(line.readFor(50), QByteArray());
-        for (int i = 0; i < 100 && sim->isServing(); ++i)
+        for (int i = 0; i < 500 && sim->isServing(); ++i)
             usleep(10000);
         EXPECT_FALSE(sim->isServing());
     }

@@ -22,7 +22,7 @@ aksim::Scenario modemScenario(const QByteArray& modemJson) {
 
 QByteArray command(PtyLine& line, const QByteArray& text, const QByteArray& expected) {
     line.write(text + '\r');
-    return line.read(expected.size(), 2000);
+    return line.read(expected.size());
 }
 
 TEST(AksimModem, DialServeEscapeAndHangUp) {
@@ -39,14 +39,15 @@ TEST(AksimModem, DialServeEscapeAndHangUp) {
 
     // "+++" needs the guard time of silence before and after it.
     usleep(200000);
+    const double escaped = line.now();
     line.write("+++");
-    EXPECT_EQ(line.readFor(80), QByteArray());
-    EXPECT_EQ(line.read(Ok.size(), 1000), Ok);
+    EXPECT_EQ(line.read(Ok.size()), Ok);
+    EXPECT_GE(line.arrivals().first().seconds - escaped, 0.14);
     EXPECT_EQ(command(line, "ATO", Connect), Connect);
     EXPECT_EQ(line.exchange(Areg2, Areg2Reply.size()), Areg2Reply);
     usleep(200000);
     line.write("+++");
-    EXPECT_EQ(line.read(Ok.size(), 1000), Ok);
+    EXPECT_EQ(line.read(Ok.size()), Ok);
     EXPECT_EQ(command(line, "ATH", NoCarrier), NoCarrier);
     EXPECT_EQ(command(line, "AT", Ok), Ok);
 

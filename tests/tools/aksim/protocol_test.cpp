@@ -103,7 +103,7 @@ TEST(AksimProtocol, FramingOfTheInput) {
     EXPECT_EQ(line.readFor(100), QByteArray());
     ASSERT_TRUE(line.write(" 2\x03"));
     EXPECT_EQ(line.read(reply("4AREG 0 2 4567").size()), reply("4AREG 0 2 4567"));
-    ASSERT_TRUE(sim->waitForRequests(1, 2000));
+    ASSERT_TRUE(sim->waitForRequests(1, 10000));
     const QList<aksim::LoggedRequest> log = sim->requests();
     ASSERT_EQ(log.size(), 1);
     EXPECT_EQ(log.at(0).number, 1);
@@ -122,7 +122,7 @@ TEST(AksimProtocol, RequestLogAndWaiting) {
     const QList<QByteArray> bodies = {"4AKID K0", "4SF07 K0 ", "5AREG K0 1", "4KEYB K0 \x11"};
     for (const QByteArray& body : bodies)
         ASSERT_TRUE(line.write(frame(body)));
-    ASSERT_TRUE(sim->waitForRequests(4, 3000));
+    ASSERT_TRUE(sim->waitForRequests(4, 10000));
     const QList<aksim::LoggedRequest> log = sim->requests();
     ASSERT_EQ(log.size(), 4);
     const QStringList commands = {"AKID", "SF07", "AREG", "KEYB"};

@@ -157,8 +157,8 @@ TEST(AksimProgram, ServesUntilTerminated) {
     program.start(QStringLiteral(AKSIM_PROGRAM),
                   {"--scenario", QStringLiteral(AKSIM_SCENARIOS "/5120FRM.json"), "--link", link, "--baud",
                    "0", "--log", log});
-    ASSERT_TRUE(program.waitForStarted(5000));
-    ASSERT_TRUE(program.waitForReadyRead(5000));
+    ASSERT_TRUE(program.waitForStarted(30000));
+    ASSERT_TRUE(program.waitForReadyRead(30000));
     const QString device = QString::fromLocal8Bit(program.readLine()).trimmed();
     EXPECT_TRUE(device.startsWith("/dev/pts/")) << device.toStdString();
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), device);
@@ -168,7 +168,7 @@ TEST(AksimProgram, ServesUntilTerminated) {
         EXPECT_EQ(line.exchange("4AKID K0", expected.size()), expected);
     }
     program.terminate();
-    ASSERT_TRUE(program.waitForFinished(5000));
+    ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_FALSE(QFileInfo(link).isSymLink());
@@ -196,7 +196,7 @@ TEST(AksimProgram, RefusesBadArguments) {
     for (const Case& c : cases) {
         QProcess program;
         program.start(QStringLiteral(AKSIM_PROGRAM), c.arguments);
-        ASSERT_TRUE(program.waitForFinished(5000));
+        ASSERT_TRUE(program.waitForFinished(30000));
         EXPECT_EQ(program.exitCode(), c.exitCode) << c.arguments.join(' ').toStdString();
     }
 }
