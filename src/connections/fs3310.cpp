@@ -1,0 +1,352 @@
+#include "connections/fs3310.h"
+
+#include "app/settingsdb.h"
+#include "app/startupstate.h"
+#include "connections/mainwindow/flist.h"
+#include "connections/scheduleprofile.h"
+#include "connections/schedulerstate.h"
+#include "platform/db/dberror.h"
+#include "platform/dialogs.h"
+#include "platform/messagebox.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace talvex::connections {
+
+Q_LOGGING_CATEGORY(lcSchedule, "talvex.schedule")
+
+namespace {
+
+constexpr int kMsPerDay = 24 * 60 * 60 * 1000;
+
+QPointer<fs3310> g_dialog;
+
+// A stored check state: 0 unticked, 1 ticked, 2 greyed. A column without a value, or a
+// number a check box cannot show, leaves the box as it is.
+void loadCheck(QCheckBox* box, const QVariant& stored) {
+    if (stored.isNull())
+        return;
+    bool ok = false;
+    const int value = stored.toInt(&ok);
+    if (!ok)
+        return;
+    switch (value) {
+    case 0:
+        box->setCheckState(Qt::Unchecked);
+        break;
+    case 1:
+        box->setCheckState(Qt::Checked);
+        break;
+    case 2:
+        box->setTristate(true);
+        box->setCheckState(Qt::PartiallyChecked);
+        break;
+    default:
+        break;
+    }
+}
+
+int checkValue(const QCheckBox* box) {
+    switch (box->checkState()) {
+    case Qt::Checked:
+        return 1;
+    case Qt::PartiallyChecked:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& text, const QRect& place) {
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(name);
+    box->setGeometry(place);
+    // A greyed state comes only from a stored row; the operator ticks or unticks.
+    QObject::connect(box, &QCheckBox::clicked, box, [box] { box->setTristate(false); });
+    return box;
+}
+
+// One step of loading the row: a failing step is passed over and the next one runs.
+template <typename Step> void skipping(const char* what, Step&& step) {
+    try {
+        step();
+    } catch (const std::exception& error) {
+        qCDebug(lcSchedule) << "loading the schedule:" << what << "skipped:" << error.what();
+    }
+}
+
+} // namespace
+
+// --- CWNumEdit ---------------------------------------------------------------------------
+
+CWNumEdit::CWNumEdit(QWidget* parent) : QTimeEdit(parent) {
+    setDisplayFormat(QStringLiteral("h:mm"));
+    setTimeRange(QTime(0, 0), QTime(23, 59, 59));
+    setWrapping(false);
+    setTime(QTime(0, 0));
+    connect(this, &QTimeEdit::userTimeChanged, this,
+            [this](QTime time) { m_value = double(time.msecsSinceStartOfDay()) / kMsPerDay; });
+}
+
+void CWNumEdit::setValue(double value) {
+    if (!std::isfinite(value))
+        return;
+    if (value < 0.0)
+        value = 0.0;
+    qint64 ms = std::llround((value - std::floor(value)) * kMsPerDay);
+    if (ms >= kMsPerDay)
+        ms = 0;
+    // A time of day keeps its exact value; one beyond a day becomes the time it shows.
+    m_value = value < 1.0 ? value : double(ms) / kMsPerDay;
+    const QSignalBlocker block(this);
+    setTime(QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+void CWNumEdit::stepBy(int steps) {
+    const int last = maximumTime().msecsSinceStartOfDay();
+    const int ms = std::clamp(time().msecsSinceStartOfDay() + steps * 60 * 1000, 0, last);
+    setTime(QTime::fromMSecsSinceStartOfDay(ms));
+    m_value = double(ms) / kMsPerDay;
+}
+
+QAbstractSpinBox::StepEnabled CWNumEdit::stepEnabled() const {
+    StepEnabled enabled = StepNone;
+    if (time() > minimumTime())
+        enabled |= StepDownEnabled;
+    if (time() < maximumTime())
+        enabled |= StepUpEnabled;
+    return enabled;
+}
+
+// --- fs3310 ------------------------------------------------------------------------------
+
+fs3310::fs3310(FList& owner)
+    : QWidget(&owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_owner(owner),
+      m_frame1(new QGroupBox(QStringLiteral("Days"), this)),
+      m_frame2(new QGroupBox(QStringLiteral("Times"), this)), m_dir(new QLineEdit(this)),
+      m_chooseFolder(new QToolButton(this)),
+      m_all(new QRadioButton(QStringLiteral("Down load all data"), this)),
+      m_fromPointer(new QRadioButton(QStringLiteral("Down load from storage pointer"), this)),
+      m_ok(new QPushButton(QStringLiteral("OK"), this)),
+      m_cancel(new QPushButton(QStringLiteral("Cancel"), this)) {
+    setObjectName(QStringLiteral("fs3310"));
+    setWindowTitle(QStringLiteral("Download scheduling"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(457, 286);
+
+    m_frame1->setObjectName(QStringLiteral("Frame1"));
+    m_frame1->setGeometry(8, 8, 89, 145);
+    const char* const days[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    for (int i = 0; i < 7; ++i)
+        m_days << checkBox(m_frame1, QStringLiteral("Check1_%1").arg(i), QString::fromLatin1(days[i]),
+                           QRect(8, 24 + 16 * i, 80, 17));
+
+    m_frame2->setObjectName(QStringLiteral("Frame2"));
+    m_frame2->setGeometry(112, 8, 129, 145);
+    for (int i = 0; i < 4; ++i) {
+        m_slotUsed << checkBox(m_frame2, QStringLiteral("Check2_%1").arg(i), QString(),
+                               QRect(16, 16 + 32 * i, 33, 13));
+        auto* time = new CWNumEdit(m_frame2);
+        time->setObjectName(QStringLiteral("CWNumEdit1_%1").arg(i));
+        time->setGeometry(40, 16 + 32 * i, 73, 25);
+        m_times << time;
+    }
+
+    // No drive letters here: the folder is shown by its full path and chosen in the
+    // system's folder dialog.
+    m_dir->setObjectName(QStringLiteral("Dir1"));
+    m_dir->setGeometry(248, 16, 177, 21);
+    m_dir->setReadOnly(true);
+    m_dir->setText(QDir::currentPath());
+    m_dir->setToolTip(m_dir->text());
+    m_chooseFolder->setObjectName(QStringLiteral("Drive1"));
+    m_chooseFolder->setGeometry(429, 16, 20, 21);
+    m_chooseFolder->setText(QStringLiteral("..."));
+    connect(m_chooseFolder, &QToolButton::clicked, this, [this] { chooseFolder(); });
+
+    m_all->setObjectName(QStringLiteral("Option1_0"));
+    m_all->setGeometry(8, 160, 145, 17);
+    m_all->setChecked(true);
+    m_fromPointer->setObjectName(QStringLiteral("Option1_1"));
+    m_fromPointer->setGeometry(8, 184, 169, 17);
+
+    m_ok->setObjectName(QStringLiteral("Command1_0"));
+    m_ok->setGeometry(360, 160, 89, 25);
+    m_cancel->setObjectName(QStringLiteral("Command1_1"));
+    m_cancel->setGeometry(360, 192, 89, 25);
+    connect(m_ok, &QPushButton::clicked, this, [this] { Command1_Click(0); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { Command1_Click(1); });
+
+    const char* const kinds[] = {"Filter Data", "Interval Data", "Input Data",
+                                 "Input Data",  "Input Data",    "Input Data"};
+    for (int i = 0; i < 6; ++i)
+        m_kinds << checkBox(this, QStringLiteral("Check3_%1").arg(i), QString::fromLatin1(kinds[i]),
+                            QRect(i < 3 ? 8 : 184, 208 + 24 * (i % 3), 145, 17));
+
+    QRect frame = frameGeometry();
+    frame.moveCenter(owner.frameGeometry().center());
+    move(frame.topLeft());
+}
+
+fs3310::~fs3310() = default;
+
+fs3310* fs3310::openDialog() {
+    return g_dialog && !g_dialog->m_unloading ? g_dialog.data() : nullptr;
+}
+
+void fs3310::setModel(const QString& model) {
+    const ScheduleProfile* profile = scheduleProfile(model);
+    if (!profile)
+        return;
+    if (profile->singleStore)
+        m_kinds[0]->setCheckState(Qt::Checked);
+    for (int i = 0; i < 6; ++i) {
+        const char* caption = profile->kindCaptions[size_t(i)];
+        if (caption)
+            m_kinds[i]->setText(QString::fromLatin1(caption));
+        m_kinds[i]->setVisible(caption != nullptr);
+    }
+}
+
+void fs3310::Display() {
+    SchedulerPaused = true;
+    platform::Recordset* cursor = nullptr;
+    bool found = false;
+    skipping("find", [&] {
+        cursor = &app::settingsDb().ScheduleCursor();
+        const ListItem selected = m_owner.ListView1().selectedItem();
+        cursor->FindFirst(QStringLiteral("Key"), selected.key());
+        found = !cursor->NoMatch();
+    });
+    if (!found)
+        return;
+
+    skipping("Text", [&] { setCaption(cursor->value(QStringLiteral("Text")).toString()); });
+    skipping("Key", [&] { m_tag = cursor->value(QStringLiteral("Key")).toString(); });
+    for (int i = 0; i < 7; ++i)
+        skipping("Days", [&] { loadCheck(m_days[i], cursor->value(QStringLiteral("Days%1").arg(i + 1))); });
+    for (int i = 0; i < 4; ++i) {
+        skipping("Times", [&] {
+            const QVariant time = cursor->value(QStringLiteral("Times%1").arg(i + 1));
+            if (!time.isNull())
+                m_times[i]->setValue(time.toDouble());
+        });
+        skipping("TimesC",
+                 [&] { loadCheck(m_slotUsed[i], cursor->value(QStringLiteral("TimesC%1").arg(i + 1))); });
+    }
+    skipping("Path", [&] {
+        // A folder that no longer exists leaves the choice where it is.
+        const QString path = cursor->value(QStringLiteral("Path")).toString();
+        if (!path.isEmpty() && QDir(path).exists()) {
+            m_dir->setText(path);
+            m_dir->setToolTip(path);
+        }
+    });
+    skipping("Storage", [&] {
+        const bool all = cursor->value(QStringLiteral("Storage")).toBool();
+        m_all->setChecked(all);
+        if (!all)
+            m_fromPointer->setChecked(true);
+    });
+    for (int i = 0; i < 6; ++i)
+        skipping("Complete",
+                 [&] { loadCheck(m_kinds[i], cursor->value(QStringLiteral("Complete%1").arg(i + 1))); });
+}
+
+void fs3310::chooseFolder() {
+    const QString chosen = platform::DialogSeam::get().existingFolder(this, QString(), m_dir->text());
+    if (chosen.isEmpty())
+        return;
+    m_dir->setText(chosen);
+    m_dir->setToolTip(chosen);
+}
+
+void fs3310::Command1_Click(int index) {
+    if (index == 0) {
+        try {
+            saveRow();
+        } catch (const platform::DbError& error) {
+            // The row could not be stored: say so and stay open, so that the operator can
+            // try again or cancel; nothing of the schedule changed.
+            qCWarning(lcSchedule) << "storing the schedule failed:" << error.message();
+            try {
+                app::settingsDb().ScheduleCursor().CancelUpdate();
+            } catch (const platform::DbError&) {
+            }
+            platform::messageBox(error.description(), platform::MsgButtons::OK, platform::MsgIcon::None,
+                                 m_owner.windowTitle(), this);
+            return;
+        }
+        app::ScheduleChanged = true;
+    }
+    // Cancel leaves a rebuild that another command asked for standing.
+    SchedulerPaused = false;
+    unload();
+}
+
+void fs3310::saveRow() {
+    platform::Recordset& cursor = app::settingsDb().ScheduleCursor();
+    cursor.FindFirst(QStringLiteral("Key"), m_tag);
+    if (cursor.NoMatch())
+        cursor.AddNew();
+    else
+        cursor.Edit();
+    cursor.setValue(QStringLiteral("Text"), Caption());
+    cursor.setValue(QStringLiteral("Key"), m_tag);
+    for (int i = 0; i < 7; ++i)
+        cursor.setValue(QStringLiteral("Days%1").arg(i + 1), checkValue(m_days[i]));
+    for (int i = 0; i < 4; ++i) {
+        cursor.setValue(QStringLiteral("Times%1").arg(i + 1), m_times[i]->Value());
+        cursor.setValue(QStringLiteral("TimesC%1").arg(i + 1), checkValue(m_slotUsed[i]));
+    }
+    cursor.setValue(QStringLiteral("Storage"), m_all->isChecked());
+    cursor.setValue(QStringLiteral("Drive"), QString(QLatin1String("")));
+    cursor.setValue(QStringLiteral("Path"), m_dir->text());
+    for (int i = 0; i < 6; ++i)
+        cursor.setValue(QStringLiteral("Complete%1").arg(i + 1), checkValue(m_kinds[i]));
+    cursor.Update();
+}
+
+void fs3310::unload() {
+    m_unloading = true;
+    close();
+}
+
+void fs3310::closeEvent(QCloseEvent* event) {
+    // No close box: only OK and Cancel end the dialog.
+    if (m_unloading)
+        QWidget::closeEvent(event);
+    else
+        event->ignore();
+}
+
+void runScheduleCommand(FList& window) {
+    ConnectionListView& list = window.ListView1();
+    if (list.count() == 0)
+        return;
+    const ListItem selected = list.selectedItem();
+    fs3310* dialog = fs3310::openDialog();
+    if (!dialog) {
+        dialog = new fs3310(window);
+        g_dialog = dialog;
+    }
+    dialog->setTag(selected.key());
+    dialog->setModel(selected.subItem(ModelColumn));
+    dialog->setCaption(selected.text());
+    dialog->Display();
+    dialog->show();
+}
+
+} // namespace talvex::connections

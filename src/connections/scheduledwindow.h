@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+// What an unattended download uses of an instrument window, and how the scheduler finds the
+// open window of a connection.
+namespace talvex::connections {
+
+class ScheduledWindow {
+public:
+    virtual ~ScheduledWindow() = default;
+    // False once the window has gone; every other member then does nothing.
+    virtual bool isOpen() const = 0;
+    // SSTab1.Tab: 0 shows the download tab.
+    virtual void setDownloadTab(int tab) = 0;
+    // SSTab2.Tab: the record-kind sub-tab shown.
+    virtual void setKindTab(int tab) = 0;
+    // CD1.InitDir: where the window's common dialog starts.
+    virtual void setInitDir(const QString& folder) = 0;
+    // ATB1.Tools(id).State = 1: the tool's whole work is done when this returns. A tool the
+    // window does not have is passed over.
+    virtual void pressTool(const QString& id) = 0;
+};
+
+// Finds the open instrument window whose Tag is `key`; null when there is none.
+using ScheduledWindowFinder = std::function<std::unique_ptr<ScheduledWindow>(const QString& key)>;
+
+std::unique_ptr<ScheduledWindow> findScheduledWindow(const QString& key);
+
+// Replaces the way windows are found and driven (null: back to the standard one). The
+// standard one looks through the program's loaded windows, then the other top-level widgets,
+// for a widget whose "Tag" property (or invokable Tag()) is the key, and drives it through its
+// objects: its tool bar host ("ATB1", else its one direct ToolBarHost child), the children
+// "SSTab1" and "SSTab2" (their "Tab", else "currentIndex" property) and the child "CD1" (its
+// "InitDir" property).
+void setScheduledWindowFinder(ScheduledWindowFinder finder);
+
+// The standard driver for one window.
+std::unique_ptr<ScheduledWindow> driveWindow(QWidget* window);
+// A window's connection key as the standard finder reads it ("" when it has none).
+QString windowTag(const QWidget* window);
+
+} // namespace talvex::connections

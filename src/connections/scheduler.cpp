@@ -1,0 +1,284 @@
+#include "connections/scheduler.h"
+
+#include "app/settingsdb.h"
+#include "app/startupstate.h"
+#include "connections/fs3310.h"
+#include "connections/mainwindow/flist.h"
+#include "connections/scheduledwindow.h"
+#include "connections/scheduleprofile.h"
+#include "connections/schedulerstate.h"
+#include "platform/clock.h"
+#include "platform/toolbar/toolbarhost.h"
+#include "platform/waiter.h"
+
+#include <QScopeGuard>
+#include <QSet>
+
+#include <cmath>
+
+namespace talvex::connections {
+
+namespace {
+
+constexpr int kSecondsPerDay = 24 * 60 * 60;
+const QString kSchedList = QStringLiteral("ID_SchedList");
+const QString kActive = QStringLiteral("Active");
+
+// Text and key of a pending item, as one value for look-ups.
+QString pendingId(const QString& text, const QString& key) {
+    return text + QChar(0) + key;
+}
+
+// Weekday numbered as the schedule stores it: 1 Sunday .. 7 Saturday.
+int scheduleWeekday(const QDate& date) {
+    return date.dayOfWeek() % 7 + 1;
+}
+
+// Presses a main-window tool as the scheduler does: up, then down (which raises its click).
+void pressMainTool(FList& window, const char* id) {
+    platform::Tool& tool = window.SSActiveToolBars1().tools(QString::fromLatin1(id));
+    tool.setState(0);
+    tool.setState(1);
+}
+
+// Lets the window's events run until the clock's second has changed (about a second at most).
+void waitForNextSecond() {
+    platform::Clock& clock = platform::currentClock();
+    platform::Waiter& waiter = platform::currentWaiter();
+    const qint64 start = clock.now().toSecsSinceEpoch();
+    // Bounded, so that a clock that does not move cannot hold the run.
+    for (int pass = 0; pass < 20 && clock.now().toSecsSinceEpoch() == start; ++pass) {
+        waiter.pumpEvents();
+        waiter.sleep(100);
+    }
+}
+
+ScheduleEntry readEntry(platform::Recordset& row, const QString& name, const QString& key) {
+    ScheduleEntry entry;
+    entry.Name = name;
+    entry.Key = key;
+    auto number = [&row](const QString& column) { return row.value(column).toInt(); };
+    for (int i = 0; i < 6; ++i)
+        entry.Complete[size_t(i)] = number(QStringLiteral("Complete%1").arg(i + 1)) != 0;
+    for (int d = 0; d < 7; ++d)
+        entry.Days[size_t(d)] = qint16(number(QStringLiteral("Days%1").arg(d + 1)));
+    for (int s = 0; s < 4; ++s) {
+        entry.Times[size_t(s)] = row.value(QStringLiteral("Times%1").arg(s + 1)).toDouble();
+        entry.TimesC[size_t(s)] = number(QStringLiteral("TimesC%1").arg(s + 1)) != 0;
+    }
+    entry.Storage = row.value(QStringLiteral("Storage")).toBool();
+    entry.Path = row.value(QStringLiteral("Path")).toString();
+    return entry;
+}
+
+} // namespace
+
+Scheduler::Scheduler(FList& window) : QObject(&window), m_window(window) {
+    setObjectName(QStringLiteral("Scheduler"));
+}
+
+Scheduler& Scheduler::of(FList& window) {
+    if (auto* existing =
+            window.findChild<Scheduler*>(QStringLiteral("Scheduler"), Qt::FindDirectChildrenOnly))
+        return *existing;
+    return *new Scheduler(window);
+}
+
+void SchedulerTick(FList& window) {
+    Scheduler::of(window).SchedulerTick();
+}
+
+QString Scheduler::pendingText(const QDate& date, int secondOfDay, const QString& name) {
+    return QStringLiteral(" %1 %2:%3 %4")
+        .arg(date.toString(QStringLiteral("MM/dd/yyyy")))
+        .arg(secondOfDay / 3600, 2, 10, QLatin1Char('0'))
+        .arg(secondOfDay / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(name);
+}
+
+int Scheduler::slotSecond(double fraction) {
+    if (!std::isfinite(fraction))
+        return -1;
+    if (fraction < 0.0)
+        return 0;
+    const long long second = std::llround((fraction - std::floor(fraction)) * kSecondsPerDay);
+    return int(second % kSecondsPerDay);
+}
+
+void Scheduler::SchedulerTick() {
+    if (SchedulerPaused)
+        return;
+    if (app::ScheduleChanged)
+        rebuild();
+    const QDateTime now = platform::currentClock().now();
+    updatePendingList(now);
+    keepShownText();
+    // A run of an earlier tick is still going on (this tick runs inside one of its waits).
+    if (ScheduledDownload)
+        return;
+    platform::Tool& list = m_window.SSActiveToolBars1().tools(kSchedList);
+    if (firstIsDue(now))
+        run(list.listItem(0), list.itemData(0).toString());
+}
+
+void Scheduler::rebuild() {
+    app::ScheduleChanged = false;
+    QList<ScheduleEntry> entries;
+    platform::Recordset& cursor = app::settingsDb().ScheduleCursor();
+    const ConnectionListView& connections = m_window.ListView1();
+    for (int i = 0; i < connections.count(); ++i) {
+        const ListItem item = connections.item(i);
+        cursor.FindFirst(QStringLiteral("Key"), item.key());
+        if (cursor.NoMatch())
+            continue;
+        entries.append(readEntry(cursor, item.text(), item.key()));
+    }
+    m_entries = std::move(entries);
+    m_window.SSActiveToolBars1().tools(kSchedList).clearList();
+}
+
+void Scheduler::updatePendingList(const QDateTime& now) {
+    platform::Tool& list = m_window.SSActiveToolBars1().tools(kSchedList);
+    QSet<QString> listed;
+    listed.reserve(list.listCount() + 8);
+    for (int i = 0; i < list.listCount(); ++i)
+        listed.insert(pendingId(list.listItem(i), list.itemData(i).toString()));
+
+    const QDate today = now.date();
+    const QDate tomorrow = today.addDays(1);
+    const int present = now.time().msecsSinceStartOfDay() / 1000;
+    const size_t weekday = size_t(scheduleWeekday(today) - 1);
+    const size_t nextWeekday = (weekday + 1) % 7;
+
+    auto add = [&](const QDate& date, int second, const ScheduleEntry& entry) {
+        const QString text = pendingText(date, second, entry.Name);
+        const QString id = pendingId(text, entry.Key);
+        if (listed.contains(id))
+            return;
+        listed.insert(id);
+        list.addItem(text, entry.Key);
+    };
+    for (const ScheduleEntry& entry : std::as_const(m_entries)) {
+        for (size_t s = 0; s < 4; ++s) {
+            if (!entry.TimesC[s])
+                continue;
+            const int second = slotSecond(entry.Times[s]);
+            if (second < 0)
+                continue;
+            // A slot at the present second is listed for neither day in this tick.
+            if (entry.Days[weekday] == 1 && second > present)
+                add(today, second, entry);
+            if (entry.Days[nextWeekday] == 1 && second < present)
+                add(tomorrow, second, entry);
+        }
+    }
+}
+
+void Scheduler::keepShownText() {
+    platform::Tool& list = m_window.SSActiveToolBars1().tools(kSchedList);
+    if (list.listCount() > 0) {
+        if (list.text() != list.listItem(0))
+            list.setListIndex(0);
+    } else if (!list.text().isEmpty()) {
+        list.setListIndex(-1);
+    }
+}
+
+bool Scheduler::firstIsDue(const QDateTime& now) const {
+    const platform::Tool& list = m_window.SSActiveToolBars1().tools(kSchedList);
+    if (list.listCount() == 0)
+        return false;
+    // The due time is read back from the text: the date at characters 2 to 11, the time at
+    // 13 to 17. Due once its minute has begun.
+    const QString text = list.listItem(0);
+    const QDate date = QDate::fromString(text.mid(1, 10), QStringLiteral("MM/dd/yyyy"));
+    const QTime time = QTime::fromString(text.mid(12, 5), QStringLiteral("HH:mm"));
+    if (!date.isValid() || !time.isValid())
+        return false;
+    const QDate today = now.date();
+    const int present = now.time().msecsSinceStartOfDay() / 1000;
+    return date < today || (date == today && time.msecsSinceStartOfDay() / 1000 < present);
+}
+
+void Scheduler::run(const QString& text, const QString& key) {
+    ScheduledDownload = true;
+    // However the run ends, it ends unattended mode and takes its own item off the list (a
+    // download is never tried twice); an item that a rebuild dropped meanwhile is not there.
+    const auto finish = qScopeGuard([this, text, key] {
+        ScheduledDownload = false;
+        removePending(text, key);
+    });
+
+    const ScheduleEntry* found = nullptr;
+    for (const ScheduleEntry& candidate : std::as_const(m_entries)) {
+        if (candidate.Key == key) {
+            found = &candidate;
+            break;
+        }
+    }
+    if (!found)
+        return;
+    // Nested ticks may rebuild the entries while the run waits.
+    const ScheduleEntry entry = *found;
+
+    ConnectionListView& connections = m_window.ListView1();
+    ListItem item = connections.findItem(key);
+    if (!item) {
+        // The connection has left the list: the item is dropped so that the next ones run.
+        qCInfo(lcSchedule) << "scheduled connection no longer listed:" << text;
+        return;
+    }
+    connections.setSelectedItem(item);
+    const QString model = item.subItem(ModelColumn);
+
+    bool connectedHere = false;
+    if (item.subItem(StatusColumn) != kActive) {
+        connectedHere = true;
+        pressMainTool(m_window, "ID_Connect");
+        waitForNextSecond();
+    }
+
+    std::unique_ptr<ScheduledWindow> window = findScheduledWindow(key);
+    if (!window) {
+        // The line did not open and Connect closed the window again.
+        qCInfo(lcSchedule) << "no window for scheduled download:" << text;
+        return;
+    }
+    window->setDownloadTab(0);
+    window->setKindTab(0);
+    if (const ScheduleProfile* profile = scheduleProfile(model)) {
+        for (int tab : profile->clearTabs) {
+            window->setKindTab(tab);
+            window->pressTool(QStringLiteral("ID_Clear"));
+        }
+        for (size_t i = 0; i < profile->kindTools.size(); ++i) {
+            if (entry.Complete[i] && profile->kindTools[i])
+                window->pressTool(QString::fromLatin1(profile->kindTools[i]));
+        }
+    }
+    window->pressTool(entry.Storage ? QStringLiteral("ID_Start") : QStringLiteral("ID_Continue"));
+    ScheduledSaveFolder = entry.Path;
+    window->setInitDir(entry.Path);
+    window->pressTool(QStringLiteral("ID_Save"));
+
+    if (connectedHere) {
+        // Its own connection, whatever the operator selected meanwhile.
+        const ListItem own = connections.findItem(key);
+        if (own) {
+            connections.setSelectedItem(own);
+            pressMainTool(m_window, "ID_Disconnect");
+        }
+    }
+}
+
+void Scheduler::removePending(const QString& text, const QString& key) {
+    platform::Tool& list = m_window.SSActiveToolBars1().tools(kSchedList);
+    for (int i = 0; i < list.listCount(); ++i) {
+        if (list.listItem(i) == text && list.itemData(i).toString() == key) {
+            list.removeItem(i);
+            return;
+        }
+    }
+}
+
+} // namespace talvex::connections

@@ -1,0 +1,315 @@
+#include "connections/scheduler/schedulefixture.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace talvex::testing {
+namespace {
+
+using connections::fs3310;
+
+class ScheduleDialogTest : public ScheduleTest {
+protected:
+    fs3310& openFor(const QString& key) {
+        select(key);
+        press("ID_Sched");
+        fs3310* dialog = fs3310::openDialog();
+        if (!dialog)
+            throw std::runtime_error("no schedule dialog");
+        return *dialog;
+    }
+    int rowCount(const QString& key) {
+        auto rows = app::settingsDb().database().OpenQuery(
+            R"(SELECT COUNT(*) FROM "Schedule" WHERE "Key" = ?)", {key});
+        return rows->value(rows->fieldNames().first()).toInt();
+    }
+    // The stored row of a key, column by column.
+    QVariant stored(const QString& key, const QString& column) {
+        platform::Recordset& cursor = app::settingsDb().ScheduleCursor();
+        cursor.FindFirst("Key", key);
+        EXPECT_FALSE(cursor.NoMatch()) << key.toStdString();
+        return cursor.value(column);
+    }
+    QStringList shownKinds(const fs3310& dialog) {
+        QStringList shown;
+        for (int i = 0; i < 6; ++i)
+            shown << (dialog.Check3(i)->isVisibleTo(&dialog) ? dialog.Check3(i)->text() : QString("-"));
+        return shown;
+    }
+};
+
+TEST_F(ScheduleDialogTest, EmptyListOpensNothing) {
+    press("ID_Sched");
+    EXPECT_EQ(fs3310::openDialog(), nullptr);
+    EXPECT_FALSE(connections::SchedulerPaused);
+}
+
+TEST_F(ScheduleDialogTest, RecordKindBoxesFollowTheModel) {
+    struct Case {
+        const char* model;
+        QStringList shown; // "-" for a hidden box
+    };
+    const QStringList design{"Filter Data", "Interval Data", "Input Data",
+                             "Input Data",  "Input Data",    "Input Data"};
+    const Case cases[] = {
+        {"3310", {"-", "-", "-", "-", "-", "-"}},
+        {"3315", {"-", "-", "-", "-", "-", "-"}},
+        {"3350", {"-", "-", "-", "-", "-", "-"}},
+        {"5120FRM", {"Filter Data", "Interval Data", "-", "-", "-", "-"}},
+        {"5120D", {"Filter Data", "Interval Data", "-", "-", "-", "-"}},
+        {"5120HUB", {"Filter Data", "Interval Data", "-", "-", "-", "-"}},
+        {"5110", {"Filter Data", "Input Data", "-", "-", "-", "-"}},
+        {"5125", {"Filter Data", "Interval Data", "Input Data", "-", "-", "-"}},
+        {"5130", {"Filter Data", "Interval Data", "Input Data", "-", "-", "-"}},
+        {"6630", {"Set Point Data", "Carbon Conc", "Cal/Audit Data", "-", "-", "-"}},
+        {"6610", {"Cycle Data", "Data Logger", "System Log", "-", "-", "-"}},
+        {"6650", {"Cycle Data", "Data Logger", "Flash Data", "Audit Data", "Aqueous Data", "-"}},
+        {"9999", design}, // unknown: left as designed
+    };
+    for (const Case& c : cases) {
+        const QString key = QString("12-09-2026 10:00:%1").arg(&c - cases, 2, 10, QChar('0'));
+        addConnection(QString("Site ") + c.model, key, c.model);
+        fs3310& dialog = openFor(key);
+        EXPECT_EQ(shownKinds(dialog), c.shown) << c.model;
+        EXPECT_EQ(dialog.Check3(0)->isChecked(), QString(c.model).startsWith("33")) << c.model;
+        dialog.Command1_Click(1); // each opening starts from the design
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(ScheduleDialogTest, NewScheduleStartsFromTheDesignAndOkAddsItsRow) {
+    const QString key = "12-09-2026 08:00:00";
+    addConnection("Roof 3310", key, "3310");
+    fs3310& dialog = openFor(key);
+
+    EXPECT_EQ(dialog.Caption(), "Roof 3310");
+    EXPECT_EQ(dialog.Tag(), key);
+    EXPECT_TRUE(connections::SchedulerPaused);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.isModal());
+    EXPECT_EQ(dialog.size(), QSize(457, 286));
+    EXPECT_EQ(dialog.Frame1()->title(), "Days");
+    EXPECT_EQ(dialog.Frame2()->title(), "Times");
+    EXPECT_EQ(dialog.Check1(0)->text(), "Sunday");
+    EXPECT_EQ(dialog.Check1(6)->text(), "Saturday");
+    for (int i = 0; i < 7; ++i)
+        EXPECT_FALSE(dialog.Check1(i)->isChecked());
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FALSE(dialog.Check2(i)->isChecked());
+        EXPECT_EQ(dialog.CWNumEdit1(i)->Value(), 0.0);
+        EXPECT_EQ(dialog.CWNumEdit1(i)->text(), "0:00");
+    }
+    EXPECT_TRUE(dialog.Option1(0)->isChecked());
+    EXPECT_EQ(dialog.Option1(0)->text(), "Down load all data");
+    EXPECT_EQ(dialog.Option1(1)->text(), "Down load from storage pointer");
+    EXPECT_EQ(dialog.Dir1()->text(), QDir::currentPath());
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(dialog.close()); // only OK and Cancel end it
+
+    dialog.Command1(0)->click();
+    EXPECT_TRUE(app::ScheduleChanged);
+    EXPECT_FALSE(connections::SchedulerPaused);
+    EXPECT_EQ(fs3310::openDialog(), nullptr);
+    EXPECT_EQ(rowCount(key), 1);
+    EXPECT_EQ(stored(key, "Text").toString(), "Roof 3310");
+    EXPECT_EQ(stored(key, "Complete1").toInt(), 1); // ticked, though hidden
+    for (int i = 2; i <= 6; ++i)
+        EXPECT_EQ(stored(key, QString("Complete%1").arg(i)).toInt(), 0);
+    for (int i = 1; i <= 7; ++i)
+        EXPECT_EQ(stored(key, QString("Days%1").arg(i)).toInt(), 0);
+    EXPECT_EQ(stored(key, "Times1").toDouble(), 0.0);
+    EXPECT_EQ(stored(key, "TimesC4").toInt(), 0);
+    EXPECT_TRUE(stored(key, "Storage").toBool());
+    EXPECT_EQ(stored(key, "Drive").toString(), "");
+    EXPECT_EQ(stored(key, "Path").toString(), QDir::currentPath());
+}
+
+TEST_F(ScheduleDialogTest, ExistingRowIsLoadedAndUpdatedInPlace) {
+    QTemporaryDir folder;
+    const QString key = "12-09-2026 08:00:00";
+    addConnection("Yard", key, "5125");
+    ScheduleRow row{"Old name",
+                    key,
+                    {1, 0, 1, 0, 0, 0, 1},
+                    {dayFraction(8, 30), 0.5, dayFraction(23, 59), 0},
+                    {1, 0, 1, 0},
+                    {0, 1, 1, 0, 1, 1},
+                    false,
+                    folder.path()};
+    writeScheduleRow(row);
+
+    fs3310& dialog = openFor(key);
+    EXPECT_EQ(dialog.Caption(), "Old name"); // the row's Text, once loaded
+    EXPECT_TRUE(dialog.Check1(0)->isChecked());
+    EXPECT_FALSE(dialog.Check1(1)->isChecked());
+    EXPECT_TRUE(dialog.Check1(6)->isChecked());
+    EXPECT_EQ(dialog.CWNumEdit1(0)->text(), "8:30");
+    EXPECT_EQ(dialog.CWNumEdit1(1)->text(), "12:00");
+    EXPECT_EQ(dialog.CWNumEdit1(2)->text(), "23:59");
+    EXPECT_TRUE(dialog.Check2(0)->isChecked());
+    EXPECT_FALSE(dialog.Check2(1)->isChecked());
+    EXPECT_TRUE(dialog.Option1(1)->isChecked());
+    EXPECT_EQ(dialog.Dir1()->text(), folder.path());
+    EXPECT_FALSE(dialog.Check3(0)->isChecked());
+    EXPECT_TRUE(dialog.Check3(1)->isChecked());
+    EXPECT_TRUE(dialog.Check3(4)->isChecked()); // hidden for this model, kept as stored
+
+    dialog.Check1(1)->click();
+    dialog.Check2(1)->click();
+    dialog.CWNumEdit1(1)->stepBy(1); // one minute
+    dialog.Option1(0)->click();
+    dialog.Command1_Click(0);
+
+    EXPECT_EQ(rowCount(key), 1);
+    EXPECT_EQ(stored(key, "Days2").toInt(), 1);
+    EXPECT_EQ(stored(key, "TimesC2").toInt(), 1);
+    EXPECT_DOUBLE_EQ(stored(key, "Times2").toDouble(), dayFraction(12, 1));
+    EXPECT_DOUBLE_EQ(stored(key, "Times1").toDouble(), dayFraction(8, 30)); // untouched, exact
+    EXPECT_TRUE(stored(key, "Storage").toBool());
+    EXPECT_EQ(stored(key, "Complete5").toInt(), 1);
+    EXPECT_EQ(stored(key, "Complete6").toInt(), 1);
+    EXPECT_EQ(stored(key, "Text").toString(), "Old name");
+}
+
+TEST_F(ScheduleDialogTest, MassMonitorKeepsItsStoredHiddenKind) {
+    const QString key = "12-09-2026 08:00:00";
+    addConnection("Mass", key, "3350");
+    writeScheduleRow(ScheduleRow{"Mass", key, {}, {}, {}, {0, 0, 0, 0, 0, 0}, true, ""});
+    fs3310& dialog = openFor(key);
+    EXPECT_FALSE(dialog.Check3(0)->isChecked()); // ticked by the model, then loaded from the row
+    dialog.Command1_Click(0);
+    EXPECT_EQ(stored(key, "Complete1").toInt(), 0);
+}
+
+TEST_F(ScheduleDialogTest, CancelStoresNothingAndKeepsARequestedRebuild) {
+    const QString key = "12-09-2026 08:00:00";
+    addConnection("Yard", key, "5110");
+    app::ScheduleChanged = true; // asked for by another command before the dialog opened
+    fs3310& dialog = openFor(key);
+    dialog.Check1(3)->click();
+    dialog.Command1(1)->click();
+    EXPECT_EQ(rowCount(key), 0);
+    EXPECT_FALSE(connections::SchedulerPaused);
+    EXPECT_TRUE(app::ScheduleChanged);
+    EXPECT_EQ(fs3310::openDialog(), nullptr);
+}
+
+TEST_F(ScheduleDialogTest, CommandAgainWhileOpenMovesTheShownValuesToTheOtherConnection) {
+    const QString first = "12-09-2026 08:00:00";
+    const QString second = "12-09-2026 08:00:01";
+    addConnection("Sampler", first, "5120D");
+    addConnection("Carbon", second, "6630");
+    writeScheduleRow(ScheduleRow{"Sampler",
+                                 first,
+                                 {0, 1, 0, 0, 0, 0, 0},
+                                 {dayFraction(6, 0), 0, 0, 0},
+                                 {1, 0, 0, 0},
+                                 {1, 1, 0, 0, 0, 0},
+                                 false,
+                                 ""});
+    fs3310& dialog = openFor(first);
+    fs3310& again = openFor(second);
+    EXPECT_EQ(&dialog, &again);
+    EXPECT_EQ(again.Caption(), "Carbon");
+    EXPECT_EQ(again.Tag(), second);
+    EXPECT_EQ(shownKinds(again),
+              QStringList({"Set Point Data", "Carbon Conc", "Cal/Audit Data", "-", "-", "-"}));
+    EXPECT_TRUE(again.Check1(1)->isChecked());
+    EXPECT_EQ(again.CWNumEdit1(0)->text(), "6:00");
+    EXPECT_TRUE(again.Option1(1)->isChecked());
+    again.Command1_Click(0);
+    EXPECT_EQ(rowCount(second), 1);
+    EXPECT_EQ(stored(second, "Days2").toInt(), 1);
+    EXPECT_EQ(stored(second, "Text").toString(), "Carbon");
+    EXPECT_EQ(rowCount(first), 1);
+}
+
+TEST_F(ScheduleDialogTest, FolderIsChosenInTheFolderDialog) {
+    QTemporaryDir folder;
+    const QString key = "12-09-2026 08:00:00";
+    addConnection("Yard", key, "6610");
+    fs3310& dialog = openFor(key);
+    const QString before = dialog.Dir1()->text();
+
+    dialog.chooseFolderButton()->click(); // cancelled: unchanged
+    EXPECT_EQ(dialog.Dir1()->text(), before);
+    dialogs.folderAnswers << folder.path();
+    dialog.chooseFolderButton()->click();
+    EXPECT_EQ(dialogs.startedIn.last(), before);
+    EXPECT_EQ(dialog.Dir1()->text(), folder.path());
+    dialog.Command1_Click(0);
+    EXPECT_EQ(stored(key, "Path").toString(), folder.path());
+    EXPECT_EQ(stored(key, "Drive").toString(), "");
+}
+
+TEST_F(ScheduleDialogTest, StoredValuesTheControlsCannotTakeLeaveThemAsTheyAre) {
+    const QString key = "12-09-2026 08:00:00";
+    addConnection("Yard", key, "5130");
+    // A folder that is gone, a greyed day, a day value no box can show, a time past a day.
+    writeScheduleRow(ScheduleRow{
+        "Yard", key, {2, 7, 0, 0, 0, 0, 0}, {1.25, -0.5, 0, 0}, {}, {}, true, "/no/such/folder/here"});
+    fs3310& dialog = openFor(key);
+    EXPECT_EQ(dialog.Check1(0)->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(dialog.Check1(1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(dialog.Dir1()->text(), QDir::currentPath());
+    EXPECT_EQ(dialog.CWNumEdit1(0)->text(), "6:00");
+    EXPECT_DOUBLE_EQ(dialog.CWNumEdit1(0)->Value(), 0.25);
+    EXPECT_EQ(dialog.CWNumEdit1(1)->Value(), 0.0);
+    dialog.Command1_Click(0);
+    EXPECT_EQ(stored(key, "Days1").toInt(), 2);
+    EXPECT_DOUBLE_EQ(stored(key, "Times1").toDouble(), 0.25);
+}
+
+TEST_F(ScheduleDialogTest, TimeEditStepsByMinutesWithinOneDay) {
+    connections::CWNumEdit edit;
+    edit.setValue(dayFraction(23, 58));
+    edit.stepBy(1);
+    EXPECT_EQ(edit.text(), "23:59");
+    EXPECT_DOUBLE_EQ(edit.Value(), dayFraction(23, 59));
+    edit.stepBy(1); // stays within the day
+    EXPECT_EQ(edit.text(), "23:59");
+    EXPECT_LT(edit.Value(), 1.0);
+    edit.setValue(dayFraction(9, 15));
+    edit.setCurrentSection(QDateTimeEdit::HourSection); // a step is a minute wherever the cursor is
+    edit.stepBy(-2);
+    EXPECT_EQ(edit.text(), "9:13");
+    EXPECT_DOUBLE_EQ(edit.Value(), dayFraction(9, 13));
+    edit.setValue(0.0);
+    edit.stepBy(-1);
+    EXPECT_EQ(edit.Value(), 0.0);
+    edit.setValue(std::nan(""));
+    EXPECT_EQ(edit.Value(), 0.0);
+}
+
+TEST_F(ScheduleDialogTest, FailedStoreIsReportedAndTheDialogStaysOpen) {
+    const QString key = "12-09-2026 08:00:00";
+    addConnection("Yard", key, "5130");
+    fs3310& dialog = openFor(key);
+    dialog.setCaption(QString(300, 'x')); // longer than the Text column holds
+    dialog.Command1_Click(0);
+    EXPECT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(fs3310::openDialog(), &dialog);
+    EXPECT_TRUE(connections::SchedulerPaused);
+    EXPECT_FALSE(app::ScheduleChanged);
+    EXPECT_EQ(rowCount(key), 0);
+    dialog.setCaption("Yard");
+    dialog.Command1_Click(0);
+    EXPECT_EQ(rowCount(key), 1);
+}
+
+TEST_F(ScheduleDialogTest, ConnectionWithoutRowStillPausesTheScheduler) {
+    const QString key = "12-09-2026 08:00:00";
+    addConnection("Yard", key, "5130");
+    openFor(key);
+    EXPECT_TRUE(connections::SchedulerPaused);
+}
+
+} // namespace
+} // namespace talvex::testing

@@ -1,0 +1,153 @@
+#pragma once
+
+// The set-up shared by the tests of the schedule dialog and the scheduler: a fresh settings
+// database, a main window whose schedule command and timer tick reach the real dialog and
+// scheduler, scripted message boxes and dialogs, and a fake wall clock.
+#include "app/settingsdb.h"
+#include "app/startupstate.h"
+#include "connections/fs3310.h"
+#include "connections/mainwindow/connectioncommands.h"
+#include "connections/mainwindow/flist.h"
+#include "connections/scheduledwindow.h"
+#include "connections/scheduler.h"
+#include "connections/schedulerstate.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/messagebox.h"
+#include "platform/toolbar/toolbarhost.h"
+#include "platform/waiter.h"
+
+#include <QFile>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace talvex::testing {
+
+// One Schedule row as the tests write it; every column a bound value.
+struct ScheduleRow {
+    QString text;
+    QString key;
+    std::array<int, 7> days{};
+    std::array<double, 4> times{};
+    std::array<int, 4> timesC{};
+    std::array<int, 6> complete{};
+    bool storage = true;
+    QString path;
+};
+
+inline void writeScheduleRow(const ScheduleRow& row) {
+    platform::Recordset& cursor = app::settingsDb().ScheduleCursor();
+    cursor.AddNew();
+    cursor.setValue("Text", row.text);
+    cursor.setValue("Key", row.key);
+    for (int i = 0; i < 7; ++i)
+        cursor.setValue(QStringLiteral("Days%1").arg(i + 1), row.days[size_t(i)]);
+    for (int i = 0; i < 4; ++i) {
+        cursor.setValue(QStringLiteral("Times%1").arg(i + 1), row.times[size_t(i)]);
+        cursor.setValue(QStringLiteral("TimesC%1").arg(i + 1), row.timesC[size_t(i)]);
+    }
+    for (int i = 0; i < 6; ++i)
+        cursor.setValue(QStringLiteral("Complete%1").arg(i + 1), row.complete[size_t(i)]);
+    cursor.setValue("Storage", row.storage);
+    cursor.setValue("Drive", QString(""));
+    cursor.setValue("Path", row.path);
+    cursor.Update();
+}
+
+// The fraction of a day of a time of day.
+inline double dayFraction(int hours, int minutes, int seconds = 0) {
+    return (hours * 3600 + minutes * 60 + seconds) / 86400.0;
+}
+
+// Connection commands whose schedule command and tick are the real ones; Connect and
+// Disconnect are the test's to script.
+struct SchedulingCommands : connections::ConnectionCommands {
+    QStringList calls; // "connect <key>", "disconnect <key>"
+    std::function<void(connections::FList&)> onConnect;
+    std::function<void(connections::FList&)> onDisconnect;
+    void newConnection(connections::FList&) override {}
+    void editConnection(connections::FList&) override {}
+    void deleteConnection(connections::FList&) override {}
+    void properties(connections::FList&) override {}
+    void connect(connections::FList& window) override {
+        calls << "connect " + window.ListView1().selectedItem().key();
+        if (onConnect)
+            onConnect(window);
+    }
+    void display(connections::FList&) override {}
+    void disconnect(connections::FList& window) override {
+        calls << "disconnect " + window.ListView1().selectedItem().key();
+        if (onDisconnect)
+            onDisconnect(window);
+    }
+    void schedule(connections::FList& window) override { connections::runScheduleCommand(window); }
+    void schedulerTick(connections::FList& window) override { connections::SchedulerTick(window); }
+};
+
+class ScheduleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app::settingsDb().Close();
+        QFile::remove(app::settingsDatabasePath());
+        app::CreateSettingsDatabase();
+        app::OpenSettingsDatabase();
+        app::ScheduleChanged = false;
+        connections::SchedulerPaused = false;
+        connections::ScheduledDownload = false;
+        connections::ScheduledSaveFolder.clear();
+        window = std::make_unique<connections::FList>();
+        window->Schedule().stop(); // the tests tick by hand, on the fake clock
+        auto owned = std::make_unique<SchedulingCommands>();
+        commands = owned.get();
+        window->setConnectionCommands(std::move(owned));
+    }
+    void TearDown() override {
+        if (connections::fs3310* dialog = connections::fs3310::openDialog())
+            delete dialog;
+        window.reset();
+        connections::setScheduledWindowFinder(nullptr);
+    }
+
+    connections::ListItem addConnection(const QString& name, const QString& key, const QString& model,
+                                        const QString& status = QStringLiteral("Inactive")) {
+        connections::ListItem item = window->ListView1().add(name, key, 1, 1);
+        item.setSubItem(connections::ModelColumn, model);
+        item.setSubItem(connections::StatusColumn, status);
+        return item;
+    }
+    void select(const QString& key) {
+        window->ListView1().setSelectedItem(window->ListView1().findItem(key));
+    }
+    platform::Tool& tool(const char* id) {
+        return window->SSActiveToolBars1().tools(QString::fromLatin1(id));
+    }
+    void press(const char* id) {
+        tool(id).setState(0);
+        tool(id).setState(1);
+    }
+    void tick() { connections::SchedulerTick(*window); }
+    connections::Scheduler& scheduler() { return connections::Scheduler::of(*window); }
+    QStringList pending() {
+        QStringList texts;
+        platform::Tool& list = tool("ID_SchedList");
+        for (int i = 0; i < list.listCount(); ++i)
+            texts << list.listItem(i) + " | " + list.itemData(i).toString();
+        return texts;
+    }
+    void setNow(const QDate& date, const QTime& time) { clock.setNow(QDateTime(date, time)); }
+
+    platform::FakeClock clock;
+    platform::ClockSeam::Override useClock{clock};
+    platform::FakeClockWaiter waiter{clock};
+    platform::WaiterSeam::Override useWaiter{waiter};
+    platform::ScriptedMessageBoxes boxes;
+    platform::MessageBoxSeam::Override useBoxes{boxes};
+    platform::ScriptedDialogs dialogs;
+    platform::DialogSeam::Override useDialogs{dialogs};
+    std::unique_ptr<connections::FList> window;
+    SchedulingCommands* commands = nullptr;
+};
+
+} // namespace talvex::testing
