@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/screens/textscreen.h"
 #include "protocol/vqsondex.h"
 
 namespace sondex {
@@ -29,7 +30,7 @@ public:
     qint32 replyStatus() const { return m_control.m_replyStatus; }
     qint16 prcCount() const { return m_control.m_prcCount; }
     bool busy() const { return m_control.m_busy; }
-    QStringList textLines() const { return m_control.m_textLines; }
+    QStringList textLines() const { return m_control.m_textScreen->textLines(); }
 
 private:
     VQSondex& m_control;

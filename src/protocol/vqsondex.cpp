@@ -1,6 +1,8 @@
 #include "protocol/vqsondex.h"
 
 #include "protocol/akconvert.h"
+#include "protocol/screens/graphicscreen.h"
+#include "protocol/screens/textscreen.h"
 
 #include <QFontMetricsF>
 #include <QListWidget>
@@ -52,20 +54,12 @@ QVariant splitList(const QString& text, int listType, const QString& separator) 
 } // namespace
 
 VQSondex::VQSondex(QWidget* parent) : QWidget(parent) {
-    m_screen1 = new QTextEdit(this);
-    m_screen1->setObjectName(QStringLiteral("Screen1"));
-    m_screen1->setReadOnly(true);
-    m_screen1->setFrameStyle(QFrame::NoFrame);
-    m_screen1->setLineWrapMode(QTextEdit::NoWrap);
-    m_screen1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_screen1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_screen1->document()->setDocumentMargin(0);
-    // The design text: a ruler of 40 columns until the first screen reply.
-    m_screen1->setPlainText(QStringLiteral("1234567890123456789012345678901234567890"));
-    QFont terminal(QStringLiteral("Terminal"), 9);
-    terminal.setStyleHint(QFont::TypeWriter);
-    terminal.setFixedPitch(true);
-    QWidget::setFont(terminal);
+    // Screen1 shows the 40-column ruler until the first screen reply; the control takes
+    // its fixed-pitch font.
+    m_textScreen = std::make_unique<sondex::TextScreen>(this);
+    m_graphicScreen = std::make_unique<sondex::GraphicScreen>(this);
+    m_screen1 = m_textScreen->screen1();
+    QWidget::setFont(m_textScreen->font());
     SetDefaultProperties();
 }
 
@@ -158,9 +152,10 @@ void VQSondex::showScreenForType() {
 }
 
 void VQSondex::resetTextLines() {
-    m_textLines = QStringList();
-    for (int i = 0; i < m_rows; ++i)
-        m_textLines.append(QString());
+    // The text screen takes the size and starts with Rows empty rows.
+    m_textScreen->setRows(m_rows);
+    m_textScreen->setCols(m_cols);
+    m_textScreen->clearLines();
 }
 
 void VQSondex::setTimeOut(int value) {

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QListWidget;
@@ -24,6 +25,8 @@ namespace sondex {
 
 class ProtocolProbe;
 struct ScreenOutcome;
+class TextScreen;
+class GraphicScreen;
 
 // How a host reaches a member through the automation surface.
 enum class DispatchKind { Method = 1, PropertyGet = 2, PropertyPut = 4, PropertyPutRef = 8 };
@@ -115,10 +118,10 @@ public:
     int GraphicCompression() const { return m_graphicCompression; }
     void setGraphicCompression(int value) { m_graphicCompression = value; }
     QString CRSR();
-    bool CursorOn() const { return m_cursorOn; }
-    bool CursorEdit() const { return m_cursorEdit; }
-    qint16 CursorCX() const { return m_cursorCX; }
-    qint16 CursorCY() const { return m_cursorCY; }
+    bool CursorOn() const;
+    bool CursorEdit() const;
+    qint16 CursorCX() const;
+    qint16 CursorCY() const;
     QString LCFG();
     QVariant InstrumentConfiguration() const { return QVariant::fromValue(m_instrumentConfiguration); }
     // List results: with vqDelimited one text, with any other list type a QStringList.
@@ -170,6 +173,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // A graphic screen is painted from the picture the screen component keeps.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     friend class ProtocolProbe;
@@ -260,14 +265,11 @@ private:
     QStringList m_storageDefsList;
     ErrorInfo m_lastError;
 
-    // Screen
+    // Screen: the text screen (TextLines, cursor, Screen1) and the graphic screen live in
+    // the screen components; m_screen1 is the text screen's box.
+    std::unique_ptr<sondex::TextScreen> m_textScreen;
+    std::unique_ptr<sondex::GraphicScreen> m_graphicScreen;
     QTextEdit* m_screen1 = nullptr;
-    QStringList m_textLines;
-    bool m_cursorOn = false;
-    bool m_cursorEdit = false;
-    qint16 m_cursorCX = 0;
-    qint16 m_cursorCY = 0;
-    QPointer<QTextEdit> m_screenControl;
     QPointer<QListWidget> m_prcListControl;
 };
 

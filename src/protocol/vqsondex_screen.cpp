@@ -3,18 +3,21 @@
 #include "protocol/vqsondex.h"
 
 #include "protocol/akconvert.h"
+#include "protocol/screens/graphicscreen.h"
 #include "protocol/screens/screenoutcome.h"
+#include "protocol/screens/textscreen.h"
 
+#include <QPainter>
 #include <QTextEdit>
 
 namespace sondex {
 
 QString VQSondex::Text() const {
-    return m_screen1->toPlainText();
+    return m_textScreen->text();
 }
 
 void VQSondex::setText(const QString& text) {
-    m_screen1->setPlainText(text);
+    m_textScreen->setText(text);
 }
 
 void VQSondex::setRows(qint16 value) {
@@ -29,6 +32,7 @@ void VQSondex::setCols(qint16 value) {
     if (value < 1)
         return;
     m_cols = value;
+    m_textScreen->setCols(value);
     applyScreenSize(false, true);
 }
 
@@ -65,30 +69,62 @@ void VQSondex::letFont(const QFont& font) {
 
 void VQSondex::setFontObject(const QFont& font) {
     QWidget::setFont(font);
-    m_screen1->setFont(font);
+    m_textScreen->setFont(font);
     if (m_screenType == vqText)
         ResizeToScreen();
 }
 
 void VQSondex::ScreenControl(QObject* cControl) {
-    auto* box = qobject_cast<QTextEdit*>(cControl);
-    if (!box)
-        return;
-    m_screenControl = box;
-    setFontObject(box->font());
+    // A rich-text box is kept and lends its font; anything else is ignored.
+    if (m_textScreen->setScreenControl(cControl))
+        setFontObject(m_textScreen->font());
 }
 
 QVariant VQSondex::TextScreen(int ListType, const QVariant& Delimiter) const {
     if (ListType == vqDelimited)
-        return m_textLines.join(convert::variantToText(Delimiter));
-    return m_textLines;
+        return m_textScreen->textScreen(convert::variantToText(Delimiter));
+    return m_textScreen->textLines();
 }
 
-// Screen replies go to the screen components once they are wired in; until then every
-// such reply ends its command with "Error" rather than pretending to show a screen.
+bool VQSondex::CursorOn() const {
+    return m_textScreen->cursorOn();
+}
+
+bool VQSondex::CursorEdit() const {
+    return m_textScreen->cursorEdit();
+}
+
+qint16 VQSondex::CursorCX() const {
+    return m_textScreen->cursorCX();
+}
+
+qint16 VQSondex::CursorCY() const {
+    return m_textScreen->cursorCY();
+}
+
+// Full screens and updates go to the graphic screen in graphic mode and to the text
+// screen otherwise; both read the whole receive buffer. Cursor replies always go to the
+// text screen.
 ScreenOutcome VQSondex::handleScreenReply(const QString& frameText) {
-    Q_UNUSED(frameText);
-    return ScreenOutcome::failed(QStringLiteral("screen not available"));
+    const bool graphic = m_screenType == vqGraphic;
+    switch (m_currentCommand) {
+    case akSCRF:
+        return graphic ? m_graphicScreen->applyScrf(m_receiveBuffer)
+                       : m_textScreen->applyScrf(m_receiveBuffer);
+    case akSCUP:
+        return graphic ? m_graphicScreen->applyScup(m_receiveBuffer)
+                       : m_textScreen->applyScup(m_receiveBuffer);
+    default:
+        return m_textScreen->applyCrsr(frameText, m_stationNumber);
+    }
+}
+
+void VQSondex::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (m_screenType == vqGraphic) {
+        QPainter painter(this);
+        m_graphicScreen->paint(painter);
+    }
 }
 
 void VQSondex::parseScreenReply(const QString& frameText) {
@@ -108,7 +144,7 @@ void VQSondex::applyScreenOutcome(const ScreenOutcome& outcome) {
         m_receiveBuffer.clear();
         break;
     case ScreenOutcome::Kind::Failed:
-        failParse({errScreenReply, outcome.error});
+        failParse(outcome.errorInfo());
         break;
     }
 }

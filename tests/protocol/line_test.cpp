@@ -226,9 +226,9 @@ TEST_F(SondexLineTest, FullScreenKeepsWaitingWhileDataKeepsComing) {
     EXPECT_EQ(line->RThreshold(), 1);
     EXPECT_GE(control->ResponseTime(), 7100);
     EXPECT_LE(control->ResponseTime(), 7300);
-    // The screen component decides what the screen shows; a failed screen is no byte count.
+    // A single row gives the text screen no row length; a failed screen is no byte count.
     EXPECT_EQ(word, "Error");
-    EXPECT_EQ(control->LastError().description, "screen not available");
+    EXPECT_EQ(control->LastError().number, errSubscriptOutOfRange);
 }
 
 TEST_F(SondexLineTest, LongRepliesPastTheReceiveLimitEndWithError) {
