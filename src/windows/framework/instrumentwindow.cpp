@@ -61,7 +61,11 @@ InstrumentWindow::InstrumentWindow(const WindowTraits& traits, const sondex::Pro
             ReportLineDropped();
     });
 
+    m_cd1 = new CommonDialog(this);
+    m_cd1->setObjectName(QStringLiteral("CD1"));
+
     m_atb1 = new platform::ToolBarHost(this);
+    m_atb1->setObjectName(QStringLiteral("ATB1"));
     platform::ToolSpec errorList;
     errorList.id = kErrorList;
     errorList.name = QStringLiteral("Error List");

@@ -27,8 +27,14 @@ namespace talvex::windows {
 Q_DECLARE_LOGGING_CATEGORY(lcWindows)
 
 // The window's common dialog, as far as others set it: the scheduler points its save
-// folder here before it presses ID_Save.
-struct CommonDialogState {
+// folder here (by the property name "InitDir") before it presses ID_Save.
+class CommonDialog : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString InitDir MEMBER InitDir)
+    Q_PROPERTY(QString FileName MEMBER FileName)
+    Q_PROPERTY(QString DialogTitle MEMBER DialogTitle)
+public:
+    using QObject::QObject;
     QString InitDir;
     QString FileName;
     QString DialogTitle;
@@ -48,6 +54,9 @@ struct WindowTraits {
 // frees its slot, releases its line and hands its list item back.
 class InstrumentWindow : public QWidget {
     Q_OBJECT
+    // Found by name by the main window and the scheduler.
+    Q_PROPERTY(QString Tag READ Tag WRITE setTag)
+    Q_PROPERTY(bool DisplayOnly MEMBER DisplayOnly)
 public:
     // `storedProperties` are the protocol control's stored properties of the model.
     InstrumentWindow(const WindowTraits& traits, const sondex::PropertyBag& storedProperties,
@@ -69,7 +78,7 @@ public:
     platform::SerialLine* SaxComm2() const { return m_saxComm2; }
     sondex::VQSondex* VQSondex1() const { return m_sondex; }
     platform::ToolBarHost* ATB1() const { return m_atb1; }
-    CommonDialogState CD1;
+    CommonDialog* CD1() const { return m_cd1; }
 
     // Set by the main window before Display: true for a window opened without a line.
     bool DisplayOnly = false;
@@ -122,6 +131,7 @@ private:
     sondex::VQSondex* m_sondex = nullptr;
     platform::ToolBarHost* m_atb1 = nullptr;
     QVBoxLayout* m_content = nullptr;
+    CommonDialog* m_cd1 = nullptr;
 };
 
 } // namespace talvex::windows

@@ -161,6 +161,12 @@ TEST(InstrumentWindowBase, DisplayTakesTheConnectionAndIdentifiesTheInstrument) 
     EXPECT_EQ(w.objectName(), "fControl5125");
     EXPECT_EQ(w.Tag(), "01-02-2026 03:04:05");
     EXPECT_EQ(w.FormNum()->text(), "7");
+    // Reached by name by the main window and the scheduler.
+    EXPECT_EQ(w.property("Tag").toString(), "01-02-2026 03:04:05");
+    ASSERT_NE(w.findChild<QObject*>("CD1"), nullptr);
+    w.findChild<QObject*>("CD1")->setProperty("InitDir", "/data/roof");
+    EXPECT_EQ(w.CD1()->InitDir, "/data/roof");
+    EXPECT_EQ(w.findChild<platform::ToolBarHost*>("ATB1"), w.ATB1());
     EXPECT_TRUE(w.DownloadIdle);
     EXPECT_FALSE(w.DisplayFailed);
     EXPECT_TRUE(w.ConnectionItem && w.ConnectionItem->sameItem(*item));

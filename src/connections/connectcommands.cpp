@@ -1,0 +1,362 @@
+#include "connections/connectcommands.h"
+
+#include "app/connectionsettings.h"
+#include "app/fconnect.h"
+#include "app/settingsdb.h"
+#include "app/startupstate.h"
+#include "connections/aksetup.h"
+#include "connections/instrumentwindows.h"
+#include "connections/mainwindow/commanderror.h"
+#include "connections/mainwindow/flist.h"
+#include "connections/mainwindow/modelicons.h"
+#include "connections/windowfactory.h"
+#include "platform/clock.h"
+#include "platform/db/dberror.h"
+#include "platform/line/linesettings.h"
+#include "platform/line/serialline.h"
+#include "platform/messagebox.h"
+#include "platform/text.h"
+#include "platform/waiter.h"
+#include "protocol/vqsondex.h"
+#include "windows/framework/instrumentwindow.h"
+
+#include <QFont>
+#include <QLoggingCategory>
+
+#include <cmath>
+#include <exception>
+
+namespace talvex::connections {
+
+Q_LOGGING_CATEGORY(lcConnect, "talvex.connections.connect")
+
+namespace {
+
+const QString kInactive = QStringLiteral("Inactive");
+const QString kActive = QStringLiteral("Active");
+const QString kDisplayOnly = QStringLiteral("Display Only");
+
+// Runs one step of a procedure whose failing steps are passed over.
+template <typename Step> void skipOnError(const char* what, Step&& step) {
+    try {
+        step();
+    } catch (const std::exception& error) {
+        qCDebug(lcConnect) << what << "skipped:" << error.what();
+    }
+}
+
+bool keyHasSettings(const QString& key) {
+    try {
+        return app::LoadConnectionSettings(key).Key == key;
+    } catch (const platform::DbError&) {
+        return false; // an unreadable table holds no key the new connection could meet
+    }
+}
+
+// The window's name and details in front of its caption stay its own; restored and
+// brought to the front, as a second open of the same connection does.
+void bringToFront(QWidget* window) {
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->raise();
+    window->activateWindow();
+}
+
+void freeSlot(int slot) {
+    app::ConnectionSlots()[slot].Active = false;
+}
+
+// The screen font of text-screen instruments: the one row of table Font, without
+// strikethrough or underline whatever those columns hold.
+QFont screenFont() {
+    platform::Recordset& fonts = app::settingsDb().FontCursor();
+    fonts.MoveFirst();
+    QFont font(fonts.value(QStringLiteral("FontName")).toString());
+    font.setBold(fonts.value(QStringLiteral("FontBold")).toBool());
+    font.setItalic(fonts.value(QStringLiteral("FontItalic")).toBool());
+    font.setPointSizeF(fonts.value(QStringLiteral("FontSize")).toDouble());
+    font.setStrikeOut(false);
+    font.setUnderline(false);
+    return font;
+}
+
+// A settings value read as the classic numeric value of its text, rounded half to even.
+int roundedValue(const QVariant& value) {
+    return static_cast<int>(std::nearbyint(platform::leadingNumber(value.toString())));
+}
+
+} // namespace
+
+QString newConnectionKey(const ConnectionListView& list) {
+    QDateTime time = platform::currentClock().now();
+    time.setTime(QTime(time.time().hour(), time.time().minute(), time.time().second()));
+    QString key = app::connectionKeyAt(time);
+    // Two connections made within one second would share a key: the later one takes the
+    // next second that no item and no stored settings hold.
+    while (list.findItem(key).isValid() || keyHasSettings(key)) {
+        time = time.addSecs(1);
+        key = app::connectionKeyAt(time);
+    }
+    return key;
+}
+
+int takeWindowSlot(const QString& key) {
+    for (int slot = 0; slot <= app::ConnectionSlotTable::Last; ++slot) {
+        if (app::ConnectionSlots()[slot].Active)
+            continue;
+        app::ConnectionSlots()[slot] = app::LoadConnectionSettings(key);
+        app::ConnectionSlots()[slot].Active = true;
+        return slot;
+    }
+    return -1;
+}
+
+ConnectCommands::ConnectCommands(std::unique_ptr<ConnectionCommands> scheduling)
+    : m_scheduling(std::move(scheduling)) {}
+
+ConnectCommands::~ConnectCommands() = default;
+
+void ConnectCommands::chooseModel(FList& window, ListItem item) {
+    app::fConnect::setSettingsHandler(
+        [](QWidget* owner, const QString& key) { showConnectionProperties(owner, key); });
+    {
+        app::fConnect dialog(&window);
+        dialog.exec();
+    }
+    if (!app::DialogOK || !item.isValid())
+        return;
+    const QString key = item.key();
+    item.setSubItem(ModelColumn, app::SelectedModel);
+    // An open connection keeps its status; its window stays as it was opened.
+    if (!findOpenWindow(key))
+        item.setSubItem(StatusColumn, kInactive);
+    if (app::LoadConnectionSettings(key).Key != key) {
+        app::ConnectionSettings& defaults = app::ConnectionSlots()[-1];
+        defaults.Key = key;
+        app::SaveConnectionSettings(defaults);
+    }
+    const int icon = iconIndexForModel(app::SelectedModel, item.icon());
+    item.setIcon(icon);
+    item.setSmallIcon(icon);
+    app::GroupChanged = true;
+}
+
+void ConnectCommands::newConnection(FList& window) {
+    ConnectionListView& list = window.ListView1();
+    const QString key = newConnectionKey(list);
+    app::CurrentKey = key;
+    ListItem item = list.add(QStringLiteral("New Connection"), key, 1, 1);
+    list.setSelectedItem(item);
+    app::DialogOK = false;
+    chooseModel(window, item);
+    if (!app::DialogOK)
+        list.remove(list.findItem(key));
+}
+
+void ConnectCommands::editConnection(FList& window) {
+    ConnectionListView& list = window.ListView1();
+    if (list.count() == 0)
+        return;
+    ListItem item = list.selectedItem();
+    app::CurrentKey = item.key();
+    list.setSelectedItem(item);
+    app::DialogOK = false;
+    chooseModel(window, item);
+    app::ScheduleChanged = true;
+}
+
+void ConnectCommands::deleteConnection(FList& window) {
+    ConnectionListView& list = window.ListView1();
+    if (list.count() == 0)
+        return;
+    ListItem item = list.selectedItem();
+    if (item.subItem(StatusColumn) == kActive) {
+        platform::messageBox(QStringLiteral("Can not remove active connection."), platform::MsgButtons::OK,
+                             platform::MsgIcon::None, window.windowTitle(), &window);
+        return;
+    }
+    if (platform::messageBox(QStringLiteral("Remove selected connection ?"), platform::MsgButtons::YesNo,
+                             platform::MsgIcon::None, window.windowTitle(),
+                             &window) == platform::MsgResult::Yes)
+        list.remove(item);
+    app::GroupChanged = true;
+    app::ScheduleChanged = true;
+}
+
+void ConnectCommands::properties(FList& window) {
+    ConnectionListView& list = window.ListView1();
+    if (list.count() == 0)
+        return;
+    const ListItem item = list.selectedItem();
+    AKSetup dialog(&window);
+    dialog.setWindowTitle(item.text());
+    dialog.setTag(item.key());
+    dialog.Display();
+    dialog.exec();
+}
+
+void ConnectCommands::connect(FList& window) {
+    ConnectionListView& list = window.ListView1();
+    if (list.count() == 0)
+        return;
+    window.setStatusText(QStringLiteral("Attempting to Connect!"));
+    // This command's own item and slot: what runs during the wait below cannot change them.
+    ListItem item = list.selectedItem();
+    CurrentListItem = item;
+    if (QWidget* open = findOpenWindow(item.key())) {
+        bringToFront(open);
+        return;
+    }
+    const int slot = takeWindowSlot(item.key());
+    if (slot < 0)
+        throw CommandError(0, QStringLiteral("No more instrument windows can be opened."));
+    const app::ConnectionSettings settings = app::ConnectionSlots()[slot];
+    if (!settings.Modem) {
+        freeSlot(slot); // nothing will be opened in it
+        return;
+    }
+
+    // From here on a failing step is passed over.
+    QPointer<windows::InstrumentWindow> instrument =
+        createInstrumentWindow(item.subItem(ModelColumn), &window);
+    if (!instrument) {
+        freeSlot(slot); // a model without a window type opens nothing
+        return;
+    }
+    InstrumentWindows()[slot] = instrument;
+    platform::Waiter& waiter = platform::currentWaiter();
+    waiter.sleep(100);
+    waiter.pumpEvents();
+    waiter.pumpEvents();
+    if (!instrument) {
+        freeSlot(slot);
+        return;
+    }
+
+    platform::SerialLine* line = instrument->SaxComm2();
+    skipOnError("line settings", [&] {
+        // Settings the line cannot take (none stored, ",,,") leave it at its own, as a
+        // refused assignment would.
+        if (platform::parseLineSettings(settings.PortSettings))
+            line->setSettings(settings.PortSettings);
+        line->setCommport(settings.ModemName);
+        line->setPhoneNumber(settings.PhoneNumber);
+        line->setHandShaking(settings.HandShaking);
+        line->setLocation(line->Locations(settings.Location));
+        if (!settings.Config.isNull() && !settings.Config.toString().isEmpty())
+            line->setConfig(settings.Config.toString());
+        line->setSThreshold(0);
+        line->setRThreshold(1);
+        line->setDialTimeOut(60000);
+        line->setPortOpen(true);
+    });
+    const QString status = line->PortStatus();
+    if (line->GetPortType(line->Commport()) == 2)
+        item.setSubItem(ModemStatusColumn, status);
+    else
+        item.setSubItem(ModemStatusColumn, QStringLiteral("Not Used"));
+
+    // Wait for the line: up to the tenth change of the clock's second, events running.
+    platform::Clock& clock = platform::currentClock();
+    qint64 remembered = clock.now().toSecsSinceEpoch();
+    int changes = 0;
+    do {
+        const qint64 now = clock.now().toSecsSinceEpoch();
+        if (now != remembered) {
+            ++changes;
+            remembered = now;
+        }
+        waiter.pumpEvents();
+        waiter.sleep(100);
+    } while (changes < 10 && instrument && !instrument->SaxComm2()->PortOpen());
+
+    if (!instrument || !instrument->SaxComm2()->PortOpen()) {
+        // Only the window made here is closed; it never ran Display, so it closes at once.
+        if (instrument)
+            instrument->close();
+        freeSlot(slot);
+        window.setStatusText(QStringLiteral("Port Not Opened!"));
+        return;
+    }
+
+    item.setSubItem(StatusColumn, kActive);
+    line->setVisible(true);
+    sondex::VQSondex* control = instrument->VQSondex1();
+    skipOnError("bind", [&] { control->CommControl(line); });
+    skipOnError("station", [&] {
+        const QChar station = platform::ansiChar(roundedValue(settings.StationNumber));
+        control->Invoke(QStringLiteral("StationNumber"), sondex::DispatchKind::PropertyPut,
+                        {QString(station)});
+    });
+    skipOnError("channel 1", [&] {
+        control->Invoke(QStringLiteral("Channel1"), sondex::DispatchKind::PropertyPut,
+                        {roundedValue(settings.Channel1)});
+    });
+    skipOnError("channel 2", [&] {
+        control->Invoke(QStringLiteral("Channel2"), sondex::DispatchKind::PropertyPut,
+                        {roundedValue(settings.Channel2)});
+    });
+    if (control->ScreenType() == sondex::vqText)
+        skipOnError("screen font", [&] { control->setFontObject(screenFont()); });
+    instrument->DisplayOnly = false;
+    CurrentListItem = item;
+    CurrentWindowNumber = slot;
+    skipOnError("display", [&] { instrument->Display(); });
+    if (instrument)
+        instrument->show();
+}
+
+void ConnectCommands::display(FList& window) {
+    ConnectionListView& list = window.ListView1();
+    if (list.count() == 0)
+        return;
+    ListItem item = list.selectedItem();
+    CurrentListItem = item;
+    if (QWidget* open = findOpenWindow(item.key())) {
+        bringToFront(open);
+        return;
+    }
+    const int slot = takeWindowSlot(item.key());
+    if (slot < 0)
+        throw CommandError(0, QStringLiteral("No more instrument windows can be opened."));
+
+    QPointer<windows::InstrumentWindow> instrument =
+        createInstrumentWindow(item.subItem(ModelColumn), &window);
+    if (!instrument) {
+        freeSlot(slot);
+        return;
+    }
+    InstrumentWindows()[slot] = instrument;
+    platform::currentWaiter().pumpEvents();
+    item.setSubItem(StatusColumn, kDisplayOnly);
+    if (!instrument) {
+        freeSlot(slot);
+        return;
+    }
+    CurrentListItem = item;
+    CurrentWindowNumber = slot;
+    instrument->DisplayOnly = true;
+    skipOnError("display", [&] { instrument->Display(); });
+    if (instrument)
+        instrument->show();
+}
+
+void ConnectCommands::disconnect(FList& window) {
+    ConnectionListView& list = window.ListView1();
+    if (list.count() == 0)
+        return;
+    window.setStatusText(QStringLiteral("Not Connected"));
+    if (QWidget* open = findOpenWindow(list.selectedItem().key()))
+        open->close(); // the window's close handling may refuse
+}
+
+void ConnectCommands::schedule(FList& window) {
+    if (m_scheduling)
+        m_scheduling->schedule(window);
+}
+
+void ConnectCommands::schedulerTick(FList& window) {
+    if (m_scheduling)
+        m_scheduling->schedulerTick(window);
+}
+
+} // namespace talvex::connections

@@ -1,0 +1,131 @@
+#include "connections/instrumentwindows.h"
+
+#include "connections/mainwindow/flist.h"
+#include "connections/schedulerstate.h"
+#include "windows/framework/instrumentwindow.h"
+#include "windows/framework/mainwindowlink.h"
+
+#include <QWidget>
+
+#include <stdexcept>
+
+namespace talvex::connections {
+
+namespace {
+
+// A list item as the windows hold it: the list's own handle, which reads empty and
+// ignores writes once its item has gone.
+class ListItemHandle : public windows::ConnectionItemHandle {
+public:
+    explicit ListItemHandle(const ListItem& item) : m_item(item) {}
+    bool isValid() const override { return m_item.isValid(); }
+    QString key() const override { return m_item.key(); }
+    QString text() const override { return m_item.text(); }
+    QString subItem(int column) const override { return m_item.subItem(column); }
+    void setSubItem(int column, const QString& text) override { m_item.setSubItem(column, text); }
+    bool sameItem(const ConnectionItemHandle& other) const override {
+        const auto* list = dynamic_cast<const ListItemHandle*>(&other);
+        return list && list->m_item == m_item;
+    }
+    const ListItem& item() const { return m_item; }
+
+private:
+    ListItem m_item;
+};
+
+windows::ConnectionItemRef wrap(const ListItem& item) {
+    return item.isValid() ? std::make_shared<ListItemHandle>(item) : nullptr;
+}
+
+int* mismatchFlag(FList& window, const QString& model) {
+    struct Flag {
+        const char* model;
+        int FList::*member;
+    };
+    static const Flag flags[] = {{"3310", &FList::FirmwareVersionMismatch_3310},
+                                 {"5120D", &FList::FirmwareVersionMismatch_5120D},
+                                 {"5120FRM", &FList::FirmwareVersionMismatch_5120FRM},
+                                 {"5120HUB", &FList::FirmwareVersionMismatch_5120HUB},
+                                 {"5125", &FList::FirmwareVersionMismatch_5125},
+                                 {"5130", &FList::FirmwareVersionMismatch_5130},
+                                 {"6610", &FList::FirmwareVersionMismatch_6610},
+                                 {"6630", &FList::FirmwareVersionMismatch_6630},
+                                 {"6650", &FList::FirmwareVersionMismatch_6650},
+                                 {"3350", &FList::FirmwareVersionMismatch_3350}};
+    for (const Flag& flag : flags)
+        if (model == QLatin1String(flag.model))
+            return &(window.*flag.member);
+    return nullptr;
+}
+
+class FListLink : public windows::MainWindowLink {
+public:
+    windows::ConnectionItemRef CurrentListItem() const override { return wrap(connections::CurrentListItem); }
+    void setCurrentListItem(const windows::ConnectionItemRef& item) override {
+        const auto* list = dynamic_cast<const ListItemHandle*>(item.get());
+        connections::CurrentListItem = list ? list->item() : ListItem();
+    }
+    int CurrentWindowNumber() const override { return connections::CurrentWindowNumber; }
+    windows::ConnectionItemRef findListItem(const QString& key) const override {
+        FList* main = mainWindow();
+        return main ? wrap(main->ListView1().findItem(key)) : nullptr;
+    }
+    QString statusText() const override {
+        FList* main = mainWindow();
+        return main ? main->statusText() : QString();
+    }
+    void setStatusText(const QString& text) override {
+        if (FList* main = mainWindow())
+            main->setStatusText(text);
+    }
+    int firmwareVersionMismatch(const QString& model) const override {
+        FList* main = mainWindow();
+        const int* flag = main ? mismatchFlag(*main, model) : nullptr;
+        return flag ? *flag : 0;
+    }
+    void setFirmwareVersionMismatch(const QString& model, int value) override {
+        FList* main = mainWindow();
+        if (int* flag = main ? mismatchFlag(*main, model) : nullptr)
+            *flag = value;
+    }
+    bool ScheduledDownload() const override { return connections::ScheduledDownload; }
+    QString ScheduledSaveFolder() const override { return connections::ScheduledSaveFolder; }
+};
+
+} // namespace
+
+QPointer<windows::InstrumentWindow>& InstrumentWindowTable::operator[](int slot) {
+    if (slot < 0 || slot >= Count)
+        throw std::out_of_range("window slot out of range");
+    return m_windows[static_cast<size_t>(slot)];
+}
+
+windows::InstrumentWindow* InstrumentWindowTable::at(int slot) const {
+    if (slot < 0 || slot >= Count)
+        return nullptr;
+    return m_windows[static_cast<size_t>(slot)].data();
+}
+
+InstrumentWindowTable& InstrumentWindows() {
+    static InstrumentWindowTable table;
+    return table;
+}
+
+QWidget* findOpenWindow(const QString& key) {
+    if (key.isEmpty())
+        return nullptr;
+    for (QWidget* window : loadedWindows()) {
+        if (!window->objectName().contains(QLatin1String("fControl")))
+            continue;
+        if (window->property("Tag").toString() == key)
+            return window;
+    }
+    return nullptr;
+}
+
+windows::MainWindowLink& mainWindowLinkForWindows() {
+    static FListLink link;
+    return link;
+}
+
+} // namespace talvex::connections

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "aksim/aksim.h"
+#include "app/connectionsettings.h"
+#include "app/fconnect.h"
+#include "app/settingsdb.h"
+#include "app/startupstate.h"
+#include "connections/aksetup.h"
+#include "connections/connectcommands.h"
+#include "connections/instrumentwindows.h"
+#include "connections/mainwindow/flist.h"
+#include "platform/clock.h"
+#include "platform/messagebox.h"
+#include "platform/toolbar/toolbarhost.h"
+#include "platform/waiter.h"
+#include "windows/framework/instrumentwindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace talvex::testing {
+
+using connections::ListItem;
+
+// Answers the next modal dialog of type D that opens with `act`, from the event loop that
+// the dialog's exec() runs.
+template <typename D> void onNextModal(std::function<void(D&)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(*dialog);
+    });
+    timer->start();
+}
+
+inline bool waitUntil(const std::function<bool()>& done, int maxMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < maxMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// An instrument on a pseudo-terminal: the model answers AKID at station 4, channel "K0".
+inline aksim::Scenario instrumentScenario(const QString& model) {
+    aksim::Scenario s;
+    s.model = model;
+    s.baud = 0;
+    s.texts[QStringLiteral("akid")] = model.toLatin1() + " 2.001";
+    return s;
+}
+
+// The main window with the connection commands, a fresh settings database, the slots at
+// their defaults and scripted message boxes.
+class ConnectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app::settingsDb().Close();
+        QFile::remove(app::settingsDatabasePath());
+        app::CreateSettingsDatabase();
+        app::OpenSettingsDatabase();
+        ASSERT_TRUE(app::settingsDb().isOpen());
+        app::ConnectionSlots().fillDefaults();
+        app::GroupChanged = false;
+        app::ScheduleChanged = false;
+        app::SelectedModel = QStringLiteral("5125");
+        window = std::make_unique<connections::FList>();
+        window->setConnectionCommands(std::make_unique<connections::ConnectCommands>());
+        window->show();
+    }
+    void TearDown() override {
+        // The instrument windows belong to the main window and go with it.
+        window.reset();
+        QApplication::processEvents();
+    }
+
+    void press(const char* id) { window->SSActiveToolBars1().tools(QString::fromLatin1(id)).setState(1); }
+    connections::ConnectionListView& list() { return window->ListView1(); }
+
+    // A connection in the list with its settings row pointing at `device`.
+    ListItem addConnection(const QString& name, const QString& key, const QString& model,
+                           const QString& device,
+                           const std::function<void(app::ConnectionSettings&)>& adjust = {}) {
+        ListItem item = list().add(name, key, 1, 1);
+        item.setSubItem(connections::ModelColumn, model);
+        item.setSubItem(connections::StatusColumn, QStringLiteral("Inactive"));
+        app::ConnectionSettings s = app::defaultConnectionSettings(QDateTime::currentDateTime());
+        s.Key = key;
+        s.ModemName = device;
+        if (adjust)
+            adjust(s);
+        app::SaveConnectionSettings(s);
+        return item;
+    }
+    void select(const ListItem& item) { list().setSelectedItem(item); }
+    windows::InstrumentWindow* windowOf(const QString& key) {
+        return qobject_cast<windows::InstrumentWindow*>(connections::findOpenWindow(key));
+    }
+    static bool slotTaken(int slot) { return app::ConnectionSlots()[slot].Active; }
+
+    platform::ScriptedMessageBoxes boxes;
+    platform::MessageBoxSeam::Override useBoxes{boxes};
+    std::unique_ptr<connections::FList> window;
+};
+
+// A simulated instrument serving on a fresh pseudo-terminal for the length of a test.
+struct SimulatedInstrument {
+    aksim::Simulator sim;
+    explicit SimulatedInstrument(const aksim::Scenario& scenario) : sim(scenario) {
+        QString error;
+        EXPECT_TRUE(sim.start(&error)) << error.toStdString();
+    }
+    explicit SimulatedInstrument(const QString& model) : SimulatedInstrument(instrumentScenario(model)) {}
+    QString device() const { return sim.slaveDevice(); }
+};
+
+} // namespace talvex::testing
