@@ -84,6 +84,31 @@ int roundedValue(const QVariant& value) {
     return static_cast<int>(std::nearbyint(platform::leadingNumber(value.toString())));
 }
 
+// The slot for a new window of the item's connection; -1 when the connection's window is
+// open already, which is then brought to the front instead.
+int slotForNewWindow(const ListItem& item) {
+    if (QWidget* open = findOpenWindow(item.key())) {
+        bringToFront(open);
+        return -1;
+    }
+    const int slot = takeWindowSlot(item.key());
+    if (slot < 0)
+        throw CommandError(0, QStringLiteral("No more instrument windows can be opened."));
+    return slot;
+}
+
+// Creates the window of the item's model for `slot`; a model without a window type opens
+// nothing and gives its slot back.
+windows::InstrumentWindow* createWindowInSlot(FList& owner, const ListItem& item, int slot) {
+    windows::InstrumentWindow* instrument = createInstrumentWindow(item.subItem(ModelColumn), &owner);
+    if (!instrument) {
+        freeSlot(slot);
+        return nullptr;
+    }
+    InstrumentWindows()[slot] = instrument;
+    return instrument;
+}
+
 } // namespace
 
 QString newConnectionKey(const ConnectionListView& list) {
@@ -202,13 +227,9 @@ void ConnectCommands::connect(FList& window) {
     // This command's own item and slot: what runs during the wait below cannot change them.
     ListItem item = list.selectedItem();
     CurrentListItem = item;
-    if (QWidget* open = findOpenWindow(item.key())) {
-        bringToFront(open);
-        return;
-    }
-    const int slot = takeWindowSlot(item.key());
+    const int slot = slotForNewWindow(item);
     if (slot < 0)
-        throw CommandError(0, QStringLiteral("No more instrument windows can be opened."));
+        return;
     const app::ConnectionSettings settings = app::ConnectionSlots()[slot];
     if (!settings.Modem) {
         freeSlot(slot); // nothing will be opened in it
@@ -216,13 +237,9 @@ void ConnectCommands::connect(FList& window) {
     }
 
     // From here on a failing step is passed over.
-    QPointer<windows::InstrumentWindow> instrument =
-        createInstrumentWindow(item.subItem(ModelColumn), &window);
-    if (!instrument) {
-        freeSlot(slot); // a model without a window type opens nothing
+    QPointer<windows::InstrumentWindow> instrument = createWindowInSlot(window, item, slot);
+    if (!instrument)
         return;
-    }
-    InstrumentWindows()[slot] = instrument;
     platform::Waiter& waiter = platform::currentWaiter();
     waiter.sleep(100);
     waiter.pumpEvents();
@@ -311,21 +328,13 @@ void ConnectCommands::display(FList& window) {
         return;
     ListItem item = list.selectedItem();
     CurrentListItem = item;
-    if (QWidget* open = findOpenWindow(item.key())) {
-        bringToFront(open);
-        return;
-    }
-    const int slot = takeWindowSlot(item.key());
+    const int slot = slotForNewWindow(item);
     if (slot < 0)
-        throw CommandError(0, QStringLiteral("No more instrument windows can be opened."));
-
-    QPointer<windows::InstrumentWindow> instrument =
-        createInstrumentWindow(item.subItem(ModelColumn), &window);
-    if (!instrument) {
-        freeSlot(slot);
         return;
-    }
-    InstrumentWindows()[slot] = instrument;
+
+    QPointer<windows::InstrumentWindow> instrument = createWindowInSlot(window, item, slot);
+    if (!instrument)
+        return;
     platform::currentWaiter().pumpEvents();
     item.setSubItem(StatusColumn, kDisplayOnly);
     if (!instrument) {
