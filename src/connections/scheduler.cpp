@@ -3,6 +3,7 @@
 #include "app/settingsdb.h"
 #include "app/startupstate.h"
 #include "connections/fs3310.h"
+#include "connections/mainwindow/connectioncommands.h"
 #include "connections/mainwindow/flist.h"
 #include "connections/scheduledwindow.h"
 #include "connections/scheduleprofile.h"
@@ -86,6 +87,27 @@ Scheduler& Scheduler::of(FList& window) {
 
 void SchedulerTick(FList& window) {
     Scheduler::of(window).SchedulerTick();
+}
+
+namespace {
+
+class SchedulingCommands : public ConnectionCommands {
+public:
+    void newConnection(FList&) override {}
+    void editConnection(FList&) override {}
+    void deleteConnection(FList&) override {}
+    void properties(FList&) override {}
+    void connect(FList&) override {}
+    void display(FList&) override {}
+    void disconnect(FList&) override {}
+    void schedule(FList& window) override { runScheduleCommand(window); }
+    void schedulerTick(FList& window) override { SchedulerTick(window); }
+};
+
+} // namespace
+
+std::unique_ptr<ConnectionCommands> makeSchedulingCommands() {
+    return std::make_unique<SchedulingCommands>();
 }
 
 QString Scheduler::pendingText(const QDate& date, int secondOfDay, const QString& name) {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <memory>
 
 // The scheduler: downloads stored records without an operator, on the days and at the times
 // the schedule dialog keeps per connection. Its one entry is the tick of the main window's
@@ -22,6 +23,7 @@
 // The main window calls SchedulerTick(window) from its timer.
 namespace talvex::connections {
 
+class ConnectionCommands;
 class FList;
 
 // One connection's schedule, copied from its Schedule row at the rebuild.
@@ -70,5 +72,9 @@ private:
 
 // The tick of the main window's timer Schedule.
 void SchedulerTick(FList& window);
+
+// The schedule command (ID_Sched) and the scheduler's tick as main-window commands, for the
+// connection commands to hand them on to; the set's other commands do nothing.
+std::unique_ptr<ConnectionCommands> makeSchedulingCommands();
 
 } // namespace talvex::connections

@@ -313,3 +313,26 @@ TEST_F(ScheduleDialogTest, ConnectionWithoutRowStillPausesTheScheduler) {
 
 } // namespace
 } // namespace talvex::testing
+
+namespace talvex::testing {
+namespace {
+
+TEST_F(ScheduleTest, SchedulingCommandsCarryTheScheduleCommandAndTheTick) {
+    window->setConnectionCommands(connections::makeSchedulingCommands());
+    addConnection("Yard", "12-09-2026 08:00:00", "5130");
+    writeScheduleRow(ScheduleRow{
+        "Yard", "12-09-2026 08:00:00", {1, 1, 1, 1, 1, 1, 1}, {0.75, 0, 0, 0}, {1, 0, 0, 0}, {}, true, ""});
+    app::ScheduleChanged = true;
+    clock.setNow(QDateTime(QDate(2026, 12, 9), QTime(12, 0)));
+    window->Schedule().setInterval(1);
+    window->Schedule().start(); // the main window's own timer
+    for (int i = 0; i < 100 && tool("ID_SchedList").listCount() == 0; ++i)
+        platform::Waiter::production().waitEvents(20);
+    window->Schedule().stop();
+    EXPECT_EQ(tool("ID_SchedList").listItem(0), " 12/09/2026 18:00 Yard");
+    press("ID_Sched");
+    EXPECT_NE(connections::fs3310::openDialog(), nullptr);
+}
+
+} // namespace
+} // namespace talvex::testing

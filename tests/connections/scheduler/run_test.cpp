@@ -1,0 +1,277 @@
+// The scheduler's unattended runs: what it connects, presses, saves and disconnects, with a
+// recording instrument window standing in for the model windows.
+#include "connections/scheduler/schedulerfixture.h"
+
+namespace talvex::testing {
+namespace {
+
+const QDate kWednesday(2026, 12, 9);
+const QString kKey = QStringLiteral("12-01-2026 09:00:00");
+const QString kOther = QStringLiteral("12-01-2026 09:00:01");
+const QString kThird = QStringLiteral("12-01-2026 09:00:02");
+
+class RunTest : public SchedulerTest {
+protected:
+    // Lists a slot at 12:00 at 11:59:59, then ticks at 12:00:03 when it is due.
+    void runDueAtNoon() {
+        setNow(kWednesday, QTime(11, 59, 59));
+        tick();
+        setNow(kWednesday, QTime(12, 0, 3));
+        tick();
+    }
+};
+
+TEST_F(RunTest, DueDownloadConnectsPressesTheModelsToolsSavesAndDisconnects) {
+    struct Case {
+        const char* model;
+        std::array<int, 6> complete;
+        bool storage;
+        QStringList presses; // before ID_Save
+    };
+    const std::array<int, 6> all{1, 1, 1, 1, 1, 1};
+    const Case cases[] = {
+        {"3310", all, true, {"ID_Start"}},
+        {"3315", all, true, {"ID_Clear 0", "ID_Start"}},
+        {"3350", all, false, {"ID_Clear 0", "ID_Continue"}},
+        {"5120FRM", all, true, {"ID_Clear 0", "ID_Clear 1", "ID_FilterData", "ID_IntervalData", "ID_Start"}},
+        {"5120D", {0, 1, 0, 0, 0, 0}, true, {"ID_Clear 0", "ID_Clear 1", "ID_IntervalData", "ID_Start"}},
+        {"5120HUB", {1, 0, 0, 0, 0, 0}, false, {"ID_Clear 0", "ID_Clear 1", "ID_FilterData", "ID_Continue"}},
+        {"5110", all, true, {"ID_Clear 0", "ID_Clear 1", "ID_FilterData", "ID_InputData", "ID_Start"}},
+        {"5125",
+         {1, 0, 1, 0, 0, 0},
+         true,
+         {"ID_Clear 0", "ID_Clear 1", "ID_Clear 2", "ID_FilterData", "ID_InputData", "ID_Start"}},
+        {"5130",
+         all,
+         true,
+         {"ID_Clear 0", "ID_Clear 1", "ID_Clear 2", "ID_FilterData", "ID_IntervalData", "ID_InputData",
+          "ID_Start"}},
+        {"6630",
+         all,
+         true,
+         {"ID_Clear 0", "ID_Clear 1", "ID_Clear 2", "ID_SetPoint", "ID_DataScreen", "ID_Calibration",
+          "ID_Start"}},
+        {"6610",
+         all,
+         true,
+         {"ID_Clear 0", "ID_Clear 1", "ID_CycleData", "ID_DataLogger", "ID_SystemLog", "ID_Start"}},
+        {"6650",
+         all,
+         false,
+         {"ID_Clear 0", "ID_Clear 1", "ID_Clear 2", "ID_CycleData", "ID_DataLogger", "ID_FlashData",
+          "ID_AuditData", "ID_AqueousData", "ID_Continue"}},
+        {"9999", all, true, {"ID_Start"}}, // no row in the table: only the download and the save
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        const QString key = QString("12-01-2026 10:00:%1").arg(&c - cases, 2, 10, QChar('0'));
+        window->ListView1().clear();
+        app::settingsDb().database().Execute(R"(DELETE FROM "Schedule")");
+        commands->calls.clear();
+        log.clear();
+        folder = "/data/" + QString(c.model);
+        scheduleConnection(QString("Site ") + c.model, key, c.model, dayFraction(12, 0), kEveryDay,
+                           c.complete, c.storage);
+        runDueAtNoon();
+
+        QStringList expected = c.presses;
+        expected << "ID_Save " + folder + ' ' + folder;
+        EXPECT_EQ(log, expected);
+        EXPECT_EQ(commands->calls, QStringList({"connect " + key, "disconnect " + key}));
+        EXPECT_TRUE(windows.value(key).isNull()); // closed again
+        EXPECT_EQ(status(key), "Inactive");
+        EXPECT_FALSE(connections::ScheduledDownload);
+        EXPECT_EQ(connections::ScheduledSaveFolder, folder);
+        EXPECT_EQ(pending(), QStringList{" 12/10/2026 12:00 Site " + QString(c.model) + " | " + key});
+    }
+}
+
+TEST_F(RunTest, EveryPressIsUnattendedOnTheDownloadTab) {
+    scheduleConnection("Roof", kKey, "5125", dayFraction(12, 0), kEveryDay, {1, 1, 1, 0, 0, 0});
+    bool checked = false;
+    commands->onConnect = [&](connections::FList& main) {
+        EXPECT_TRUE(connections::ScheduledDownload); // set before Connect is pressed
+        RecordingWindow* opened = openWindow(main.ListView1().selectedItem().key());
+        QObject::connect(opened, &QObject::destroyed, [&checked, opened] {
+            EXPECT_TRUE(opened->allUnattended);
+            checked = true;
+        });
+    };
+    const QDateTime before = QDateTime(kWednesday, QTime(12, 0, 3));
+    runDueAtNoon();
+    EXPECT_TRUE(checked);
+    EXPECT_GE(clock.now().toSecsSinceEpoch(), before.toSecsSinceEpoch() + 1); // waited for the next second
+}
+
+TEST_F(RunTest, EntryForTheNextMinuteRunsAtTheTickAfterItIsDue) {
+    scheduleConnection("Roof", kKey, "5125", dayFraction(17, 7));
+    setNow(kWednesday, QTime(17, 6, 59)); // one second before
+    tick();
+    EXPECT_EQ(pending(), QStringList{" 12/09/2026 17:07 Roof | " + kKey});
+    clock.advanceMs(1000); // 17:07:00: the minute has begun, but not yet passed
+    tick();
+    EXPECT_TRUE(commands->calls.isEmpty());
+    clock.advanceMs(5000);
+    tick();
+    EXPECT_EQ(commands->calls, QStringList({"connect " + kKey, "disconnect " + kKey}));
+    EXPECT_EQ(pending(), QStringList{" 12/10/2026 17:07 Roof | " + kKey});
+}
+
+TEST_F(RunTest, MidnightSlotRunsJustAfterMidnight) {
+    scheduleConnection("Night", kKey, "5125", 0.0);
+    setNow(QDate(2026, 12, 12), QTime(23, 59, 58));
+    tick();
+    EXPECT_TRUE(commands->calls.isEmpty());
+    clock.advanceMs(5000);
+    tick();
+    EXPECT_EQ(commands->calls, QStringList({"connect " + kKey, "disconnect " + kKey}));
+    EXPECT_EQ(pending(), QStringList{" 12/14/2026 00:00 Night | " + kKey});
+}
+
+TEST_F(RunTest, SlotWithSecondsRunsAgainWhenTheRunEndsBeforeItsSecond) {
+    scheduleConnection("Roof", kKey, "5125", dayFraction(12, 0, 30));
+    setNow(kWednesday, QTime(12, 0, 3)); // listed and due at once: its minute has begun
+    tick();
+    EXPECT_EQ(commands->calls.size(), 2);
+    clock.advanceMs(5000);
+    tick();
+    EXPECT_EQ(commands->calls.size(), 4);
+}
+
+TEST_F(RunTest, OpenConnectionIsUsedAndStaysOpen) {
+    scheduleConnection("Roof", kKey, "6610", dayFraction(12, 0), kEveryDay, {0, 1, 0, 0, 0, 0});
+    RecordingWindow* open = openWindow(kKey);
+    open->presses << "ID_SystemLog"; // chosen by the operator earlier
+    runDueAtNoon();
+    EXPECT_TRUE(commands->calls.isEmpty());
+    ASSERT_FALSE(windows.value(kKey).isNull());
+    EXPECT_EQ(status(kKey), "Active");
+    EXPECT_EQ(log, QStringList({"ID_Clear 0", "ID_Clear 1", "ID_DataLogger", "ID_Start",
+                                "ID_Save /data/scheduled /data/scheduled"}));
+    EXPECT_EQ(open->initDir(), "/data/scheduled");
+}
+
+TEST_F(RunTest, ItemOfADeletedConnectionIsDroppedAndTheNextEntryRuns) {
+    scheduleConnection("Gone", kKey, "5125", dayFraction(12, 0));
+    scheduleConnection("Next", kOther, "5125", dayFraction(12, 1));
+    setNow(kWednesday, QTime(11, 59, 0));
+    tick();
+    ASSERT_EQ(pending().size(), 2);
+    window->ListView1().remove(window->ListView1().findItem(kKey)); // deleted, no rebuild yet
+
+    setNow(kWednesday, QTime(12, 2, 0));
+    tick();
+    EXPECT_TRUE(commands->calls.isEmpty());
+    EXPECT_FALSE(connections::ScheduledDownload);
+    // (Its entry stays until the next rebuild, so it is listed for tomorrow again.)
+    EXPECT_EQ(pending(),
+              QStringList({" 12/09/2026 12:01 Next | " + kOther, " 12/10/2026 12:00 Gone | " + kKey,
+                           " 12/10/2026 12:01 Next | " + kOther}));
+    clock.advanceMs(5000);
+    tick();
+    EXPECT_EQ(commands->calls, QStringList({"connect " + kOther, "disconnect " + kOther}));
+}
+
+TEST_F(RunTest, FailedConnectPressesNothingAndDropsTheItem) {
+    scheduleConnection("Roof", kKey, "5125", dayFraction(12, 0));
+    failConnect = true;
+    runDueAtNoon();
+    EXPECT_EQ(commands->calls, QStringList{"connect " + kKey}); // no Disconnect
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_FALSE(connections::ScheduledDownload);
+    EXPECT_EQ(pending(), QStringList{" 12/10/2026 12:00 Roof | " + kKey});
+}
+
+TEST_F(RunTest, OnlyTheFirstItemIsExaminedForBeingDue) {
+    // A later slot listed first (today's 12:30 before tomorrow's 11:00) holds the due one back.
+    addConnection("Roof", kKey, "5125");
+    writeScheduleRow(ScheduleRow{"Roof",
+                                 kKey,
+                                 kEveryDay,
+                                 {dayFraction(12, 30), dayFraction(11, 0), 0, 0},
+                                 {1, 1, 0, 0},
+                                 {},
+                                 true,
+                                 folder});
+    app::ScheduleChanged = true;
+    setNow(kWednesday, QTime(12, 0));
+    tick();
+    ASSERT_EQ(pending(),
+              QStringList({" 12/09/2026 12:30 Roof | " + kKey, " 12/10/2026 11:00 Roof | " + kKey}));
+    setNow(QDate(2026, 12, 10), QTime(11, 5)); // both have passed
+    tick();
+    EXPECT_EQ(commands->calls.size(), 2);
+    EXPECT_EQ(pending().first(), " 12/10/2026 11:00 Roof | " + kKey);
+    clock.advanceMs(5000);
+    tick();
+    EXPECT_EQ(commands->calls.size(), 4);
+}
+
+TEST_F(RunTest, RunDisconnectsItsOwnConnectionWhateverTheOperatorSelected) {
+    scheduleConnection("Roof", kKey, "5125", dayFraction(12, 0));
+    addConnection("Operator's", kOther, "5125");
+    RecordingWindow* operators = openWindow(kOther);
+    commands->onConnect = [&](connections::FList& main) {
+        RecordingWindow* opened = openWindow(main.ListView1().selectedItem().key());
+        opened->duringPress = [&](const QString& id) {
+            if (id == "ID_Start")
+                select(kOther); // the operator clicks another connection during the download
+        };
+    };
+    runDueAtNoon();
+    EXPECT_EQ(commands->calls, QStringList({"connect " + kKey, "disconnect " + kKey}));
+    EXPECT_TRUE(windows.value(kKey).isNull());
+    EXPECT_FALSE(windows.value(kOther).isNull());
+    EXPECT_EQ(windows.value(kOther), operators);
+}
+
+TEST_F(RunTest, NestedTickDuringARunListsButRunsNothingAndTheRunRemovesOnlyItsOwnItem) {
+    scheduleConnection("Roof", kKey, "5125", dayFraction(12, 0));
+    scheduleConnection("Yard", kOther, "5125", dayFraction(12, 0));
+    scheduleConnection("Barn", kThird, "5125", dayFraction(12, 30));
+    QStringList duringRun;
+    commands->onConnect = [&](connections::FList& main) {
+        RecordingWindow* opened = openWindow(main.ListView1().selectedItem().key());
+        opened->duringPress = [&](const QString& id) {
+            if (id != "ID_Start")
+                return;
+            // The timer ticks while the download waits; the operator saved a schedule.
+            app::ScheduleChanged = true;
+            tick();
+            duringRun = pending();
+            EXPECT_TRUE(connections::ScheduledDownload);
+        };
+    };
+    runDueAtNoon();
+    EXPECT_EQ(commands->calls, QStringList({"connect " + kKey, "disconnect " + kKey}));
+    // The nested tick rebuilt the list (dropping the run's own item); the run took nothing else.
+    EXPECT_EQ(duringRun,
+              QStringList({" 12/10/2026 12:00 Roof | " + kKey, " 12/10/2026 12:00 Yard | " + kOther,
+                           " 12/09/2026 12:30 Barn | " + kThird}));
+    EXPECT_EQ(pending(), duringRun);
+    EXPECT_FALSE(connections::ScheduledDownload);
+}
+
+TEST_F(RunTest, PauseDuringARunStopsNestedTicksButNotTheRun) {
+    scheduleConnection("Roof", kKey, "5125", dayFraction(12, 0));
+    commands->onConnect = [&](connections::FList& main) {
+        RecordingWindow* opened = openWindow(main.ListView1().selectedItem().key());
+        opened->duringPress = [&](const QString& id) {
+            if (id != "ID_Start")
+                return;
+            select(kKey);
+            press("ID_Sched"); // the operator opens the schedule dialog meanwhile
+            app::ScheduleChanged = true;
+            tick();
+            EXPECT_TRUE(app::ScheduleChanged);
+        };
+    };
+    runDueAtNoon();
+    EXPECT_EQ(commands->calls, QStringList({"connect " + kKey, "disconnect " + kKey}));
+    EXPECT_TRUE(connections::SchedulerPaused);
+    // The run took its own item; the paused tick neither rebuilt nor listed.
+    EXPECT_EQ(pending(), QStringList{" 12/10/2026 12:00 Roof | " + kKey});
+}
+
+} // namespace
+} // namespace talvex::testing
