@@ -131,7 +131,8 @@ QString VQSondex::runStandard(AKCommandType command, const QString& frameText) {
 
 // One pass: measure the silence, let events run, wait up to 10 ms for the next event. The
 // silence is measured before the events of the same pass, so a reply completed during the
-// last pass still counts. False when the control was destroyed meanwhile.
+// last pass still counts; a reply completed by the pending events needs no wait after it.
+// False when the control was destroyed meanwhile.
 bool VQSondex::standardWait(double sentAt) {
     QPointer<VQSondex> self(this);
     auto& waiter = currentWaiter();
@@ -140,6 +141,8 @@ bool VQSondex::standardWait(double sentAt) {
         waiter.pumpEvents();
         if (!self)
             return false;
+        if (m_complete)
+            return true;
         waiter.waitEvents(10);
         if (!self)
             return false;
@@ -349,7 +352,7 @@ QVariant VQSondex::RawOutput(const QString& OutputData, bool Wait) {
         waiter.pumpEvents();
         if (!self)
             return kTimeOutWord;
-        if (!Wait)
+        if (!Wait || m_complete)
             break;
         // Waiting for a reply sleeps between passes like the other commands.
         waiter.waitEvents(10);
