@@ -12,6 +12,7 @@
 #include "platform/toolbar/toolbarhost.h"
 #include "platform/waiter.h"
 
+#include <QHash>
 #include <QScopeGuard>
 #include <QSet>
 
@@ -54,10 +55,9 @@ void waitForNextSecond() {
     }
 }
 
-ScheduleEntry readEntry(platform::Recordset& row, const QString& name, const QString& key) {
+// The columns of a Schedule row; the name and key come from the connection list.
+ScheduleEntry readEntry(platform::Recordset& row) {
     ScheduleEntry entry;
-    entry.Name = name;
-    entry.Key = key;
     auto number = [&row](const QString& column) { return row.value(column).toInt(); };
     for (int i = 0; i < 6; ++i)
         entry.Complete[size_t(i)] = number(QStringLiteral("Complete%1").arg(i + 1)) != 0;
@@ -70,6 +70,29 @@ ScheduleEntry readEntry(platform::Recordset& row, const QString& name, const QSt
     entry.Storage = row.value(QStringLiteral("Storage")).toBool();
     entry.Path = row.value(QStringLiteral("Path")).toString();
     return entry;
+}
+
+// " MM/dd/yyyy HH:mm Name" from the date already written out.
+QString pendingItemText(const QString& date, int secondOfDay, const QString& name) {
+    const int hour = secondOfDay / 3600;
+    const int minute = secondOfDay / 60 % 60;
+    QString text;
+    text.reserve(18 + name.size());
+    text += QLatin1Char(' ');
+    text += date;
+    text += QLatin1Char(' ');
+    text += QChar(u'0' + hour / 10);
+    text += QChar(u'0' + hour % 10);
+    text += QLatin1Char(':');
+    text += QChar(u'0' + minute / 10);
+    text += QChar(u'0' + minute % 10);
+    text += QLatin1Char(' ');
+    text += name;
+    return text;
+}
+
+QString dateText(const QDate& date) {
+    return date.toString(QStringLiteral("MM/dd/yyyy"));
 }
 
 } // namespace
@@ -111,11 +134,7 @@ std::unique_ptr<ConnectionCommands> makeSchedulingCommands() {
 }
 
 QString Scheduler::pendingText(const QDate& date, int secondOfDay, const QString& name) {
-    return QStringLiteral(" %1 %2:%3 %4")
-        .arg(date.toString(QStringLiteral("MM/dd/yyyy")))
-        .arg(secondOfDay / 3600, 2, 10, QLatin1Char('0'))
-        .arg(secondOfDay / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(name);
+    return pendingItemText(dateText(date), secondOfDay, name);
 }
 
 int Scheduler::slotSecond(double fraction) {
@@ -145,15 +164,29 @@ void Scheduler::SchedulerTick() {
 
 void Scheduler::rebuild() {
     app::ScheduleChanged = false;
+    // One read of the whole table; of several rows with one key the first in table order
+    // counts, as a search from the first row would find it.
+    std::unique_ptr<platform::Recordset> rows =
+        app::settingsDb().database().OpenQuery(QStringLiteral(R"(SELECT * FROM "Schedule" ORDER BY rowid)"));
+    QHash<QString, ScheduleEntry> rowOfKey;
+    if (rows->RecordCount() > 0) {
+        for (rows->MoveFirst(); !rows->Eof(); rows->MoveNext()) {
+            const QString key = rows->value(QStringLiteral("Key")).toString();
+            if (!rowOfKey.contains(key))
+                rowOfKey.insert(key, readEntry(*rows));
+        }
+    }
     QList<ScheduleEntry> entries;
-    platform::Recordset& cursor = app::settingsDb().ScheduleCursor();
     const ConnectionListView& connections = m_window.ListView1();
     for (int i = 0; i < connections.count(); ++i) {
         const ListItem item = connections.item(i);
-        cursor.FindFirst(QStringLiteral("Key"), item.key());
-        if (cursor.NoMatch())
+        const auto found = rowOfKey.constFind(item.key());
+        if (found == rowOfKey.constEnd())
             continue;
-        entries.append(readEntry(cursor, item.text(), item.key()));
+        ScheduleEntry entry = found.value();
+        entry.Name = item.text();
+        entry.Key = item.key();
+        entries.append(std::move(entry));
     }
     m_entries = std::move(entries);
     m_window.SSActiveToolBars1().tools(kSchedList).clearList();
@@ -172,8 +205,10 @@ void Scheduler::updatePendingList(const QDateTime& now) {
     const size_t weekday = size_t(scheduleWeekday(today) - 1);
     const size_t nextWeekday = (weekday + 1) % 7;
 
-    auto add = [&](const QDate& date, int second, const ScheduleEntry& entry) {
-        const QString text = pendingText(date, second, entry.Name);
+    const QString todayText = dateText(today);
+    const QString tomorrowText = dateText(tomorrow);
+    auto add = [&](const QString& date, int second, const ScheduleEntry& entry) {
+        const QString text = pendingItemText(date, second, entry.Name);
         const QString id = pendingId(text, entry.Key);
         if (listed.contains(id))
             return;
@@ -189,9 +224,9 @@ void Scheduler::updatePendingList(const QDateTime& now) {
                 continue;
             // A slot at the present second is listed for neither day in this tick.
             if (entry.Days[weekday] == 1 && second > present)
-                add(today, second, entry);
+                add(todayText, second, entry);
             if (entry.Days[nextWeekday] == 1 && second < present)
-                add(tomorrow, second, entry);
+                add(tomorrowText, second, entry);
         }
     }
 }
