@@ -164,6 +164,10 @@ public:
     // compared without regard to case).
     static QStringList memberNames();
     static std::optional<int> dispatchId(const QString& name);
+    // What an object browser shows of a member: its help string (empty when it has none)
+    // and whether property browsers leave it out.
+    static QString memberHelp(const QString& name);
+    static bool memberHidden(const QString& name);
     // Calls a member by dispatch identifier or by name. Methods and getters accept Method
     // and PropertyGet; PropertyPut assigns the last argument to a read-write property;
     // PropertyPutRef is the set form of Font. Object arguments are QObject pointers held in

@@ -77,6 +77,33 @@ constexpr Member kMembers[] = {
     {"Font", -512, MemberKind::GetLetSet},
 };
 
+// Help strings of the interface, exactly as object browsers show them.
+struct Help {
+    const char* name;
+    const char* text;
+};
+constexpr Help kHelp[] = {
+    {"Complete", "Set to true when the last AREG is complete"},
+    {"StationNumber", "The 1 digit station number of the instrument. Default = 4."},
+    {"Channel1", "The ASCII code of the first digit of the two digit Channel Number. Default = 75."},
+    {"Channel2", "The ASCII code of the second digit of the two digit Channel Number. Default = 48."},
+    {"End1", "The ASCII Code of the first character in the response ending. Default = 13."},
+    {"End2", "The ASCII Code of the second character in the response ending. Default = 10."},
+    {"End3", "The ASCII Code of the third character in the response ending. Default = -1."},
+    {"TimeOut", "Time in milliseconds to wait for a response from the instrument. Default = 3000."},
+    {"Text", "The text to display on the text screen  when the control is in design mode or before the first "
+             "screen update or refresh."},
+    {"Rows", "The number of rows the instrument supports in text format."},
+    {"Cols", "The number of text columns the instrument displays. "},
+    {"ScreenType", "The type of screen. Graphic or Text."},
+    {"GraphicCompression", "The type of graphic compression expected from the instrument."},
+};
+
+// Members that property browsers leave out.
+constexpr const char* kHidden[] = {"ConnectionType",          "Complete", "ResponseTime", "InstrumentType",
+                                   "SoftwareVersion",         "CursorOn", "CursorEdit",   "CursorCX",
+                                   "InstrumentConfiguration", "PRCValue", "Records",      "PRC"};
+
 const Member* memberById(int dispid) {
     for (const Member& member : kMembers)
         if (member.dispid == dispid)
@@ -150,6 +177,20 @@ std::optional<int> VQSondex::dispatchId(const QString& name) {
         if (name.compare(QLatin1String(member.name), Qt::CaseInsensitive) == 0)
             return member.dispid;
     return std::nullopt;
+}
+
+QString VQSondex::memberHelp(const QString& name) {
+    for (const Help& help : kHelp)
+        if (name.compare(QLatin1String(help.name), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(help.text);
+    return {};
+}
+
+bool VQSondex::memberHidden(const QString& name) {
+    for (const char* hidden : kHidden)
+        if (name.compare(QLatin1String(hidden), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 QVariant VQSondex::Invoke(const QString& name, DispatchKind kind, const QVariantList& args) {

@@ -236,6 +236,13 @@ TEST(SondexAutomationSurface, MembersInInterfaceOrderWithTheirDispatchIdentifier
     EXPECT_EQ(VQSondex::dispatchId("AREG"), 0x60030028);
     EXPECT_EQ(VQSondex::dispatchId("StorageDefs"), 0x68030000);
     EXPECT_EQ(VQSondex::dispatchId("Nothing"), std::nullopt);
+    EXPECT_EQ(VQSondex::memberHelp("TimeOut"),
+              "Time in milliseconds to wait for a response from the instrument. Default = 3000.");
+    EXPECT_TRUE(VQSondex::memberHelp("Text").contains("text screen  when"));
+    EXPECT_TRUE(VQSondex::memberHelp("Cols").endsWith("displays. "));
+    EXPECT_EQ(VQSondex::memberHelp("AREG"), QString());
+    EXPECT_TRUE(VQSondex::memberHidden("PRCValue"));
+    EXPECT_FALSE(VQSondex::memberHidden("CursorCY"));
     // Every identifier is unique.
     QSet<int> ids;
     for (const QString& name : names)
