@@ -318,7 +318,9 @@ void ConnectCommands::connect(FList& window) {
     CurrentListItem = item;
     CurrentWindowNumber = slot;
     skipOnError("display", [&] { instrument->Display(); });
-    if (instrument)
+    // A window closed while it identified the instrument (Disconnect in one of its waits)
+    // is not shown again.
+    if (instrument && !instrument->isUnloaded())
         instrument->show();
 }
 
@@ -345,7 +347,9 @@ void ConnectCommands::display(FList& window) {
     CurrentWindowNumber = slot;
     instrument->DisplayOnly = true;
     skipOnError("display", [&] { instrument->Display(); });
-    if (instrument)
+    // A window closed while it identified the instrument (Disconnect in one of its waits)
+    // is not shown again.
+    if (instrument && !instrument->isUnloaded())
         instrument->show();
 }
 

@@ -47,7 +47,6 @@ InstrumentWindow::InstrumentWindow(const WindowTraits& traits, const sondex::Pro
     : QWidget(parent, Qt::Window), m_traits(traits) {
     setObjectName(QStringLiteral("fControl") + traits.model);
     setWindowTitle(QStringLiteral("AK Protocol Control Unit"));
-    setAttribute(Qt::WA_DeleteOnClose);
 
     m_formNum = new QLineEdit(this);
     m_formNum->setObjectName(QStringLiteral("FormNum"));
@@ -74,7 +73,10 @@ InstrumentWindow::InstrumentWindow(const WindowTraits& traits, const sondex::Pro
     m_atb1->addTool(errorList)->setComboWidth(275);
     QToolBar* blank = m_atb1->addToolBar(QStringLiteral("Blank"));
     m_atb1->placeTool(QStringLiteral("Blank"), kErrorList);
-    connect(m_atb1, &platform::ToolBarHost::toolClick, this, [this](platform::Tool* tool) { RunTool(tool); });
+    connect(m_atb1, &platform::ToolBarHost::toolClick, this, [this](platform::Tool* tool) {
+        Busy busy(*this);
+        RunTool(tool);
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -96,7 +98,23 @@ int InstrumentWindow::windowNumber() const {
     return ok ? n : -1;
 }
 
+InstrumentWindow::Busy::Busy(InstrumentWindow& window) : m_window(&window) {
+    ++window.m_busy;
+}
+
+InstrumentWindow::Busy::~Busy() {
+    if (!m_window)
+        return;
+    if (--m_window->m_busy == 0 && m_window->m_deletePending)
+        m_window->deleteLater();
+}
+
 void InstrumentWindow::Display() {
+    Busy busy(*this);
+    runDisplay();
+}
+
+void InstrumentWindow::runDisplay() {
     MainWindowLink& link = mainWindowLink();
     DownloadIdle = true;
     DisplayFailed = false;
@@ -218,14 +236,23 @@ bool InstrumentWindow::CloseInstrumentWindow() {
     });
     link.setStatusText(QStringLiteral("Not Connected"));
     link.setCurrentListItem(ConnectionItem);
+    m_unloaded = true;
     return true;
 }
 
 void InstrumentWindow::closeEvent(QCloseEvent* event) {
-    if (CloseInstrumentWindow())
-        event->accept();
-    else
+    if (!CloseInstrumentWindow()) {
         event->ignore();
+        return;
+    }
+    event->accept();
+    // The window unloads with its close; while one of its handlers still waits further up
+    // the stack (a close from inside its identification, say), deleting it is left to that
+    // handler's end.
+    if (m_busy > 0)
+        m_deletePending = true;
+    else
+        deleteLater();
 }
 
 void InstrumentWindow::ReportLineDropped() {

@@ -84,8 +84,21 @@ public:
     bool DisplayOnly = false;
 
     // Makes the window ready for its connection: takes the current list item and window
-    // number, sends the connection command, identifies the instrument.
-    virtual void Display();
+    // number, sends the connection command, identifies the instrument (runDisplay).
+    void Display();
+
+    // Held by every handler of the window that may wait with events running: a close
+    // accepted meanwhile deletes the window only once the last such handler has returned.
+    class Busy {
+    public:
+        explicit Busy(InstrumentWindow& window);
+        ~Busy();
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+
+    private:
+        QPointer<InstrumentWindow> m_window;
+    };
 
     // Presses a tool as the scheduler does (State := 1): the window's tool handler has done
     // the tool's whole work when this returns.
@@ -102,10 +115,15 @@ public:
 
     // The close handling; true when the window may close.
     bool CloseInstrumentWindow();
+    // True once a close went through: the window is on its way out (deleted as soon as no
+    // handler of it runs) and is not shown again.
+    bool isUnloaded() const { return m_unloaded; }
     // The line-state event of SaxComm2.
     void ReportLineDropped();
 
 protected:
+    // What Display does; the model windows replace the identification.
+    virtual void runDisplay();
     // The tool handler (ToolClick of ATB1). The base has no tools of its own.
     virtual void RunTool(platform::Tool* tool);
     // Stops the window's timers before the close yields to pending events.
@@ -132,6 +150,9 @@ private:
     platform::ToolBarHost* m_atb1 = nullptr;
     QVBoxLayout* m_content = nullptr;
     CommonDialog* m_cd1 = nullptr;
+    bool m_unloaded = false;
+    int m_busy = 0;
+    bool m_deletePending = false;
 };
 
 } // namespace talvex::windows

@@ -267,3 +267,29 @@ TEST_F(ConnectCommandTest, AModemEntryShowsTheModemStatus) {
     EXPECT_FALSE(slotTaken(0));
     platform::setModemEntries({});
 }
+
+TEST_F(ConnectCommandTest, AWindowClosedWhileItIdentifiesIsNotShown) {
+    aksim::Scenario scenario = instrumentScenario("5125");
+    aksim::Fault slow;
+    slow.command = "AKID";
+    slow.delayMs = 1500;
+    scenario.faults.append(slow);
+    SimulatedInstrument a(scenario);
+    const ListItem item = addConnection("A", "01-03-2026 01:03:01", "5125", a.device());
+    QPointer<windows::InstrumentWindow> opened;
+    // Disconnect is pressed while the new window waits for the instrument's answer.
+    QTimer::singleShot(400, window.get(), [&] {
+        opened = windowOf(item.key());
+        select(item);
+        press("ID_Disconnect");
+    });
+    press("ID_Connect");
+    ASSERT_FALSE(opened.isNull());
+    EXPECT_FALSE(opened->isVisible());
+    EXPECT_FALSE(slotTaken(0));
+    EXPECT_EQ(item.subItem(StatusColumn), "Inactive");
+    EXPECT_EQ(windowOf(item.key()), nullptr);
+    // Deleted once its identification has returned, when the main loop takes the deletion.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(opened.isNull());
+}

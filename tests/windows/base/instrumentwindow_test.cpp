@@ -385,3 +385,19 @@ TEST(InstrumentWindowBase, PressingAToolRaisesTheWindowsToolHandler) {
     w.pressTool("ID_Unknown");
     EXPECT_EQ(w.clicked, QStringList({"ID_Start", "ID_Start"}));
 }
+
+TEST(InstrumentWindowBase, AClosedWindowIsDeletedOnlyWhenItsHandlersHaveReturned) {
+    LinkScope scope;
+    auto* w = new InstrumentWindow(traits("5125"), sondex::PropertyBag());
+    QPointer<InstrumentWindow> alive(w);
+    w->show();
+    {
+        InstrumentWindow::Busy busy(*w); // a handler that waits with events running
+        EXPECT_TRUE(w->close());
+        EXPECT_TRUE(w->isUnloaded());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(alive.isNull());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+}
