@@ -258,11 +258,11 @@ QString functionCodeText(const QVariant& value) {
     return talvex::platform::formatNumber(*number, QStringLiteral("00"));
 }
 
-QChar characterOf(int code) {
+QChar characterOf(qint64 code) {
     if (code < 0 || code > 255)
         throw SondexError(errInvalidArgument,
                           QStringLiteral("Invalid procedure call or argument: character code %1").arg(code));
-    return talvex::platform::ansiChar(code);
+    return talvex::platform::ansiChar(static_cast<int>(code));
 }
 
 } // namespace sondex::convert

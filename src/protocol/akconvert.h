@@ -54,6 +54,6 @@ SONDEX_EXPORT QString functionCodeText(const QVariant& value);
 
 // The character of a code 0-255 in a request or the reply ending; other codes are an
 // invalid-argument error.
-SONDEX_EXPORT QChar characterOf(int code);
+SONDEX_EXPORT QChar characterOf(qint64 code);
 
 } // namespace sondex::convert

@@ -82,7 +82,7 @@ bool VQSondex::refuseWhileBusy() {
 QString VQSondex::frame(const QString& commandWord, const QString& arguments) const {
     QString text;
     text += QChar(2);
-    text += convert::characterOf(48 + m_stationNumber);
+    text += convert::characterOf(48 + qint64(m_stationNumber));
     text += commandWord;
     text += convert::characterOf(m_channel1);
     text += convert::characterOf(m_channel2);

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 using namespace sondex;
@@ -157,6 +158,8 @@ TEST_F(SondexFakeClockWait, ArgumentsThatCannotBeConvertedFailBeforeAnythingChan
         EXPECT_EQ(error.number(), errTypeMismatch);
     }
     EXPECT_EQ(control->CurrentCommand(), akAREG);
+    control->setStationNumber(std::numeric_limits<int>::max());
+    EXPECT_THROW(control->AKID(), SondexError);
     control->setStationNumber(300);
     try {
         control->AKID();
