@@ -1,13 +1,23 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "app/startup.h"
+#include "connections/mainwindow/flist.h"
 
-// Until the main window lands the program shows an empty frame.
+#include <QApplication>
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Talvex"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Talvex"));
-    window.resize(640, 400);
-    window.show();
-    return app.exec();
+    QApplication::setOrganizationName(QStringLiteral("Talvex"));
+    // The instrument windows may outlive the main window's close; the quit sequence ends all.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // The whole command line after the program's name is a group name.
+    const QStringList arguments = QApplication::arguments().mid(1);
+    talvex::app::StartupResult started = talvex::app::Main(arguments, [] {
+        auto window = std::make_unique<talvex::connections::FList>();
+        QObject::connect(window.get(), &talvex::connections::FList::programEnding, qApp,
+                         [] { QCoreApplication::exit(0); });
+        return window;
+    });
+    if (!started.started())
+        return started.exitCode;
+    return QApplication::exec();
 }

@@ -1,0 +1,99 @@
+#include "app/about.h"
+
+#include "app/startupstate.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+
+namespace talvex::app {
+
+QString versionText(int major, int minor, int revision, bool beta) {
+    QString text = QStringLiteral("Version %1.%2.%3").arg(major).arg(minor).arg(revision);
+    if (beta)
+        text += QStringLiteral(" Beta");
+    return text;
+}
+
+QString platformText() {
+#if defined(Q_OS_LINUX)
+    return QStringLiteral("For Linux desktops (X11 and Wayland)");
+#elif defined(Q_OS_WIN)
+    return QStringLiteral("For Windows 10 and Windows 11");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("For macOS");
+#else
+    return QStringLiteral("For desktops with Qt 6");
+#endif
+}
+
+namespace {
+
+QLabel* label(QWidget* parent, const QString& name, const QString& text, qreal points, int x, int y) {
+    auto* shown = new QLabel(text, parent);
+    shown->setObjectName(name);
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(points);
+    font.setBold(true);
+    shown->setFont(font);
+    shown->adjustSize();
+    shown->move(x, y);
+    // A click on a label stays there and does not reach the frame.
+    shown->setAttribute(Qt::WA_NoMousePropagation);
+    return shown;
+}
+
+// Centres a label on the frame's width, keeping its top.
+void centre(QLabel* shown, int width) {
+    shown->move((width - shown->width()) / 2, shown->y());
+}
+
+} // namespace
+
+fTalvexAbout::fTalvexAbout(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_frame(new QFrame(this)) {
+    setObjectName(QStringLiteral("fTalvexAbout"));
+    // 7320 x 4245 twips; the frame at 120,60, 7080 x 4050 (15 twips per pixel).
+    setFixedSize(488, 283);
+    m_frame->setObjectName(QStringLiteral("Frame1"));
+    m_frame->setFrameShape(QFrame::Box);
+    m_frame->setGeometry(8, 4, 472, 270);
+    m_frame->installEventFilter(this);
+
+    const QString title = QStringLiteral("Talvex");
+    m_productName = label(m_frame, QStringLiteral("lblProductName"), title, 36, 128, 32);
+    m_productName->setForegroundRole(QPalette::Highlight);
+    m_version =
+        label(m_frame, QStringLiteral("lblCompanyProduct"),
+              versionText(TALVEX_VERSION_MAJOR, TALVEX_VERSION_MINOR, TALVEX_VERSION_REVISION, IsBeta), 18,
+              160, 96);
+    m_platform = label(m_frame, QStringLiteral("lblPlatform"), platformText(), 15.75, 96, 136);
+    centre(m_version, m_frame->width());
+    centre(m_platform, m_frame->width());
+    setWindowTitle(title);
+
+    // Centred on the screen, whoever owns it.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void fTalvexAbout::keyPressEvent(QKeyEvent* event) {
+    if (!event->text().isEmpty()) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool fTalvexAbout::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_frame && event->type() == QEvent::MouseButtonRelease) {
+        accept();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace talvex::app

@@ -1,0 +1,115 @@
+#include "app/convert.h"
+
+#include "platform/dialogs.h"
+#include "platform/messagebox.h"
+#include "platform/programfolder.h"
+#include "platform/text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace talvex::app {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Talvex");
+const QString kSuffix = QStringLiteral("_Converted.TXT");
+
+} // namespace
+
+QString convertedFileName(const QString& sourcePath) {
+    const qsizetype nameStart =
+        std::max(sourcePath.lastIndexOf(QLatin1Char('/')), sourcePath.lastIndexOf(QLatin1Char('\\'))) + 1;
+    const qsizetype cut = sourcePath.indexOf(QStringLiteral(".TXT"), nameStart);
+    if (cut < 0)
+        return sourcePath + kSuffix;
+    return sourcePath.left(cut) + kSuffix;
+}
+
+QString convertLine(const QString& line) {
+    QString converted = line;
+    converted.replace(QLatin1Char(','), QLatin1Char(';'));
+    converted.replace(QLatin1Char('.'), QLatin1Char(','));
+    return converted;
+}
+
+bool convertDataFile(const QString& sourcePath, const QString& outputPath, QString* error) {
+    QStringList lines;
+    QString readError;
+    if (!platform::readAnsiLines(sourcePath, &lines, &readError)) {
+        if (error)
+            *error = readError;
+        return false;
+    }
+    QStringList converted;
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        converted.append(convertLine(lines[i]));
+    return platform::safeWriteFile(outputPath, platform::joinAnsiLines(converted), error);
+}
+
+frmConvertDataFile::frmConvertDataFile(QWidget* parent)
+    : QDialog(parent), m_label(new QLabel(QStringLiteral("Select File"), this)),
+      m_fileName(new QLineEdit(this)), m_browse(new QPushButton(QStringLiteral("Browse"), this)),
+      m_ok(new QPushButton(QStringLiteral("Ok"), this)),
+      m_cancel(new QPushButton(QStringLiteral("Cancel"), this)) {
+    setObjectName(QStringLiteral("frmConvertDataFile"));
+    setWindowTitle(QStringLiteral("Convert Data File"));
+    // 7095 x 1590 twips; the controls at their places in pixels (15 twips each).
+    setFixedSize(473, 106);
+    m_label->setObjectName(QStringLiteral("Label1"));
+    m_label->move(24, 36);
+    m_fileName->setObjectName(QStringLiteral("txtFileName"));
+    m_fileName->setGeometry(88, 32, 289, 25);
+    m_browse->setObjectName(QStringLiteral("cmdBrowse"));
+    m_browse->setGeometry(384, 32, 73, 25);
+    m_ok->setObjectName(QStringLiteral("cmdOk"));
+    m_ok->setGeometry(296, 72, 73, 25);
+    m_cancel->setObjectName(QStringLiteral("cmdCancel"));
+    m_cancel->setGeometry(384, 72, 73, 25);
+    // No default or cancel button.
+    for (QPushButton* button : {m_browse, m_ok, m_cancel}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    connect(m_browse, &QPushButton::clicked, this, [this] { cmdBrowse_Click(); });
+    connect(m_ok, &QPushButton::clicked, this, [this] { cmdOk_Click(); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+}
+
+bool frmConvertDataFile::FileExists(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly);
+}
+
+void frmConvertDataFile::cmdBrowse_Click() {
+    const QString chosen = platform::DialogSeam::get().openFileName(
+        this, QStringLiteral("Open File"), QDir(platform::programFolder()).filePath(QStringLiteral("Data")),
+        QStringLiteral("*.txt"));
+    // A cancelled dialog leaves the name as it was.
+    if (!chosen.isEmpty())
+        m_fileName->setText(chosen);
+}
+
+void frmConvertDataFile::cmdOk_Click() {
+    const QString source = m_fileName->text();
+    if (!source.isEmpty() && FileExists(source)) {
+        const QString output = convertedFileName(source);
+        QString error;
+        if (convertDataFile(source, output, &error))
+            platform::messageBox(source + QStringLiteral(" is converted successfully and saved as ") + output,
+                                 platform::MsgButtons::OK, platform::MsgIcon::None, kTitle, this);
+        else
+            platform::messageBox(source + QStringLiteral(" could not be converted: ") + error,
+                                 platform::MsgButtons::OK, platform::MsgIcon::Exclamation, kTitle, this);
+    }
+    close();
+}
+
+void frmConvertDataFile::cmdCancel_Click() {
+    close();
+}
+
+} // namespace talvex::app

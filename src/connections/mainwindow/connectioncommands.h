@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+
+// ---------------------------------------------------------------------------------------
+// EXTENSION POINT: the connection commands of the main window.
+//
+// The main window's one command handler (FList::RunMainCommand) sends these tools here:
+//   ID_NewConn, ID_NewConnection -> newConnection     ID_EditConnection   -> editConnection
+//   ID_DeleteConnection          -> deleteConnection  ID_Properties       -> properties
+//   ID_Connect                   -> connect           ID_Disconnect       -> disconnect
+//   ID_Display                   -> display           ID_Sched            -> schedule
+// and the tick of the scheduler timer `Schedule` (every 5000 ms) to schedulerTick.
+// Each command runs under the handler's error routine: throw CommandError (or let a
+// platform::DbError through) to end the command with one message box.
+//
+// makeConnectionCommands() below is the one place that decides which implementation the
+// main window uses; until the commands are built it returns one that does nothing.
+// ---------------------------------------------------------------------------------------
+
+namespace talvex::connections {
+
+class FList;
+
+class ConnectionCommands {
+public:
+    virtual ~ConnectionCommands() = default;
+    virtual void newConnection(FList& window) = 0;
+    virtual void editConnection(FList& window) = 0;
+    virtual void deleteConnection(FList& window) = 0;
+    virtual void properties(FList& window) = 0;
+    virtual void connect(FList& window) = 0;
+    virtual void display(FList& window) = 0;
+    virtual void disconnect(FList& window) = 0;
+    virtual void schedule(FList& window) = 0;
+    virtual void schedulerTick(FList& window) = 0;
+};
+
+// The commands a new main window gets.
+std::unique_ptr<ConnectionCommands> makeConnectionCommands();
+
+} // namespace talvex::connections

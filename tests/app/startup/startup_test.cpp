@@ -1,0 +1,240 @@
+#include "app/connectionsettings.h"
+#include "app/groups.h"
+#include "app/settingsdb.h"
+#include "app/startup.h"
+#include "app/startupstate.h"
+#include "connections/mainwindow/flist.h"
+#include "platform/messagebox.h"
+#include "platform/programfolder.h"
+#include "platform/toolbar/toolbarhost.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace talvex;
+
+namespace {
+
+app::StartupResult start(const QStringList& arguments = {}) {
+    return app::Main(arguments, [] { return std::make_unique<connections::FList>(); });
+}
+
+connections::FList& windowOf(const app::StartupResult& result) {
+    return static_cast<connections::FList&>(result.mainWindow->window());
+}
+
+QStringList recentCaptions(const app::StartupResult& result) {
+    QStringList captions;
+    for (const char* id : {"ID_1", "ID_2", "ID_3", "ID_4"})
+        captions << windowOf(result).SSActiveToolBars1().tools(id).name();
+    return captions;
+}
+
+// Each test starts the program in a program folder and a runtime folder of its own.
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid() && runtime.isValid());
+        qputenv("TALVEX_HOME", home.path().toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        app::settingsDb().Close();
+        app::CurrentGroup.clear();
+        app::GroupChanged = false;
+        app::ScheduleChanged = false;
+        app::clearRecentGroups();
+    }
+    void TearDown() override {
+        app::settingsDb().Close();
+        qputenv("TALVEX_HOME", talvex::testing::TestEnvironment::programFolder().toLocal8Bit());
+    }
+    QString file(const QString& name) const { return QDir(home.path()).filePath(name); }
+
+    QTemporaryDir home;
+    QTemporaryDir runtime;
+    platform::ScriptedMessageBoxes boxes;
+    platform::MessageBoxSeam::Override useBoxes{boxes};
+};
+
+} // namespace
+
+TEST_F(StartupTest, EmptyProgramFolderGetsTheDatabaseAndThePortDefaults) {
+    app::StartupResult result = start();
+    ASSERT_TRUE(result.started());
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.lastText().toStdString();
+    EXPECT_TRUE(QFile::exists(file("VQdb.mdb")));
+    EXPECT_TRUE(app::settingsDb().isOpen());
+
+    // 255 slots of 128 bytes; record n carries port number n.
+    const QByteArray bytes = talvex::testing::readFileBytes(file("Testcom.stg"));
+    ASSERT_EQ(bytes.size(), 255 * 128);
+    const QByteArray first = QByteArray::fromHex("0100"
+                                                 "0400"
+                                                 "39363030"
+                                                 "0100"
+                                                 "38"
+                                                 "0400"
+                                                 "4e6f6e65"
+                                                 "0100"
+                                                 "31"
+                                                 "0300"
+                                                 "525453"
+                                                 "0a00"
+                                                 "393630302c6e2c382c31"
+                                                 "0100"
+                                                 "0600"
+                                                 "0100"
+                                                 "0000"
+                                                 "0000"
+                                                 "0200"
+                                                 "ffff"
+                                                 "0000");
+    ASSERT_EQ(first.size(), app::PortRecordSize);
+    EXPECT_EQ(bytes.left(53), first);
+    for (int n = 1; n <= 255; ++n) {
+        const QByteArray slot = bytes.mid((n - 1) * 128, 128);
+        app::PortSettingsRecord record;
+        ASSERT_TRUE(app::decodePortRecord(slot, &record)) << n;
+        app::PortSettingsRecord expected = app::defaultPortRecord();
+        expected.portNumber = static_cast<qint16>(n);
+        EXPECT_EQ(record, expected) << n;
+        EXPECT_EQ(app::PortTable[static_cast<size_t>(n)], expected) << n;
+    }
+    EXPECT_EQ(app::PortTable[0].portNumber, 255);
+
+    // The window as start-up leaves it without a group.
+    connections::FList& window = windowOf(result);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.windowTitle(), "Talvex");
+    EXPECT_EQ(recentCaptions(result), QStringList({"&1 ", "&2 ", "&3 ", "&4 "}));
+    EXPECT_EQ(window.ListView1().count(), 0);
+    EXPECT_EQ(app::CurrentGroup, "");
+    EXPECT_FALSE(app::GroupChanged);
+    EXPECT_FALSE(app::ScheduleChanged);
+    EXPECT_FALSE(app::IsBeta);
+    EXPECT_EQ(app::PlotColors[7], QColor(128, 128, 128));
+    EXPECT_TRUE(app::ConnectionSlots()[-1].Modem);
+    EXPECT_FALSE(app::ConnectionSlots()[100].Active);
+    EXPECT_EQ(app::ConnectionSlots()[100].ModemName, "COM1");
+}
+
+TEST_F(StartupTest, RecentGroupsAreClearedOnlyWhenTheDatabaseIsNew) {
+    auto settings = platform::userSettings();
+    settings->setValue("Active Groups/Group 1", "Roof");
+    settings->setValue("Active Groups/Group 3", "Valley");
+    settings->sync();
+    {
+        app::StartupResult result = start();
+        EXPECT_EQ(recentCaptions(result), QStringList({"&1 ", "&2 ", "&3 ", "&4 "}));
+    }
+    app::settingsDb().Close();
+    app::updateRecentGroups("Valley");
+    app::updateRecentGroups("Roof");
+    app::StartupResult again = start();
+    EXPECT_EQ(recentCaptions(again), QStringList({"&1 Roof", "&2 Valley", "&3 ", "&4 "}));
+}
+
+TEST_F(StartupTest, AnExistingPortFileIsReadAndNeverRewritten) {
+    { start(); }
+    app::settingsDb().Close();
+    // Record 5 as another program left it, with a slot tail of its own.
+    QByteArray bytes = talvex::testing::readFileBytes(file("Testcom.stg"));
+    app::PortSettingsRecord changed = app::defaultPortRecord();
+    changed.portNumber = 5;
+    changed.baudRate = "19200";
+    const QByteArray record = app::encodePortRecord(changed);
+    bytes.replace(4 * 128, 128, record + QByteArray(128 - record.size(), 'x'));
+    bytes.chop(100); // the last record's slot cut short
+    QFile out(file("Testcom.stg"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    app::PortTable = {};
+
+    app::StartupResult result = start();
+    ASSERT_TRUE(result.started());
+    EXPECT_EQ(talvex::testing::readFileBytes(file("Testcom.stg")), bytes);
+    EXPECT_EQ(app::PortTable[5], changed);
+    EXPECT_EQ(app::PortTable[254].portNumber, 254);
+    EXPECT_EQ(app::PortTable[255], app::PortSettingsRecord()); // unreadable: stays empty
+    EXPECT_EQ(app::PortTable[0], app::PortSettingsRecord());
+}
+
+TEST_F(StartupTest, ASecondInstanceIsRefusedBeforeTouchingAnyFile) {
+    app::StartupResult first = start();
+    ASSERT_TRUE(first.started());
+    QTemporaryDir otherHome;
+    qputenv("TALVEX_HOME", otherHome.path().toLocal8Bit());
+    app::StartupResult second = start({"Site", "A"});
+    EXPECT_FALSE(second.started());
+    EXPECT_EQ(second.exitCode, 0);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].text, "Only One Instance of TALVEX allowed at a time");
+    EXPECT_EQ(boxes.shown()[0].title, "TALVEX");
+    EXPECT_EQ(boxes.shown()[0].buttons, platform::MsgButtons::OK);
+    EXPECT_TRUE(QDir(otherHome.path()).isEmpty());
+    EXPECT_EQ(app::CurrentGroup, "");
+
+    // Once the first has ended, a start goes through again.
+    first = {};
+    app::StartupResult third = start();
+    EXPECT_TRUE(third.started());
+}
+
+TEST_F(StartupTest, TheGroupNamedOnTheCommandLineIsLoaded) {
+    {
+        app::StartupResult result = start();
+        connections::FList& window = windowOf(result);
+        window.addItem(app::GroupRow{"Inlet", "12-09-2026 17:07:04", 1, 1, "5125", "Inactive"});
+        window.addItem(app::GroupRow{"Stack", "12-09-2026 17:08:00", 6, 6, "6650", "Active"});
+        app::SaveGroup(window, "Site A");
+        app::SaveGroup(window, "O'Brien's");
+    }
+    app::settingsDb().Close();
+
+    const struct {
+        QStringList arguments;
+        QString group;
+        int items;
+    } cases[] = {{{"Site", "A"}, "Site A", 2}, {{"O'Brien's"}, "O'Brien's", 2}, {{"Nowhere"}, "Nowhere", 0}};
+    for (const auto& c : cases) {
+        app::GroupChanged = true;
+        app::ScheduleChanged = false;
+        app::StartupResult result = start(c.arguments);
+        ASSERT_TRUE(result.started());
+        connections::FList& window = windowOf(result);
+        EXPECT_EQ(window.ListView1().count(), c.items) << c.group.toStdString();
+        EXPECT_EQ(app::CurrentGroup, c.group);
+        EXPECT_EQ(window.windowTitle(), "Talvex     Connection List    Group " + c.group);
+        EXPECT_FALSE(app::GroupChanged);
+        EXPECT_TRUE(app::ScheduleChanged);
+        if (c.items == 2) {
+            EXPECT_EQ(window.ListView1().item(1).subItem(connections::StatusColumn), "Active");
+            EXPECT_EQ(window.ListView1().item(1).icon(), 6);
+        }
+        result = {};
+        app::settingsDb().Close();
+    }
+}
+
+TEST_F(StartupTest, BetaRuleAndPlotColours) {
+    app::applyBetaRule(0);
+    EXPECT_FALSE(app::IsBeta);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    app::applyBetaRule(3);
+    EXPECT_TRUE(app::IsBeta);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].text, "Warning: This is a Beta version of Talvex!");
+    EXPECT_EQ(boxes.shown()[0].title, "TALVEX");
+    EXPECT_EQ(boxes.shown()[0].icon, platform::MsgIcon::Exclamation);
+    app::IsBeta = false;
+
+    app::InitPlotColors();
+    const QColor expected[] = {{0, 0, 0},     {0, 0, 128},   {0, 128, 0},     {0, 128, 128}, {128, 0, 0},
+                               {128, 0, 128}, {128, 128, 0}, {128, 128, 128}, {0, 0, 255},   {0, 255, 0},
+                               {0, 255, 255}, {255, 0, 0},   {255, 0, 255},   {255, 255, 0}};
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ(app::PlotColors[static_cast<size_t>(i)], expected[i]) << i;
+}
