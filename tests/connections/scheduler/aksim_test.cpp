@@ -1,0 +1,205 @@
+// Unattended downloads end to end: the scheduler presses the main window's real Connect, which
+// opens a pseudo-terminal line to the simulator and identifies the instrument in a new window;
+// the run finds that window by its key, presses the model's tools through its tool bar (tools
+// added here record the presses and ask the instrument over the live line), points its save
+// folder, and presses the real Disconnect.
+#include "aksim/aksim.h"
+#include "app/connectionsettings.h"
+#include "connections/connectcommands.h"
+#include "connections/instrumentwindows.h"
+#include "connections/scheduler/schedulefixture.h"
+#include "platform/line/serialline.h"
+#include "protocol/vqsondex.h"
+#include "windows/framework/instrumentwindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+namespace talvex::testing {
+namespace {
+
+const QString kKey = QStringLiteral("12-01-2026 09:00:00");
+const QString kOther = QStringLiteral("12-01-2026 09:00:01");
+
+// The wall clock the scheduler reads, shifted to a chosen time; seconds and the passage of
+// time stay real, so the line and the protocol control wait as they do in the program.
+class ShiftedClock : public platform::Clock {
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime().addMSecs(m_offsetMs); }
+    double seconds() const override { return platform::Clock::production().seconds(); }
+    void setNow(const QDateTime& time) { m_offsetMs = QDateTime::currentDateTime().msecsTo(time); }
+
+private:
+    qint64 m_offsetMs = 0;
+};
+
+// The real connection commands; each window that Connect opens gets the download tools of a
+// model window, which record what was pressed and whether the line was open at the time.
+class EquippingCommands : public connections::ConnectCommands {
+public:
+    EquippingCommands() : ConnectCommands(connections::makeSchedulingCommands()) {}
+    void connect(connections::FList& window) override {
+        ++connects;
+        ConnectCommands::connect(window);
+        const QString key = window.ListView1().selectedItem().key();
+        if (auto* opened = qobject_cast<windows::InstrumentWindow*>(connections::findOpenWindow(key)))
+            equip(*opened);
+    }
+    void disconnect(connections::FList& window) override {
+        disconnectedKeys << window.ListView1().selectedItem().key();
+        ConnectCommands::disconnect(window);
+    }
+    void equip(windows::InstrumentWindow& window) {
+        platform::ToolBarHost* tools = window.ATB1();
+        for (const char* id : {"ID_Clear", "ID_FilterData", "ID_IntervalData", "ID_InputData", "ID_Start",
+                               "ID_Continue", "ID_Save"}) {
+            platform::ToolSpec spec;
+            spec.id = spec.name = QString::fromLatin1(id);
+            tools->addTool(spec);
+        }
+        QPointer<windows::InstrumentWindow> guarded(&window);
+        QObject::connect(
+            tools, &platform::ToolBarHost::toolClick, &window, [this, guarded](platform::Tool* tool) {
+                QString entry = tool->id();
+                if (!guarded->SaxComm2()->PortOpen() || !connections::ScheduledDownload)
+                    entry += " (line closed or attended)";
+                if (tool->id() == QLatin1String("ID_Start"))
+                    entry += ' ' + guarded->VQSondex1()->AKID(); // a request over the live line
+                if (tool->id() == QLatin1String("ID_Save"))
+                    entry += ' ' + guarded->CD1()->InitDir + ' ' + connections::ScheduledSaveFolder;
+                presses << entry;
+            });
+    }
+
+    int connects = 0;
+    QStringList disconnectedKeys;
+    QStringList presses;
+};
+
+class SchedulerAksimTest : public ScheduleTest {
+protected:
+    void SetUp() override {
+        ScheduleTest::SetUp();
+        app::ConnectionSlots().fillDefaults();
+        auto owned = std::make_unique<EquippingCommands>();
+        real = owned.get();
+        window->setConnectionCommands(std::move(owned));
+        window->show();
+    }
+    void TearDown() override {
+        window.reset();
+        QApplication::processEvents();
+        ScheduleTest::TearDown();
+    }
+
+    // A 5125 on its own pseudo-terminal, and a connection to it scheduled at noon for the
+    // filter and input records, all data.
+    std::unique_ptr<aksim::Simulator> scheduleInstrument(const QString& name, const QString& key) {
+        aksim::Scenario scenario;
+        scenario.model = "5125";
+        scenario.baud = 0;
+        scenario.texts["akid"] = "5125 2.001";
+        auto sim = std::make_unique<aksim::Simulator>(scenario);
+        QString error;
+        EXPECT_TRUE(sim->start(&error)) << error.toStdString();
+        addConnection(name, key, "5125");
+        app::ConnectionSettings settings = app::defaultConnectionSettings(QDateTime::currentDateTime());
+        settings.Key = key;
+        settings.ModemName = sim->slaveDevice();
+        app::SaveConnectionSettings(settings);
+        writeScheduleRow(ScheduleRow{name,
+                                     key,
+                                     {1, 1, 1, 1, 1, 1, 1},
+                                     {0.5, 0, 0, 0},
+                                     {1, 0, 0, 0},
+                                     {1, 0, 1, 0, 0, 0},
+                                     true,
+                                     folder.path()});
+        app::ScheduleChanged = true;
+        return sim;
+    }
+    // Lists the noon slot at 11:59:59 and runs it at 12:00:03.
+    void runDueAtNoon() {
+        shifted.setNow(QDateTime(QDate(2026, 12, 9), QTime(11, 59, 59)));
+        tick();
+        shifted.setNow(QDateTime(QDate(2026, 12, 9), QTime(12, 0, 3)));
+        tick();
+    }
+    windows::InstrumentWindow* openWindow(const QString& key) {
+        return qobject_cast<windows::InstrumentWindow*>(connections::findOpenWindow(key));
+    }
+    static bool waitUntil(const std::function<bool()>& done, int maxMs) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < maxMs)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+
+    ShiftedClock shifted;
+    platform::ClockSeam::Override useShifted{shifted};
+    platform::WaiterSeam::Override useRealWaiter{platform::Waiter::production()};
+    QTemporaryDir folder;
+    EquippingCommands* real = nullptr;
+};
+
+const QStringList kExpected5125 = {"ID_Clear",      "ID_Clear",     "ID_Clear",
+                                   "ID_FilterData", "ID_InputData", "ID_Start OK"};
+
+TEST_F(SchedulerAksimTest, DueDownloadConnectsDownloadsSavesAndDisconnectsTheRealLine) {
+    auto sim = scheduleInstrument("Roof", kKey);
+    runDueAtNoon();
+
+    QStringList expected = kExpected5125;
+    expected << "ID_Save " + folder.path() + ' ' + folder.path();
+    EXPECT_EQ(real->presses, expected);
+    EXPECT_EQ(real->connects, 1);
+    EXPECT_EQ(real->disconnectedKeys, QStringList{kKey});
+    EXPECT_GE(sim->requests().size(), 2); // the identification and the request during the download
+    EXPECT_TRUE(waitUntil([&] { return openWindow(kKey) == nullptr; }, 5000));
+    EXPECT_EQ(window->ListView1().findItem(kKey).subItem(connections::StatusColumn), "Inactive");
+    EXPECT_FALSE(connections::ScheduledDownload);
+    EXPECT_EQ(pending(), QStringList{" 12/10/2026 12:00 Roof | " + kKey});
+}
+
+TEST_F(SchedulerAksimTest, ConnectionAlreadyOpenIsUsedAndStaysOpen) {
+    auto sim = scheduleInstrument("Roof", kKey);
+    select(kKey);
+    press("ID_Connect"); // the operator connected earlier
+    windows::InstrumentWindow* open = openWindow(kKey);
+    ASSERT_NE(open, nullptr);
+    ASSERT_TRUE(open->SaxComm2()->PortOpen());
+    real->connects = 0;
+
+    runDueAtNoon();
+    QStringList expected = kExpected5125;
+    expected << "ID_Save " + folder.path() + ' ' + folder.path();
+    EXPECT_EQ(real->presses, expected);
+    EXPECT_EQ(real->connects, 0);
+    EXPECT_TRUE(real->disconnectedKeys.isEmpty());
+    EXPECT_EQ(openWindow(kKey), open);
+    EXPECT_TRUE(open->SaxComm2()->PortOpen());
+    EXPECT_EQ(window->ListView1().findItem(kKey).subItem(connections::StatusColumn), "Active");
+}
+
+TEST_F(SchedulerAksimTest, DeletedConnectionIsDroppedAndTheNextOneStillRuns) {
+    auto gone = scheduleInstrument("Gone", kOther);
+    auto sim = scheduleInstrument("Roof", kKey);
+    shifted.setNow(QDateTime(QDate(2026, 12, 9), QTime(11, 59, 59)));
+    tick();
+    ASSERT_EQ(pending().size(), 2);
+    window->ListView1().remove(window->ListView1().findItem(kOther)); // before the rebuild it asks for
+
+    shifted.setNow(QDateTime(QDate(2026, 12, 9), QTime(12, 0, 3)));
+    tick();
+    EXPECT_EQ(real->connects, 0);
+    EXPECT_TRUE(gone->requests().isEmpty());
+    tick();
+    EXPECT_EQ(real->connects, 1);
+    EXPECT_EQ(real->disconnectedKeys, QStringList{kKey});
+    EXPECT_GE(sim->requests().size(), 2);
+}
+
+} // namespace
+} // namespace talvex::testing
