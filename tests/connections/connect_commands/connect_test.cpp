@@ -277,12 +277,19 @@ TEST_F(ConnectCommandTest, AWindowClosedWhileItIdentifiesIsNotShown) {
     SimulatedInstrument a(scenario);
     const ListItem item = addConnection("A", "01-03-2026 01:03:01", "5125", a.device());
     QPointer<windows::InstrumentWindow> opened;
-    // Disconnect is pressed while the new window waits for the instrument's answer.
-    QTimer::singleShot(400, window.get(), [&] {
-        opened = windowOf(item.key());
-        select(item);
-        press("ID_Disconnect");
+    // Disconnect is pressed while the new window waits for the instrument's answer: as soon
+    // as the window has taken its connection.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!opened && windowOf(item.key())) {
+            poll.stop();
+            opened = windowOf(item.key());
+            select(item);
+            press("ID_Disconnect");
+        }
     });
+    poll.start();
     press("ID_Connect");
     ASSERT_FALSE(opened.isNull());
     EXPECT_FALSE(opened->isVisible());
