@@ -145,6 +145,10 @@ fs3310::fs3310(FList& owner)
     setWindowTitle(QStringLiteral("Download scheduling"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(457, 286);
+    // The layout's places and sizes are those of an 8-point dialog font.
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
 
     m_frame1->setObjectName(QStringLiteral("Frame1"));
     m_frame1->setGeometry(8, 8, 89, 145);
@@ -195,12 +199,41 @@ fs3310::fs3310(FList& owner)
         m_kinds << checkBox(this, QStringLiteral("Check3_%1").arg(i), QString::fromLatin1(kinds[i]),
                             QRect(i < 3 ? 8 : 184, 208 + 24 * (i % 3), 145, 17));
 
+    fitTexts();
     QRect frame = frameGeometry();
     frame.moveCenter(owner.frameGeometry().center());
     move(frame.topLeft());
 }
 
 fs3310::~fs3310() = default;
+
+void fs3310::fitTexts() {
+    // Texts keep their design places but are never cut: a box grows to its text, and the
+    // weekday frame with it, moving what stands to its right.
+    auto fit = [](QAbstractButton* button) {
+        button->resize(std::max(button->width(), button->sizeHint().width()), button->height());
+    };
+    int daysRight = 0;
+    for (QCheckBox* day : std::as_const(m_days)) {
+        fit(day);
+        daysRight = std::max(daysRight, day->geometry().right());
+    }
+    for (QAbstractButton* button :
+         {static_cast<QAbstractButton*>(m_all), static_cast<QAbstractButton*>(m_fromPointer)})
+        fit(button);
+    for (QCheckBox* kind : std::as_const(m_kinds))
+        fit(kind);
+    const int grow = std::max(0, daysRight + 6 - m_frame1->width());
+    if (grow == 0)
+        return;
+    m_frame1->resize(m_frame1->width() + grow, m_frame1->height());
+    for (QWidget* right : {static_cast<QWidget*>(m_frame2), static_cast<QWidget*>(m_dir),
+                           static_cast<QWidget*>(m_chooseFolder), static_cast<QWidget*>(m_ok),
+                           static_cast<QWidget*>(m_cancel), static_cast<QWidget*>(m_kinds[3]),
+                           static_cast<QWidget*>(m_kinds[4]), static_cast<QWidget*>(m_kinds[5])})
+        right->move(right->x() + grow, right->y());
+    setFixedSize(width() + grow, height());
+}
 
 fs3310* fs3310::openDialog() {
     return g_dialog && !g_dialog->m_unloading ? g_dialog.data() : nullptr;

@@ -90,6 +90,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void fitTexts();
     void chooseFolder();
     void saveRow();
     void unload();

@@ -94,7 +94,12 @@ TEST_F(ScheduleDialogTest, NewScheduleStartsFromTheDesignAndOkAddsItsRow) {
     EXPECT_TRUE(connections::SchedulerPaused);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(dialog.isModal());
-    EXPECT_EQ(dialog.size(), QSize(457, 286));
+    EXPECT_GE(dialog.width(), 457); // wider only where a text would be cut
+    EXPECT_EQ(dialog.height(), 286);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_GE(dialog.Check1(i)->width(), dialog.Check1(i)->sizeHint().width());
+    EXPECT_LE(dialog.Check1(3)->geometry().right(), dialog.Frame1()->width());
+    EXPECT_GE(dialog.Option1(1)->width(), dialog.Option1(1)->sizeHint().width());
     EXPECT_EQ(dialog.Frame1()->title(), "Days");
     EXPECT_EQ(dialog.Frame2()->title(), "Times");
     EXPECT_EQ(dialog.Check1(0)->text(), "Sunday");
