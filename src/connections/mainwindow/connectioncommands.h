@@ -15,7 +15,8 @@
 // platform::DbError through) to end the command with one message box.
 //
 // makeConnectionCommands() below is the one place that decides which implementation the
-// main window uses; until the commands are built it returns one that does nothing.
+// main window uses (ConnectCommands, with the scheduler's commands for ID_Sched and the
+// tick); tests install their own with FList::setConnectionCommands.
 // ---------------------------------------------------------------------------------------
 
 namespace talvex::connections {
