@@ -1,4 +1,5 @@
 #include "mainwindowfixture.h"
+#include "platform/db/dberror.h"
 
 #include <QSignalSpy>
 
@@ -139,4 +140,21 @@ TEST_F(QuitTest, AGroupAlreadyAmongTheFourKeepsItsPlace) {
                                                : QStringList({"One", "Two", "Three", "Four"});
         EXPECT_EQ(recent(), expected) << c.current.toStdString();
     }
+}
+
+TEST_F(QuitTest, AFailingSaveIsReportedByNumberAndTheProgramStillEnds) {
+    setRecent({"One"});
+    addItem("Site A", "k1", "5125", "Inactive");
+    app::CurrentGroup = "Roof";
+    app::GroupChanged = true;
+    app::settingsDb().Close(); // the save cannot reach the database
+    boxes.answer(MsgResult::Yes);
+    boxes.answer(MsgResult::Yes);
+    groupDialogs.answer("Roof");
+    EXPECT_TRUE(window->close());
+    ASSERT_EQ(boxes.shown().size(), 3);
+    EXPECT_EQ(boxes.shown()[2].text, QString::number(platform::dberr::ObjectNotSet));
+    EXPECT_EQ(boxes.shown()[2].title, "Flist Error");
+    EXPECT_EQ(ending->count(), 1);
+    EXPECT_EQ(recent(), QStringList({"One", "", "", ""})); // the steps after the failure are not done
 }
