@@ -33,6 +33,15 @@ void refreshPicture(QStandardItem* item) {
     item->setIcon(modelIconSet(item->data(IconRole).toInt(), item->data(SmallIconRole).toInt()));
 }
 
+// Sets the large or small picture index of an item and redraws its picture.
+void setPictureIndex(const QPersistentModelIndex& at, int role, int index) {
+    if (!at.isValid())
+        return;
+    QStandardItem* item = const_cast<QStandardItemModel*>(modelOf(at))->item(at.row(), 0);
+    item->setData(index, role);
+    refreshPicture(item);
+}
+
 } // namespace
 
 // Hands a confirmed label edit to the list before the text changes.
@@ -98,11 +107,7 @@ int ListItem::icon() const {
 }
 
 void ListItem::setIcon(int index) {
-    if (!isValid())
-        return;
-    QStandardItem* item = const_cast<QStandardItemModel*>(modelOf(m_index))->item(m_index.row(), 0);
-    item->setData(index, IconRole);
-    refreshPicture(item);
+    setPictureIndex(m_index, IconRole, index);
 }
 
 int ListItem::smallIcon() const {
@@ -110,11 +115,7 @@ int ListItem::smallIcon() const {
 }
 
 void ListItem::setSmallIcon(int index) {
-    if (!isValid())
-        return;
-    QStandardItem* item = const_cast<QStandardItemModel*>(modelOf(m_index))->item(m_index.row(), 0);
-    item->setData(index, SmallIconRole);
-    refreshPicture(item);
+    setPictureIndex(m_index, SmallIconRole, index);
 }
 
 int ListItem::index() const {

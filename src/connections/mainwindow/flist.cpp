@@ -39,6 +39,15 @@ QList<QPointer<QWidget>> g_loadedWindows;
 
 const QString kActive = QStringLiteral("Active");
 
+// The number and description of a failure as the error routine shows them.
+std::pair<int, QString> failureOf(const std::exception& failure) {
+    if (const auto* command = dynamic_cast<const CommandError*>(&failure))
+        return {command->number(), command->description()};
+    if (const auto* db = dynamic_cast<const platform::DbError*>(&failure))
+        return {db->number(), db->description()};
+    return {platform::dberr::EngineFailure, QString::fromUtf8(failure.what())};
+}
+
 // The main window's size, 9015 x 6045 twips at 15 twips per pixel.
 constexpr int kInitialWidth = 601;
 constexpr int kInitialHeight = 403;
@@ -300,12 +309,9 @@ void FList::RunMainCommand(Tool* tool) {
 void FList::runGuarded(const std::function<void()>& command) {
     try {
         command();
-    } catch (const CommandError& e) {
-        reportCommandError(e.number(), e.description());
-    } catch (const platform::DbError& e) {
-        reportCommandError(e.number(), e.description());
     } catch (const std::exception& e) {
-        reportCommandError(0, QString::fromUtf8(e.what()));
+        const auto [number, description] = failureOf(e);
+        reportCommandError(number, description);
     }
 }
 

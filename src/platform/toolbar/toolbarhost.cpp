@@ -237,21 +237,25 @@ int Tool::listCount() const {
     return m_items ? m_items->rowCount() : 0;
 }
 
-QString Tool::listItem(int index) const {
+QStandardItem* Tool::itemAt(int index) const {
     if (!m_items || index < 0 || index >= m_items->rowCount())
-        return QString();
-    return m_items->item(index)->text();
+        return nullptr;
+    return m_items->item(index);
+}
+
+QString Tool::listItem(int index) const {
+    const QStandardItem* item = itemAt(index);
+    return item ? item->text() : QString();
 }
 
 QVariant Tool::itemData(int index) const {
-    if (!m_items || index < 0 || index >= m_items->rowCount())
-        return QVariant();
-    return m_items->item(index)->data(Qt::UserRole);
+    const QStandardItem* item = itemAt(index);
+    return item ? item->data(Qt::UserRole) : QVariant();
 }
 
 void Tool::setItemData(int index, const QVariant& data) {
-    if (m_items && index >= 0 && index < m_items->rowCount())
-        m_items->item(index)->setData(data, Qt::UserRole);
+    if (QStandardItem* item = itemAt(index))
+        item->setData(data, Qt::UserRole);
 }
 
 int Tool::addItem(const QString& text, const QVariant& data, int index) {

@@ -14,6 +14,7 @@
 
 class QAction;
 class QMenu;
+class QStandardItem;
 class QStandardItemModel;
 
 namespace talvex::platform {
@@ -111,6 +112,7 @@ private:
     void pressInGroup(); // down, and the rest of its group up
     void showState();
     void syncCombos(QWidget* except = nullptr);
+    QStandardItem* itemAt(int index) const;
     void applyToolTip();
 
     ToolBarHost* m_host;
