@@ -3,6 +3,7 @@
 #include "protocol/akconvert.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -54,7 +55,20 @@ QFont defaultScreenFont() {
         terminal.setWeight(QFont::Normal);
         return terminal;
     }
-    return QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (QFontInfo(fixed).fixedPitch())
+        return fixed;
+    // Some font set-ups resolve the generic fixed font to a family whose cells are not all
+    // one width; the screen's columns need one that is.
+    const QStringList families = QFontDatabase::families();
+    for (const QString& family : families) {
+        if (QFontDatabase::isFixedPitch(family)) {
+            QFont candidate(family, fixed.pointSize() > 0 ? fixed.pointSize() : 9);
+            if (QFontInfo(candidate).fixedPitch())
+                return candidate;
+        }
+    }
+    return fixed;
 }
 
 } // namespace
