@@ -76,15 +76,3 @@ BENCHMARK(BM_DecodeTypicalScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeRandomScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyFullScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyTextScreen)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
