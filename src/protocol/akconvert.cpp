@@ -1,6 +1,7 @@
 #include "protocol/akconvert.h"
 
 #include "platform/text.h"
+#include "platform/variants.h"
 #include "protocol/sondexerror.h"
 
 #include <QLocale>
@@ -35,25 +36,6 @@ template <typename Int> Int roundToWidth(double value, const QString& what) {
         rounded > static_cast<double>(std::numeric_limits<Int>::max()))
         overflow(what);
     return static_cast<Int>(rounded);
-}
-
-bool isIntegral(const QVariant& value) {
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool isFloating(const QVariant& value) {
@@ -178,7 +160,7 @@ qint16 leadingInt16(const QString& field) {
 }
 
 std::optional<double> variantNumber(const QVariant& value) {
-    if (isIntegral(value))
+    if (talvex::platform::isWholeNumber(value))
         return isUnsigned(value) ? static_cast<double>(value.toULongLong())
                                  : static_cast<double>(value.toLongLong());
     if (isFloating(value))
@@ -233,7 +215,7 @@ QString variantToText(const QVariant& value) {
         return value.toString();
     if (value.metaType().id() == QMetaType::Bool)
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    if (isIntegral(value))
+    if (talvex::platform::isWholeNumber(value))
         return integralText(value);
     if (isFloating(value))
         return numberText(value.toDouble());
@@ -241,7 +223,7 @@ QString variantToText(const QVariant& value) {
 }
 
 QString numberRule(const QVariant& value) {
-    if (isIntegral(value))
+    if (talvex::platform::isWholeNumber(value))
         return integralText(value);
     const auto number = variantNumber(value);
     if (!number)

@@ -1,5 +1,7 @@
 #include "platform/db/connection_p.h"
 
+#include "platform/variants.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -61,21 +63,11 @@ enum class ValueKind { Null, Boolean, Whole, Fraction, Text };
 ValueKind kindOf(const QVariant& value) {
     if (!value.isValid() || value.isNull())
         return ValueKind::Null;
+    if (isWholeNumber(value))
+        return ValueKind::Whole;
     switch (value.metaType().id()) {
     case QMetaType::Bool:
         return ValueKind::Boolean;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return ValueKind::Whole;
     case QMetaType::Double:
     case QMetaType::Float:
         return ValueKind::Fraction;
