@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QVBoxLayout>
 
 namespace talvex::app {
 
@@ -32,23 +33,17 @@ QString platformText() {
 
 namespace {
 
-QLabel* label(QWidget* parent, const QString& name, const QString& text, qreal points, int x, int y) {
+QLabel* label(QWidget* parent, const QString& name, const QString& text, qreal points) {
     auto* shown = new QLabel(text, parent);
     shown->setObjectName(name);
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(points);
     font.setBold(true);
     shown->setFont(font);
-    shown->adjustSize();
-    shown->move(x, y);
+    shown->setAlignment(Qt::AlignCenter);
     // A click on a label stays there and does not reach the frame.
     shown->setAttribute(Qt::WA_NoMousePropagation);
     return shown;
-}
-
-// Centres a label on the frame's width, keeping its top.
-void centre(QLabel* shown, int width) {
-    shown->move((width - shown->width()) / 2, shown->y());
 }
 
 } // namespace
@@ -56,26 +51,33 @@ void centre(QLabel* shown, int width) {
 fTalvexAbout::fTalvexAbout(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_frame(new QFrame(this)) {
     setObjectName(QStringLiteral("fTalvexAbout"));
-    // 7320 x 4245 twips; the frame at 120,60, 7080 x 4050 (15 twips per pixel).
-    setFixedSize(488, 283);
     m_frame->setObjectName(QStringLiteral("Frame1"));
     m_frame->setFrameShape(QFrame::Box);
-    m_frame->setGeometry(8, 4, 472, 270);
     m_frame->installEventFilter(this);
 
     const QString title = QStringLiteral("Talvex");
-    m_productName = label(m_frame, QStringLiteral("lblProductName"), title, 36, 128, 32);
+    m_productName = label(m_frame, QStringLiteral("lblProductName"), title, 36);
     m_productName->setForegroundRole(QPalette::Highlight);
     m_version =
         label(m_frame, QStringLiteral("lblCompanyProduct"),
-              versionText(TALVEX_VERSION_MAJOR, TALVEX_VERSION_MINOR, TALVEX_VERSION_REVISION, IsBeta), 18,
-              160, 96);
-    m_platform = label(m_frame, QStringLiteral("lblPlatform"), platformText(), 15.75, 96, 136);
-    centre(m_version, m_frame->width());
-    centre(m_platform, m_frame->width());
+              versionText(TALVEX_VERSION_MAJOR, TALVEX_VERSION_MINOR, TALVEX_VERSION_REVISION, IsBeta), 18);
+    m_platform = label(m_frame, QStringLiteral("lblPlatform"), platformText(), 15.75);
     setWindowTitle(title);
 
+    // The three lines centred one below the other, with room around them inside the frame.
+    const int room = QFontMetrics(m_platform->font()).height();
+    auto* lines = new QVBoxLayout(m_frame);
+    lines->setContentsMargins(room, room, room, room);
+    lines->setSpacing(room / 2);
+    lines->addWidget(m_productName);
+    lines->addWidget(m_version);
+    lines->addWidget(m_platform);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(m_frame);
+
     // Centred on the screen, whoever owns it.
+    adjustSize();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }

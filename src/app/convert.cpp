@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,18 +58,23 @@ frmConvertDataFile::frmConvertDataFile(QWidget* parent)
       m_cancel(new QPushButton(QStringLiteral("Cancel"), this)) {
     setObjectName(QStringLiteral("frmConvertDataFile"));
     setWindowTitle(QStringLiteral("Convert Data File"));
-    // 7095 x 1590 twips; the controls at their places in pixels (15 twips each).
-    setFixedSize(473, 106);
     m_label->setObjectName(QStringLiteral("Label1"));
-    m_label->move(24, 36);
     m_fileName->setObjectName(QStringLiteral("txtFileName"));
-    m_fileName->setGeometry(88, 32, 289, 25);
+    // Room for a usual path; a longer one scrolls.
+    m_fileName->setMinimumWidth(m_fileName->fontMetrics().averageCharWidth() * 48);
     m_browse->setObjectName(QStringLiteral("cmdBrowse"));
-    m_browse->setGeometry(384, 32, 73, 25);
     m_ok->setObjectName(QStringLiteral("cmdOk"));
-    m_ok->setGeometry(296, 72, 73, 25);
     m_cancel->setObjectName(QStringLiteral("cmdCancel"));
-    m_cancel->setGeometry(384, 72, 73, 25);
+
+    // The file row, and below it Ok and Cancel under the name's right end and Browse.
+    auto* layout = new QGridLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(m_label, 0, 0);
+    layout->addWidget(m_fileName, 0, 1, 1, 2);
+    layout->addWidget(m_browse, 0, 3);
+    layout->addWidget(m_ok, 1, 2);
+    layout->addWidget(m_cancel, 1, 3);
+    layout->setColumnStretch(1, 1);
     // No default or cancel button.
     for (QPushButton* button : {m_browse, m_ok, m_cancel}) {
         button->setAutoDefault(false);

@@ -1,5 +1,6 @@
 #include "app/fconnect.h"
 
+#include <QBoxLayout>
 #include <QButtonGroup>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -47,15 +48,16 @@ fConnect::fConnect(QWidget* parent) : QDialog(parent) {
     // Fixed dialog border without a close box; not in the task bar.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(221, 380);
 
+    // The models in one column, the commands in a column to their right.
+    auto* models = new QVBoxLayout;
     m_group = new QButtonGroup(this);
     m_group->setExclusive(true);
     for (const OptionLayout& option : kOptions) {
         auto* button = new QPushButton(QString::fromLatin1(option.caption), this);
         button->setCheckable(true);
         button->setAutoDefault(false);
-        button->setGeometry(option.left, option.top, 97, 25);
+        models->addWidget(button);
         m_group->addButton(button, option.index);
         m_options[static_cast<size_t>(option.index)] = button;
     }
@@ -63,16 +65,25 @@ fConnect::fConnect(QWidget* parent) : QDialog(parent) {
     m_options[2]->setEnabled(false);
     m_options[kDefaultOption]->setChecked(true);
 
+    auto* commands = new QVBoxLayout;
     const char* captions[] = {"OK", "Cancel", "Settings >>"};
-    const int tops[] = {8, 40, 75};
     for (int i = 0; i < 3; ++i) {
         auto* button = new QPushButton(QString::fromLatin1(captions[i]), this);
-        button->setGeometry(120, tops[i], 89, 25);
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
+        // "Settings >>" stands apart from OK and Cancel.
+        if (i == 2)
+            commands->addSpacing(button->sizeHint().height() / 2);
+        commands->addWidget(button);
         m_commands[static_cast<size_t>(i)] = button;
     }
+    commands->addStretch();
     m_commands[0]->setDefault(true);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addLayout(models);
+    layout->addLayout(commands);
 }
 
 void fConnect::setSettingsHandler(SettingsHandler handler) {

@@ -6,6 +6,7 @@
 #include "platform/programfolder.h"
 #include "platform/waiter.h"
 
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -83,23 +84,32 @@ fSave::fSave(QWidget* owner)
       m_list(new QListWidget(this)) {
     setObjectName(QStringLiteral("fSave"));
     setModal(true);
-    // 5025 x 2565 twips; the controls at their places in pixels (15 twips each).
-    setFixedSize(335, 171);
     m_text->setObjectName(QStringLiteral("Text1"));
-    m_text->setGeometry(8, 8, 225, 19);
     m_list->setObjectName(QStringLiteral("List1"));
-    m_list->setGeometry(8, 40, 225, 121);
+    // The name over the list of groups, OK and Cancel to their right.
+    auto* names = new QVBoxLayout;
+    names->addWidget(m_text);
+    names->addWidget(m_list);
+    auto* commands = new QVBoxLayout;
     const char* captions[] = {"OK", "Cancel"};
     for (int i = 0; i < 2; ++i) {
         auto* button = new QPushButton(QString::fromLatin1(captions[i]), this);
         button->setObjectName(QStringLiteral("Command1_%1").arg(i));
-        button->setGeometry(240, 8 + 32 * i, 89, 25);
         // Neither is the default button: Enter presses nothing.
         button->setAutoDefault(false);
         button->setDefault(false);
         connect(button, &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
+        commands->addWidget(button);
         m_buttons[static_cast<size_t>(i)] = button;
     }
+    commands->addStretch();
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(names, 1);
+    layout->addLayout(commands);
+    // The list shows several names; the dialog keeps the size it opens with.
+    m_list->setMinimumHeight(m_text->sizeHint().height() * 5);
+    m_text->setMinimumWidth(m_text->fontMetrics().averageCharWidth() * 32);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(m_list, &QListWidget::itemClicked, this, [this] { List1_Click(); });
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { List1_Click(); });
 }

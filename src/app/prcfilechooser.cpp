@@ -3,6 +3,7 @@
 #include "app/prcfile.h"
 #include "platform/programfolder.h"
 
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -17,11 +18,6 @@ namespace {
 
 QPointer<PrcFileChooser> g_chooser;
 
-// The dialog's layout is given in twips; 15 twips make a pixel at 96 dots per inch.
-QRect twips(int left, int top, int width, int height) {
-    return {left / 15, top / 15, width / 15, height / 15};
-}
-
 void unloadChooser() {
     delete g_chooser.data();
 }
@@ -30,17 +26,26 @@ void unloadChooser() {
 
 PrcFileChooser::PrcFileChooser() {
     setWindowTitle(QStringLiteral("Choose PRC file"));
-    setFixedSize(twips(0, 0, 4680, 3195).size());
     Label1 = new QLabel(QStringLiteral("PRC Filename"), this);
-    Label1->setGeometry(twips(225, 75, 1515, 240));
     PRCCombo = new QComboBox(this);
     PRCCombo->setEditable(false);
-    PRCCombo->setGeometry(twips(225, 375, 2040, 315));
+    // Wide enough for any name the chooser lists ("VQ6650" + two characters + "." + three).
+    PRCCombo->setMinimumContentsLength(12);
     OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setGeometry(twips(2475, 2325, 840, 540));
     OKButton->setDefault(true);
     Cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    Cancel->setGeometry(twips(3600, 2325, 840, 540));
+
+    // The name above its list at the top, the buttons at the bottom right.
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OKButton);
+    buttons->addWidget(Cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(Label1);
+    layout->addWidget(PRCCombo, 0, Qt::AlignLeft);
+    layout->addSpacing(3 * OKButton->sizeHint().height() / 2);
+    layout->addLayout(buttons);
     connect(OKButton, &QPushButton::clicked, this, [this] {
         ChosenPrcFile = PRCCombo->currentText();
         accept();

@@ -3,16 +3,9 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QVBoxLayout>
 
 namespace talvex::app {
-
-namespace {
-
-// 4695 twips wide and five sixths of an inch high, at 15 twips per pixel.
-constexpr int kWidth = 313;
-constexpr int kHeight = 80;
-
-} // namespace
 
 frmProgress::frmProgress(QWidget* owner)
     // A tool window stays off the task bar; without a close box the operator cannot end it.
@@ -21,16 +14,23 @@ frmProgress::frmProgress(QWidget* owner)
       m_bar(new QProgressBar(this)), m_label(new QLabel(this)) {
     setObjectName(QStringLiteral("frmProgress"));
     setWindowTitle(QStringLiteral("Down load progress"));
-    setFixedSize(kWidth, kHeight);
 
     m_bar->setObjectName(QStringLiteral("pbCount1"));
-    m_bar->setGeometry(16, 8, 281, 25);
     m_bar->setRange(0, 100);
     m_bar->setValue(0);
     m_bar->setTextVisible(false);
+    m_bar->setMinimumWidth(m_bar->fontMetrics().averageCharWidth() * 40);
 
     m_label->setObjectName(QStringLiteral("lblCount"));
-    m_label->setGeometry(16, 48, 281, 17);
+    // Room for a count of seven digits, so that the window keeps its size as the count grows.
+    m_label->setMinimumWidth(
+        m_label->fontMetrics().horizontalAdvance(QStringLiteral("0000000 Records downloaded")));
+    m_label->setMinimumHeight(m_label->fontMetrics().height());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(m_bar);
+    layout->addWidget(m_label);
 }
 
 void frmProgress::showEvent(QShowEvent* event) {

@@ -9,13 +9,16 @@
 #include "platform/waiter.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -40,19 +43,20 @@ QString threeDigits(int value) {
     return platform::formatNumber(value, QStringLiteral("000"));
 }
 
-QLabel* makeLabel(QWidget* parent, const QString& text, const QRect& geometry,
-                  const QString& tip = QString()) {
+QLabel* makeLabel(QWidget* parent, const QString& text, const QString& tip = QString()) {
     auto* label = new QLabel(text, parent);
-    label->setGeometry(geometry);
     label->setToolTip(tip);
     return label;
 }
 
-// A bordered, right-aligned value label beside an up-down.
-QLabel* makeValueLabel(QWidget* parent, const QString& text, const QRect& geometry, const QString& tip) {
-    QLabel* label = makeLabel(parent, text, geometry, tip);
+// A bordered, right-aligned value label beside an up-down, as wide as any three-digit code.
+QLabel* makeValueLabel(QWidget* parent, const QString& text, const QString& tip) {
+    QLabel* label = makeLabel(parent, QStringLiteral("000"), tip);
     label->setFrameShape(QFrame::Box);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setMargin(1);
+    label->setMinimumSize(label->sizeHint());
+    label->setText(text);
     return label;
 }
 
@@ -73,8 +77,14 @@ UpDown::UpDown(QWidget* parent) : QWidget(parent) {
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
         layout->addWidget(button);
     }
+    // As narrow as a scroll bar; as high as the row it stands in.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     connect(m_up, &QToolButton::clicked, this, &UpDown::stepUp);
     connect(m_down, &QToolButton::clicked, this, &UpDown::stepDown);
+}
+
+QSize UpDown::sizeHint() const {
+    return {style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this), fontMetrics().height()};
 }
 
 void UpDown::setValue(int value) {
@@ -104,87 +114,115 @@ AKSetup::AKSetup(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("AK Protocol Setup"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(433, 249);
 
     m_combo1 = new QComboBox(this);
     m_combo1->setEditable(true);
     m_combo1->setInsertPolicy(QComboBox::NoInsert);
-    m_combo1->setGeometry(8, 8, 201, 21);
     m_combo1->setEditText(QStringLiteral("Combo1"));
     connect(m_combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });
 
     const char* command2[] = {"OK", "Cancel"};
     for (int i = 0; i < 2; ++i) {
         auto* button = new QPushButton(QString::fromLatin1(command2[i]), this);
-        button->setGeometry(216, 8 + 32 * i, 97, 25);
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [this, i] { Command2_Click(i); });
         m_command2[static_cast<size_t>(i)] = button;
     }
     m_command2[0]->setDefault(true);
 
+    // Station Setup: a caption, the value, its up-down, then the code and (for the channel)
+    // the second character's up-down, on one row each.
     m_frame1 = new QGroupBox(QStringLiteral("Station Setup"), this);
-    m_frame1->setGeometry(8, 32, 201, 97);
-    makeLabel(m_frame1, QStringLiteral("Station Number"), QRect(8, 32, 81, 17), QStringLiteral("RS_Para 1"));
-    makeLabel(m_frame1, QStringLiteral("Channel Number"), QRect(8, 64, 89, 17), QStringLiteral("RS-Para 2"));
-    m_label2[0] = makeValueLabel(m_frame1, QStringLiteral("4"), QRect(96, 32, 25, 17),
-                                 QStringLiteral("Station Number"));
-    m_label2[1] = makeValueLabel(m_frame1, QStringLiteral("052"), QRect(144, 32, 25, 17),
-                                 QStringLiteral("Station Number ASCII Code"));
-    m_label2[2] = makeValueLabel(m_frame1, QStringLiteral("075"), QRect(96, 64, 25, 17),
-                                 QStringLiteral("Channel Number First Character"));
-    m_label2[3] = makeValueLabel(m_frame1, QStringLiteral("048"), QRect(144, 64, 25, 17),
-                                 QStringLiteral("Channel Number Second Character"));
+    auto* station = new QGridLayout(m_frame1);
+    station->addWidget(makeLabel(m_frame1, QStringLiteral("Station Number"), QStringLiteral("RS_Para 1")), 0,
+                       0);
+    station->addWidget(makeLabel(m_frame1, QStringLiteral("Channel Number"), QStringLiteral("RS-Para 2")), 1,
+                       0);
+    m_label2[0] = makeValueLabel(m_frame1, QStringLiteral("4"), QStringLiteral("Station Number"));
+    m_label2[1] =
+        makeValueLabel(m_frame1, QStringLiteral("052"), QStringLiteral("Station Number ASCII Code"));
+    m_label2[2] =
+        makeValueLabel(m_frame1, QStringLiteral("075"), QStringLiteral("Channel Number First Character"));
+    m_label2[3] =
+        makeValueLabel(m_frame1, QStringLiteral("048"), QStringLiteral("Channel Number Second Character"));
+    station->addWidget(m_label2[0], 0, 1);
+    station->addWidget(m_label2[1], 0, 3);
+    station->addWidget(m_label2[2], 1, 1);
+    station->addWidget(m_label2[3], 1, 3);
     const struct {
-        QRect geometry;
+        int row, column;
         const char* tip;
         int min, max, value;
-    } upDowns[] = {{QRect(120, 32, 16, 17), "Station Number Up/Down", 0, 9, 4},
-                   {QRect(120, 64, 16, 17), "Channel Number 1 Up/Down", 48, 96, 75},
-                   {QRect(168, 64, 16, 17), "Channel Number 2 Up/Down", 48, 96, 48}};
+    } upDowns[] = {{0, 2, "Station Number Up/Down", 0, 9, 4},
+                   {1, 2, "Channel Number 1 Up/Down", 48, 96, 75},
+                   {1, 4, "Channel Number 2 Up/Down", 48, 96, 48}};
     for (int i = 0; i < 3; ++i) {
         auto* upDown = new UpDown(m_frame1);
-        upDown->setGeometry(upDowns[i].geometry);
         upDown->setToolTip(QString::fromLatin1(upDowns[i].tip));
         upDown->setRange(upDowns[i].min, upDowns[i].max);
         upDown->setValue(upDowns[i].value);
         connect(upDown, &UpDown::Change, this, [this, i] { UpDown1_Change(i); });
+        station->addWidget(upDown, upDowns[i].row, upDowns[i].column);
         m_upDown[static_cast<size_t>(i)] = upDown;
     }
+    station->setHorizontalSpacing(2);
+    station->setColumnMinimumWidth(4, m_upDown[0]->sizeHint().width());
+    station->setColumnStretch(5, 1);
 
     m_dialingRules = new QPushButton(QStringLiteral("Dialing Rules"), this);
-    m_dialingRules->setGeometry(216, 72, 97, 25);
     m_dialingRules->setAutoDefault(false);
     m_dialingRules->setEnabled(false);
     connect(m_dialingRules, &QPushButton::clicked, this, [this] { Command3_Click(); });
 
     m_commSetup = new QPushButton(QStringLiteral("Comm Setup >>"), this);
-    m_commSetup->setGeometry(216, 104, 97, 25);
     m_commSetup->setAutoDefault(false);
     connect(m_commSetup, &QPushButton::clicked, this, [this] { Command1_Click(0); });
 
-    makeLabel(this, QStringLiteral("Delay Time"), QRect(8, 136, 113, 17));
     m_delay = new QSpinBox(this);
-    m_delay->setGeometry(128, 136, 185, 17);
     m_delay->setRange(0, 100);
     m_delay->setSingleStep(1);
     m_delay->setValue(1);
 
-    makeLabel(this, QStringLiteral("Phone Number"), QRect(8, 160, 113, 17));
     m_text1 = new QLineEdit(this);
-    m_text1->setGeometry(128, 160, 185, 19);
     m_text1->setToolTip(QStringLiteral("Phone number to dial"));
     connect(m_text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
-    makeLabel(this, QStringLiteral("(Must follow the format: +1 (123) 456-7890)"), QRect(8, 184, 209, 17));
 
-    makeLabel(this, QStringLiteral("Connection Command "), QRect(8, 208, 113, 17));
     m_grid = new CommandGrid(this);
-    m_grid->setGeometry(128, 208, 297, 33);
     m_map = new CharacterMap(this);
-    m_map->setGeometry(320, 8, 105, 186);
     m_map->attach(m_grid);
     // Load: the command cells' widths.
     m_grid->setColumnWidths();
+    // One row of cells and the scroll bar under it.
+    const int frame = 2 * m_grid->frameWidth();
+    m_grid->setFixedHeight(m_grid->rowHeight(0) + m_grid->horizontalScrollBar()->sizeHint().height() + frame);
+    // The map is as wide as its widest entry next to its scroll bar.
+    int widest = 0;
+    for (int code = 0; code < command::MapEntries; ++code)
+        widest = qMax(widest, m_map->fontMetrics().horizontalAdvance(command::mapEntryText(code)));
+    m_map->setFixedWidth(widest + m_map->verticalScrollBar()->sizeHint().width() + frame +
+                         4 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_map));
+
+    // Device and station on the left, the commands beside them, the character map at the
+    // right; the delay, phone number and hint below, and the connection command across
+    // the bottom.
+    auto* layout = new QGridLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(m_combo1, 0, 0, 1, 2);
+    layout->addWidget(m_frame1, 1, 0, 4, 2);
+    layout->addWidget(m_command2[0], 0, 2);
+    layout->addWidget(m_command2[1], 1, 2);
+    layout->addWidget(m_dialingRules, 2, 2);
+    layout->addWidget(m_commSetup, 3, 2);
+    layout->setRowStretch(4, 1);
+    layout->addWidget(makeLabel(this, QStringLiteral("Delay Time")), 5, 0);
+    layout->addWidget(m_delay, 5, 1, 1, 2);
+    layout->addWidget(makeLabel(this, QStringLiteral("Phone Number")), 6, 0);
+    layout->addWidget(m_text1, 6, 1, 1, 2);
+    layout->addWidget(makeLabel(this, QStringLiteral("(Must follow the format: +1 (123) 456-7890)")), 7, 0, 1,
+                      3);
+    layout->addWidget(m_map, 0, 3, 8, 1);
+    layout->addWidget(makeLabel(this, QStringLiteral("Connection Command ")), 8, 0);
+    layout->addWidget(m_grid, 8, 1, 1, 3);
 }
 
 AKSetup::~AKSetup() = default;

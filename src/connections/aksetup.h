@@ -32,6 +32,7 @@ class UpDown : public QWidget {
     Q_OBJECT
 public:
     explicit UpDown(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
     int value() const { return m_value; }
     void setValue(int value); // kept within the range
     void setRange(int min, int max);

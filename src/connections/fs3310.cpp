@@ -9,9 +9,11 @@
 #include "platform/dialogs.h"
 #include "platform/messagebox.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -69,10 +71,9 @@ int checkValue(const QCheckBox* box) {
     }
 }
 
-QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& text, const QRect& place) {
+QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& text) {
     auto* box = new QCheckBox(text, parent);
     box->setObjectName(name);
-    box->setGeometry(place);
     // A greyed state comes only from a stored row; the operator ticks or unticks.
     QObject::connect(box, &QCheckBox::clicked, box, [box] { box->setTristate(false); });
     return box;
@@ -144,96 +145,95 @@ fs3310::fs3310(FList& owner)
     setObjectName(QStringLiteral("fs3310"));
     setWindowTitle(QStringLiteral("Download scheduling"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(457, 286);
-    // The layout's places and sizes are those of an 8-point dialog font.
-    QFont small = font();
-    small.setPointSize(8);
-    setFont(small);
 
     m_frame1->setObjectName(QStringLiteral("Frame1"));
-    m_frame1->setGeometry(8, 8, 89, 145);
-    const char* const days[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-    for (int i = 0; i < 7; ++i)
-        m_days << checkBox(m_frame1, QStringLiteral("Check1_%1").arg(i), QString::fromLatin1(days[i]),
-                           QRect(8, 24 + 16 * i, 80, 17));
+    auto* days = new QVBoxLayout(m_frame1);
+    days->setSpacing(0);
+    const char* const dayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                    "Thursday", "Friday", "Saturday"};
+    for (int i = 0; i < 7; ++i) {
+        m_days << checkBox(m_frame1, QStringLiteral("Check1_%1").arg(i), QString::fromLatin1(dayNames[i]));
+        days->addWidget(m_days.last());
+    }
+    days->addStretch();
 
+    // Each slot's box on the line of its time.
     m_frame2->setObjectName(QStringLiteral("Frame2"));
-    m_frame2->setGeometry(112, 8, 129, 145);
+    auto* times = new QGridLayout(m_frame2);
     for (int i = 0; i < 4; ++i) {
-        m_slotUsed << checkBox(m_frame2, QStringLiteral("Check2_%1").arg(i), QString(),
-                               QRect(16, 16 + 32 * i, 33, 13));
+        m_slotUsed << checkBox(m_frame2, QStringLiteral("Check2_%1").arg(i), QString());
         auto* time = new CWNumEdit(m_frame2);
         time->setObjectName(QStringLiteral("CWNumEdit1_%1").arg(i));
-        time->setGeometry(40, 16 + 32 * i, 73, 25);
         m_times << time;
+        times->addWidget(m_slotUsed.last(), i, 0, Qt::AlignVCenter);
+        times->addWidget(time, i, 1, Qt::AlignVCenter);
+        times->setRowStretch(i, 1); // the rows spread over the frame's height
     }
 
     // No drive letters here: the folder is shown by its full path and chosen in the
     // system's folder dialog.
     m_dir->setObjectName(QStringLiteral("Dir1"));
-    m_dir->setGeometry(248, 16, 177, 21);
     m_dir->setReadOnly(true);
     m_dir->setText(QDir::currentPath());
     m_dir->setToolTip(m_dir->text());
+    // Room for a usual path; a longer one scrolls and is whole in the tool tip.
+    m_dir->setMinimumWidth(m_dir->fontMetrics().averageCharWidth() * 32);
     m_chooseFolder->setObjectName(QStringLiteral("Drive1"));
-    m_chooseFolder->setGeometry(429, 16, 20, 21);
     m_chooseFolder->setText(QStringLiteral("..."));
     connect(m_chooseFolder, &QToolButton::clicked, this, [this] { chooseFolder(); });
+    auto* folder = new QHBoxLayout;
+    folder->setSpacing(2);
+    folder->addWidget(m_dir, 1);
+    folder->addWidget(m_chooseFolder);
+    auto* folderColumn = new QVBoxLayout;
+    folderColumn->addLayout(folder);
+    folderColumn->addStretch();
 
     m_all->setObjectName(QStringLiteral("Option1_0"));
-    m_all->setGeometry(8, 160, 145, 17);
     m_all->setChecked(true);
     m_fromPointer->setObjectName(QStringLiteral("Option1_1"));
-    m_fromPointer->setGeometry(8, 184, 169, 17);
 
     m_ok->setObjectName(QStringLiteral("Command1_0"));
-    m_ok->setGeometry(360, 160, 89, 25);
     m_cancel->setObjectName(QStringLiteral("Command1_1"));
-    m_cancel->setGeometry(360, 192, 89, 25);
     connect(m_ok, &QPushButton::clicked, this, [this] { Command1_Click(0); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { Command1_Click(1); });
 
     const char* const kinds[] = {"Filter Data", "Interval Data", "Input Data",
                                  "Input Data",  "Input Data",    "Input Data"};
-    for (int i = 0; i < 6; ++i)
-        m_kinds << checkBox(this, QStringLiteral("Check3_%1").arg(i), QString::fromLatin1(kinds[i]),
-                            QRect(i < 3 ? 8 : 184, 208 + 24 * (i % 3), 145, 17));
+    for (int i = 0; i < 6; ++i) {
+        m_kinds << checkBox(this, QStringLiteral("Check3_%1").arg(i), QString::fromLatin1(kinds[i]));
+        // A model's hidden kinds keep their place, so the dialog does not change shape.
+        QSizePolicy policy = m_kinds.last()->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        m_kinds.last()->setSizePolicy(policy);
+    }
 
-    fitTexts();
+    // Days, times and folder side by side; under them the download choice with OK and
+    // Cancel at the right, and the record kinds in two columns.
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_frame1);
+    top->addWidget(m_frame2);
+    top->addLayout(folderColumn, 1);
+    auto* bottom = new QGridLayout;
+    bottom->addWidget(m_all, 0, 0, 1, 2);
+    bottom->addWidget(m_fromPointer, 1, 0, 1, 2);
+    for (int i = 0; i < 6; ++i)
+        bottom->addWidget(m_kinds[i], 2 + i % 3, i / 3);
+    bottom->addWidget(m_ok, 0, 3);
+    bottom->addWidget(m_cancel, 1, 3);
+    bottom->setColumnStretch(2, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addLayout(top);
+    layout->addLayout(bottom);
+
+    adjustSize();
     QRect frame = frameGeometry();
     frame.moveCenter(owner.frameGeometry().center());
     move(frame.topLeft());
 }
 
 fs3310::~fs3310() = default;
-
-void fs3310::fitTexts() {
-    // Texts keep their design places but are never cut: a box grows to its text, and the
-    // weekday frame with it, moving what stands to its right.
-    auto fit = [](QAbstractButton* button) {
-        button->resize(std::max(button->width(), button->sizeHint().width()), button->height());
-    };
-    int daysRight = 0;
-    for (QCheckBox* day : std::as_const(m_days)) {
-        fit(day);
-        daysRight = std::max(daysRight, day->geometry().right());
-    }
-    for (QAbstractButton* button :
-         {static_cast<QAbstractButton*>(m_all), static_cast<QAbstractButton*>(m_fromPointer)})
-        fit(button);
-    for (QCheckBox* kind : std::as_const(m_kinds))
-        fit(kind);
-    const int grow = std::max(0, daysRight + 6 - m_frame1->width());
-    if (grow == 0)
-        return;
-    m_frame1->resize(m_frame1->width() + grow, m_frame1->height());
-    for (QWidget* right : {static_cast<QWidget*>(m_frame2), static_cast<QWidget*>(m_dir),
-                           static_cast<QWidget*>(m_chooseFolder), static_cast<QWidget*>(m_ok),
-                           static_cast<QWidget*>(m_cancel), static_cast<QWidget*>(m_kinds[3]),
-                           static_cast<QWidget*>(m_kinds[4]), static_cast<QWidget*>(m_kinds[5])})
-        right->move(right->x() + grow, right->y());
-    setFixedSize(width() + grow, height());
-}
 
 fs3310* fs3310::openDialog() {
     return g_dialog && !g_dialog->m_unloading ? g_dialog.data() : nullptr;

@@ -90,7 +90,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void fitTexts();
     void chooseFolder();
     void saveRow();
     void unload();

@@ -87,7 +87,6 @@ FList::FList(QWidget* parent)
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar1"));
     bar->setSizeGripEnabled(false);
-    bar->setFixedHeight(20);
     m_statusPanel->setObjectName(QStringLiteral("Panel1"));
     m_statusPanel->setMinimumWidth(96);
     m_statusPanel->setToolTip(QStringLiteral("Communications Status"));

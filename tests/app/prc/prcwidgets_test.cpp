@@ -78,7 +78,7 @@ TEST(PrcFileChooser, ListsThe6650FilesOfBothConfigurationsAndSelectsTheFirst) {
                     EXPECT_EQ(chooser.Cancel->text(), "Cancel");
                     EXPECT_FALSE(chooser.PRCCombo->isEditable());
                     EXPECT_TRUE(chooser.isModal());
-                    EXPECT_EQ(chooser.size(), QSize(312, 213));
+                    EXPECT_EQ(chooser.minimumSize(), chooser.maximumSize()); // a fixed border
                     chooser.OKButton->click();
                 }).ok);
     EXPECT_EQ(listed, (QStringList{"VQ6650N1.000", "vq6650n2.000", "VQ6650S1.000"}));

@@ -19,11 +19,12 @@ TEST(ProgressWindow, LooksAsDesignedAndCannotBeClosedByTheOperator) {
     ASSERT_NE(window, nullptr);
 
     EXPECT_EQ(window->windowTitle(), "Down load progress");
-    EXPECT_EQ(window->size(), QSize(313, 80));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize()); // a fixed border
     EXPECT_EQ(window->pbCount1()->minimum(), 0);
     EXPECT_EQ(window->pbCount1()->maximum(), 100);
-    EXPECT_EQ(window->pbCount1()->geometry(), QRect(16, 8, 281, 25));
-    EXPECT_EQ(window->lblCount()->geometry(), QRect(16, 48, 281, 17));
+    // The bar above the count, as wide as it.
+    EXPECT_LT(window->pbCount1()->geometry().bottom(), window->lblCount()->geometry().top());
+    EXPECT_EQ(window->pbCount1()->width(), window->lblCount()->width());
     EXPECT_FALSE(window->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -67,6 +68,23 @@ TEST(ProgressWindow, BarFillsAfterHundredProductiveRequestsAndStaysFull) {
         }
         EXPECT_EQ(window->pbCount1()->value(), step.bar) << step.requests;
         EXPECT_EQ(window->lblCount()->text(), QString::number(total) + " Records downloaded");
+    }
+}
+
+// The window does not jump in size while the count grows, and the count is never cut.
+TEST(ProgressWindow, KeepsItsSizeAsTheCountGrows) {
+    QWidget owner;
+    owner.show();
+    DownloadProgress progress(&owner);
+    frmProgress* window = progress.window();
+    progress.recordsReceived(1);
+    QApplication::processEvents();
+    const QSize first = window->size();
+    for (int total : {99, 12345, 9999999}) {
+        progress.recordsReceived(total);
+        QApplication::processEvents();
+        EXPECT_EQ(window->size(), first) << total;
+        EXPECT_GE(window->lblCount()->width(), window->lblCount()->sizeHint().width()) << total;
     }
 }
 

@@ -94,8 +94,7 @@ TEST_F(ScheduleDialogTest, NewScheduleStartsFromTheDesignAndOkAddsItsRow) {
     EXPECT_TRUE(connections::SchedulerPaused);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(dialog.isModal());
-    EXPECT_GE(dialog.width(), 457); // wider only where a text would be cut
-    EXPECT_EQ(dialog.height(), 286);
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()); // a fixed border
     for (int i = 0; i < 7; ++i)
         EXPECT_GE(dialog.Check1(i)->width(), dialog.Check1(i)->sizeHint().width());
     EXPECT_LE(dialog.Check1(3)->geometry().right(), dialog.Frame1()->width());

@@ -1,0 +1,207 @@
+// Every dialog and window of the program is shown headless, at the default font and at a
+// larger one, and no caption, value or entry may be cut. Setting TALVEX_DIALOG_SHOTS to a
+// folder also saves a picture of each, to look at.
+#include "app/about.h"
+#include "app/convert.h"
+#include "app/fconnect.h"
+#include "app/groups.h"
+#include "app/prcfilechooser.h"
+#include "app/progress.h"
+#include "app/settingsdb.h"
+#include "connections/aksetup.h"
+#include "connections/dialog_fit/textfit.h"
+#include "connections/fs3310.h"
+#include "connections/mainwindow/flist.h"
+#include "platform/line/dialingrulesdialog.h"
+#include "platform/line/lineinfo.h"
+#include "platform/line/modemconfig.h"
+#include "platform/line/portdialog.h"
+#include "platform/programfolder.h"
+#include "protocol/propertybag.h"
+#include "windows/framework/instrumentwindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace talvex;
+
+namespace {
+
+// Shows a window as the operator sees it and lists what of its texts is cut.
+QStringList shownCutTexts(QWidget* window, const QString& name) {
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window)) << name.toStdString();
+    QApplication::processEvents();
+    if (const QString folder = qEnvironmentVariable("TALVEX_DIALOG_SHOTS"); !folder.isEmpty()) {
+        QDir().mkpath(folder);
+        window->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    }
+    return talvex::testing::cutTexts(window);
+}
+
+struct Case {
+    const char* name;
+    std::function<std::unique_ptr<QWidget>()> make;
+};
+
+const QString kModem = QStringLiteral("Office Modem on the Second Floor");
+
+// A larger font when the parameter asks for one; the settings database (its first opening
+// creates it), one modem and two dialing locations, as the dialogs read them.
+class DialogFit : public ::testing::TestWithParam<double> {
+protected:
+    void SetUp() override {
+        m_font = QApplication::font();
+        QFont font = m_font;
+        font.setPointSizeF(font.pointSizeF() * GetParam());
+        QApplication::setFont(font);
+        platform::setDialingLocations({{QStringLiteral("Home"), QString(), true},
+                                       {QStringLiteral("Office"), QStringLiteral("9,"), false}});
+        platform::setModemEntries({{kModem, QStringLiteral("/dev/null"), QStringLiteral("ATZ")}});
+        if (!app::settingsDb().isOpen()) {
+            app::CreateSettingsDatabase();
+            app::OpenSettingsDatabase();
+        }
+    }
+    void TearDown() override { QApplication::setFont(m_font); }
+    // The picture's name: the window's, and the font's scale when it is not the default.
+    static QString shotName(const QString& window) {
+        return GetParam() == 1.0 ? window : window + QStringLiteral("-x%1").arg(GetParam());
+    }
+    void expectFits(QWidget* window, const QString& name) {
+        const QStringList cut = shownCutTexts(window, shotName(name));
+        EXPECT_TRUE(cut.isEmpty()) << name.toStdString() << ":\n  "
+                                   << cut.join(QStringLiteral("\n  ")).toStdString();
+    }
+
+private:
+    QFont m_font;
+};
+
+TEST_P(DialogFit, NoDialogCutsAText) {
+    connections::FList owner;
+    const Case cases[] = {
+        {"PortDialog",
+         [] {
+             return std::make_unique<platform::PortDialog>(
+                 platform::PortChoice{kModem, QStringLiteral("115200,n,8,1"), 3,
+                                      QStringLiteral("+1 (123) 456-7890"), QStringLiteral("ATX4")});
+         }},
+        {"ModemsDialog", [] { return std::make_unique<platform::ModemsDialog>(); }},
+        {"DialingRulesDialog",
+         [] {
+             return std::make_unique<platform::DialingRulesDialog>(
+                 kModem, true, QStringLiteral("+1 (123) 456-7890"), QStringLiteral("Office"));
+         }},
+        {"LineInfoDialog",
+         [] {
+             auto dialog = std::make_unique<platform::LineInfoDialog>();
+             dialog->setText(QStringLiteral("Device: /dev/ttyUSB0\nSettings: 9600,n,8,1"));
+             return dialog;
+         }},
+        {"fConnect", [] { return std::make_unique<app::fConnect>(); }},
+        {"fSave",
+         [] {
+             auto dialog = std::make_unique<app::fSave>(nullptr);
+             dialog->ShowSave();
+             dialog->Text1()->setText(QStringLiteral("North District Stations"));
+             return dialog;
+         }},
+        {"fTalvexAbout", [] { return std::make_unique<app::fTalvexAbout>(); }},
+        {"frmConvertDataFile",
+         [] {
+             auto dialog = std::make_unique<app::frmConvertDataFile>();
+             dialog->txtFileName()->setText(QStringLiteral("/home/operator/Talvex/Data/Roof 5125.TXT"));
+             return dialog;
+         }},
+        {"frmProgress",
+         [] {
+             auto window = std::make_unique<app::frmProgress>();
+             window->lblCount()->setText(QStringLiteral("1234567 Records downloaded"));
+             return window;
+         }},
+        {"AKSetup",
+         [] {
+             auto dialog = std::make_unique<connections::AKSetup>();
+             dialog->setWindowTitle(QStringLiteral("Roof 5125"));
+             dialog->Display();
+             dialog->Text1()->setText(QStringLiteral("+1 (123) 456-7890"));
+             return dialog;
+         }},
+        {"fList", [] { return std::make_unique<connections::FList>(); }},
+        {"InstrumentWindow",
+         [] {
+             windows::WindowTraits traits;
+             traits.model = QStringLiteral("6650");
+             return std::make_unique<windows::InstrumentWindow>(traits, sondex::PropertyBag());
+         }},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QWidget> window = c.make();
+        expectFits(window.get(), QString::fromLatin1(c.name));
+    }
+
+    // The schedule dialog with each model's record kinds, and the widest times.
+    for (const char* model : {"3310", "5110", "5125", "6610", "6630", "6650"}) {
+        connections::fs3310 dialog(owner);
+        dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog.setModel(QString::fromLatin1(model));
+        dialog.Dir1()->setText(QStringLiteral("/home/operator/Talvex/Data"));
+        for (int i = 0; i < 4; ++i)
+            dialog.CWNumEdit1(i)->setValue(23.0 / 24 + 58.0 / 1440);
+        expectFits(&dialog, QStringLiteral("fs3310-") + QString::fromLatin1(model));
+    }
+}
+
+// The chooser exists only while the program shows it; it is checked while it waits.
+TEST_P(DialogFit, PrcFileChooserCutsNoText) {
+    QFile file(platform::programFile(QStringLiteral("VQ6650AB.PRC")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        app::PrcFileChooser* chooser = app::fPrcFileChooser();
+        ASSERT_NE(chooser, nullptr);
+        expectFits(chooser, QStringLiteral("PrcFileChooser"));
+        checked = true;
+        chooser->reject();
+    });
+    app::ShowPrcFileChooser();
+    EXPECT_TRUE(checked);
+    delete app::fPrcFileChooser();
+    QFile::remove(file.fileName());
+}
+
+// Each time-slot box stands on the line of its time field.
+TEST_P(DialogFit, ScheduleTimeBoxesStandInLineWithTheirFields) {
+    connections::FList owner;
+    connections::fs3310 dialog(owner);
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (int i = 0; i < 4; ++i) {
+        const QRect box(dialog.Check2(i)->mapTo(&dialog, QPoint()), dialog.Check2(i)->size());
+        const QRect field(dialog.CWNumEdit1(i)->mapTo(&dialog, QPoint()), dialog.CWNumEdit1(i)->size());
+        EXPECT_LE(std::abs(box.center().y() - field.center().y()), 1) << i;
+        EXPECT_LT(box.right(), field.left()) << i;
+        if (i > 0) {
+            EXPECT_GT(field.top(), dialog.CWNumEdit1(i - 1)->mapTo(&dialog, QPoint()).y()) << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, DialogFit, ::testing::Values(1.0, 1.5), [](const auto& info) {
+    return info.param == 1.0 ? std::string("DefaultFont") : std::string("LargerFont");
+});
+
+} // namespace
