@@ -175,12 +175,26 @@ TEST(RecordKinds, KindsEachOperationCovers) {
         EXPECT_EQ(coverage.load, row.load);
         EXPECT_EQ(coverage.downloadShownSubTab, row.shownSubTab);
     }
-    // Whatever is downloaded, saved or stepped through has a letter, a store or a tool.
+    // A kind that is downloaded or stepped through is chosen by a tool on the bar that runs
+    // the operation; whatever is saved has a letter.
     for (const WindowProfile& profile : windowProfiles()) {
+        if (!profile.coverage.downloadShownSubTab) {
+            for (int k : profile.coverage.download)
+                EXPECT_TRUE(findToolBar(profile, "Down Load")->items.contains(findKind(profile, k)->kindTool))
+                    << qPrintable(profile.model) << k;
+            for (int k : profile.coverage.storageTools)
+                EXPECT_TRUE(findToolBar(profile, "Storage")->items.contains(findKind(profile, k)->kindTool))
+                    << qPrintable(profile.model) << k;
+        }
         for (int k : profile.coverage.save)
             EXPECT_FALSE(findKind(profile, k)->dataFileLetter.isNull()) << qPrintable(profile.model) << k;
         for (int k : profile.coverage.download)
             EXPECT_FALSE(findKind(profile, k)->loadOnly) << qPrintable(profile.model) << k;
+        // The load table is the kind table.
+        QList<int> kinds;
+        for (const RecordKind& kind : profile.kinds)
+            kinds << kind.k;
+        EXPECT_EQ(kinds, profile.coverage.load) << qPrintable(profile.model);
     }
 }
 
