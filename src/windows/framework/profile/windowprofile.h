@@ -1,0 +1,260 @@
+#pragma once
+
+#include <QChar>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+// What makes one model's instrument window differ from another's, as data: the layout
+// the window is built from (tabs, grids, key pad, screen, timers, tool bars and tools),
+// its record kinds and the constants the behaviour looks up, and its window state with
+// the values it starts from. One profile per model string; nothing in it changes while
+// the program runs. The window is built from these tables alone, without code per model.
+namespace talvex::windows {
+
+// ---------------------------------------------------------------------------------------
+// Tools and tool bars
+
+enum class ToolType {
+    Button,      // raises a click
+    StateButton, // stays down or up; with a group, one of an exclusive set
+    Combo,       // a drop-down list with a shown text
+};
+
+struct ToolDefinition {
+    QString id; // "ID_Start": how code, the scheduler and the dispatch reach the tool
+    QString caption;
+    QString toolTip; // empty: none
+    ToolType type = ToolType::Button;
+    QString category;       // grouping for the operator's orientation only
+    QString exclusiveGroup; // state buttons sharing a non-empty group: one down at a time
+    QStringList comboItems;
+    QString comboText;  // the shown text at creation
+    int comboWidth = 0; // pixels; 0 leaves the host's width
+    bool downAtCreation = false;
+    bool enabledAtCreation = true;
+    QString shortcut; // a key sequence that clicks the tool, also when it is on no bar
+};
+
+// Marks a separator in a tool bar's item list.
+inline const QString kToolSeparator = QStringLiteral("|");
+
+struct ToolBarLayout {
+    QString name;      // "Down Load"
+    QStringList items; // tool IDs in order, kToolSeparator between groups
+};
+
+// The seven tool bar names, in the order the windows create them.
+inline const QString kBarDownLoad = QStringLiteral("Down Load");
+inline const QString kBarRegisters = QStringLiteral("Registers");
+inline const QString kBarDownLoadGraph = QStringLiteral("Down Load Graph");
+inline const QString kBarActiveGraph = QStringLiteral("Active Graph");
+inline const QString kBarBlank = QStringLiteral("Blank");
+inline const QString kBarFilterList = QStringLiteral("Filter List");
+inline const QString kBarStorage = QStringLiteral("Storage");
+
+// ---------------------------------------------------------------------------------------
+// Tabs, grids, key pad, screen, timers
+
+struct TabControlLayout {
+    QStringList captions; // page i's caption
+    QList<int> hidden;    // pages Display hides (a hidden page cannot be selected)
+    int initial = 0;      // the page on show when the window opens
+};
+
+struct TimerSpec {
+    QString name; // "Timer1"
+    int intervalMs = 0;
+    bool enabledAtCreation = false;
+};
+
+enum class ScreenType { Text = 0, Graphic = 1 }; // the protocol control's ScreenType
+
+struct KeyPadLayout {
+    QList<int> buttonIndexes;        // the Command7 indexes the Key Pad tab carries
+    QString changeFontButton;        // "Command1", "Command2"; empty: no "Change Font"
+    bool refreshButton = false;      // cmdRefresh, which asks for the whole screen again
+    QString statusBarText;           // design text of StatusBar1 panel 1; empty: no status bar
+    QString prcFileLabel;            // the "Using PRC file:" label; empty: none
+    bool statusOnStorageTab = false; // status bar and label stand on the Storage Pointers sub-tab
+    int screenRows = 8;              // the text screen in characters
+    int screenCols = 40;
+    ScreenType screenType = ScreenType::Text;
+};
+
+// The filter-list grid gFilter on main tab 4 and its floating editors.
+struct FilterGridLayout {
+    bool present = false;       // the grid and its editors exist
+    bool placesEditors = false; // its click places an editor over the cell
+    QStringList yesNoItems;     // the list of the Yes/No editor Combo1
+    bool uploadButton = false;  // the "Start Upload >>" button on tab 5 (it has no action)
+};
+
+struct WindowLayout {
+    TabControlLayout mainTabs; // SSTab1
+    TabControlLayout subTabs;  // SSTab2, on main tab 0
+    int graphSubTab = 3;       // the download graph
+    int storageSubTab = 4;     // the Storage Pointers
+    QList<int> gridSubTabs;    // entry i: the sub-tab that holds grid G1(i)
+    KeyPadLayout keyPad;
+    FilterGridLayout filterGrid;
+    QList<TimerSpec> timers;
+};
+
+// ---------------------------------------------------------------------------------------
+// Record kinds and the constants the behaviour looks up
+
+// One kind of stored record: k is the sub-tab, the grid G1(k) and the PrcHeaders row.
+struct RecordKind {
+    int k = 0;
+    QString caption;  // its sub-tab and its line on the Storage Pointers sub-tab
+    QString kindTool; // the state button that selects it; empty: the shown sub-tab does
+    int subTab = 0;   // usually k
+    int grid = -1;    // G1 index; -1: its sub-tab holds no grid
+    int recData = -1; // RecData index of its storage line; -1: none
+    bool recDataVisible = true;
+    std::optional<int> storageKindValue; // written to StorageKindPrc to select its store
+    QChar dataFileLetter;                // null: never saved
+    QString dataFileTag;                 // " F D": the end of a saved file's line 1
+    QString loadTag;                     // " F": marks the kind in line 1 of a loaded file
+    QString titleLine;                   // an older file's whole line 1
+    QString saveTitle;                   // the save dialog's title
+    QString prcSection;                  // names its columns; empty: the download does
+    QString prcSectionDichotomous;       // in place of prcSection for a dichotomous sampler
+    int prcHeadersRow = -1;              // -1: no row in PrcHeaders
+    bool loadOnly = false;               // never downloaded, saved or read by storage tools
+};
+
+// The value written to StorageKindPrc for kind k.
+enum class StorageKindRule { None, KPlusOne, TwiceK, K };
+
+// Who fills the column names of a downloaded kind.
+enum class HeadingSource {
+    PrcHeaders,               // the kind's row of PrcHeaders
+    StorageVariableRegisters, // "Date", "Time" and the registers named by the instrument
+    StoreHeaderLine,          // the header line the instrument returns for its store
+    PrcHeadersByFieldCount,   // PrcHeaders or PrcHeaders1060 by the first record's width
+};
+
+// Which window state goes into line 1 of a saved data file as the version.
+enum class VersionSource { FirmwareVersion, PrcVersion, OwnPrcName };
+
+// How a failing tool command ends.
+enum class FailureHandler {
+    Standard,    // the failure's description in the message list
+    Sampler5120, // the 5120 windows' handler
+};
+
+struct IdentityConstants {
+    QStringList prcSearchTexts;     // "\VQ3310"; two where the configuration picks one
+    QString prcPattern;             // "?.???"
+    bool prcListedOnly = false;     // the search only proves a file exists; no choice by version
+    bool ownIdentification = false; // the family replaces the default identification
+    int firmwareRegister = -1;      // -1: none
+    int serialRegister = -1;        // -1: none
+    QString mismatchFlag;           // "FirmwareVersionMismatch_3310"; empty: none
+};
+
+// Which kinds each operation covers.
+struct KindCoverage {
+    bool downloadShownSubTab = false; // no kind tools: the shown sub-tab is downloaded
+    QList<int> download;
+    QList<int> save;
+    QList<int> storageTools;
+    QList<int> load;
+};
+
+// ---------------------------------------------------------------------------------------
+// Window state
+
+enum class StateType {
+    Boolean,
+    Integer,
+    Text,
+    ListItem,   // a reference to the connection-list item
+    TextTable,  // indexed (kind, column)
+    DateArray,  // a resizable array of date-time values
+    TextArray,  // a resizable array of texts
+    ValueArray, // a resizable array of cell values
+    AxisRange,  // both ends of both axes of a graph
+};
+
+struct StateMember {
+    QString name;
+    StateType type = StateType::Text;
+    QVariant initial;         // the value it starts from (null: empty, unallocated)
+    QString setBy;            // who puts the initial value there, when it is not creation
+    int tableKinds = 0;       // TextTable: kinds 0 to tableKinds - 1
+    int tableColumns = 0;     // TextTable: columns 0 to tableColumns - 1
+    bool readByWindow = true; // false: written, never read
+};
+
+// ---------------------------------------------------------------------------------------
+
+struct WindowProfile {
+    QString model;             // "3310"
+    QString dataFileModelText; // opens line 1 of every saved data file: the model and a blank
+    QString refusalText;       // posted when a loaded file names no kind of the window
+
+    WindowLayout layout;
+    QList<ToolDefinition> tools; // every tool of the window, on a bar or not
+    QList<ToolBarLayout> toolBars;
+
+    IdentityConstants identity;
+    int storageKindPrc = -1; // the register that selects a record store; -1: one store
+    StorageKindRule storageKindRule = StorageKindRule::None;
+    QList<RecordKind> kinds; // in the order the load table is walked
+    KindCoverage coverage;
+    HeadingSource headingSource = HeadingSource::PrcHeaders;
+    VersionSource lineOneVersion = VersionSource::FirmwareVersion;
+
+    FailureHandler failureHandler = FailureHandler::Standard;
+    QStringList dispatchedTools; // the IDs RunTool names; others do nothing after the trim
+    QStringList gateExemptTools; // pass the gate while DisplayFailed is true
+
+    QList<StateMember> state;
+};
+
+// The profile of a model string, or null for an unknown model.
+const WindowProfile* windowProfile(const QString& model);
+// All profiles, in the order the models are listed.
+const QList<WindowProfile>& windowProfiles();
+
+// Lookups on a profile.
+const ToolDefinition* findTool(const WindowProfile& profile, const QString& id);
+const ToolBarLayout* findToolBar(const WindowProfile& profile, const QString& name);
+const RecordKind* findKind(const WindowProfile& profile, int k);
+const StateMember* findStateMember(const WindowProfile& profile, const QString& name);
+// The tools that stand on none of the window's tool bars.
+QStringList toolsOnNoToolBar(const WindowProfile& profile);
+// The PRC name prefixes: the search texts without their leading "\".
+QStringList prcNamePrefixes(const WindowProfile& profile);
+
+// ---------------------------------------------------------------------------------------
+// Record-kind lookups and data-file helpers
+
+// The value written to StorageKindPrc for kind k; none for a window with one store.
+std::optional<int> StorageKindValue(const WindowProfile& profile, int k);
+
+// The kind a loaded file belongs to: the first kind, in table order, whose load tag stands
+// in line 1 at its second character or later, or whose title line is the whole of line 1
+// (case counts). None: the window refuses the file.
+std::optional<int> loadKindOfLine(const WindowProfile& profile, const QString& lineOne);
+
+// The kind whose title line is exactly `line`, if any.
+std::optional<int> titleLineKind(const WindowProfile& profile, const QString& line);
+
+// A version as line 1 writes it: a number with three decimals ("1.04" -> "1.040"); a text
+// that is no number stays as it is.
+QString dataFileVersionText(const QString& version);
+
+// Line 1 of a saved data file of kind k: model text, version, tag.
+QString dataFileLineOne(const WindowProfile& profile, const RecordKind& kind, const QString& version);
+
+// The file name of a saved data file (without folder): serial, letter, number, ".TXT".
+QString dataFileName(const QString& instrumentSerial, QChar letter, int fileNumber);
+
+} // namespace talvex::windows
