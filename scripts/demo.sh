@@ -42,6 +42,10 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
+# The help page lies beside the program, not in the demo's program folder.
+[[ -f "$build/src/Talvex.html" ]] || echo "demo: the help page $build/src/Talvex.html is missing" >&2
+echo "demo: F1 shows the help ($build/src/Talvex.html)"
+
 export TALVEX_HOME="$home"
 "$build/tools/demoprep/demoprep" --group Demo "${connections[@]}"
 "$build/src/Talvex" Demo

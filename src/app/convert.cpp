@@ -3,10 +3,10 @@
 #include "platform/dialogs.h"
 #include "platform/messagebox.h"
 #include "platform/programfolder.h"
+#include "platform/regularfile.h"
 #include "platform/text.h"
 
 #include <QDir>
-#include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +18,14 @@ namespace {
 
 const QString kTitle = QStringLiteral("Talvex");
 const QString kSuffix = QStringLiteral("_Converted.TXT");
+
+// A line feed without a carriage return before it: a line end of another system.
+bool hasLoneLineFeed(const QByteArray& bytes) {
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -37,18 +45,41 @@ QString convertLine(const QString& line) {
     return converted;
 }
 
-bool convertDataFile(const QString& sourcePath, const QString& outputPath, QString* error) {
-    QStringList lines;
-    QString readError;
-    if (!platform::readAnsiLines(sourcePath, &lines, &readError)) {
-        if (error)
-            *error = readError;
-        return false;
+ConvertedText convertDataText(const QByteArray& source) {
+    ConvertedText result;
+    for (const char byte : source) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (code < 0x20 && code != '\t' && code != '\r' && code != '\n') {
+            result.error = QStringLiteral("it is not a data file (it holds binary data, not text)");
+            return result;
+        }
     }
+    const QStringList lines = platform::splitAnsiLines(platform::fromAnsi(source));
+    if (lines.isEmpty() || lines.first().isEmpty())
+        result.error = QStringLiteral("it is not a data file (it has no header line)");
+    else if (lines.size() < 2 && hasLoneLineFeed(source))
+        result.error = QStringLiteral("it is not a data file (its lines do not end with CR LF)");
+    else if (lines.size() < 2)
+        result.error = QStringLiteral("it is not a data file (it has no column-name line)");
+    if (!result.ok())
+        return result;
     QStringList converted;
+    converted.reserve(lines.size() - 1);
     for (qsizetype i = 1; i < lines.size(); ++i)
         converted.append(convertLine(lines[i]));
-    return platform::safeWriteFile(outputPath, platform::joinAnsiLines(converted), error);
+    result.bytes = platform::joinAnsiLines(converted);
+    return result;
+}
+
+bool convertDataFile(const QString& sourcePath, const QString& outputPath, QString* error) {
+    const platform::FileContents source = platform::readRegularFile(sourcePath, DataFileMaxBytes);
+    const ConvertedText converted = source.ok() ? convertDataText(source.bytes) : ConvertedText{};
+    if (!source.ok() || !converted.ok()) {
+        if (error)
+            *error = source.ok() ? converted.error : source.error;
+        return false;
+    }
+    return platform::safeWriteFile(outputPath, converted.bytes, error);
 }
 
 frmConvertDataFile::frmConvertDataFile(QWidget* parent)
@@ -86,8 +117,7 @@ frmConvertDataFile::frmConvertDataFile(QWidget* parent)
 }
 
 bool frmConvertDataFile::FileExists(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly);
+    return platform::regularFileProblem(path).isEmpty();
 }
 
 void frmConvertDataFile::cmdBrowse_Click() {
@@ -101,7 +131,9 @@ void frmConvertDataFile::cmdBrowse_Click() {
 
 void frmConvertDataFile::cmdOk_Click() {
     const QString source = m_fileName->text();
-    if (!source.isEmpty() && FileExists(source)) {
+    // A file that is missing or no data file is reported like any other failure, never
+    // passed over: the operator would otherwise take an empty copy for a conversion.
+    if (!source.isEmpty()) {
         const QString output = convertedFileName(source);
         QString error;
         if (convertDataFile(source, output, &error))

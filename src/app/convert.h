@@ -19,9 +19,25 @@ QString convertedFileName(const QString& sourcePath);
 // One line converted: every "," becomes ";", then every "." becomes ",".
 QString convertLine(const QString& line);
 
-// Writes the converted copy of `sourcePath` (lines 2 to the last, CR LF ended) to
-// `outputPath`. The output appears only complete: a failed read or write leaves no partial
-// file and says why in `error`.
+// The largest data file read. A download of the largest instrument memory stays far below
+// it; the cap only keeps a file that is no data file from filling memory.
+inline constexpr qint64 DataFileMaxBytes = 64 * 1024 * 1024;
+
+struct ConvertedText {
+    QByteArray bytes; // lines 2 to the last, converted, each ended by CR LF
+    QString error;    // why the source is not a data file; empty when converted
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Converts the bytes of a data file. A data file is text (no control characters but tab,
+// CR and LF) of at least a header line and a column-name line, its lines ended by CR LF
+// (a lone CR also ends a line); anything else is refused, so that no empty copy is written
+// for a file of another kind.
+ConvertedText convertDataText(const QByteArray& source);
+
+// Writes the converted copy of `sourcePath` to `outputPath`. A source that is missing, not
+// a regular file, too large or not a data file is refused. The output appears only
+// complete: a failed read or write leaves no partial file. On failure `error` says why.
 bool convertDataFile(const QString& sourcePath, const QString& outputPath, QString* error);
 
 // The conversion dialog, shown without making it modal; Ok and Cancel close it.
@@ -30,7 +46,7 @@ class frmConvertDataFile : public QDialog {
 public:
     explicit frmConvertDataFile(QWidget* parent = nullptr);
 
-    // True when the file can be opened for reading.
+    // True when the file is a regular file that can be opened for reading.
     static bool FileExists(const QString& path);
 
     QLineEdit* txtFileName() const { return m_fileName; }

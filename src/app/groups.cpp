@@ -51,6 +51,8 @@ void LoadGroup(GroupList& list, const QString& groupName) {
 void SaveGroup(const GroupList& list, const QString& groupName) {
     SettingsDatabase& db = settingsDb();
     const QList<GroupRow> items = list.items();
+    // All rows or none: a save cut short (a failure, the program ended) keeps the old group.
+    platform::Transaction transaction(db.database());
     db.database().Execute(QStringLiteral(R"(DELETE FROM "Group" WHERE "GroupName" = ?)"), {groupName});
     platform::Recordset& cursor = db.GroupCursor();
     for (const GroupRow& item : items) {
@@ -64,6 +66,7 @@ void SaveGroup(const GroupList& list, const QString& groupName) {
         cursor.setValue(QStringLiteral("SubItem2"), item.subItem2);
         cursor.Update();
     }
+    transaction.commit();
 }
 
 QStringList GroupNames() {

@@ -41,7 +41,7 @@ public:
 void LoadGroup(GroupList& list, const QString& groupName);
 
 // Replaces the named group's rows by one row per item of the list; an empty list removes
-// the group. Throws platform::DbError; a failure while removing the old rows adds none.
+// the group. One transaction: a failure at any row (platform::DbError) leaves the old rows.
 void SaveGroup(const GroupList& list, const QString& groupName);
 
 // The distinct group names stored, in the order the database returns them.

@@ -1,15 +1,13 @@
 #include "app/prcreader.h"
 
 #include "app/prcfile.h"
+#include "app/prcparse.h"
 #include "platform/grid/checklist.h"
 #include "platform/grid/recordgrid.h"
-#include "platform/text.h"
+#include "platform/regularfile.h"
 #include "platform/waiter.h"
 
-#include <QFile>
 #include <QFileInfo>
-
-#include <filesystem>
 
 namespace talvex::app {
 
@@ -75,41 +73,6 @@ namespace {
 // Value cell of a register not read yet.
 const QString kUnreadValue(18, u' ');
 
-// Index of the first line that equals `opener` exactly, or -1.
-qsizetype findOpener(const QStringList& lines, QStringView opener) {
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        if (lines[i] == opener)
-            return i;
-    return -1;
-}
-
-// Reads one record section into `headers`, from the top of the file as every section is.
-PrcResult readSection(const QStringList& lines, const QString& fileName, const PrcSection& section,
-                      bool storeCount, PrcHeaderTable& headers) {
-    const QString opener = prcSectionOpener(section.name);
-    const QString closer = prcSectionCloser(section.name);
-    const qsizetype start = findOpener(lines, opener);
-    if (start < 0)
-        return PrcResult::failure(QStringLiteral("PRC file %1 has no %2").arg(fileName, opener));
-    int count = 0;
-    for (qsizetype i = start + 1; i < lines.size(); ++i) {
-        if (lines[i].contains(closer)) {
-            if (storeCount)
-                PrcSectionCounts[static_cast<size_t>(section.kind)] = static_cast<qint16>(count);
-            return {};
-        }
-        if (count >= PrcHeaderTable::kColumns)
-            return PrcResult::failure(QStringLiteral("PRC file %1: %2 has more than %3 entries")
-                                          .arg(fileName, opener)
-                                          .arg(PrcHeaderTable::kColumns));
-        if (!headers.set(section.kind, count, lines[i]))
-            return PrcResult::failure(
-                QStringLiteral("The column-name table has no record kind %1").arg(section.kind));
-        ++count;
-    }
-    return PrcResult::failure(QStringLiteral("PRC file %1: %2 is not closed").arg(fileName, opener));
-}
-
 // Rewrites the register grid from the list: a heading row and one hidden row per register,
 // columns as wide as their widest text and a "W".
 void buildRegisterGrid(const PrcRegisterList& list, PrcRegisterGrid& grid) {
@@ -145,40 +108,28 @@ void buildRegisterGrid(const PrcRegisterList& list, PrcRegisterGrid& grid) {
 PrcResult readPrcFile(const QString& path, std::span<const PrcSection> sections, bool storeCounts,
                       PrcRegisterList& list, PrcRegisterGrid& grid, PrcHeaderTable& headers) {
     list.clear();
-    QStringList lines;
-    QString error;
-    // Only a plain file: a pipe or a device in its place would block the reader or never end.
-    std::error_code ec;
-    if (!path.isEmpty() &&
-        !std::filesystem::is_regular_file(std::filesystem::path(QFile::encodeName(path).toStdString()), ec))
-        error = QStringLiteral("not a file");
-    if (path.isEmpty() || !error.isEmpty() || !platform::readAnsiLines(path, &lines, &error)) {
-        qCInfo(lcPrc) << "cannot read PRC file" << path << error;
-        return PrcResult::failure(path.isEmpty()
-                                      ? QStringLiteral("PRC file not found")
-                                      : QStringLiteral("Cannot open PRC file %1: %2").arg(path, error));
+    if (path.isEmpty())
+        return PrcResult::failure(QStringLiteral("PRC file not found"));
+    const platform::FileContents file = platform::readRegularFile(path, PrcFileMaxBytes);
+    if (!file.ok()) {
+        qCInfo(lcPrc) << "cannot read PRC file" << path << file.error;
+        return PrcResult::failure(file.error);
     }
     const QString fileName = QFileInfo(path).fileName();
-
-    const qsizetype listStart = findOpener(lines, kPrcListOpener);
-    if (listStart < 0)
-        return PrcResult::failure(QStringLiteral("PRC file %1 has no %2").arg(fileName, kPrcListOpener));
-    bool closed = false;
-    for (qsizetype i = listStart + 1; i < lines.size(); ++i) {
-        if (lines[i].contains(kPrcListCloser)) {
-            closed = true;
-            break;
-        }
-        list.addItem(lines[i]);
+    const PrcContents contents = parsePrcText(file.bytes, sections);
+    for (const QString& name : contents.registers)
+        list.addItem(name);
+    // What was read of the record sections is stored even when the read ends early.
+    for (const PrcSectionEntries& section : contents.sections) {
+        for (qsizetype c = 0; c < section.entries.size(); ++c)
+            if (!headers.set(section.kind, static_cast<int>(c), section.entries[c]))
+                return PrcResult::failure(
+                    QStringLiteral("The column-name table has no record kind %1").arg(section.kind));
+        if (storeCounts && section.complete)
+            PrcSectionCounts[static_cast<size_t>(section.kind)] = static_cast<qint16>(section.entries.size());
     }
-    if (!closed)
-        return PrcResult::failure(
-            QStringLiteral("PRC file %1: %2 is not closed").arg(fileName, kPrcListOpener));
-
-    for (const PrcSection& section : sections)
-        if (PrcResult result = readSection(lines, fileName, section, storeCounts, headers); !result)
-            return result;
-    lines = QStringList(); // the file's text is not needed for the grid
+    if (!contents.ok())
+        return PrcResult::failure(QStringLiteral("PRC file %1: %2").arg(fileName, contents.error));
 
     if (grid.cols() < 3)
         return PrcResult::failure(QStringLiteral("The register grid has fewer than 3 columns"));

@@ -162,13 +162,16 @@ void addDefaultFontRow(Recordset& font) {
     font.Update();
 }
 
+// The new columns get their values in every row together or not at all.
 void executeEach(Database& db, const char* table,
                  const QList<std::pair<const char*, QVariant>>& assignments) {
+    platform::Transaction transaction(db);
     for (const auto& [column, value] : assignments)
         db.Execute(QStringLiteral("UPDATE %1 SET %2 = ?")
                        .arg(platform::quoteIdentifier(QString::fromLatin1(table)),
                             platform::quoteIdentifier(QString::fromLatin1(column))),
                    {value});
+    transaction.commit();
 }
 
 } // namespace

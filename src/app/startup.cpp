@@ -7,11 +7,11 @@
 #include "app/startupstate.h"
 #include "platform/messagebox.h"
 #include "platform/programfolder.h"
+#include "platform/regularfile.h"
 #include "platform/text.h"
 #include "platform/toolbar/toolbarhost.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QtEndian>
@@ -136,6 +136,16 @@ bool decodePortRecord(const QByteArray& slot, PortSettingsRecord* record) {
     return true;
 }
 
+std::array<std::optional<PortSettingsRecord>, PortRecordCount> decodePortFile(const QByteArray& bytes) {
+    std::array<std::optional<PortSettingsRecord>, PortRecordCount> records;
+    for (int n = 1; n <= PortRecordCount; ++n) {
+        PortSettingsRecord record;
+        if (decodePortRecord(bytes.mid((n - 1) * PortSlotSize, PortSlotSize), &record))
+            records[static_cast<size_t>(n - 1)] = record;
+    }
+    return records;
+}
+
 void loadPortDefaults() {
     const QString path = platform::programFile(kPortFile);
     if (!QFileInfo::exists(path)) {
@@ -152,18 +162,19 @@ void loadPortDefaults() {
             qCWarning(lcStartup) << "cannot write" << path << error;
         return;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcStartup) << "cannot read" << path << file.errorString();
+    // The file has a fixed size; whatever follows its last slot is not read.
+    const platform::FileContents file =
+        platform::readRegularFile(path, PortRecordCount * PortSlotSize, platform::BeyondLimit::Ignore);
+    if (!file.ok()) {
+        qCWarning(lcStartup) << "cannot read" << path << file.error;
+        platform::messageBox(file.error + QStringLiteral("\n\nThe port defaults are not loaded."),
+                             platform::MsgButtons::OK, platform::MsgIcon::Exclamation, kTitle);
         return;
     }
-    const QByteArray bytes = file.readAll();
-    for (int n = 1; n <= PortRecordCount; ++n) {
-        const QByteArray slot = bytes.mid((n - 1) * PortSlotSize, PortSlotSize);
-        PortSettingsRecord record;
-        if (decodePortRecord(slot, &record))
-            PortTable[static_cast<size_t>(n)] = record;
-    }
+    const auto records = decodePortFile(file.bytes);
+    for (int n = 1; n <= PortRecordCount; ++n)
+        if (const auto& record = records[static_cast<size_t>(n - 1)])
+            PortTable[static_cast<size_t>(n)] = *record;
 }
 
 // --- start-up ---------------------------------------------------------------------------
@@ -208,8 +219,9 @@ StartupResult Main(const QStringList& arguments, const MainWindowFactory& create
         }
     });
 
-    // 4. The help file beside the program.
-    setHelpFile(platform::programFile(QStringLiteral("Talvex.html")));
+    // 4. The help file, delivered beside the executable also when the program folder is
+    // another one.
+    setHelpFile(platform::deliveredFile(QStringLiteral("Talvex.html")));
     installHelpKey();
 
     // 5.-7. Plot colours, the database with its cursors, the port defaults.

@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -93,10 +94,14 @@ PortSettingsRecord defaultPortRecord();
 QByteArray encodePortRecord(const PortSettingsRecord& record);
 // Reads a record from the start of a slot; false when the slot is too short for it.
 bool decodePortRecord(const QByteArray& slot, PortSettingsRecord* record);
+// The records 1 to 255 of a port-defaults file's bytes (index 0 holds record 1); a slot
+// missing or too short for its record gives no record. Bytes after the last slot are ignored.
+std::array<std::optional<PortSettingsRecord>, PortRecordCount> decodePortFile(const QByteArray& bytes);
 
 // Creates Testcom.stg in the program folder when it is missing (255 default records with
 // port numbers 1 to 255), otherwise reads its records into PortTable(1..255). An existing
-// file is never rewritten.
+// file is never rewritten; one that is not a regular file is not opened, and one that
+// cannot be read is reported in a message box (the table then stays empty).
 void loadPortDefaults();
 
 } // namespace talvex::app

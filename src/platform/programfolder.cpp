@@ -14,6 +14,10 @@ QString programFolder() {
 
 QString programFile(const QString& name) { return QDir(programFolder()).filePath(name); }
 
+QString deliveredFile(const QString& name) {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
+}
+
 std::unique_ptr<QSettings> userSettings() {
     return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Talvex"),
                                        QStringLiteral("Talvex"));

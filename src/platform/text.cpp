@@ -1,8 +1,7 @@
 #include "platform/text.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "platform/regularfile.h"
+
 #include <QLocale>
 #include <QSaveFile>
 
@@ -73,14 +72,14 @@ QStringList splitAnsiLines(const QString& text) {
     return lines;
 }
 
-bool readAnsiLines(const QString& path, QStringList* lines, QString* error) {
-    QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+bool readAnsiLines(const QString& path, qint64 maxBytes, QStringList* lines, QString* error) {
+    const FileContents file = readRegularFile(path, maxBytes);
+    if (!file.ok()) {
         if (error)
-            *error = QFileInfo(path).isDir() ? QStringLiteral("%1 is a folder").arg(path) : file.errorString();
+            *error = file.error;
         return false;
     }
-    *lines = splitAnsiLines(fromAnsi(file.readAll()));
+    *lines = splitAnsiLines(fromAnsi(file.bytes));
     return true;
 }
 

@@ -23,8 +23,9 @@ int ansiCode(QChar ch);
 // A final line without an ending is kept; an ending at the very end adds no empty line.
 QStringList splitAnsiLines(const QString& text);
 
-// Reads a whole file as Windows-1252 lines (CR or CR LF). False when it cannot be read.
-bool readAnsiLines(const QString& path, QStringList* lines, QString* error = nullptr);
+// Reads a regular file of at most `maxBytes` bytes as Windows-1252 lines (CR or CR LF).
+// False, with what is wrong in `error`, when it cannot be read (platform/regularfile.h).
+bool readAnsiLines(const QString& path, qint64 maxBytes, QStringList* lines, QString* error = nullptr);
 
 // Joins the lines, each ended by CR LF, in Windows-1252.
 QByteArray joinAnsiLines(const QStringList& lines);

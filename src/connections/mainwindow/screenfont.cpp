@@ -26,6 +26,8 @@ void runScreenFontCommand(QWidget* parent) {
     const QString name = chosen.family();
     const float size = chosen.pointSizeF() > 0 ? static_cast<float>(chosen.pointSizeF()) : presetSize;
 
+    // The font row and every connection's font change together or not at all.
+    platform::Transaction transaction(db.database());
     fontRow.MoveFirst();
     fontRow.Edit();
     fontRow.setValue(QStringLiteral("FontBold"), chosen.bold());
@@ -43,6 +45,7 @@ void runScreenFontCommand(QWidget* parent) {
     settings.Execute(QStringLiteral(R"(UPDATE "AKSettings" SET "FontSize" = ?)"), {size});
     settings.Execute(QStringLiteral(R"(UPDATE "AKSettings" SET "FontStrikeThru" = ?)"), {chosen.strikeOut()});
     settings.Execute(QStringLiteral(R"(UPDATE "AKSettings" SET "FontUnderline" = ?)"), {chosen.underline()});
+    transaction.commit();
 }
 
 } // namespace talvex::connections

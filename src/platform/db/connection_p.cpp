@@ -163,7 +163,47 @@ void Connection::close() {
     if (!open_)
         return;
     open_ = false;
+    // SQLite drops a transaction left open when the file closes.
+    depth_ = 0;
     db_.close();
+}
+
+namespace {
+
+QString savepoint(int level) {
+    return QStringLiteral("talvex_%1").arg(level);
+}
+
+} // namespace
+
+void Connection::begin() {
+    // The outer one takes the write lock at once, so that it cannot fail half-way for a
+    // reader of another program.
+    run(depth_ == 0 ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT ") + savepoint(depth_));
+    ++depth_;
+}
+
+void Connection::commit() {
+    const int level = depth_ - 1;
+    run(level == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + savepoint(level));
+    depth_ = level;
+}
+
+void Connection::rollback() noexcept {
+    if (depth_ == 0)
+        return;
+    const int level = --depth_;
+    try {
+        if (level == 0) {
+            run(QStringLiteral("ROLLBACK"));
+        } else {
+            run(QStringLiteral("ROLLBACK TO ") + savepoint(level));
+            run(QStringLiteral("RELEASE ") + savepoint(level));
+        }
+    } catch (const DbError& error) {
+        // The engine may have undone the transaction itself (a full disk, a failing write).
+        qCWarning(lcDb) << "rollback failed:" << error.message();
+    }
 }
 
 QSqlQuery Connection::run(const QString& sql, const QVariantList& values) const {

@@ -33,6 +33,12 @@ public:
     // Runs one statement with bound values. Throws DbError (3420 when closed).
     QSqlQuery run(const QString& sql, const QVariantList& values = {}) const;
 
+    // Transactions, nested as savepoints. begin() and commit() throw DbError; rollback()
+    // only logs a failure (it runs while a failure is already on its way).
+    void begin();
+    void commit();
+    void rollback() noexcept;
+
     // The stored spelling of a table name (tables are found in any letter case), or "".
     QString tableName(const QString& name) const;
     QList<FieldDef> columns(const QString& table) const;
@@ -42,6 +48,7 @@ private:
     QString path_;
     QSqlDatabase db_;
     bool open_ = false;
+    int depth_ = 0; // transactions open
 };
 
 // The engine error for a failure reported by SQLite on the file `path`.

@@ -229,6 +229,24 @@ bool Database::isWritable() const {
     return file.isWritable() && QFileInfo(file.absolutePath()).isWritable();
 }
 
+// ---- Transaction ----
+
+Transaction::Transaction(const Database& db) : connection_(db.connection_) {
+    db.connection().begin();
+}
+
+Transaction::~Transaction() {
+    if (!finished_ && connection_)
+        connection_->rollback();
+}
+
+void Transaction::commit() {
+    if (finished_)
+        return;
+    connection_->commit();
+    finished_ = true;
+}
+
 // ---- creating and opening files ----
 
 Database CreateDatabase(const QString& path) {

@@ -120,11 +120,33 @@ public:
     bool isWritable() const;
 
 private:
+    friend class Transaction;
     friend Database CreateDatabase(const QString&);
     friend Database OpenDatabase(const QString&, int);
     explicit Database(std::shared_ptr<dbdetail::Connection> connection);
     dbdetail::Connection& connection() const;
     std::shared_ptr<dbdetail::Connection> connection_;
+};
+
+// One transaction: the writes made through the database (and its cursors) between its
+// start and commit() are stored together or not at all. Destroyed without commit() (a
+// failure threw past it, or the program ended), it undoes them. Transactions nest: an inner
+// one is undone alone, stored only with the outer one.
+//
+//   Transaction transaction(db);
+//   ... several writes ...
+//   transaction.commit();
+class Transaction {
+public:
+    explicit Transaction(const Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    std::shared_ptr<dbdetail::Connection> connection_;
+    bool finished_ = false;
 };
 
 // The application id of the files this program creates.

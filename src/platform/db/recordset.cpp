@@ -109,12 +109,20 @@ void Recordset::prune() {
     QList<qint64> kept;
     int newPosition = 0;
     bool currentGone = false;
+    // A row added by a transaction that was undone leaves its row id to the next row added:
+    // only the last place of a row id is its row.
+    QSet<qint64> later;
+    QList<bool> keep(keys_.size());
+    for (qsizetype i = keys_.size() - 1; i >= 0; --i) {
+        keep[i] = alive.contains(keys_[i]) && !later.contains(keys_[i]);
+        later.insert(keys_[i]);
+    }
     for (int i = 0; i < keys_.size(); ++i) {
         if (onRow && i == position_) {
             newPosition = int(kept.size());
-            currentGone = !alive.contains(keys_[i]);
+            currentGone = !keep[i];
         }
-        if (alive.contains(keys_[i]))
+        if (keep[i])
             kept.append(keys_[i]);
     }
     if (onRow && position_ >= keys_.size())

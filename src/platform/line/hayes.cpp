@@ -61,11 +61,16 @@ std::optional<QByteArray> ModemLineReader::nextLine() {
             lastEndedWithCr_ = false;
             buffer_.remove(0, start);
         }
-        qsizetype end = 0;
+        // The bytes looked at before hold no line end: a long line that trickles in is
+        // scanned once.
+        qsizetype end = scanned_;
         while (end < buffer_.size() && buffer_[end] != '\r' && buffer_[end] != '\n')
             ++end;
-        if (end == buffer_.size())
+        if (end == buffer_.size()) {
+            scanned_ = end;
             return std::nullopt;
+        }
+        scanned_ = 0;
         QByteArray line = buffer_.left(end);
         lastEndedWithCr_ = buffer_[end] == '\r';
         buffer_.remove(0, end + 1);
@@ -83,12 +88,14 @@ QByteArray ModemLineReader::takeRest() {
     lfPending_ = lastEndedWithCr_ && buffer_.isEmpty();
     QByteArray rest = buffer_;
     buffer_.clear();
+    scanned_ = 0;
     lastEndedWithCr_ = false;
     return rest;
 }
 
 void ModemLineReader::clear() {
     buffer_.clear();
+    scanned_ = 0;
     lastEndedWithCr_ = false;
     lfPending_ = false;
 }

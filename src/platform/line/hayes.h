@@ -34,6 +34,7 @@ public:
 
 private:
     QByteArray buffer_;
+    qsizetype scanned_ = 0; // leading bytes of buffer_ known to hold no line end
     bool lastEndedWithCr_ = false;
     bool lfPending_ = false;
 };

@@ -1,6 +1,7 @@
 #include "prcfixture.h"
 
 #include "app/prcfile.h"
+#include "app/prcparse.h"
 #include "app/prcreader.h"
 
 #include <QDir>
@@ -507,4 +508,27 @@ TEST(PrcBadInput, EndsWithADefinedResultAndNeverHangs) {
     ASSERT_TRUE(ReadPrcFile3310(list, grid, "6.000", headers).ok);
     EXPECT_EQ(list.itemText(0).size(), 1 << 20);
     EXPECT_EQ(grid.colWidth(1), grid.textWidth(QString(1 << 20, u'N') + "W"));
+}
+
+TEST(PrcBadInput, AFileLargerThanAnyPrcFileIsRefusedUnreadWithAClearMessage) {
+    QFile huge(talvex::platform::programFile("VQ33108.000"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(PrcFileMaxBytes + 1)); // sparse: refused by its size
+    huge.close();
+    ASSERT_TRUE(QFile::link("/dev/zero", talvex::platform::programFile("VQ33109.000")));
+    const struct {
+        const char* version;
+        const char* says;
+    } cases[] = {{"8.000", "larger than 16 MB"}, {"9.000", "character device"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        Untouched t;
+        const PrcResult result = ReadPrcFile3310(t.list, t.grid, c.version, t.headers);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.error.contains(c.says)) << result.error.toStdString();
+        EXPECT_TRUE(t.list.items.isEmpty());
+        t.expectGridAndHeadersUnchanged();
+    }
+    QFile::remove(talvex::platform::programFile("VQ33108.000"));
+    QFile::remove(talvex::platform::programFile("VQ33109.000"));
 }

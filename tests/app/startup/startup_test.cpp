@@ -1,5 +1,6 @@
 #include "app/connectionsettings.h"
 #include "app/groups.h"
+#include "app/help.h"
 #include "app/settingsdb.h"
 #include "app/startup.h"
 #include "app/startupstate.h"
@@ -9,10 +10,16 @@
 #include "platform/toolbar/toolbarhost.h"
 #include "support/testenv.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 using namespace talvex;
 
@@ -160,6 +167,47 @@ TEST_F(StartupTest, AnExistingPortFileIsReadAndNeverRewritten) {
     EXPECT_EQ(app::PortTable[254].portNumber, 254);
     EXPECT_EQ(app::PortTable[255], app::PortSettingsRecord()); // unreadable: stays empty
     EXPECT_EQ(app::PortTable[0], app::PortSettingsRecord());
+}
+
+TEST_F(StartupTest, APortFileThatIsNoRegularFileIsNotWaitedOnAndIsReported) {
+    // A pipe would hold the start for a writer that never comes; a device never ends.
+    const struct {
+        const char* what;
+        std::function<bool(const QString&)> make;
+        const char* says;
+    } cases[] = {
+        {"named pipe",
+         [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; },
+         "named pipe"},
+        {"link to /dev/zero", [](const QString& path) { return QFile::link("/dev/zero", path); },
+         "character device"},
+        {"folder", [](const QString& path) { return QDir().mkdir(path); }, "folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        app::settingsDb().Close();
+        const QString path = file("Testcom.stg");
+        QFile::remove(path);
+        QDir().rmdir(path);
+        ASSERT_TRUE(c.make(path));
+        app::PortTable = {};
+        boxes.clear();
+        app::StartupResult result = start();
+        ASSERT_TRUE(result.started());
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_TRUE(boxes.lastText().contains(path)) << boxes.lastText().toStdString();
+        EXPECT_TRUE(boxes.lastText().contains(c.says)) << boxes.lastText().toStdString();
+        EXPECT_EQ(boxes.shown()[0].title, "TALVEX");
+        EXPECT_EQ(app::PortTable[1], app::PortSettingsRecord());
+        EXPECT_FALSE(QFileInfo(path).isFile()) << "never replaced by a file of defaults";
+    }
+}
+
+TEST_F(StartupTest, TheHelpPageIsLookedForBesideTheProgramWhateverTheProgramFolder) {
+    app::StartupResult result = start();
+    ASSERT_TRUE(result.started());
+    EXPECT_EQ(app::helpFile(), QDir(QCoreApplication::applicationDirPath()).filePath("Talvex.html"));
+    EXPECT_NE(QFileInfo(app::helpFile()).absolutePath(), QFileInfo(file("x")).absolutePath());
 }
 
 TEST_F(StartupTest, ASecondInstanceIsRefusedBeforeTouchingAnyFile) {

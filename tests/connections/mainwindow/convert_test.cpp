@@ -7,9 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace talvex;
 
@@ -69,12 +72,12 @@ TEST_F(ConversionTest, HeaderDroppedFieldsAndDecimalsConvertedAndReportedAfterWr
               source + " is converted successfully and saved as " + path("12345F1_Converted.TXT"));
     EXPECT_EQ(boxes.shown()[0].title, "Talvex");
 
-    // A one-line source gives an empty file and the same message.
+    // A one-line source is no data file: reported, and no empty copy is written.
     writeBytes(path("ONE.TXT"), "header only\r\n");
     convert(path("ONE.TXT"));
-    EXPECT_TRUE(QFile::exists(path("ONE_Converted.TXT")));
-    EXPECT_EQ(talvex::testing::readFileBytes(path("ONE_Converted.TXT")), QByteArray());
-    EXPECT_EQ(boxes.shown().size(), 2);
+    EXPECT_FALSE(QFile::exists(path("ONE_Converted.TXT")));
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_TRUE(boxes.shown()[1].text.startsWith(path("ONE.TXT") + " could not be converted: "));
 }
 
 TEST_F(ConversionTest, AnUnwritableTargetIsReportedAndLeavesNoFile) {
@@ -104,10 +107,12 @@ TEST_F(ConversionTest, AFailingWriteKeepsTheOldOutputAndNoHalfFile) {
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList({"12345F1.TXT"}));
 }
 
-TEST_F(ConversionTest, EmptyOrMissingSourceClosesSilently) {
+TEST_F(ConversionTest, AnEmptyNameClosesSilentlyAndAMissingSourceIsReported) {
     convert("");
-    convert(path("missing.TXT"));
     EXPECT_TRUE(boxes.shown().isEmpty());
+    convert(path("missing.TXT"));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith(path("missing.TXT") + " could not be converted: "));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList());
 }
 
@@ -122,4 +127,39 @@ TEST_F(ConversionTest, BrowseStartsInTheDataFolderAndCancelKeepsTheName) {
     dialog.cmdBrowse_Click();
     EXPECT_EQ(dialog.txtFileName()->text(), path("12345F1.TXT"));
     EXPECT_EQ(dialogs.startedIn.first(), QDir(platform::programFolder()).filePath("Data"));
+}
+
+TEST_F(ConversionTest, ASourceThatIsNoDataFileOrNoRegularFileIsReportedAndWritesNothing) {
+    writeBytes(path("HEADER.TXT"), "5125 1.040 F D\r\n");
+    writeBytes(path("UNIX.TXT"), "h\nA,B\n");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("PIPE.TXT")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", path("ZERO.TXT")));
+    QFile huge(path("HUGE.TXT"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(app::DataFileMaxBytes + 1)); // sparse: refused by its size, unread
+    huge.close();
+    const struct {
+        const char* name;
+        const char* says;
+    } cases[] = {
+        {"HEADER.TXT", "no column-name line"},
+        {"UNIX.TXT", "do not end with CR LF"},
+        {"PIPE.TXT", "named pipe"}, // not waited on
+        {"ZERO.TXT", "character device"},
+        {"HUGE.TXT", "larger than 64 MB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        const QString source = path(c.name);
+        convert(source);
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_TRUE(boxes.lastText().startsWith(source + " could not be converted: "))
+            << boxes.lastText().toStdString();
+        EXPECT_TRUE(boxes.lastText().contains(c.says)) << boxes.lastText().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(app::convertedFileName(source)));
+    }
+    EXPECT_FALSE(app::frmConvertDataFile::FileExists(path("PIPE.TXT")));
+    EXPECT_FALSE(app::frmConvertDataFile::FileExists(path("ZERO.TXT")));
+    EXPECT_TRUE(app::frmConvertDataFile::FileExists(path("HEADER.TXT")));
 }

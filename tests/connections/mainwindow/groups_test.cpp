@@ -239,3 +239,36 @@ TEST_F(GroupsTest, NameDialogPresetsBlankNamesAndListClicks) {
     EXPECT_TRUE(app::DialogOK);
     EXPECT_FALSE(dialog.Command1(0)->isDefault());
 }
+
+TEST_F(GroupsTest, AFailingRowHalfWayThroughASaveLeavesTheOldRows) {
+    addItem("Site A", "k1", "5125", "Active");
+    addItem("Site B", "k2", "6650", "Inactive");
+    app::SaveGroup(*window, "Roof");
+    const QStringList old = storedRows("Roof");
+
+    // 2,000 rows, the 1,376th with a key longer than the column holds: the save is one
+    // transaction, so none of the new rows is stored and the old ones stay.
+    window->clearItems();
+    for (int i = 0; i < 2000; ++i)
+        addItem(QString("Site %1").arg(i), i == 1375 ? QString(300, u'k') : QString("key %1").arg(i), "5110",
+                "Inactive");
+    int failure = 0;
+    try {
+        app::SaveGroup(*window, "Roof");
+    } catch (const platform::DbError& error) {
+        failure = error.number();
+    }
+    EXPECT_EQ(failure, platform::dberr::ValueTooLong);
+    EXPECT_EQ(storedRows("Roof"), old);
+
+    // Without the bad row the group is replaced whole, and the program's cursor on the table
+    // covers each row once although the undone rows' row ids were taken again.
+    window->ListView1().remove(window->ListView1().item(1375));
+    app::SaveGroup(*window, "Roof");
+    EXPECT_EQ(app::settingsDb().GroupCursor().RecordCount(), 1999);
+    const auto names = app::settingsDb().database().OpenQuery(
+        R"(SELECT "Text" FROM "Group" WHERE "GroupName" = ? ORDER BY rowid)", {QString("Roof")});
+    EXPECT_EQ(names->RecordCount(), 1999);
+    names->MoveFirst();
+    EXPECT_EQ(names->value("Text").toString(), "Site 0");
+}

@@ -25,7 +25,7 @@ TEST(AnsiText, EveryByteRoundTripsThroughFilesWithCrLf) {
     const QByteArray onDisk = talvex::testing::readFileBytes(path);
     EXPECT_EQ(onDisk, all + "\r\nsecond\r\n");
     QStringList lines;
-    ASSERT_TRUE(readAnsiLines(path, &lines));
+    ASSERT_TRUE(readAnsiLines(path, 1024, &lines));
     EXPECT_EQ(lines, QStringList({text, "second"}));
     for (int code = 0; code < 256; ++code)
         EXPECT_EQ(ansiCode(ansiChar(code)), code);
@@ -50,9 +50,9 @@ TEST(AnsiText, LineSplitting) {
 TEST(AnsiText, ReadingAMissingFileOrAFolderFails) {
     QStringList lines;
     QString error;
-    EXPECT_FALSE(readAnsiLines("/nonexistent/file", &lines, &error));
+    EXPECT_FALSE(readAnsiLines("/nonexistent/file", 1024, &lines, &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(readAnsiLines(talvex::testing::TestEnvironment::programFolder(), &lines, &error));
+    EXPECT_FALSE(readAnsiLines(talvex::testing::TestEnvironment::programFolder(), 1024, &lines, &error));
 }
 
 TEST(SafeWrite, FailedWriteKeepsTheOldFile) {
