@@ -1,8 +1,8 @@
 #include "platform/graph/plotgraph.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QImage>
+#include <QLineSeries>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
@@ -17,13 +17,14 @@ namespace {
 constexpr int kDayOfSeconds = 86'400;
 constexpr double kDay = 46365;
 
-// Resident memory of the process, in bytes.
-double residentBytes() {
-    QFile statm("/proc/self/statm");
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * 4096 : 0;
+// The points the graph holds: its own copy of each plot and what the series draw.
+double heldBytes(PlotGraph& graph) {
+    double bytes = 0;
+    for (int p = 1; p <= graph.plotCount(); ++p) {
+        const Plot& plot = *graph.plot(p);
+        bytes += double(plot.points().capacity() + plot.series()->count()) * sizeof(QPointF);
+    }
+    return bytes;
 }
 
 double reading(int second, int plot) {
@@ -57,22 +58,21 @@ void renderInto(PlotGraph& graph, QImage& image) {
 // 24 hours at one point a second, appended to each plot, then drawn once.
 void appendDay(benchmark::State& state) {
     const int plots = int(state.range(0));
-    double memory = 0;
+    double held = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const double before = residentBytes();
         auto graph = makeGraph(plots);
         state.ResumeTiming();
         fillDay(*graph);
         graph->sync();
         state.PauseTiming();
-        memory = residentBytes() - before;
+        held = heldBytes(*graph);
         graph.reset();
         QApplication::processEvents();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kDayOfSeconds * plots);
-    state.counters["resident MB"] = memory / 1e6;
+    state.counters["held MB"] = held / 1e6;
 }
 
 // A full day on the graph: drawing it into an image.

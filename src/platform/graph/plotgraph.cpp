@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace talvex::platform {
@@ -242,6 +243,7 @@ bool Plot::plotXY(const QList<double>& x, const QList<double>& y) {
     m_points.reserve(x.size());
     for (qsizetype i = 0; i < x.size(); ++i)
         m_points.append(QPointF(x[i], y[i]));
+    m_sortedX = std::is_sorted(x.cbegin(), x.cend());
     dropOverflow();
     pointsChanged(false);
     return true;
@@ -267,6 +269,7 @@ bool Plot::plotXY(const QList<double>& x, const QStringList& y) {
 void Plot::appendPoint(double x, double y) {
     const QPointF point(x, y);
     const bool first = m_points.isEmpty();
+    m_sortedX = first || (m_sortedX && x >= m_points.last().x());
     m_points.append(point);
     const qsizetype before = m_points.size();
     // The oldest points go; only when one of them held a bound must all be walked again.
@@ -291,6 +294,7 @@ void Plot::appendPoint(double x, double y) {
 
 void Plot::clearData() {
     m_points.clear();
+    m_sortedX = true;
     pointsChanged(false);
 }
 
@@ -303,8 +307,71 @@ void Plot::dropOverflow() {
 void Plot::pointsChanged(bool boundsValid) {
     if (!boundsValid)
         recomputeBounds();
-    m_drawn = false;
+    m_shownStale = true;
     m_graph->scheduleSync();
+}
+
+void Plot::showIn(double xMin, double xMax, int columns) {
+    // A hidden plot is brought up to date when it is shown again.
+    if (!m_visible)
+        return;
+    if (!m_shownStale && xMin == m_shownMin && xMax == m_shownMax && columns == m_shownColumns)
+        return;
+    m_series->replace(pointsToDraw(xMin, xMax, columns));
+    m_shownStale = false;
+    m_shownMin = xMin;
+    m_shownMax = xMax;
+    m_shownColumns = columns;
+}
+
+QList<QPointF> Plot::pointsToDraw(double xMin, double xMax, int columns) const {
+    // Four points a column: below that there is nothing to thin.
+    const qsizetype budget = 4 * qsizetype(qMax(1, columns));
+    if (!m_sortedX || m_points.size() <= budget || !(xMin < xMax))
+        return m_points;
+    auto byX = [](const QPointF& p, double x) { return p.x() < x; };
+    const auto from = std::lower_bound(m_points.cbegin(), m_points.cend(), xMin, byX);
+    const auto to = std::upper_bound(m_points.cbegin(), m_points.cend(), xMax,
+                                     [](double x, const QPointF& p) { return x < p.x(); });
+    // One point beyond each end keeps the line running to the edges.
+    const qsizetype first = qMax<qsizetype>(0, (from - m_points.cbegin()) - 1);
+    const qsizetype end = qMin<qsizetype>(m_points.size(), (to - m_points.cbegin()) + 1);
+    if (end - first <= budget)
+        return m_points.mid(first, end - first);
+
+    QList<QPointF> out;
+    out.reserve(budget + 2);
+    const double width = (xMax - xMin) / columns;
+    qsizetype i = first;
+    if (m_points[i].x() < xMin)
+        out.append(m_points[i++]);
+    const qsizetype visibleEnd = (to - m_points.cbegin());
+    while (i < visibleEnd) {
+        const qsizetype column = qsizetype((m_points[i].x() - xMin) / width);
+        qsizetype low = i;
+        qsizetype high = i;
+        qsizetype last = i;
+        for (qsizetype j = i + 1; j < visibleEnd && qsizetype((m_points[j].x() - xMin) / width) == column;
+             ++j) {
+            if (m_points[j].y() < m_points[low].y())
+                low = j;
+            if (m_points[j].y() > m_points[high].y())
+                high = j;
+            last = j;
+        }
+        // In the order they came, each once.
+        qsizetype picks[] = {i, qMin(low, high), qMax(low, high), last};
+        qsizetype previous = -1;
+        for (qsizetype pick : picks) {
+            if (pick != previous && pick > previous)
+                out.append(m_points[pick]);
+            previous = qMax(previous, pick);
+        }
+        i = last + 1;
+    }
+    if (visibleEnd < m_points.size())
+        out.append(m_points[visibleEnd]);
+    return out;
 }
 
 void Plot::recomputeBounds() {
@@ -458,6 +525,7 @@ PlotGraph::PlotGraph(QWidget* parent) : QWidget(parent), m_chart(new QChart) {
     layout->addWidget(m_view);
     applyAxis(*m_x);
     applyAxis(*m_y);
+    connect(m_chart, &QChart::plotAreaChanged, this, [this] { scheduleSync(); });
 }
 
 PlotGraph::~PlotGraph() = default;
@@ -566,18 +634,21 @@ void PlotGraph::sync() {
         return;
     m_syncing = true;
     m_syncPending = false;
-    for (Plot* plot : std::as_const(m_plots)) {
-        if (!plot->m_drawn) {
-            plot->m_series->replace(plot->m_points);
-            plot->m_drawn = true;
-        }
-    }
     for (GraphAxis* axis : {m_x.get(), m_y.get()}) {
         if (axis->m_autoScale)
             fitAxis(*axis);
         applyAxis(*axis);
     }
+    const int columns = plotColumns();
+    for (Plot* plot : std::as_const(m_plots))
+        plot->showIn(m_x->m_min, m_x->m_max, columns);
     m_syncing = false;
+}
+
+int PlotGraph::plotColumns() const {
+    const double width = m_chart->plotArea().width();
+    // Before the first layout the plot area is empty; the widget's width is near it.
+    return qMax(1, int(std::ceil(width > 1 ? width : double(m_view->width()))));
 }
 
 void PlotGraph::fitAxis(GraphAxis& axis) {

@@ -70,6 +70,12 @@ public:
     int pointCount() const { return int(m_points.size()); }
     const QList<QPointF>& points() const { return m_points; }
 
+    // The points to draw for the X range xMin..xMax across `columns` pixels. Points in
+    // time order are thinned to the first, lowest, highest and last point of each pixel
+    // column (which draws the same line) plus one point beyond each end; other plots are
+    // drawn whole.
+    QList<QPointF> pointsToDraw(double xMin, double xMax, int columns) const;
+
     // The drawn series (tests and drawing code).
     QLineSeries* series() const { return m_series; }
 
@@ -79,6 +85,7 @@ private:
     void dropOverflow();
     void pointsChanged(bool boundsValid);
     void recomputeBounds();
+    void showIn(double xMin, double xMax, int columns);
 
     PlotGraph* m_graph;
     QLineSeries* m_series;
@@ -91,7 +98,13 @@ private:
     // a long plot does not walk all of it.
     QPointF m_low;
     QPointF m_high;
-    bool m_drawn = true; // the series shows m_points
+    bool m_sortedX = true; // X never decreases along the points
+    // What the series was last given: the points are drawn as they stood for the X range
+    // m_shownMin..m_shownMax over m_shownColumns pixels.
+    bool m_shownStale = true;
+    double m_shownMin = 0;
+    double m_shownMax = 0;
+    int m_shownColumns = 0;
 };
 
 // Axis 1 (X, date-time serials) or axis 2 (Y, numbers) of a graph.
@@ -223,6 +236,7 @@ private:
     friend class GraphAxis;
     friend class GraphView;
     void scheduleSync();
+    int plotColumns() const;
     void applyAxis(GraphAxis& axis);
     bool dataBounds(GraphAxis::Kind kind, double* low, double* high) const;
     void fitAxis(GraphAxis& axis);

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLineSeries>
+#include <QMap>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -117,15 +118,21 @@ TEST(PlotGraph, PlotDataIsReplacedAppendedAndClearedWithoutTouchingThePlot) {
     EXPECT_EQ(plot->points().last(), QPointF(4, 7));
 
     graph.sync();
-    EXPECT_EQ(plot->series()->count(), 3); // the drawing follows
+    EXPECT_EQ(plot->series()->count(), 0); // hidden: drawn when shown
+    plot->setVisible(true);
+    graph.sync();
+    EXPECT_EQ(plot->series()->count(), 3);
+    plot->setVisible(false);
     plot->clearData();
     graph.sync();
     EXPECT_EQ(plot->pointCount(), 0);
-    EXPECT_EQ(plot->series()->count(), 0);
     EXPECT_EQ(plot->name(), "NO2");
     EXPECT_EQ(plot->color(), QColor(Qt::red));
     EXPECT_FALSE(plot->isVisible());
     EXPECT_EQ(graph.plot(1), plot);
+    plot->setVisible(true);
+    graph.sync();
+    EXPECT_EQ(plot->series()->count(), 0);
 }
 
 TEST(PlotGraph, APlotKeepsAtMostTheLimitDroppingTheOldest) {
@@ -151,6 +158,56 @@ TEST(PlotGraph, APlotKeepsAtMostTheLimitDroppingTheOldest) {
     for (int i = 0; i < 10; ++i)
         plot->appendPoint(10 + i, i);
     EXPECT_EQ(plot->pointCount(), 12);
+}
+
+TEST(PlotGraph, LongPlotsAreThinnedToWhatEachPixelColumnShows) {
+    PlotGraph graph;
+    Plot* plot = graph.addPlot();
+    for (int i = 0; i < 10'000; ++i)
+        plot->appendPoint(i, std::sin(i * 0.37) * (i % 97));
+    const QList<QPointF>& all = plot->points();
+    const int columns = 50;
+    const QList<QPointF> drawn = plot->pointsToDraw(1000, 2000, columns);
+    EXPECT_LE(drawn.size(), 4 * columns + 2 + 4);
+    EXPECT_EQ(drawn.first(), all[999]); // one point beyond each end
+    EXPECT_EQ(drawn.last(), all[2001]);
+    // Each pixel column reaches as low and as high as the points in it, in time order.
+    QMap<int, QPair<double, double>> rawSpan;
+    QMap<int, QPair<double, double>> drawnSpan;
+    auto add = [](QMap<int, QPair<double, double>>& spans, const QPointF& p) {
+        const int column = int((p.x() - 1000) / (1000.0 / columns));
+        auto it = spans.find(column);
+        if (it == spans.end())
+            spans.insert(column, {p.y(), p.y()});
+        else
+            *it = {qMin(it->first, p.y()), qMax(it->second, p.y())};
+    };
+    for (int i = 1000; i <= 2000; ++i)
+        add(rawSpan, all[i]);
+    for (qsizetype i = 1; i + 1 < drawn.size(); ++i) {
+        add(drawnSpan, drawn[i]);
+        EXPECT_LT(drawn[i - 1].x(), drawn[i].x());
+    }
+    EXPECT_EQ(drawnSpan, rawSpan);
+
+    // Few points, or points not in time order, are drawn as they are.
+    EXPECT_EQ(plot->pointsToDraw(1000, 1100, columns).size(), 103);
+    plot->plotXY({3, 1, 2, 5, 4}, QList<double>{1, 2, 3, 4, 5});
+    EXPECT_EQ(plot->pointsToDraw(1, 5, 1), plot->points());
+
+    // What the series draws follows the X range and the plot area.
+    plot->clearData();
+    for (int i = 0; i < 10'000; ++i)
+        plot->appendPoint(10 + i, i % 7);
+    graph.resize(500, 300);
+    graph.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&graph));
+    QCoreApplication::processEvents();
+    graph.sync();
+    EXPECT_LT(plot->series()->count(), 10'000);
+    EXPECT_EQ(plot->series()->points(),
+              plot->pointsToDraw(graph.xAxis().minimum(), graph.xAxis().maximum(),
+                                 int(std::ceil(graph.chart()->plotArea().width()))));
 }
 
 TEST(PlotGraph, RangesFollowTheVisibleDataUntilSetAndAgainAfterARescale) {
