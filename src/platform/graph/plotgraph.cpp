@@ -150,7 +150,8 @@ private:
         if ((zoomsX() && rect.width() < kMinZoomPixels) || (zoomsY() && rect.height() < kMinZoomPixels))
             return;
         const QRectF area = plotArea();
-        const GraphRanges& from = m_startRanges;
+        // The view as it is now: the ranges may have followed new data during the drag.
+        const GraphRanges from = m_graph.ranges();
         GraphRanges to = from;
         if (zoomsX()) {
             const double a =
@@ -412,6 +413,7 @@ bool GraphAxis::setRange(double minimum, double maximum) {
     m_max = maximum;
     m_labelsStale = true;
     m_graph->applyAxis(*this);
+    m_graph->scheduleSync(); // long plots are thinned anew for the new range
     return true;
 }
 

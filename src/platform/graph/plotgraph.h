@@ -28,7 +28,8 @@ class PlotGraph;
 // The fourteen plot colours a graph picks from by index (the program's PlotColors).
 using PlotColorTable = std::array<QColor, 14>;
 
-// What a mouse drag on the plot area does. The numbers are the ones the windows set.
+// What a mouse drag on the plot area does. The numbers are the ones the windows set; with
+// any other number drags do nothing.
 enum class TrackMode : int {
     None = 0,       // drags do nothing
     PanXY = 3,      // drag the plotted area in X and Y
@@ -122,8 +123,8 @@ public:
     bool setRange(double minimum, double maximum);
 
     // While on, the range follows the data of the visible plots as points arrive (a Y
-    // range with round ends, see niceRange). An
-    // operator's zoom or pan and a range set by code switch it off; autoScaleNow() on.
+    // range with round ends, see niceRange). An operator's zoom or pan and a range set by
+    // code switch it off; autoScaleNow() on.
     bool autoScale() const { return m_autoScale; }
     void setAutoScale(bool on);
     // Fits the range to the data of the visible plots now and follows them again from

@@ -205,9 +205,12 @@ TEST(PlotGraph, LongPlotsAreThinnedToWhatEachPixelColumnShows) {
     QCoreApplication::processEvents();
     graph.sync();
     EXPECT_LT(plot->series()->count(), 10'000);
-    EXPECT_EQ(plot->series()->points(),
-              plot->pointsToDraw(graph.xAxis().minimum(), graph.xAxis().maximum(),
-                                 int(std::ceil(graph.chart()->plotArea().width()))));
+    const int shownColumns = int(std::ceil(graph.chart()->plotArea().width()));
+    EXPECT_EQ(plot->series()->points(), plot->pointsToDraw(10, 10'009, shownColumns));
+    // Zoomed in, the few points in view are drawn as they are.
+    ASSERT_TRUE(graph.xAxis().setRange(500, 600));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(plot->series()->points(), all.mid(489, 103));
 }
 
 TEST(PlotGraph, RangesFollowTheVisibleDataUntilSetAndAgainAfterARescale) {
