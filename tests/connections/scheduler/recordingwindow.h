@@ -55,7 +55,7 @@ public:
     bool pressTool(const QString& id) override {
         platform::Tool* tool = m_tools->tool(id);
         if (!tool) {
-            missing << id;
+            noteMissing(id);
             return false;
         }
         tool->setState(1);
@@ -64,7 +64,7 @@ public:
     bool selectTab(windows::TabControl control, int index) override {
         QTabWidget* tabs = control == windows::TabControl::Main ? m_tab1 : m_tab2;
         if (index < 0 || index >= tabs->count()) {
-            missing << QStringLiteral("tab %1").arg(index);
+            noteMissing(QStringLiteral("tab %1").arg(index));
             return false;
         }
         tabs->setCurrentIndex(index);
@@ -72,7 +72,8 @@ public:
     }
     void setSaveFolder(const QString& folder) override { m_initDir = folder; }
 
-    // The tools and tabs asked for that the window lacks.
+    // The tools and tabs asked for that the window lacks; each is also written to the log
+    // as "missing <what>", so that a test comparing the presses fails on it.
     QStringList missing;
 
     // "ID_Clear 1" (with the sub-tab shown), "ID_Save <InitDir> <ScheduledSaveFolder>", else the ID.
@@ -85,6 +86,11 @@ public:
     std::function<void(const QString& id)> duringPress;
 
 private:
+    void noteMissing(const QString& what) {
+        missing << what;
+        if (log)
+            log->append(QStringLiteral("missing ") + what);
+    }
     void pressed(platform::Tool* tool) {
         const QString& id = tool->id();
         allUnattended = allUnattended && connections::ScheduledDownload && m_tab1->currentIndex() == 0;
