@@ -141,7 +141,7 @@ void InstrumentWindow::runDisplay() {
 
     skipOnError("connection command", [&] { sendConnectionCommand(windowNumber()); });
 
-    // The hooks hold the window: a close during one of their waits deletes it only after.
+    // Held here, so that hooks replaced during one of their waits live until they return.
     std::shared_ptr<ModelHooks> hooks = m_hooks;
     bool identified = false;
     skipOnError("identification", [&] { identified = hooks->identifyInstrument(*this); });

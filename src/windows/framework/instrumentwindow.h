@@ -38,7 +38,8 @@ class ModelHooks;
 Q_DECLARE_LOGGING_CATEGORY(lcWindows)
 
 // The window's common dialog, as far as others set it: the scheduler points its save
-// folder here (by the property name "InitDir") before it presses ID_Save.
+// folder here (setSaveFolder) before it presses ID_Save. The members stay readable by
+// their design names as well.
 class CommonDialog : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString InitDir MEMBER InitDir)
@@ -66,7 +67,8 @@ struct WindowTraits {
 // frees its slot, releases its line and hands its list item back.
 class InstrumentWindow : public QWidget, public DrivableWindow {
     Q_OBJECT
-    // Found by name by the main window and the scheduler.
+    // The design's names of the window interface; the program's own code goes through
+    // DrivableWindow.
     Q_PROPERTY(QString Tag READ Tag WRITE setTag)
     Q_PROPERTY(bool DisplayOnly MEMBER DisplayOnly)
 public:
@@ -147,7 +149,8 @@ public:
     void ReportLineDropped();
 
 protected:
-    // What Display does; the model windows replace the identification.
+    // What Display does: the connection command, then the hooks identify the instrument,
+    // check the model's settings and finish its view.
     virtual void runDisplay();
     // The tool handler (ToolClick of ATB1): nothing while the identification has failed;
     // otherwise the tool's command from toolCommands(), else the model's extra-tool hook.
