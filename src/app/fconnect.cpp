@@ -1,5 +1,7 @@
 #include "app/fconnect.h"
 
+#include "app/models/modelprofile.h"
+
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QKeyEvent>
@@ -8,33 +10,6 @@
 namespace talvex::app {
 
 namespace {
-
-struct OptionLayout {
-    int index;
-    const char* caption;
-    const char* model;
-    int left;
-    int top;
-};
-
-// Top to bottom, in pixels (15 twips each); index 2 (3245) exists but cannot be chosen.
-constexpr std::array<OptionLayout, fConnect::OptionCount> kOptions = {{
-    {3, "3310", "3310", 10, 8},
-    {12, "3315", "3315", 8, 39},
-    {0, "5120 FRM", "5120FRM", 10, 69},
-    {10, "5120-D", "5120D", 10, 100},
-    {11, "5120 HUB", "5120HUB", 10, 131},
-    {5, "5125", "5125", 10, 161},
-    {1, "5110", "5110", 10, 192},
-    {7, "5130", "5130", 10, 223},
-    {9, "6610", "6610", 10, 253},
-    {6, "6630", "6630", 10, 284},
-    {8, "6650", "6650", 10, 315},
-    {4, "3350", "3350", 10, 345},
-    {2, "3245", "3245", 8, 376},
-}};
-
-constexpr int kDefaultOption = 5; // "5125"
 
 fConnect::SettingsHandler& settingsHandler() {
     static fConnect::SettingsHandler handler;
@@ -53,17 +28,20 @@ fConnect::fConnect(QWidget* parent) : QDialog(parent) {
     auto* models = new QVBoxLayout;
     m_group = new QButtonGroup(this);
     m_group->setExclusive(true);
-    for (const OptionLayout& option : kOptions) {
+    const std::span<const ModelChoiceButton> choices = modelChoiceButtons();
+    for (const ModelChoiceButton& option : choices) {
         auto* button = new QPushButton(QString::fromLatin1(option.caption), this);
         button->setCheckable(true);
         button->setAutoDefault(false);
         models->addWidget(button);
-        m_group->addButton(button, option.index);
-        m_options[static_cast<size_t>(option.index)] = button;
+        m_group->addButton(button, option.option);
+        m_options[static_cast<size_t>(option.option)] = button;
+        if (option.hidden) {
+            button->hide();
+            button->setEnabled(false);
+        }
     }
-    m_options[2]->hide();
-    m_options[2]->setEnabled(false);
-    m_options[kDefaultOption]->setChecked(true);
+    m_options[static_cast<size_t>(defaultModelChoice())]->setChecked(true);
 
     auto* commands = new QVBoxLayout;
     const char* captions[] = {"OK", "Cancel", "Settings >>"};
@@ -91,9 +69,9 @@ void fConnect::setSettingsHandler(SettingsHandler handler) {
 }
 
 QString fConnect::modelOfOption(int index) {
-    for (const OptionLayout& option : kOptions)
-        if (option.index == index)
-            return QString::fromLatin1(option.model);
+    for (const ModelChoiceButton& option : modelChoiceButtons())
+        if (option.option == index)
+            return option.model;
     return QString();
 }
 

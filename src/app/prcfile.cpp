@@ -1,5 +1,6 @@
 #include "app/prcfile.h"
 
+#include "app/models/modelprofile.h"
 #include "platform/programfolder.h"
 
 #include <QDir>
@@ -8,47 +9,9 @@ namespace talvex::app {
 
 Q_LOGGING_CATEGORY(lcPrc, "talvex.prc", QtWarningMsg)
 
-namespace {
-
-constexpr PrcSection kFilterInterval[] = {{u"Filter Data", 0}, {u"Interval Data", 1}};
-constexpr PrcSection kFilterInput[] = {{u"Filter Data", 0}, {u"Input Data", 1}};
-constexpr PrcSection kSingleFilter[] = {
-    {u"Single Filter Data", 0}, {u"Interval Data", 1}, {u"Input Data", 2}};
-constexpr PrcSection kDichotFilter[] = {
-    {u"Dichot Filter Data", 0}, {u"Interval Data", 1}, {u"Input Data", 2}};
-constexpr PrcSection kFilterIntervalInput[] = {
-    {u"Filter Data", 0}, {u"Interval Data", 1}, {u"Input Data", 2}};
-constexpr PrcSection kCarbon[] = {
-    {u"Set Point Data Screen", 0}, {u"Data Screen", 1}, {u"Calibration Screen", 2}};
-constexpr PrcSection kContinuous6610[] = {{u"Cycle Data", 0}, {u"Data Logger", 1}, {u"System Log", 3}};
-constexpr PrcSection kContinuous6650[] = {{u"Cycle Data", 0},
-                                          {u"Data Logger", 1},
-                                          {u"Flash Data", 2},
-                                          {u"Analyzer Audit Data", 3},
-                                          {u"Aqueous Standards Data", 4}};
-
-const PrcModel kModels[] = {
-    {u"3310", u"VQ3310", {}, false, false, false, {}, {}},
-    {u"3315", u"VQ3315", {}, false, false, false, {}, {}},
-    {u"3350", u"VQ3350", {}, true, false, false, {}, {}},
-    {u"5120FRM", u"VQ5120FRM", {}, false, false, false, kFilterInterval, {}},
-    {u"5120D", u"VQ5120D", {}, false, false, false, kFilterInterval, {}},
-    {u"5120HUB", u"VQ5120HUB", {}, false, false, false, kFilterInterval, {}},
-    {u"5110", u"VQ5110", {}, false, false, false, kFilterInput, {}},
-    {u"5125", u"VQ5125", {}, false, false, false, kSingleFilter, kDichotFilter},
-    {u"5130", u"VQ5130", {}, false, false, false, kFilterIntervalInput, {}},
-    {u"6630", u"VQ6630", {}, false, false, false, kCarbon, {}},
-    {u"6610", u"VQ6610", {}, false, true, false, kContinuous6610, {}},
-    {u"6650", u"VQ6650N", u"VQ6650S", false, true, true, kContinuous6650, {}},
-};
-
-} // namespace
-
 const PrcModel* findPrcModel(QStringView model) {
-    for (const PrcModel& entry : kModels)
-        if (entry.model == model)
-            return &entry;
-    return nullptr;
+    const ModelProfile* profile = findModelProfile(model);
+    return profile ? &profile->prc : nullptr;
 }
 
 QString prcSectionOpener(QStringView name) {

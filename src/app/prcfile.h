@@ -20,9 +20,9 @@ struct PrcSection {
     int kind;
 };
 
-// How one instrument model names and reads its PRC file.
+// How one instrument model names and reads its PRC file (a column of the model registry,
+// app/models/modelprofile.h).
 struct PrcModel {
-    QStringView model;  // the model text, "5120FRM"
     QStringView prefix; // the file name before the version, "VQ5120FRM"; 6650: "VQ6650N" or "VQ6650S"
     QStringView altPrefix;
     bool anyLengthBeforePoint; // the 3350's versions may have any number of characters before the point
@@ -32,7 +32,7 @@ struct PrcModel {
     std::span<const PrcSection> dichotomousSections; // the 5125 when its instrument is dichotomous
 };
 
-// The model's entry of the table above, or nullptr for an unknown model text.
+// The PRC naming of a model string's profile, or nullptr for an unknown model text.
 const PrcModel* findPrcModel(QStringView model);
 
 // The markers of the register section.

@@ -1,5 +1,6 @@
 #include "app/prcfilechooser.h"
 
+#include "app/models/modelprofile.h"
 #include "app/prcfile.h"
 #include "platform/programfolder.h"
 
@@ -61,7 +62,10 @@ void PrcFileChooser::closeEvent(QCloseEvent* event) {
 PrcResult ShowPrcFileChooser(QWidget* owner) {
     if (!g_chooser) {
         ChosenPrcFile.clear();
-        const QStringList names = findPrcFiles(QStringLiteral("VQ6650??.???"));
+        // Either variant of the 6650: its two prefixes differ only in their last letter.
+        const PrcModel& prc = modelProfile(ModelId::Model6650).prc;
+        const QStringList names =
+            findPrcFiles(prcNamePattern(prc.prefix.chopped(1).toString() + u'?', prc.anyLengthBeforePoint));
         if (names.isEmpty())
             return PrcResult::failure(QStringLiteral("No 6650 PRC file in the program folder"));
         static const bool registered = [] {

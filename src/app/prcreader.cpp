@@ -1,5 +1,6 @@
 #include "app/prcreader.h"
 
+#include "app/models/modelprofile.h"
 #include "app/prcfile.h"
 #include "app/prcparse.h"
 #include "platform/grid/checklist.h"
@@ -138,86 +139,84 @@ PrcResult readPrcFile(const QString& path, std::span<const PrcSection> sections,
     return {};
 }
 
-PrcResult readByVersion(QStringView model, PrcRegisterList& list, PrcRegisterGrid& grid,
-                        const QString& version, PrcHeaderTable& headers, bool dichotomous = false) {
-    const PrcModel& m = *findPrcModel(model);
-    const QString path = prcFilePath(m.prefix.toString(), version, m.anyLengthBeforePoint);
+} // namespace
+
+PrcResult ReadModelPrcFile(const ModelProfile& profile, PrcRegisterList& list, PrcRegisterGrid& grid,
+                           const QString& versionOrPath, PrcHeaderTable& headers, bool dichotomous) {
+    const PrcModel& m = profile.prc;
+    const std::span<const PrcSection> sections =
+        dichotomous && !m.dichotomousSections.empty() ? m.dichotomousSections : m.sections;
+    if (m.readsByPath)
+        return readPrcFile(versionOrPath, sections, m.storesSectionCounts, list, grid, headers);
+    const QString path = prcFilePath(m.prefix.toString(), versionOrPath, m.anyLengthBeforePoint);
     if (path.isEmpty()) {
         // A version of another form names no file: as if the file were missing.
         list.clear();
-        qCInfo(lcPrc) << "not a PRC version:" << version;
-        return PrcResult::failure(QStringLiteral("PRC file not found: %1%2").arg(m.prefix, version));
+        qCInfo(lcPrc) << "not a PRC version:" << versionOrPath;
+        return PrcResult::failure(QStringLiteral("PRC file not found: %1%2").arg(m.prefix, versionOrPath));
     }
-    return readPrcFile(path, dichotomous ? m.dichotomousSections : m.sections, m.storesSectionCounts, list,
-                       grid, headers);
+    return readPrcFile(path, sections, m.storesSectionCounts, list, grid, headers);
 }
-
-PrcResult readByPath(QStringView model, const QString& path, PrcRegisterList& list, PrcRegisterGrid& grid,
-                     PrcHeaderTable& headers) {
-    const PrcModel& m = *findPrcModel(model);
-    return readPrcFile(path, m.sections, m.storesSectionCounts, list, grid, headers);
-}
-
-} // namespace
 
 PrcResult ReadPrcFile3310(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
                           PrcHeaderTable& headers) {
-    return readByVersion(u"3310", list, grid, version, headers);
+    return ReadModelPrcFile(modelProfile(ModelId::Model3310), list, grid, version, headers);
 }
 
 PrcResult ReadPrcFile3315(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
                           PrcHeaderTable& headers) {
-    return readByVersion(u"3315", list, grid, version, headers);
+    return ReadModelPrcFile(modelProfile(ModelId::Model3315), list, grid, version, headers);
 }
 
 PrcResult ReadPrcFile3350(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
                           PrcHeaderTable& headers) {
-    return readByVersion(u"3350", list, grid, version, headers);
+    return ReadModelPrcFile(modelProfile(ModelId::Model3350), list, grid, version, headers);
 }
 
 PrcResult ReadPrcFile5120FRM(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
                              PrcHeaderTable& headers) {
-    return readByVersion(u"5120FRM", list, grid, version, headers);
+    return ReadModelPrcFile(modelProfile(ModelId::Model5120FRM), list, grid, version, headers);
 }
 
 PrcResult ReadPrcFile5120D(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
                            PrcHeaderTable& headers) {
-    return readByVersion(u"5120D", list, grid, version, headers);
+    return ReadModelPrcFile(modelProfile(ModelId::Model5120D), list, grid, version, headers);
 }
 
 PrcResult ReadPrcFile5120HUB(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
                              PrcHeaderTable& headers) {
-    return readByVersion(u"5120HUB", list, grid, version, headers);
+    return ReadModelPrcFile(modelProfile(ModelId::Model5120HUB), list, grid, version, headers);
 }
 
 PrcResult ReadPrcFile5110(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
                           PrcHeaderTable& headers) {
-    return readByVersion(u"5110", list, grid, version, headers);
+    return ReadModelPrcFile(modelProfile(ModelId::Model5110), list, grid, version, headers);
 }
 
 PrcResult ReadPrcFile5125(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
                           PrcHeaderTable& headers, qint16 isDichotomous) {
-    return readByVersion(u"5125", list, grid, version, headers, isDichotomous != 0);
+    return ReadModelPrcFile(modelProfile(ModelId::Model5125), list, grid, version, headers,
+                            isDichotomous != 0);
 }
 
 PrcResult ReadPrcFile5130(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
                           PrcHeaderTable& headers) {
-    return readByVersion(u"5130", list, grid, version, headers);
+    return ReadModelPrcFile(modelProfile(ModelId::Model5130), list, grid, version, headers);
 }
 
 PrcResult ReadPrcFile6630(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
                           PrcHeaderTable& headers) {
-    return readByVersion(u"6630", list, grid, version, headers);
+    return ReadModelPrcFile(modelProfile(ModelId::Model6630), list, grid, version, headers);
 }
 
 PrcResult ReadPrcFile6610(const QString& path, PrcRegisterList& list, PrcRegisterGrid& grid,
                           PrcHeaderTable& headers) {
-    return readByPath(u"6610", path, list, grid, headers);
+    return ReadModelPrcFile(modelProfile(ModelId::Model6610), list, grid, path, headers);
 }
 
 PrcResult ReadPrcFile6650(const QString& path, PrcRegisterList& list, PrcRegisterGrid& grid,
                           PrcHeaderTable& headers) {
-    return readByPath(u"6650", path, list, grid, headers);
+    return ReadModelPrcFile(modelProfile(ModelId::Model6650), list, grid, path, headers);
 }
 
 } // namespace talvex::app

@@ -17,6 +17,8 @@ class RecordGrid;
 // (`PrcModel`, prcfile.h).
 namespace talvex::app {
 
+struct ModelProfile;
+
 // The register list as a reader fills it (the window's `List1`).
 class PrcRegisterList {
 public:
@@ -121,6 +123,11 @@ struct PrcResult {
 //   entries (at most 101) are stored, and the grid keeps what it held;
 // - a grid of fewer than 3 columns: the grid is not written.
 // On success the reader lets the event loop handle pending events once before it returns.
+// The reader of a model's profile, on which the twelve below are built: `versionOrPath` is
+// the version, or the file's full path for the models whose readers are given one;
+// `dichotomous` picks the profile's dichotomous sections where it has them.
+PrcResult ReadModelPrcFile(const ModelProfile& profile, PrcRegisterList& list, PrcRegisterGrid& grid,
+                           const QString& versionOrPath, PrcHeaderTable& headers, bool dichotomous = false);
 PrcResult ReadPrcFile3310(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
                           PrcHeaderTable& headers);
 PrcResult ReadPrcFile3315(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,

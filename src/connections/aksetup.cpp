@@ -1,6 +1,7 @@
 #include "connections/aksetup.h"
 
 #include "app/fconnect.h"
+#include "app/models/modelprofile.h"
 #include "connections/commandeditor.h"
 #include "platform/db/dberror.h"
 #include "platform/line/serialline.h"
@@ -357,8 +358,9 @@ void AKSetup::Command1_Click(int index) {
     const QString stored = EditedSettings.PortSettings;
     if (stored != QLatin1String(",,,") && !stored.isEmpty()) {
         comm->setSettings(stored);
-        if (app::SelectedModel == QLatin1String("6610"))
-            comm->setSettings(QStringLiteral("19200,n,8,1"));
+        const app::ModelProfile* profile = app::findModelProfile(app::SelectedModel);
+        if (profile && profile->portSettings)
+            comm->setSettings(QString::fromLatin1(profile->portSettings));
     } else {
         comm->setSettings(QStringLiteral("9600,n,8,1"));
     }

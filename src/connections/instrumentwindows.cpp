@@ -2,6 +2,7 @@
 
 #include "connections/mainwindow/flist.h"
 #include "connections/schedulerstate.h"
+#include "windows/framework/drivablewindow.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/mainwindowlink.h"
 
@@ -37,27 +38,6 @@ windows::ConnectionItemRef wrap(const ListItem& item) {
     return item.isValid() ? std::make_shared<ListItemHandle>(item) : nullptr;
 }
 
-int* mismatchFlag(FList& window, const QString& model) {
-    struct Flag {
-        const char* model;
-        int FList::*member;
-    };
-    static const Flag flags[] = {{"3310", &FList::FirmwareVersionMismatch_3310},
-                                 {"5120D", &FList::FirmwareVersionMismatch_5120D},
-                                 {"5120FRM", &FList::FirmwareVersionMismatch_5120FRM},
-                                 {"5120HUB", &FList::FirmwareVersionMismatch_5120HUB},
-                                 {"5125", &FList::FirmwareVersionMismatch_5125},
-                                 {"5130", &FList::FirmwareVersionMismatch_5130},
-                                 {"6610", &FList::FirmwareVersionMismatch_6610},
-                                 {"6630", &FList::FirmwareVersionMismatch_6630},
-                                 {"6650", &FList::FirmwareVersionMismatch_6650},
-                                 {"3350", &FList::FirmwareVersionMismatch_3350}};
-    for (const Flag& flag : flags)
-        if (model == QLatin1String(flag.model))
-            return &(window.*flag.member);
-    return nullptr;
-}
-
 class FListLink : public windows::MainWindowLink {
 public:
     windows::ConnectionItemRef CurrentListItem() const override { return wrap(connections::CurrentListItem); }
@@ -80,13 +60,11 @@ public:
     }
     int firmwareVersionMismatch(const QString& model) const override {
         FList* main = mainWindow();
-        const int* flag = main ? mismatchFlag(*main, model) : nullptr;
-        return flag ? *flag : 0;
+        return main ? main->firmwareVersionMismatch(model) : 0;
     }
     void setFirmwareVersionMismatch(const QString& model, int value) override {
-        FList* main = mainWindow();
-        if (int* flag = main ? mismatchFlag(*main, model) : nullptr)
-            *flag = value;
+        if (FList* main = mainWindow())
+            main->setFirmwareVersionMismatch(model, value);
     }
     bool ScheduledDownload() const override { return connections::ScheduledDownload; }
     QString ScheduledSaveFolder() const override { return connections::ScheduledSaveFolder; }
@@ -115,9 +93,8 @@ QWidget* findOpenWindow(const QString& key) {
     if (key.isEmpty())
         return nullptr;
     for (QWidget* window : loadedWindows()) {
-        if (!window->objectName().contains(QLatin1String("fControl")))
-            continue;
-        if (window->property("Tag").toString() == key)
+        const windows::DrivableWindow* instrument = windows::drivableWindow(window);
+        if (instrument && instrument->Tag() == key)
             return window;
     }
     return nullptr;

@@ -1,11 +1,9 @@
 #include "connections/scheduledwindow.h"
 
-#include "connections/fs3310.h"
 #include "connections/mainwindow/flist.h"
-#include "platform/toolbar/toolbarhost.h"
+#include "windows/framework/drivablewindow.h"
 
 #include <QApplication>
-#include <QMetaMethod>
 #include <QPointer>
 #include <QWidget>
 
@@ -18,48 +16,33 @@ ScheduledWindowFinder& customFinder() {
     return finder;
 }
 
-class ObjectTreeWindow : public ScheduledWindow {
+// A window driven through its typed interface; a window that has gone is passed over.
+class TypedWindow : public ScheduledWindow {
 public:
-    explicit ObjectTreeWindow(QWidget* window) : m_window(window) {}
+    TypedWindow(QWidget* window, windows::DrivableWindow* driven) : m_window(window), m_driven(driven) {}
 
     bool isOpen() const override { return !m_window.isNull(); }
 
-    void setDownloadTab(int tab) override { setTab("SSTab1", tab); }
-    void setKindTab(int tab) override { setTab("SSTab2", tab); }
-
-    void setInitDir(const QString& folder) override {
-        if (QObject* dialog = child("CD1"))
-            dialog->setProperty("InitDir", folder);
+    void setDownloadTab(int tab) override {
+        if (m_window)
+            m_driven->selectTab(windows::TabControl::Main, tab);
     }
-
+    void setKindTab(int tab) override {
+        if (m_window)
+            m_driven->selectTab(windows::TabControl::Kinds, tab);
+    }
+    void setInitDir(const QString& folder) override {
+        if (m_window)
+            m_driven->setSaveFolder(folder);
+    }
     void pressTool(const QString& id) override {
-        if (!m_window)
-            return;
-        platform::ToolBarHost* host = m_window->findChild<platform::ToolBarHost*>(QStringLiteral("ATB1"));
-        if (!host)
-            host = m_window->findChild<platform::ToolBarHost*>(QString(), Qt::FindDirectChildrenOnly);
-        platform::Tool* tool = host ? host->tool(id) : nullptr;
-        if (!tool) {
-            qCDebug(lcSchedule) << "the window has no tool" << id;
-            return;
-        }
-        tool->setState(1);
+        if (m_window)
+            m_driven->pressTool(id);
     }
 
 private:
-    QObject* child(const char* name) const {
-        return m_window ? m_window->findChild<QObject*>(QString::fromLatin1(name)) : nullptr;
-    }
-
-    void setTab(const char* name, int tab) {
-        QObject* control = child(name);
-        if (!control)
-            return;
-        const QMetaObject* meta = control->metaObject();
-        control->setProperty(meta->indexOfProperty("Tab") >= 0 ? "Tab" : "currentIndex", tab);
-    }
-
     QPointer<QWidget> m_window;
+    windows::DrivableWindow* m_driven;
 };
 
 std::unique_ptr<ScheduledWindow> findByTag(const QString& key) {
@@ -78,24 +61,14 @@ std::unique_ptr<ScheduledWindow> findByTag(const QString& key) {
 
 } // namespace
 
-QString windowTag(const QWidget* window) {
-    if (!window)
-        return QString();
-    const QVariant tag = window->property("Tag");
-    if (tag.isValid())
-        return tag.toString();
-    const QMetaObject* meta = window->metaObject();
-    const int method = meta->indexOfMethod("Tag()");
-    if (method < 0)
-        return QString();
-    QString value;
-    meta->method(method).invoke(const_cast<QWidget*>(window), Qt::DirectConnection,
-                                Q_RETURN_ARG(QString, value));
-    return value;
+QString windowTag(QWidget* window) {
+    const windows::DrivableWindow* driven = windows::drivableWindow(window);
+    return driven ? driven->Tag() : QString();
 }
 
 std::unique_ptr<ScheduledWindow> driveWindow(QWidget* window) {
-    return window ? std::make_unique<ObjectTreeWindow>(window) : nullptr;
+    windows::DrivableWindow* driven = windows::drivableWindow(window);
+    return driven ? std::make_unique<TypedWindow>(window, driven) : nullptr;
 }
 
 std::unique_ptr<ScheduledWindow> findScheduledWindow(const QString& key) {

@@ -21,8 +21,8 @@ public:
     virtual void setKindTab(int tab) = 0;
     // CD1.InitDir: where the window's common dialog starts.
     virtual void setInitDir(const QString& folder) = 0;
-    // ATB1.Tools(id).State = 1: the tool's whole work is done when this returns. A tool the
-    // window does not have is passed over.
+    // ATB1.Tools(id).State = 1: the tool's whole work is done when this returns. A tool or
+    // tab the window does not have is a failure the window logs and shows.
     virtual void pressTool(const QString& id) = 0;
 };
 
@@ -33,15 +33,13 @@ std::unique_ptr<ScheduledWindow> findScheduledWindow(const QString& key);
 
 // Replaces the way windows are found and driven (null: back to the standard one). The
 // standard one looks through the program's loaded windows, then the other top-level widgets,
-// for a widget whose "Tag" property (or invokable Tag()) is the key, and drives it through its
-// objects: its tool bar host ("ATB1", else its one direct ToolBarHost child), the children
-// "SSTab1" and "SSTab2" (their "Tab", else "currentIndex" property) and the child "CD1" (its
-// "InitDir" property).
+// for an instrument window (windows::DrivableWindow) whose Tag is the key, and drives it
+// through that interface.
 void setScheduledWindowFinder(ScheduledWindowFinder finder);
 
-// The standard driver for one window.
+// The standard driver for one window; null for a widget that is no instrument window.
 std::unique_ptr<ScheduledWindow> driveWindow(QWidget* window);
 // A window's connection key as the standard finder reads it ("" when it has none).
-QString windowTag(const QWidget* window);
+QString windowTag(QWidget* window);
 
 } // namespace talvex::connections

@@ -13,6 +13,7 @@
 #include "platform/waiter.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSet>
 
@@ -102,10 +103,14 @@ Scheduler::Scheduler(FList& window) : QObject(&window), m_window(window) {
 }
 
 Scheduler& Scheduler::of(FList& window) {
-    if (auto* existing =
-            window.findChild<Scheduler*>(QStringLiteral("Scheduler"), Qt::FindDirectChildrenOnly))
-        return *existing;
-    return *new Scheduler(window);
+    // One scheduler per main window; it goes with its window, and so does its entry here.
+    static QHash<const FList*, QPointer<Scheduler>> schedulers;
+    QPointer<Scheduler>& scheduler = schedulers[&window];
+    if (!scheduler) {
+        scheduler = new Scheduler(window);
+        QObject::connect(&window, &QObject::destroyed, [key = &window] { schedulers.remove(key); });
+    }
+    return *scheduler;
 }
 
 void SchedulerTick(FList& window) {

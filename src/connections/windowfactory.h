@@ -11,16 +11,15 @@ class InstrumentWindow;
 
 namespace talvex::connections {
 
-// The window type a model string names ("fControl" + model), tested in the order of the
-// model table; empty for a model string that names none (the hidden 3245, or anything else).
+// The window type a model string names ("fControl" + model, from the model registry); empty
+// for a model string that names none (the hidden 3245, or anything else).
 QString windowTypeForModel(const QString& model);
-// The model strings that have a window type, in the order they are tested.
+// The model strings that have a window type, in the registry's order.
 QStringList windowModels();
 
-// Creates and loads, hidden, a new instrument window of the model's type: its own line and
-// a protocol control made from the model's stored properties. Null for a model without a
-// window type. The window enters the program's loaded windows and reaches the main window
-// through its link.
+// Creates and loads, hidden, a new instrument window of the model's type through the
+// windows layer's factory. Null for a model without a window type. The window enters the
+// program's loaded windows and reaches the main window through its link.
 windows::InstrumentWindow* createInstrumentWindow(const QString& model, QWidget* parent = nullptr);
 
 } // namespace talvex::connections

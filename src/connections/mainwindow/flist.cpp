@@ -3,6 +3,7 @@
 #include "app/about.h"
 #include "app/convert.h"
 #include "app/help.h"
+#include "app/models/modelprofile.h"
 #include "app/startupstate.h"
 #include "connections/mainwindow/commanderror.h"
 #include "connections/mainwindow/connectioncommands.h"
@@ -13,6 +14,7 @@
 #include "platform/line/serialline.h"
 #include "platform/messagebox.h"
 #include "platform/toolbar/toolbarhost.h"
+#include "windows/framework/drivablewindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -80,8 +82,12 @@ FList::FList(QWidget* parent)
     setWindowIcon(programIcon());
     g_mainWindow = this;
     registerLoadedWindow(this);
+    for (const app::ModelProfile& profile : app::modelProfiles())
+        if (profile.mismatchFlag)
+            m_firmwareVersionMismatch.insert(profile.model, 0);
 
     buildTools();
+    buildCommands();
     setCentralWidget(m_list);
 
     QStatusBar* bar = statusBar();
@@ -205,13 +211,19 @@ void FList::setStatusText(const QString& text) {
     m_statusPanel->setText(text);
 }
 
+int FList::firmwareVersionMismatch(const QString& model) const {
+    return m_firmwareVersionMismatch.value(model, 0);
+}
+
+void FList::setFirmwareVersionMismatch(const QString& model, int value) {
+    const auto flag = m_firmwareVersionMismatch.find(model);
+    if (flag != m_firmwareVersionMismatch.end())
+        *flag = value;
+}
+
 void FList::Display() {
-    for (int* flag :
-         {&FirmwareVersionMismatch_3310, &FirmwareVersionMismatch_5120D, &FirmwareVersionMismatch_5120FRM,
-          &FirmwareVersionMismatch_5120HUB, &FirmwareVersionMismatch_5125, &FirmwareVersionMismatch_5130,
-          &FirmwareVersionMismatch_6610, &FirmwareVersionMismatch_6630, &FirmwareVersionMismatch_6650,
-          &FirmwareVersionMismatch_3350})
-        *flag = 0;
+    for (int& flag : m_firmwareVersionMismatch)
+        flag = 0;
 }
 
 void FList::showGroupCaption() {
@@ -247,62 +259,42 @@ QList<app::GroupRow> FList::items() const {
 
 // --- the command handler ----------------------------------------------------------------
 
+void FList::buildCommands() {
+    platform::ToolCommands& table = m_mainCommands;
+    auto view = [this](ListViewMode mode) { return [this, mode](Tool&) { m_list->setView(mode); }; };
+    table.add({"ID_LargeIcons"}, view(ListViewMode::LargeIcons));
+    table.add({"ID_SmallIcons"}, view(ListViewMode::SmallIcons));
+    table.add({"ID_List"}, view(ListViewMode::List));
+    table.add({"ID_Details"}, view(ListViewMode::Report));
+    // The connection commands are looked up at each press: the set can be replaced.
+    table.add({"ID_NewConn", "ID_NewConnection"}, [this](Tool&) { m_commands->newConnection(*this); });
+    table.add({"ID_Display"}, [this](Tool&) { m_commands->display(*this); });
+    table.add({"ID_EditConnection"}, [this](Tool&) { m_commands->editConnection(*this); });
+    table.add({"ID_DeleteConnection"}, [this](Tool&) { m_commands->deleteConnection(*this); });
+    table.add({"ID_Connect"}, [this](Tool&) { m_commands->connect(*this); });
+    table.add({"ID_Disconnect"}, [this](Tool&) { m_commands->disconnect(*this); });
+    table.add({"ID_Properties"}, [this](Tool&) { m_commands->properties(*this); });
+    table.add({"ID_Sched"}, [this](Tool&) { m_commands->schedule(*this); });
+    table.add({"ID_NewGroup"}, [this](Tool&) { NewGroup(*this); });
+    table.add({"ID_OpenGroup"}, [this](Tool&) { OpenGroup(*this); });
+    table.add({"ID_SaveGroup"}, [this](Tool&) { SaveGroupCommand(*this); });
+    table.add({"ID_1", "ID_2", "ID_3", "ID_4"}, [this](Tool& tool) { OpenRecentGroup(*this, tool); });
+    table.add({"ID_Exit"}, [this](Tool&) { exitCommand(); });
+    table.add({"ID_Index"}, [this](Tool&) { app::sendHelpKey(this); });
+    table.add({"ID_ShowInfo"}, [this](Tool&) { showSystemInformation(); });
+    table.add({"ID_AboutTalvex"}, [this](Tool&) { showAbout(); });
+    table.add({"ID_ConvertDataFile"}, [this](Tool&) { showConversion(); });
+    table.add({"ID_Font"}, [this](Tool&) { runScreenFontCommand(this); });
+}
+
 void FList::RunMainCommand(Tool* tool) {
     if (!tool)
         return;
-    const QString& id = tool->id();
-    ConnectionCommands& commands = *m_commands;
-    std::function<void()> command;
-    auto view = [this](ListViewMode mode) { return [this, mode] { m_list->setView(mode); }; };
-
-    if (id == "ID_LargeIcons")
-        command = view(ListViewMode::LargeIcons);
-    else if (id == "ID_SmallIcons")
-        command = view(ListViewMode::SmallIcons);
-    else if (id == "ID_List")
-        command = view(ListViewMode::List);
-    else if (id == "ID_Details")
-        command = view(ListViewMode::Report);
-    else if (id == "ID_NewConn" || id == "ID_NewConnection")
-        command = [&] { commands.newConnection(*this); };
-    else if (id == "ID_Display")
-        command = [&] { commands.display(*this); };
-    else if (id == "ID_EditConnection")
-        command = [&] { commands.editConnection(*this); };
-    else if (id == "ID_DeleteConnection")
-        command = [&] { commands.deleteConnection(*this); };
-    else if (id == "ID_Connect")
-        command = [&] { commands.connect(*this); };
-    else if (id == "ID_Disconnect")
-        command = [&] { commands.disconnect(*this); };
-    else if (id == "ID_Properties")
-        command = [&] { commands.properties(*this); };
-    else if (id == "ID_Sched")
-        command = [&] { commands.schedule(*this); };
-    else if (id == "ID_NewGroup")
-        command = [this] { NewGroup(*this); };
-    else if (id == "ID_OpenGroup")
-        command = [this] { OpenGroup(*this); };
-    else if (id == "ID_SaveGroup")
-        command = [this] { SaveGroupCommand(*this); };
-    else if (id == "ID_1" || id == "ID_2" || id == "ID_3" || id == "ID_4")
-        command = [this, tool] { OpenRecentGroup(*this, *tool); };
-    else if (id == "ID_Exit")
-        command = [this] { exitCommand(); };
-    else if (id == "ID_Index")
-        command = [this] { app::sendHelpKey(this); };
-    else if (id == "ID_ShowInfo")
-        command = [this] { showSystemInformation(); };
-    else if (id == "ID_AboutTalvex")
-        command = [this] { showAbout(); };
-    else if (id == "ID_ConvertDataFile")
-        command = [this] { showConversion(); };
-    else if (id == "ID_Font")
-        command = [this] { runScreenFontCommand(this); };
-    else
-        return; // the menus and the schedule list: nothing to do
-
-    runGuarded(command);
+    // The menus and the schedule list have no command.
+    const platform::ToolCommands::Handler* command = m_mainCommands.find(tool->id());
+    if (!command)
+        return;
+    runGuarded([command, tool] { (*command)(*tool); });
 }
 
 void FList::runGuarded(const std::function<void()>& command) {
@@ -333,8 +325,9 @@ void FList::RenameConnection(const ListItem& item, const QString& newText) {
     const QString oldText = item.text();
     const QString key = item.key();
     for (QWidget* window : loadedWindows()) {
+        const windows::DrivableWindow* instrument = windows::drivableWindow(window);
         const QString caption = window->windowTitle();
-        if (window->property("Tag").toString() == key && caption.startsWith(oldText)) {
+        if (instrument && instrument->Tag() == key && caption.startsWith(oldText)) {
             window->setWindowTitle(newText + caption.mid(oldText.length()));
             break;
         }

@@ -2,7 +2,9 @@
 
 #include "app/startup.h"
 #include "connections/mainwindow/connectionlist.h"
+#include "platform/toolbar/toolcommands.h"
 
+#include <QHash>
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QPointer>
@@ -43,18 +45,12 @@ public:
     // The scheduler's timer (5000 ms), running except during the quit dialogue.
     QTimer& Schedule() const { return *m_schedule; }
 
-    // Set once the PRC-mismatch warning of that model was shown in this run (-1), else 0.
-    int FirmwareVersionMismatch_3310 = 0;
-    int FirmwareVersionMismatch_5120D = 0;
-    int FirmwareVersionMismatch_5120FRM = 0;
-    int FirmwareVersionMismatch_5120HUB = 0;
-    int FirmwareVersionMismatch_5125 = 0;
-    int FirmwareVersionMismatch_5130 = 0;
-    int FirmwareVersionMismatch_6610 = 0;
-    int FirmwareVersionMismatch_6630 = 0;
-    int FirmwareVersionMismatch_6650 = 0;
-    int FirmwareVersionMismatch_3350 = 0;
-    // Clears all ten flags.
+    // The PRC-mismatch flags (FirmwareVersionMismatch_ + model), one per model whose profile
+    // names one, keyed by the model string: -1 once the warning of that model was shown in
+    // this run, else 0. A model without a flag reads 0 and ignores writes.
+    int firmwareVersionMismatch(const QString& model) const;
+    void setFirmwareVersionMismatch(const QString& model, int value);
+    // Clears every flag.
     void Display();
 
     // --- commands -----------------------------------------------------------------------
@@ -94,6 +90,7 @@ protected:
 
 private:
     void buildTools();
+    void buildCommands();
     void RenameConnection(const ListItem& item, const QString& newText);
     void exitCommand();
     bool hasActiveConnection() const;
@@ -108,8 +105,10 @@ private:
     QLabel* m_statusPanel;
     QTimer* m_schedule;
     std::unique_ptr<ConnectionCommands> m_commands;
+    platform::ToolCommands m_mainCommands;
     std::unique_ptr<platform::SerialLine> m_infoLine;
     bool m_ending = false;
+    QHash<QString, int> m_firmwareVersionMismatch;
 };
 
 // The main window of the run (null before it exists and after it is gone). The instrument

@@ -1,5 +1,7 @@
 #include "connections/mainwindow/modelicons.h"
 
+#include "app/models/modelprofile.h"
+
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
@@ -263,10 +265,8 @@ QIcon modelIconSet(int largeIndex, int smallIndex) {
 }
 
 int iconIndexForModel(const QString& model, int current) {
-    static const QHash<QString, int> table = {{"5125", 1},  {"3315", 2}, {"3350", 2},
-                                              {"5120D", 3}, {"5130", 4}, {"6630", 5},
-                                              {"6650", 6},  {"6610", 6}, {"5110", 7}};
-    return table.value(model, current);
+    const app::ModelProfile* profile = app::findModelProfile(model);
+    return profile && profile->icon > 0 ? profile->icon : current;
 }
 
 QIcon toolIcon(const QString& toolId) {

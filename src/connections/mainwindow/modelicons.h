@@ -17,8 +17,8 @@ QPixmap modelIcon(int index, int size);
 // Both sizes of one picture together, as the list views ask for them.
 QIcon modelIconSet(int largeIndex, int smallIndex);
 
-// The picture of a model string: "5125" 1, "3315"/"3350" 2, "5120D" 3, "5130" 4, "6630" 5,
-// "6650"/"6610" 6, "5110" 7; any other model keeps `current`.
+// The picture of a model string, as its profile in the model registry names it; a model
+// without one (or any other text) keeps `current`.
 int iconIndexForModel(const QString& model, int current);
 
 // The pictures of the main window's tool bar buttons, by tool ID (a null icon when none).

@@ -9,6 +9,7 @@
 #include "platform/toolbar/toolbarhost.h"
 #include "platform/waiter.h"
 #include "protocol/vqsondex.h"
+#include "windows/framework/modelhooks.h"
 
 #include <QCloseEvent>
 #include <QLineEdit>
@@ -88,9 +89,21 @@ InstrumentWindow::InstrumentWindow(const WindowTraits& traits, const sondex::Pro
     m_sondex = sondex::VQSondex::create(storedProperties, this);
     m_sondex->setObjectName(QStringLiteral("VQSondex1"));
     m_content->addWidget(m_sondex, 0, Qt::AlignLeft | Qt::AlignTop);
+    m_link = std::make_unique<SondexLink>(*m_sondex);
+    m_hooks = std::make_shared<ModelHooks>();
 }
 
 InstrumentWindow::~InstrumentWindow() = default;
+
+void InstrumentWindow::setHooks(std::shared_ptr<ModelHooks> hooks) {
+    if (hooks)
+        m_hooks = std::move(hooks);
+}
+
+void InstrumentWindow::setInstrumentLink(std::unique_ptr<InstrumentLink> link) {
+    if (link)
+        m_link = std::move(link);
+}
 
 int InstrumentWindow::windowNumber() const {
     bool ok = false;
@@ -115,34 +128,39 @@ void InstrumentWindow::Display() {
 }
 
 void InstrumentWindow::runDisplay() {
-    MainWindowLink& link = mainWindowLink();
+    MainWindowLink& main = mainWindowLink();
     DownloadIdle = true;
     DisplayFailed = false;
-    ConnectionItem = link.CurrentListItem();
+    ConnectionItem = main.CurrentListItem();
     const QString name = ConnectionItem ? ConnectionItem->text() : QString();
     const QString model = ConnectionItem ? ConnectionItem->subItem(ModelSubItem) : m_traits.model;
     m_tag = ConnectionItem ? ConnectionItem->key() : QString();
-    m_formNum->setText(QString::number(link.CurrentWindowNumber()));
-    setCaption(name + QLatin1Char(' ') + model);
+    m_formNum->setText(QString::number(main.CurrentWindowNumber()));
+    m_connectionCaption = name + QLatin1Char(' ') + model;
+    setCaption(m_connectionCaption);
 
     skipOnError("connection command", [&] { sendConnectionCommand(windowNumber()); });
 
-    // Until the model's own identification is built on this base, the instrument's
-    // identification request is the contact test.
-    QString reply;
-    skipOnError("identification", [&] { reply = m_sondex->AKID(); });
-    if (reply == QLatin1String("OK")) {
-        setCaption(name + QLatin1Char(' ') + model + QStringLiteral("  Version ") +
-                   m_sondex->SoftwareVersion());
-        link.setStatusText(QStringLiteral("Connected"));
+    // Held here, so that hooks replaced during one of their waits live until they return.
+    std::shared_ptr<ModelHooks> hooks = m_hooks;
+    bool identified = false;
+    skipOnError("identification", [&] { identified = hooks->identifyInstrument(*this); });
+    if (identified) {
+        bool settingsValid = true;
+        skipOnError("model settings", [&] { settingsValid = hooks->checkModelSettings(*this); });
+        if (!settingsValid) {
+            DisplayFailed = true;
+            return;
+        }
+        skipOnError("model view", [&] { hooks->finishModelView(*this); });
         return;
     }
-    if (!link.ScheduledDownload())
+    if (!main.ScheduledDownload())
         platform::messageBox(QStringLiteral("Unable to Communicate with Instrument"),
                              platform::MsgButtons::OK, platform::MsgIcon::None, QStringLiteral("TALVEX"),
                              this);
-    setCaption(name + QLatin1Char(' ') + model + QStringLiteral("    Error - Unable to Communicate!!"));
-    link.setStatusText(QStringLiteral("Unable to Communicate!"));
+    setCaption(m_connectionCaption + QStringLiteral("    Error - Unable to Communicate!!"));
+    main.setStatusText(QStringLiteral("Unable to Communicate!"));
     DisplayFailed = true;
 }
 
@@ -152,7 +170,7 @@ void InstrumentWindow::sendConnectionCommand(int windowNumber) {
     const QString command = app::ConnectionSlots()[windowNumber].AutoConnectTime;
     if (command.isEmpty())
         return;
-    m_sondex->RawOutput(command, false);
+    m_link->RawOutput(command, false);
     SettleWait();
 }
 
@@ -171,13 +189,49 @@ void InstrumentWindow::SettleWait() {
     }
 }
 
-void InstrumentWindow::pressTool(const QString& id) {
-    if (platform::Tool* tool = m_atb1->tool(id))
-        tool->setState(1);
+bool InstrumentWindow::pressTool(const QString& id) {
+    platform::Tool* tool = m_atb1->tool(id);
+    if (!tool) {
+        reportMissing(QStringLiteral("tool ") + id);
+        return false;
+    }
+    tool->setState(1);
+    return true;
 }
 
-void InstrumentWindow::RunTool(platform::Tool*) {
-    // Every tool does nothing while the identification has failed; the base has no others.
+bool InstrumentWindow::selectTab(TabControl control, int index) {
+    if (showTab(control, index))
+        return true;
+    reportMissing(
+        (control == TabControl::Main ? QStringLiteral("SSTab1 tab ") : QStringLiteral("SSTab2 tab ")) +
+        QString::number(index));
+    return false;
+}
+
+bool InstrumentWindow::showTab(TabControl, int) {
+    return false;
+}
+
+void InstrumentWindow::setSaveFolder(const QString& folder) {
+    m_cd1->InitDir = folder;
+}
+
+void InstrumentWindow::reportMissing(const QString& what) {
+    qCWarning(lcWindows) << objectName() << "has no" << what;
+    PostToMessageList(QStringLiteral("This window has no ") + what + QLatin1Char(' ') +
+                      platform::generalDateTime(platform::currentClock().now()));
+}
+
+void InstrumentWindow::RunTool(platform::Tool* tool) {
+    // Every tool does nothing while the identification has failed.
+    if (!tool || DisplayFailed)
+        return;
+    if (const platform::ToolCommands::Handler* command = m_toolCommands.find(tool->id())) {
+        (*command)(*tool);
+        return;
+    }
+    std::shared_ptr<ModelHooks> hooks = m_hooks;
+    hooks->extraTool(*this, *tool);
 }
 
 void InstrumentWindow::PostToMessageList(const QString& text, bool select) {

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "platform/toolbar/toolcommands.h"
+#include "windows/framework/drivablewindow.h"
+#include "windows/framework/instrumentlink.h"
 #include "windows/framework/mainwindowlink.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <memory>
 
 class QCloseEvent;
 class QLineEdit;
@@ -22,12 +27,19 @@ class Tool;
 class ToolBarHost;
 } // namespace talvex::platform
 
+namespace talvex::app {
+struct ModelProfile;
+}
+
 namespace talvex::windows {
+
+class ModelHooks;
 
 Q_DECLARE_LOGGING_CATEGORY(lcWindows)
 
 // The window's common dialog, as far as others set it: the scheduler points its save
-// folder here (by the property name "InitDir") before it presses ID_Save.
+// folder here (setSaveFolder) before it presses ID_Save. The members stay readable by
+// their design names as well.
 class CommonDialog : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString InitDir MEMBER InitDir)
@@ -42,9 +54,10 @@ public:
 
 // What distinguishes one model's window in the parts every window shares.
 struct WindowTraits {
-    QString model;                  // "5125", "3310", ...
-    bool statusToFoundItem = false; // closing writes "Inactive" into the item found by key
-    bool reportsLineDrops = true;   // a dropped line is listed in the message list
+    QString model;                              // the model string
+    const app::ModelProfile* profile = nullptr; // its registry row; null for a window of no model
+    bool statusToFoundItem = false;             // closing writes "Inactive" into the item found by key
+    bool reportsLineDrops = true;               // a dropped line is listed in the message list
 };
 
 // An instrument window: the one base of every model's window. The main window creates it
@@ -52,9 +65,10 @@ struct WindowTraits {
 // sets DisplayOnly and calls Display; the window then lives on its events until it closes.
 // Closing is refused while a download runs; otherwise it marks its connection inactive,
 // frees its slot, releases its line and hands its list item back.
-class InstrumentWindow : public QWidget {
+class InstrumentWindow : public QWidget, public DrivableWindow {
     Q_OBJECT
-    // Found by name by the main window and the scheduler.
+    // The design's names of the window interface; the program's own code goes through
+    // DrivableWindow.
     Q_PROPERTY(QString Tag READ Tag WRITE setTag)
     Q_PROPERTY(bool DisplayOnly MEMBER DisplayOnly)
 public:
@@ -66,12 +80,23 @@ public:
     const WindowTraits& traits() const { return m_traits; }
     QString model() const { return m_traits.model; }
 
+    // The steps the model's family fills (defaults when none were set).
+    ModelHooks& hooks() const { return *m_hooks; }
+    void setHooks(std::shared_ptr<ModelHooks> hooks);
+
+    // The link through which the window issues its requests: the protocol control VQSondex1
+    // unless another was put in its place.
+    InstrumentLink& link() const { return *m_link; }
+    void setInstrumentLink(std::unique_ptr<InstrumentLink> link);
+
     // The connection key while the window is open on a connection; "" before Display and
     // after the close.
-    QString Tag() const { return m_tag; }
+    QString Tag() const override { return m_tag; }
     void setTag(const QString& tag) { m_tag = tag; }
     QString Caption() const { return windowTitle(); }
     void setCaption(const QString& caption) { setWindowTitle(caption); }
+    // The caption's start from Display on: the connection's name, a blank and its model.
+    QString connectionCaption() const { return m_connectionCaption; }
     // The window number (its ConnectionSlots index) as decimal text.
     QLineEdit* FormNum() const { return m_formNum; }
 
@@ -100,9 +125,11 @@ public:
         QPointer<InstrumentWindow> m_window;
     };
 
-    // Presses a tool as the scheduler does (State := 1): the window's tool handler has done
-    // the tool's whole work when this returns.
-    void pressTool(const QString& id);
+    // The driving interface of the main window and the scheduler.
+    bool isDownloadIdle() const override { return DownloadIdle; }
+    bool pressTool(const QString& id) override;
+    bool selectTab(TabControl control, int index) override;
+    void setSaveFolder(const QString& folder) override;
 
     // The message list: newest entry first.
     void PostToMessageList(const QString& text, bool select = true);
@@ -122,10 +149,17 @@ public:
     void ReportLineDropped();
 
 protected:
-    // What Display does; the model windows replace the identification.
+    // What Display does: the connection command, then the hooks identify the instrument,
+    // check the model's settings and finish its view.
     virtual void runDisplay();
-    // The tool handler (ToolClick of ATB1). The base has no tools of its own.
+    // The tool handler (ToolClick of ATB1): nothing while the identification has failed;
+    // otherwise the tool's command from toolCommands(), else the model's extra-tool hook.
     virtual void RunTool(platform::Tool* tool);
+    // The window's tool commands by tool ID.
+    platform::ToolCommands& toolCommands() { return m_toolCommands; }
+    // Shows tab `index` of a tab control; false when the window has no such tab. The base
+    // has no tab controls.
+    virtual bool showTab(TabControl control, int index);
     // Stops the window's timers before the close yields to pending events.
     virtual void stopTimers() {}
     // The content area below the tool bar, for the windows built on this base.
@@ -140,6 +174,8 @@ protected:
     void sendConnectionCommand(int windowNumber);
     // The window number held in FormNum, or -1 when it holds none.
     int windowNumber() const;
+    // A tool or tab the window lacks: logged and shown in the message list.
+    void reportMissing(const QString& what);
 
 private:
     WindowTraits m_traits;
@@ -150,6 +186,10 @@ private:
     platform::ToolBarHost* m_atb1 = nullptr;
     QVBoxLayout* m_content = nullptr;
     CommonDialog* m_cd1 = nullptr;
+    std::unique_ptr<InstrumentLink> m_link;
+    std::shared_ptr<ModelHooks> m_hooks;
+    platform::ToolCommands m_toolCommands;
+    QString m_connectionCaption;
     bool m_unloaded = false;
     int m_busy = 0;
     bool m_deletePending = false;

@@ -2,6 +2,7 @@
 #include "connections/mainwindow/modelicons.h"
 #include "mainwindowfixture.h"
 #include "platform/db/dberror.h"
+#include "windows/framework/drivablewindow.h"
 
 #include <QAction>
 #include <QDir>
@@ -178,14 +179,24 @@ TEST_F(MainWindowTest, ErrorRoutineTellsTheNumbersApart) {
 TEST_F(MainWindowTest, RenameInPlaceRenamesTheOpenWindowOfTheConnection) {
     addItem("Other", "12-09-2026 17:00:00", "5125", "Inactive");
     ListItem item = addItem("Site A", "12-09-2026 17:07:04", "5125", "Active");
-    // Two windows start with the old name; only the one with the item's key is renamed.
-    QWidget stranger, instrument;
-    stranger.setObjectName("fControl5125");
-    stranger.setProperty("Tag", "12-09-2026 17:00:00");
+    // Two windows start with the old name; only the one with the item's key is renamed. A
+    // widget that is no instrument window is passed over, whatever its properties say.
+    struct TaggedWindow : QWidget, windows::DrivableWindow {
+        explicit TaggedWindow(const QString& key) : key(key) {}
+        QString Tag() const override { return key; }
+        bool isDownloadIdle() const override { return true; }
+        bool pressTool(const QString&) override { return false; }
+        bool selectTab(windows::TabControl, int) override { return false; }
+        void setSaveFolder(const QString&) override {}
+        QString key;
+    };
+    TaggedWindow stranger("12-09-2026 17:00:00"), instrument("12-09-2026 17:07:04");
+    QWidget untyped;
+    untyped.setProperty("Tag", "12-09-2026 17:07:04");
+    untyped.setWindowTitle("Site A 5125");
     stranger.setWindowTitle("Site A 5125 Version 1.000");
-    instrument.setObjectName("fControl5125");
-    instrument.setProperty("Tag", "12-09-2026 17:07:04");
     instrument.setWindowTitle("Site A 5125 Version 1.000 Serial 00042");
+    connections::registerLoadedWindow(&untyped);
     connections::registerLoadedWindow(&stranger);
     connections::registerLoadedWindow(&instrument);
 
@@ -200,6 +211,7 @@ TEST_F(MainWindowTest, RenameInPlaceRenamesTheOpenWindowOfTheConnection) {
     EXPECT_EQ(item.text(), "Roof site");
     EXPECT_EQ(instrument.windowTitle(), "Roof site 5125 Version 1.000 Serial 00042");
     EXPECT_EQ(stranger.windowTitle(), "Site A 5125 Version 1.000");
+    EXPECT_EQ(untyped.windowTitle(), "Site A 5125");
     EXPECT_TRUE(app::GroupChanged);
     EXPECT_TRUE(app::ScheduleChanged);
 
@@ -253,11 +265,18 @@ TEST_F(MainWindowTest, ListItemsKeysSelectionAndRemovedHandles) {
 TEST_F(MainWindowTest, StatusPanelFlagsAndCaption) {
     window->setStatusText("Attempting to Connect!");
     EXPECT_EQ(window->statusText(), "Attempting to Connect!");
-    window->FirmwareVersionMismatch_5125 = -1;
-    window->FirmwareVersionMismatch_3350 = -1;
+    // One flag per model whose profile names one; the 3315 and 5110 have none.
+    for (const char* model : {"5125", "3350", "5130", "6650"}) {
+        window->setFirmwareVersionMismatch(model, -1);
+        EXPECT_EQ(window->firmwareVersionMismatch(model), -1) << model;
+    }
+    for (const char* model : {"3315", "5110", "3245", ""}) {
+        window->setFirmwareVersionMismatch(model, -1);
+        EXPECT_EQ(window->firmwareVersionMismatch(model), 0) << model;
+    }
     window->Display();
-    EXPECT_EQ(window->FirmwareVersionMismatch_5125, 0);
-    EXPECT_EQ(window->FirmwareVersionMismatch_3350, 0);
+    EXPECT_EQ(window->firmwareVersionMismatch("5125"), 0);
+    EXPECT_EQ(window->firmwareVersionMismatch("3350"), 0);
     EXPECT_EQ(connections::mainWindow(), window.get());
     app::CurrentGroup = "";
     window->showGroupCaption();

@@ -1,11 +1,13 @@
 #pragma once
 
-// An instrument window for the scheduler's tests: it has the members an unattended download
-// uses (Tag, the tool bar ATB1, the tabs SSTab1 and SSTab2, the common dialog CD1) and records
-// every tool pressed, with what the run had set when it was pressed.
+// An instrument window for the scheduler's tests: it offers the driving interface an
+// unattended download uses (Tag, the tool bar ATB1, the tabs SSTab1 and SSTab2, the save
+// folder of CD1) and records every tool pressed, with what the run had set when it was
+// pressed.
 #include "connections/mainwindow/flist.h"
 #include "connections/schedulerstate.h"
 #include "platform/toolbar/toolbarhost.h"
+#include "windows/framework/drivablewindow.h"
 
 #include <QStringList>
 #include <QTabWidget>
@@ -14,13 +16,12 @@
 
 namespace talvex::testing {
 
-class RecordingWindow : public QWidget {
+class RecordingWindow : public QWidget, public windows::DrivableWindow {
     Q_OBJECT
-    Q_PROPERTY(QString Tag MEMBER m_tag)
 public:
     explicit RecordingWindow(const QString& key)
         : QWidget(nullptr, Qt::Window), m_tag(key), m_tools(new platform::ToolBarHost(this)),
-          m_tab1(new QTabWidget(this)), m_tab2(new QTabWidget(this)), m_dialog(new QObject(this)) {
+          m_tab1(new QTabWidget(this)), m_tab2(new QTabWidget(this)) {
         setObjectName(QStringLiteral("fControlTest"));
         setAttribute(Qt::WA_DeleteOnClose);
         m_tools->setObjectName(QStringLiteral("ATB1"));
@@ -40,8 +41,6 @@ public:
             m_tab2->addTab(new QWidget, QString::number(i));
         m_tab1->setCurrentIndex(2);
         m_tab2->setCurrentIndex(4);
-        m_dialog->setObjectName(QStringLiteral("CD1"));
-        m_dialog->setProperty("InitDir", QString());
         connect(m_tools, &platform::ToolBarHost::toolClick, this,
                 [this](platform::Tool* tool) { pressed(tool); });
         connections::registerLoadedWindow(this);
@@ -49,7 +48,33 @@ public:
 
     QString tag() const { return m_tag; }
     void setTag(const QString& tag) { m_tag = tag; }
-    QString initDir() const { return m_dialog->property("InitDir").toString(); }
+    QString initDir() const { return m_initDir; }
+
+    QString Tag() const override { return m_tag; }
+    bool isDownloadIdle() const override { return true; }
+    bool pressTool(const QString& id) override {
+        platform::Tool* tool = m_tools->tool(id);
+        if (!tool) {
+            noteMissing(id);
+            return false;
+        }
+        tool->setState(1);
+        return true;
+    }
+    bool selectTab(windows::TabControl control, int index) override {
+        QTabWidget* tabs = control == windows::TabControl::Main ? m_tab1 : m_tab2;
+        if (index < 0 || index >= tabs->count()) {
+            noteMissing(QStringLiteral("tab %1").arg(index));
+            return false;
+        }
+        tabs->setCurrentIndex(index);
+        return true;
+    }
+    void setSaveFolder(const QString& folder) override { m_initDir = folder; }
+
+    // The tools and tabs asked for that the window lacks; each is also written to the log
+    // as "missing <what>", so that a test comparing the presses fails on it.
+    QStringList missing;
 
     // "ID_Clear 1" (with the sub-tab shown), "ID_Save <InitDir> <ScheduledSaveFolder>", else the ID.
     QStringList presses;
@@ -61,6 +86,11 @@ public:
     std::function<void(const QString& id)> duringPress;
 
 private:
+    void noteMissing(const QString& what) {
+        missing << what;
+        if (log)
+            log->append(QStringLiteral("missing ") + what);
+    }
     void pressed(platform::Tool* tool) {
         const QString& id = tool->id();
         allUnattended = allUnattended && connections::ScheduledDownload && m_tab1->currentIndex() == 0;
@@ -80,7 +110,7 @@ private:
     platform::ToolBarHost* m_tools;
     QTabWidget* m_tab1;
     QTabWidget* m_tab2;
-    QObject* m_dialog;
+    QString m_initDir;
 };
 
 } // namespace talvex::testing

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "protocol/akenums.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace sondex {
+class VQSondex;
+}
+
+// The instrument window's side of its protocol control: the requests it issues and the
+// results it reads. The window holds the control VQSondex1 for the main window to bind to
+// its line, and issues every request through this link, so that tests of window logic can
+// put a scripted instrument in its place.
+namespace talvex::windows {
+
+class InstrumentLink {
+public:
+    virtual ~InstrumentLink() = default;
+
+    // Each request returns its reply word ("OK", "SE", "Error", "Time Out") and runs the
+    // event loop while it waits, so the window's handlers may run meanwhile.
+    virtual QVariant RawOutput(const QString& OutputData, bool Wait) = 0;
+    virtual QString AKID() = 0;
+    virtual QString AREG(const QVariant& PRC) = 0;
+    virtual QString EREG(const QVariant& PRC, const QVariant& Value = QVariant()) = 0;
+    virtual QString SSTO(const QVariant& Action) = 0;
+    virtual QString ASTO(const QVariant& nRecords, int ASTOType = sondex::vqStart) = 0;
+    virtual QString LDHD(qint16 Index) = 0;
+    virtual QString LCFG() = 0;
+    virtual QString SCRF() = 0;
+    virtual QString SCUP() = 0;
+    virtual QString CRSR() = 0;
+    virtual QString KEYB(const QString& KeyString) = 0;
+
+    // Results of the last matching replies.
+    virtual QString SoftwareVersion() const = 0;
+    virtual QVariant PRCValue() const = 0;
+    virtual QVariant InstrumentConfiguration() const = 0;
+    virtual qint16 RecordCount() const = 0;
+    virtual QVariant Records(int ListType = sondex::vqDelimited) const = 0;
+    virtual QVariant Headers(qint16 Index, int ListType = sondex::vqDelimited) const = 0;
+};
+
+// The link of the program: every member goes to the control.
+class SondexLink final : public InstrumentLink {
+public:
+    explicit SondexLink(sondex::VQSondex& control) : m_control(control) {}
+
+    QVariant RawOutput(const QString& OutputData, bool Wait) override;
+    QString AKID() override;
+    QString AREG(const QVariant& PRC) override;
+    QString EREG(const QVariant& PRC, const QVariant& Value) override;
+    QString SSTO(const QVariant& Action) override;
+    QString ASTO(const QVariant& nRecords, int ASTOType) override;
+    QString LDHD(qint16 Index) override;
+    QString LCFG() override;
+    QString SCRF() override;
+    QString SCUP() override;
+    QString CRSR() override;
+    QString KEYB(const QString& KeyString) override;
+
+    QString SoftwareVersion() const override;
+    QVariant PRCValue() const override;
+    QVariant InstrumentConfiguration() const override;
+    qint16 RecordCount() const override;
+    QVariant Records(int ListType) const override;
+    QVariant Headers(qint16 Index, int ListType) const override;
+
+private:
+    sondex::VQSondex& m_control;
+};
+
+} // namespace talvex::windows

@@ -1,0 +1,56 @@
+#include "windows/framework/modelhooks.h"
+
+#include "windows/framework/instrumentlink.h"
+#include "windows/framework/instrumentwindow.h"
+
+#include <array>
+
+namespace talvex::windows {
+
+namespace {
+
+std::array<std::shared_ptr<ModelHooks>, app::ModelCount>& registered() {
+    static std::array<std::shared_ptr<ModelHooks>, app::ModelCount> hooks;
+    return hooks;
+}
+
+} // namespace
+
+bool ModelHooks::identifyInstrument(InstrumentWindow& window) {
+    // Until the model's own identification is built, the instrument's identification
+    // request is the contact test.
+    InstrumentLink& link = window.link();
+    if (link.AKID() != QLatin1String("OK"))
+        return false;
+    window.setCaption(window.connectionCaption() + QStringLiteral("  Version ") + link.SoftwareVersion());
+    mainWindowLink().setStatusText(QStringLiteral("Connected"));
+    return true;
+}
+
+bool ModelHooks::checkModelSettings(InstrumentWindow&) {
+    return true;
+}
+
+void ModelHooks::finishModelView(InstrumentWindow&) {}
+
+void ModelHooks::filterListAction(InstrumentWindow&, int) {}
+
+void ModelHooks::queueKey(InstrumentWindow&, int) {}
+
+bool ModelHooks::extraTool(InstrumentWindow&, platform::Tool&) {
+    return false;
+}
+
+void ModelHooks::refreshScreen(InstrumentWindow&) {}
+
+std::shared_ptr<ModelHooks> modelHooks(app::ModelId model) {
+    static const auto defaults = std::make_shared<ModelHooks>();
+    const std::shared_ptr<ModelHooks>& own = registered()[static_cast<size_t>(model)];
+    return own ? own : defaults;
+}
+
+void setModelHooks(app::ModelId model, std::shared_ptr<ModelHooks> hooks) {
+    registered()[static_cast<size_t>(model)] = std::move(hooks);
+}
+
+} // namespace talvex::windows

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/models/modelprofile.h"
+
+#include <memory>
+
+namespace talvex::platform {
+class Tool;
+}
+
+// The named steps a model family may fill in the shared window behaviour. The framework
+// carries the defaults; a family registers its own hooks for its models, and a model with
+// none registered runs the defaults.
+namespace talvex::windows {
+
+class InstrumentWindow;
+
+class ModelHooks {
+public:
+    virtual ~ModelHooks() = default;
+
+    // Display's identification: true when the instrument answered. The default asks for the
+    // identification reply (AKID), shows the version in the caption and "Connected" in the
+    // main window's status.
+    virtual bool identifyInstrument(InstrumentWindow& window);
+    // Runs after a successful identification; false ends Display as failed. Default: true.
+    virtual bool checkModelSettings(InstrumentWindow& window);
+    // The last step of a successful Display. Default: nothing.
+    virtual void finishModelView(InstrumentWindow& window);
+    // The four filter tools' work: 0 read, 1 write, 2 save, 3 load. Default: nothing.
+    virtual void filterListAction(InstrumentWindow& window, int action);
+    // Queues the key codes of one keypad button press. Default: nothing.
+    virtual void queueKey(InstrumentWindow& window, int button);
+    // A tool the window's command table does not hold; true when the hook handled it.
+    // Default: false.
+    virtual bool extraTool(InstrumentWindow& window, platform::Tool& tool);
+    // The screen's refresh button. Default: nothing.
+    virtual void refreshScreen(InstrumentWindow& window);
+};
+
+// The hooks of a model: those registered for it, else the framework's defaults.
+std::shared_ptr<ModelHooks> modelHooks(app::ModelId model);
+// Registers `hooks` for `model`; null goes back to the defaults. Windows made afterwards
+// use them.
+void setModelHooks(app::ModelId model, std::shared_ptr<ModelHooks> hooks);
+
+} // namespace talvex::windows

@@ -1,0 +1,116 @@
+#include "scriptedlink.h"
+
+namespace talvex::testing {
+
+namespace {
+
+QString argText(const QVariant& value) {
+    return value.toString().trimmed();
+}
+
+} // namespace
+
+ScriptedLink& ScriptedLink::then(Step step) {
+    m_steps.append(std::move(step));
+    return *this;
+}
+
+ScriptedLink& ScriptedLink::then(const QString& request, const QString& reply) {
+    Step step;
+    step.request = request;
+    step.reply = reply;
+    return then(std::move(step));
+}
+
+QString ScriptedLink::answer(const QString& request) {
+    requests << request;
+    if (m_steps.isEmpty() || m_steps.first().request != request) {
+        // An unscripted request is answered as silence, and the test is told.
+        unexpected << request;
+        return QStringLiteral("Time Out");
+    }
+    const Step step = m_steps.takeFirst();
+    if (step.duringWait)
+        step.duringWait();
+    if (step.reply == QLatin1String("OK")) {
+        if (!step.softwareVersion.isNull())
+            m_softwareVersion = step.softwareVersion;
+        if (step.prcValue.isValid())
+            m_prcValue = step.prcValue;
+        if (step.configuration.isValid())
+            m_configuration = step.configuration;
+        if (request.startsWith(QLatin1String("ASTO")))
+            m_records = step.records;
+    }
+    m_lastReply = step.reply;
+    return step.reply;
+}
+
+QVariant ScriptedLink::RawOutput(const QString& OutputData, bool Wait) {
+    const QString previous = m_lastReply;
+    const QString reply = answer(QStringLiteral("RAW ") + OutputData);
+    // Without a wait the control returns the reply the previous request left.
+    return Wait ? reply : previous;
+}
+
+QString ScriptedLink::AKID() {
+    return answer(QStringLiteral("AKID"));
+}
+
+QString ScriptedLink::AREG(const QVariant& PRC) {
+    return answer(QStringLiteral("AREG ") + argText(PRC));
+}
+
+QString ScriptedLink::EREG(const QVariant& PRC, const QVariant& Value) {
+    return answer(QStringLiteral("EREG ") + argText(PRC) + QLatin1Char(' ') + argText(Value));
+}
+
+QString ScriptedLink::SSTO(const QVariant& Action) {
+    return answer(QStringLiteral("SSTO ") + argText(Action));
+}
+
+QString ScriptedLink::ASTO(const QVariant& nRecords, int ASTOType) {
+    return answer(QStringLiteral("ASTO ") + argText(nRecords) + QLatin1Char(' ') + QString::number(ASTOType));
+}
+
+QString ScriptedLink::LDHD(qint16 Index) {
+    return answer(QStringLiteral("LDHD ") + QString::number(Index));
+}
+
+QString ScriptedLink::LCFG() {
+    return answer(QStringLiteral("LCFG"));
+}
+
+QString ScriptedLink::SCRF() {
+    return answer(QStringLiteral("SCRF"));
+}
+
+QString ScriptedLink::SCUP() {
+    return answer(QStringLiteral("SCUP"));
+}
+
+QString ScriptedLink::CRSR() {
+    return answer(QStringLiteral("CRSR"));
+}
+
+QString ScriptedLink::KEYB(const QString& KeyString) {
+    return answer(QStringLiteral("KEYB ") + KeyString);
+}
+
+QVariant ScriptedLink::Records(int ListType) const {
+    if (ListType == sondex::vqDelimited) {
+        QString text;
+        for (const QString& record : m_records)
+            text += record + QStringLiteral("\r\n");
+        return text;
+    }
+    if (m_records.isEmpty())
+        return QStringList();
+    return QVariant(m_records + QStringList{QString()});
+}
+
+QVariant ScriptedLink::Headers(qint16, int ListType) const {
+    return ListType == sondex::vqDelimited ? QVariant(QString()) : QVariant(QStringList());
+}
+
+} // namespace talvex::testing

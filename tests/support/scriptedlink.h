@@ -1,0 +1,76 @@
+#pragma once
+
+#include "windows/framework/instrumentlink.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+// A scripted instrument at the protocol control's boundary, for tests of window logic: each
+// request is answered from a script, every request is recorded, and a step may run a
+// callback while its request "waits" (a click, a timer tick, a close), as the real control
+// lets events run during its wait. What crosses the wire is proven elsewhere over a
+// pseudo-terminal; this link only stands in for the control's answers.
+namespace talvex::testing {
+
+class ScriptedLink final : public windows::InstrumentLink {
+public:
+    // One scripted answer: the request it expects ("AREG 2", "AKID", "RAW <text>"), the reply
+    // word it gives, results it leaves in the control's members, and what runs during the wait.
+    struct Step {
+        QString request;
+        QString reply = QStringLiteral("OK");
+        QString softwareVersion;          // AKID: SoftwareVersion after the reply
+        QVariant prcValue;                // AREG: PRCValue after the reply
+        QVariant configuration;           // LCFG: InstrumentConfiguration after the reply
+        QStringList records;              // ASTO: the held records
+        std::function<void()> duringWait; // runs before the reply is given
+    };
+
+    // Appends a step; steps are answered in order.
+    ScriptedLink& then(Step step);
+    ScriptedLink& then(const QString& request, const QString& reply = QStringLiteral("OK"));
+
+    // Every request made, in order ("AKID", "AREG 2", "EREG 31 1", "RAW <text>").
+    QStringList requests;
+    // The requests that found no step, or a step expecting another request.
+    QStringList unexpected;
+    // Steps not yet used.
+    int pendingSteps() const { return int(m_steps.size()); }
+
+    QVariant RawOutput(const QString& OutputData, bool Wait) override;
+    QString AKID() override;
+    QString AREG(const QVariant& PRC) override;
+    QString EREG(const QVariant& PRC, const QVariant& Value) override;
+    QString SSTO(const QVariant& Action) override;
+    QString ASTO(const QVariant& nRecords, int ASTOType) override;
+    QString LDHD(qint16 Index) override;
+    QString LCFG() override;
+    QString SCRF() override;
+    QString SCUP() override;
+    QString CRSR() override;
+    QString KEYB(const QString& KeyString) override;
+
+    QString SoftwareVersion() const override { return m_softwareVersion; }
+    QVariant PRCValue() const override { return m_prcValue; }
+    QVariant InstrumentConfiguration() const override { return m_configuration; }
+    qint16 RecordCount() const override { return qint16(m_records.size()); }
+    QVariant Records(int ListType) const override;
+    QVariant Headers(qint16 Index, int ListType) const override;
+
+private:
+    // Records `request`, runs its step's callback, applies its results, returns its reply.
+    QString answer(const QString& request);
+
+    QList<Step> m_steps;
+    QString m_softwareVersion;
+    QVariant m_prcValue;
+    QVariant m_configuration = 0;
+    QStringList m_records;
+    QString m_lastReply;
+};
+
+} // namespace talvex::testing
