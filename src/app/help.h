@@ -10,7 +10,6 @@ class QWidget;
 namespace talvex::app {
 
 void setHelpFile(const QString& path);
-QString helpFile();
 
 // Shows the help file in the help window (one for the program, reused), owned by `owner`.
 void showHelp(QWidget* owner);

@@ -8,6 +8,7 @@
 #include "platform/messagebox.h"
 #include "platform/programfolder.h"
 #include "platform/regularfile.h"
+#include "platform/skiponerror.h"
 #include "platform/text.h"
 #include "platform/toolbar/toolbarhost.h"
 
@@ -24,15 +25,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("TALVEX");
 const QString kPortFile = QStringLiteral("Testcom.stg");
-
-// Runs one start-up step; a failing step is passed over and the next one runs.
-template <typename Step> void skipFailures(const char* what, Step&& step) {
-    try {
-        step();
-    } catch (const std::exception& e) {
-        qCWarning(lcStartup) << what << "failed:" << e.what();
-    }
-}
 
 void putInt16(QByteArray& out, qint16 value) {
     char bytes[2];
@@ -212,7 +204,7 @@ StartupResult Main(const QStringList& arguments, const MainWindowFactory& create
     applyBetaRule(TALVEX_VERSION_REVISION);
 
     // 3. A missing database: the recent groups go first, then the file is created.
-    skipFailures("database creation", [] {
+    platform::skipOnError(lcStartup(), QtWarningMsg, "database creation", [] {
         if (!settingsDatabaseExists()) {
             clearRecentGroups();
             CreateSettingsDatabase();
@@ -226,12 +218,12 @@ StartupResult Main(const QStringList& arguments, const MainWindowFactory& create
 
     // 5.-7. Plot colours, the database with its cursors, the port defaults.
     InitPlotColors();
-    skipFailures("database opening", [] { OpenSettingsDatabase(); });
-    skipFailures("port defaults", [] { loadPortDefaults(); });
+    platform::skipOnError(lcStartup(), QtWarningMsg, "database opening", [] { OpenSettingsDatabase(); });
+    platform::skipOnError(lcStartup(), QtWarningMsg, "port defaults", [] { loadPortDefaults(); });
 
     // 8. The main window's controls, with the recent groups in the File menu.
     std::unique_ptr<StartupWindow> window = createMainWindow();
-    skipFailures("recent groups", [&window] {
+    platform::skipOnError(lcStartup(), QtWarningMsg, "recent groups", [&window] {
         const std::array<QString, 4> recent = recentGroups();
         for (int i = 0; i < 4; ++i) {
             const QString number = QString::number(i + 1);
@@ -242,12 +234,14 @@ StartupResult Main(const QStringList& arguments, const MainWindowFactory& create
     });
 
     // 9. The connection slots.
-    skipFailures("connection slots", [] { ConnectionSlots().fillDefaults(); });
+    platform::skipOnError(lcStartup(), QtWarningMsg, "connection slots",
+                          [] { ConnectionSlots().fillDefaults(); });
 
     // 10. The group named on the command line.
     const QString groupName = arguments.join(QLatin1Char(' '));
     if (!groupName.isEmpty()) {
-        skipFailures("group load", [&] { LoadGroup(*window, groupName); });
+        platform::skipOnError(lcStartup(), QtWarningMsg, "group load",
+                              [&] { LoadGroup(*window, groupName); });
         CurrentGroup = groupName;
         window->showGroupCaption();
         GroupChanged = false;

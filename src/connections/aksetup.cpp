@@ -6,6 +6,7 @@
 #include "platform/db/dberror.h"
 #include "platform/line/serialline.h"
 #include "platform/messagebox.h"
+#include "platform/skiponerror.h"
 #include "platform/text.h"
 #include "platform/waiter.h"
 
@@ -23,22 +24,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <exception>
-
 namespace talvex::connections {
 
 Q_LOGGING_CATEGORY(lcSetup, "talvex.connections.setup")
 
 namespace {
-
-// Runs one step of a procedure whose failing steps are passed over.
-template <typename Step> void skipOnError(const char* what, Step&& step) {
-    try {
-        step();
-    } catch (const std::exception& error) {
-        qCDebug(lcSetup) << what << "skipped:" << error.what();
-    }
-}
 
 QString threeDigits(int value) {
     return platform::formatNumber(value, QStringLiteral("000"));
@@ -254,8 +244,8 @@ bool AKSetup::chosenIsModem() {
 }
 
 void AKSetup::Display() {
-    skipOnError("load", [&] { EditedSettings = app::LoadConnectionSettings(m_tag); });
-    skipOnError("devices", [&] {
+    platform::skipOnError(lcSetup(), "load", [&] { EditedSettings = app::LoadConnectionSettings(m_tag); });
+    platform::skipOnError(lcSetup(), "devices", [&] {
         m_combo1->clear();
         QStringList names = platform::SerialLine::deviceNames();
         names.sort(Qt::CaseInsensitive); // the box keeps its entries sorted
@@ -403,7 +393,8 @@ void AKSetup::Command3_Click() {
 
 void AKSetup::Command2_Click(int index) {
     if (index == 1) {
-        skipOnError("reload", [&] { EditedSettings = app::LoadConnectionSettings(m_tag); });
+        platform::skipOnError(lcSetup(), "reload",
+                              [&] { EditedSettings = app::LoadConnectionSettings(m_tag); });
         done(QDialog::Rejected);
         return;
     }

@@ -15,6 +15,7 @@
 #include "platform/line/linesettings.h"
 #include "platform/line/serialline.h"
 #include "platform/messagebox.h"
+#include "platform/skiponerror.h"
 #include "platform/text.h"
 #include "platform/waiter.h"
 #include "protocol/vqsondex.h"
@@ -24,7 +25,6 @@
 #include <QLoggingCategory>
 
 #include <cmath>
-#include <exception>
 
 namespace talvex::connections {
 
@@ -35,15 +35,6 @@ namespace {
 const QString kInactive = QStringLiteral("Inactive");
 const QString kActive = QStringLiteral("Active");
 const QString kDisplayOnly = QStringLiteral("Display Only");
-
-// Runs one step of a procedure whose failing steps are passed over.
-template <typename Step> void skipOnError(const char* what, Step&& step) {
-    try {
-        step();
-    } catch (const std::exception& error) {
-        qCDebug(lcConnect) << what << "skipped:" << error.what();
-    }
-}
 
 bool keyHasSettings(const QString& key) {
     try {
@@ -250,7 +241,7 @@ void ConnectCommands::connect(FList& window) {
     }
 
     platform::SerialLine* line = instrument->SaxComm2();
-    skipOnError("line settings", [&] {
+    platform::skipOnError(lcConnect(), "line settings", [&] {
         // Settings the line cannot take (none stored, ",,,") leave it at its own, as a
         // refused assignment would.
         if (platform::parseLineSettings(settings.PortSettings))
@@ -273,18 +264,8 @@ void ConnectCommands::connect(FList& window) {
         item.setSubItem(ModemStatusColumn, QStringLiteral("Not Used"));
 
     // Wait for the line: up to the tenth change of the clock's second, events running.
-    platform::Clock& clock = platform::currentClock();
-    qint64 remembered = clock.now().toSecsSinceEpoch();
-    int changes = 0;
-    do {
-        const qint64 now = clock.now().toSecsSinceEpoch();
-        if (now != remembered) {
-            ++changes;
-            remembered = now;
-        }
-        waiter.pumpEvents();
-        waiter.sleep(100);
-    } while (changes < 10 && instrument && !instrument->SaxComm2()->PortOpen());
+    platform::waitSecondChanges(10, 100, platform::PassEvents::Run,
+                                [&] { return !instrument || instrument->SaxComm2()->PortOpen(); });
 
     if (!instrument || !instrument->SaxComm2()->PortOpen()) {
         // Only the window made here is closed; it never ran Display, so it closes at once.
@@ -298,26 +279,26 @@ void ConnectCommands::connect(FList& window) {
     item.setSubItem(StatusColumn, kActive);
     line->setVisible(true);
     sondex::VQSondex* control = instrument->VQSondex1();
-    skipOnError("bind", [&] { control->CommControl(line); });
-    skipOnError("station", [&] {
+    platform::skipOnError(lcConnect(), "bind", [&] { control->CommControl(line); });
+    platform::skipOnError(lcConnect(), "station", [&] {
         const QChar station = platform::ansiChar(roundedValue(settings.StationNumber));
         control->Invoke(QStringLiteral("StationNumber"), sondex::DispatchKind::PropertyPut,
                         {QString(station)});
     });
-    skipOnError("channel 1", [&] {
+    platform::skipOnError(lcConnect(), "channel 1", [&] {
         control->Invoke(QStringLiteral("Channel1"), sondex::DispatchKind::PropertyPut,
                         {roundedValue(settings.Channel1)});
     });
-    skipOnError("channel 2", [&] {
+    platform::skipOnError(lcConnect(), "channel 2", [&] {
         control->Invoke(QStringLiteral("Channel2"), sondex::DispatchKind::PropertyPut,
                         {roundedValue(settings.Channel2)});
     });
     if (control->ScreenType() == sondex::vqText)
-        skipOnError("screen font", [&] { control->setFontObject(screenFont()); });
+        platform::skipOnError(lcConnect(), "screen font", [&] { control->setFontObject(screenFont()); });
     instrument->DisplayOnly = false;
     CurrentListItem = item;
     CurrentWindowNumber = slot;
-    skipOnError("display", [&] { instrument->Display(); });
+    platform::skipOnError(lcConnect(), "display", [&] { instrument->Display(); });
     // A window closed while it identified the instrument (Disconnect in one of its waits)
     // is not shown again.
     if (instrument && !instrument->isUnloaded())
@@ -346,7 +327,7 @@ void ConnectCommands::display(FList& window) {
     CurrentListItem = item;
     CurrentWindowNumber = slot;
     instrument->DisplayOnly = true;
-    skipOnError("display", [&] { instrument->Display(); });
+    platform::skipOnError(lcConnect(), "display", [&] { instrument->Display(); });
     // A window closed while it identified the instrument (Disconnect in one of its waits)
     // is not shown again.
     if (instrument && !instrument->isUnloaded())

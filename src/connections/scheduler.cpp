@@ -44,18 +44,6 @@ void pressMainTool(FList& window, const char* id) {
     tool.setState(1);
 }
 
-// Lets the window's events run until the clock's second has changed (about a second at most).
-void waitForNextSecond() {
-    platform::Clock& clock = platform::currentClock();
-    platform::Waiter& waiter = platform::currentWaiter();
-    const qint64 start = clock.now().toSecsSinceEpoch();
-    // Bounded, so that a clock that does not move cannot hold the run.
-    for (int pass = 0; pass < 20 && clock.now().toSecsSinceEpoch() == start; ++pass) {
-        waiter.pumpEvents();
-        waiter.sleep(100);
-    }
-}
-
 // The columns of a Schedule row; the name and key come from the connection list.
 ScheduleEntry readEntry(platform::Recordset& row) {
     ScheduleEntry entry;
@@ -136,10 +124,6 @@ public:
 
 std::unique_ptr<ConnectionCommands> makeSchedulingCommands() {
     return std::make_unique<SchedulingCommands>();
-}
-
-QString Scheduler::pendingText(const QDate& date, int secondOfDay, const QString& name) {
-    return pendingItemText(dateText(date), secondOfDay, name);
 }
 
 int Scheduler::slotSecond(double fraction) {
@@ -297,7 +281,8 @@ void Scheduler::run(const QString& text, const QString& key) {
     if (item.subItem(StatusColumn) != kActive) {
         connectedHere = true;
         pressMainTool(m_window, "ID_Connect");
-        waitForNextSecond();
+        // The window's events run until the clock's second has changed.
+        platform::waitSecondChanges(1, 100, platform::PassEvents::Run);
     }
 
     std::unique_ptr<ScheduledWindow> window = findScheduledWindow(key);

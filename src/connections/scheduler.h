@@ -50,8 +50,6 @@ public:
     const QList<ScheduleEntry>& ScheduleEntries() const { return m_entries; }
     int ScheduleEntryCount() const { return int(m_entries.size()); }
 
-    // " MM/dd/yyyy HH:mm Name": the pending-download text of a slot on a date.
-    static QString pendingText(const QDate& date, int secondOfDay, const QString& name);
     // A slot's time of day in whole seconds (0 .. 86399): the stored fraction rounded to the
     // second; a value past one day counts by its time of day, a negative one as 0:00, and
     // one that is no number is never listed (-1).

@@ -11,6 +11,8 @@ public:
 };
 } // namespace
 
+template <> Beeper* Seam<Beeper>::override_ = nullptr;
+
 Beeper& Beeper::production() {
     static SystemBeeper beeper;
     return beeper;

@@ -12,6 +12,7 @@ public:
 };
 
 using BeepSeam = Seam<Beeper>;
+template <> Beeper* Seam<Beeper>::override_;
 
 inline void beep() { BeepSeam::get().beep(); }
 

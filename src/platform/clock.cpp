@@ -18,6 +18,8 @@ private:
 
 } // namespace
 
+template <> Clock* Seam<Clock>::override_ = nullptr;
+
 Clock& Clock::production() {
     static SystemClock clock;
     return clock;

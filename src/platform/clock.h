@@ -17,6 +17,7 @@ public:
 };
 
 using ClockSeam = Seam<Clock>;
+template <> Clock* Seam<Clock>::override_;
 
 inline Clock& currentClock() { return ClockSeam::get(); }
 

@@ -39,6 +39,8 @@ T takeOr(QList<T>& queue, T fallback) {
 
 } // namespace
 
+template <> CommonDialogs* Seam<CommonDialogs>::override_ = nullptr;
+
 CommonDialogs& CommonDialogs::production() {
     static QtDialogs dialogs;
     return dialogs;

@@ -28,6 +28,7 @@ public:
 };
 
 using DialogSeam = Seam<CommonDialogs>;
+template <> CommonDialogs* Seam<CommonDialogs>::override_;
 
 // Test stand-in: answers each kind of dialog from its own queue (empty queue: cancel)
 // and records the folder or file each dialog was opened with.

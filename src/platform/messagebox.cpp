@@ -56,6 +56,8 @@ MsgResult firstButton(MsgButtons buttons) {
 
 } // namespace
 
+template <> MessageBoxes* Seam<MessageBoxes>::override_ = nullptr;
+
 MessageBoxes& MessageBoxes::production() {
     static QtMessageBoxes boxes;
     return boxes;

@@ -34,6 +34,7 @@ MsgResult messageBox(const QString& text, MsgButtons buttons = MsgButtons::OK, M
                      const QString& title = QString(), QWidget* parent = nullptr);
 
 using MessageBoxSeam = Seam<MessageBoxes>;
+template <> MessageBoxes* Seam<MessageBoxes>::override_;
 
 // Test stand-in: records every box and answers from a queue; with the queue empty it
 // answers the first button of the set (OK, Abort, Yes, Retry).

@@ -29,7 +29,10 @@ public:
     };
 
 private:
-    static inline Service* override_ = nullptr;
+    // Declared for each service next to its seam and defined once, in the platform library's
+    // source of the service: every shared object then reads the one pointer, where an inline
+    // variable would give each of them a copy of its own.
+    static Service* override_;
 };
 
 } // namespace talvex::platform

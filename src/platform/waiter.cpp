@@ -7,6 +7,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace talvex::platform {
 
 namespace {
@@ -30,9 +32,32 @@ public:
 
 } // namespace
 
+template <> Waiter* Seam<Waiter>::override_ = nullptr;
+
 Waiter& Waiter::production() {
     static EventLoopWaiter waiter;
     return waiter;
+}
+
+void waitSecondChanges(int changes, int passMs, PassEvents events, const std::function<bool()>& done) {
+    Clock& clock = currentClock();
+    Waiter& waiter = currentWaiter();
+    // Sleeping passMs each, this many passes outlast the wanted changes of a clock that moves.
+    const int maxPasses = (changes + 1) * 1000 / std::max(1, passMs);
+    qint64 remembered = clock.now().toSecsSinceEpoch();
+    int seen = 0;
+    for (int pass = 0; pass < maxPasses; ++pass) {
+        if (events == PassEvents::Run)
+            waiter.pumpEvents();
+        waiter.sleep(passMs);
+        const qint64 now = clock.now().toSecsSinceEpoch();
+        if (now != remembered) {
+            ++seen;
+            remembered = now;
+        }
+        if (seen >= changes || (done && done()))
+            return;
+    }
 }
 
 void FakeClockWaiter::sleep(int ms) { clock_.advanceMs(ms); }

@@ -2,6 +2,8 @@
 
 #include "platform/seam.h"
 
+#include <functional>
+
 namespace talvex::platform {
 
 class FakeClock;
@@ -20,8 +22,17 @@ public:
 };
 
 using WaiterSeam = Seam<Waiter>;
+template <> Waiter* Seam<Waiter>::override_;
 
 inline Waiter& currentWaiter() { return WaiterSeam::get(); }
+
+// Whether a pass of waitSecondChanges lets the pending events run before it sleeps.
+enum class PassEvents { Run, Hold };
+
+// Waits, in passes that each (with PassEvents::Run) let pending events run and then sleep
+// passMs, until the wall clock's second has changed `changes` times or, after a pass, `done`
+// holds. A clock that does not move ends it after the passes that many seconds would take.
+void waitSecondChanges(int changes, int passMs, PassEvents events, const std::function<bool()>& done = {});
 
 // Test stand-in: handles pending events without waiting, and moves a fake clock by the
 // time a real wait would have taken, so time-outs run instantly.

@@ -61,7 +61,6 @@ public:
     void runGuarded(const std::function<void()>& command);
 
     // The connection commands behind the list's tools; see connectioncommands.h.
-    ConnectionCommands& connectionCommands() const { return *m_commands; }
     void setConnectionCommands(std::unique_ptr<ConnectionCommands> commands);
 
     // Sets the caption for CurrentGroup ("Talvex     Connection List    Group <name>").
@@ -94,7 +93,6 @@ private:
     void RenameConnection(const ListItem& item, const QString& newText);
     void exitCommand();
     bool hasActiveConnection() const;
-    void showFontDialog();
     void showSystemInformation();
     void showAbout();
     void showConversion();

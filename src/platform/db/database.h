@@ -62,7 +62,6 @@ public:
     // DbError 3265 when there is no such column.
     FieldDef Field(const QString& name) const;
     const QList<FieldDef>& Fields() const { return fields_; }
-    bool isInDatabase() const { return connection_ != nullptr; }
 
 private:
     friend class Database;

@@ -236,10 +236,6 @@ bool Recordset::Eof() const {
 bool Recordset::Bof() const {
     return place_ == Place::BeforeFirst || rowCount() == 0;
 }
-bool Recordset::hasCurrentRow() const {
-    return !closed_ && place_ == Place::Row;
-}
-
 int Recordset::RecordCount() {
     requireOpen();
     prune();

@@ -70,7 +70,6 @@ public:
     void MoveLast();
     bool Eof() const;
     bool Bof() const;
-    bool hasCurrentRow() const;
     int RecordCount();
 
     // DbError 3027 on a read-only cursor.
@@ -82,7 +81,6 @@ public:
 
     void Close();
     bool isOpen() const;
-    bool isReadOnly() const { return readOnly_; }
 
 private:
     friend class Database;

@@ -111,11 +111,6 @@ void Tool::setName(const QString& name) {
     applyToolTip();
 }
 
-void Tool::setToolTipText(const QString& text) {
-    m_spec.toolTip = text;
-    applyToolTip();
-}
-
 void Tool::applyToolTip() {
     if (m_action && !m_spec.toolTip.isEmpty())
         m_action->setToolTip(m_spec.toolTip);

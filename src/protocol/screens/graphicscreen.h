@@ -31,8 +31,6 @@ public:
     // whenever something was drawn.
     explicit GraphicScreen(QWidget* surface = nullptr);
 
-    void setSurface(QWidget* surface) { m_surface = surface; }
-
     // Whether a graphic reply has arrived in full, judged from its last bytes: they hold
     // both end codes in one group (FF FF FF) or across two groups (a byte ending in F,
     // FF, FF, a byte starting with F).

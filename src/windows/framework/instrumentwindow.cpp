@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/line/serialline.h"
 #include "platform/messagebox.h"
+#include "platform/skiponerror.h"
 #include "platform/text.h"
 #include "platform/toolbar/toolbarhost.h"
 #include "platform/waiter.h"
@@ -16,8 +17,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include <exception>
-
 namespace talvex::windows {
 
 Q_LOGGING_CATEGORY(lcWindows, "talvex.windows")
@@ -25,17 +24,6 @@ Q_LOGGING_CATEGORY(lcWindows, "talvex.windows")
 namespace {
 
 const QString kErrorList = QStringLiteral("ID_ErrorList");
-
-// Runs one step of a procedure whose failing steps are passed over.
-template <typename Step> void skipOnError(const char* what, Step&& step) {
-    try {
-        step();
-    } catch (const std::exception& error) {
-        qCDebug(lcWindows) << what << "skipped:" << error.what();
-    } catch (...) {
-        qCDebug(lcWindows) << what << "skipped";
-    }
-}
 
 bool isModem(const platform::SerialLine* line) {
     return line->GetPortType(line->Commport()) == 2;
@@ -139,20 +127,20 @@ void InstrumentWindow::runDisplay() {
     m_connectionCaption = name + QLatin1Char(' ') + model;
     setCaption(m_connectionCaption);
 
-    skipOnError("connection command", [&] { sendConnectionCommand(windowNumber()); });
+    platform::skipOnError(lcWindows(), "connection command", [&] { sendConnectionCommand(windowNumber()); });
 
     // Held here, so that hooks replaced during one of their waits live until they return.
     std::shared_ptr<ModelHooks> hooks = m_hooks;
     bool identified = false;
-    skipOnError("identification", [&] { identified = hooks->identifyInstrument(*this); });
+    platform::skipOnError(lcWindows(), "identification", [&] { identified = hooks->identifyInstrument(*this); });
     if (identified) {
         bool settingsValid = true;
-        skipOnError("model settings", [&] { settingsValid = hooks->checkModelSettings(*this); });
+        platform::skipOnError(lcWindows(), "model settings", [&] { settingsValid = hooks->checkModelSettings(*this); });
         if (!settingsValid) {
             DisplayFailed = true;
             return;
         }
-        skipOnError("model view", [&] { hooks->finishModelView(*this); });
+        platform::skipOnError(lcWindows(), "model view", [&] { hooks->finishModelView(*this); });
         return;
     }
     if (!main.ScheduledDownload())
@@ -175,18 +163,8 @@ void InstrumentWindow::sendConnectionCommand(int windowNumber) {
 }
 
 void InstrumentWindow::SettleWait() {
-    platform::Clock& clock = platform::currentClock();
-    qint64 remembered = clock.now().toSecsSinceEpoch();
-    int changes = 0;
-    while (changes < 5) {
-        // Sleeps between looks at the clock; window events wait until the next request.
-        platform::currentWaiter().sleep(20);
-        const qint64 now = clock.now().toSecsSinceEpoch();
-        if (now != remembered) {
-            ++changes;
-            remembered = now;
-        }
-    }
+    // Sleeps between looks at the clock; window events wait until the next request.
+    platform::waitSecondChanges(5, 20, platform::PassEvents::Hold);
 }
 
 bool InstrumentWindow::pressTool(const QString& id) {
@@ -263,12 +241,12 @@ bool InstrumentWindow::CloseInstrumentWindow() {
     // A window that never took a connection has no key; an item without a key is not its.
     ConnectionItemRef found = m_tag.isEmpty() ? nullptr : link.findListItem(m_tag);
     if (found) {
-        skipOnError("list status", [&] {
+        platform::skipOnError(lcWindows(), "list status", [&] {
             const ConnectionItemRef& statusItem = m_traits.statusToFoundItem ? found : ConnectionItem;
             if (statusItem)
                 statusItem->setSubItem(StatusSubItem, QStringLiteral("Inactive"));
         });
-        skipOnError("modem status", [&] {
+        platform::skipOnError(lcWindows(), "modem status", [&] {
             if (ConnectionItem)
                 ConnectionItem->setSubItem(ModemStatusSubItem, isModem(m_saxComm2)
                                                                    ? QStringLiteral("Disconnected")
@@ -278,11 +256,11 @@ bool InstrumentWindow::CloseInstrumentWindow() {
         // A window whose Display never ran holds no window number and frees no slot.
         const int n = windowNumber();
         if (n >= 0 && n <= app::ConnectionSlotTable::Last)
-            skipOnError("slot", [&] { app::ConnectionSlots()[n].Active = false; });
+            platform::skipOnError(lcWindows(), "slot", [&] { app::ConnectionSlots()[n].Active = false; });
         platform::currentWaiter().pumpEvents();
     }
 
-    skipOnError("line release", [&] {
+    platform::skipOnError(lcWindows(), "line release", [&] {
         if (isModem(m_saxComm2))
             m_saxComm2->releaseLine();
         else

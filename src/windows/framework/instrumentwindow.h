@@ -162,8 +162,6 @@ protected:
     virtual bool showTab(TabControl control, int index);
     // Stops the window's timers before the close yields to pending events.
     virtual void stopTimers() {}
-    // The content area below the tool bar, for the windows built on this base.
-    QVBoxLayout* contentLayout() const { return m_content; }
 
     void closeEvent(QCloseEvent* event) override;
 
