@@ -56,6 +56,10 @@ void setHelpFile(const QString& path) {
     g_helpFile = path;
 }
 
+QString helpFile() {
+    return g_helpFile;
+}
+
 QTextBrowser* helpWindow() {
     return g_helpWindow.data();
 }

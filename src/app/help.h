@@ -5,11 +5,12 @@
 class QTextBrowser;
 class QWidget;
 
-// The program's help: an HTML page in the program folder, shown in a help window when F1 is
+// The program's help: an HTML page delivered beside the executable, shown in a help window when F1 is
 // pressed in any window of the program.
 namespace talvex::app {
 
 void setHelpFile(const QString& path);
+QString helpFile();
 
 // Shows the help file in the help window (one for the program, reused), owned by `owner`.
 void showHelp(QWidget* owner);
