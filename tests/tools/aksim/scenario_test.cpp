@@ -252,8 +252,12 @@ TEST(AksimScenario, MassMonitorHeaderKeysAndScreen) {
     const QByteArray header = reply("4LDHD 0 Date,Time,Mass\nConc,TotalMass");
     EXPECT_EQ(line.exchange("4LDHD K0", header.size()), header);
     EXPECT_EQ(line.exchange("4LCFG K0", reply("4LCFG 0 2").size()), reply("4LCFG 0 2"));
-    QByteArray keys;
-    for (int code : {10, 11, 18, 119, 127, 128, 145, 159})
+    QByteArray keys; // the keypad's codes: 10-22, 48-57 and the high ones up to 159
+    for (int code = 10; code <= 22; ++code)
+        keys += static_cast<char>(code);
+    for (int code = 48; code <= 57; ++code)
+        keys += static_cast<char>(code);
+    for (int code : {66, 107, 119, 127, 128, 145, 159})
         keys += static_cast<char>(code);
     EXPECT_EQ(line.exchange("4KEYB K0 " + keys, reply("4KEYB 0").size()), reply("4KEYB 0"));
     ASSERT_TRUE(sim->waitForRequests(3, 10000));
