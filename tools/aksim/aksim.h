@@ -22,13 +22,37 @@ struct Register {
     QByteArray value;
 };
 
+// Records made from a template, so that a store can hold as many as a real download brings
+// without listing them. Record i (from 0) replaces in `pattern`:
+//   {i}      i + first          {i:W}   the same, zero-padded to W digits
+//   {date}   MM/dd/yyyy and {time} hh:mm:ss of start + i * stepSeconds
+//   {seq:K}  K comma-separated numbers (i * K + 1 ... i * K + K), for wide records
+// Every record is distinct as long as the pattern holds {i}, {date}/{time} with a step, or {seq}.
+struct RecordGenerator {
+    int count = 0;
+    QByteArray pattern;
+    int first = 0;
+    QByteArray start = "01/05/2026 00:00:00"; // MM/dd/yyyy hh:mm:ss
+    int stepSeconds = 3600;
+};
+
+// The records of a generator, in order (empty when the pattern or start cannot be used).
+QList<QByteArray> generateRecords(const RecordGenerator& generator, QString* error = nullptr);
+
+// Records that join a store once a request of the given number has been answered.
+struct RecordAppend {
+    int afterRequest = 0;
+    QList<QByteArray> records;
+};
+
 // One record store with its own storage pointer (the index of the next record ASTO returns).
 struct RecordStore {
     QString name;
     int select = 0;    // value of the store-select register that makes this store current
     int pointer = 0;   // 0 .. records.size()
     QByteArray header; // LDHD answer while this store is current (empty: the scenario's "ldhd")
-    QList<QByteArray> records;
+    QList<QByteArray> records;   // literal records first, then generated ones
+    QList<RecordAppend> appends; // added while serving, after the numbered request
 };
 
 // Misbehaviour of one reply. Every member left at its default changes nothing, so several
@@ -48,6 +72,9 @@ struct Fault {
     int missingFields = 0;    // the last n blank-separated fields of the reply are left out
     QByteArray garbageBefore; // bytes sent before the STX
     QByteArray textAfter;     // bytes sent after the reply ending (and after any tail)
+    // Keys of a request beyond its number and command word.
+    QByteArray argument; // not empty: only requests whose first argument is exactly this
+    int times = -1;      // >= 0: applies to this many more requests it matches (counts down)
 };
 
 // Hayes modem in front of the instrument: AT commands until a call is connected.
@@ -119,6 +146,10 @@ public:
     void setRegisterValue(int prc, const QByteArray& value);
     int storePointer(int store) const;
     int currentStore() const;
+    int recordCount(int store) const;
+    // Adds records at the end of a store (index into the scenario's stores), as an instrument
+    // stores new records while it is read. False when there is no such store.
+    bool appendRecords(int store, const QList<QByteArray>& records);
     // Called on the simulator's thread for every request, after it was logged.
     void setRequestObserver(std::function<void(const LoggedRequest&)> observer);
 

@@ -191,10 +191,14 @@ Reply Instrument::readRecords(const Request& request) {
     Reply r = ok(request);
     int sent = 0;
     if (RecordStore* s = store()) {
-        while (sent < count && s->pointer < s->records.size()) {
-            r.tail += s->records.at(s->pointer++) + "\r\n";
-            ++sent;
-        }
+        // Sized first, then filled: the work grows with the records sent, not with the store.
+        const int end = static_cast<int>(qMin<qsizetype>(s->records.size(), qint64(s->pointer) + count));
+        qsizetype bytes = 0;
+        for (int i = s->pointer; i < end; ++i)
+            bytes += s->records.at(i).size() + 2;
+        r.tail.reserve(bytes);
+        for (; s->pointer < end; ++s->pointer, ++sent)
+            r.tail.append(s->records.at(s->pointer)).append("\r\n");
     }
     r.data = QByteArray::number(sent);
     return r;
@@ -276,6 +280,28 @@ int Instrument::storePointer(int store) const {
     if (store < 0 || store >= m_scenario.stores.size())
         return -1;
     return m_scenario.stores.at(store).pointer;
+}
+
+int Instrument::recordCount(int store) const {
+    if (store < 0 || store >= m_scenario.stores.size())
+        return -1;
+    return static_cast<int>(m_scenario.stores.at(store).records.size());
+}
+
+bool Instrument::appendRecords(int store, const QList<QByteArray>& records) {
+    if (store < 0 || store >= m_scenario.stores.size())
+        return false;
+    m_scenario.stores[store].records.append(records);
+    return true;
+}
+
+void Instrument::requestAnswered(int number) {
+    for (RecordStore& s : m_scenario.stores) {
+        for (const RecordAppend& a : std::as_const(s.appends)) {
+            if (a.afterRequest == number)
+                s.records.append(a.records);
+        }
+    }
 }
 
 } // namespace aksim

@@ -52,6 +52,10 @@ public:
     void setRegisterValue(int prc, const QByteArray& value);
     int storePointer(int store) const;
     int currentStore() const { return m_currentStore; }
+    int recordCount(int store) const;
+    bool appendRecords(int store, const QList<QByteArray>& records);
+    // Adds the stores' records that were waiting for the request of this number.
+    void requestAnswered(int number);
     bool hasScreen() const { return m_screen != nullptr; }
 
 private:

@@ -107,7 +107,7 @@ public:
         return checkKeys(o, where,
                          {"request", "command", "noReply", "dropLine", "delayMs", "chunkSize", "chunkGapMs",
                           "syntaxError", "station", "commandWord", "status", "missingFields", "garbageBefore",
-                          "textAfter"}) &&
+                          "textAfter", "argument", "times"}) &&
                integer(o, "request", &f->request, 0, 1 << 30, where) &&
                bytes(o, "command", &f->command, where) && boolean(o, "noReply", &f->noReply, where) &&
                boolean(o, "dropLine", &f->dropLine, where) &&
@@ -119,27 +119,70 @@ public:
                bytes(o, "commandWord", &f->commandWord, where) && bytes(o, "status", &f->status, where) &&
                integer(o, "missingFields", &f->missingFields, 0, 1000, where) &&
                bytes(o, "garbageBefore", &f->garbageBefore, where) &&
-               bytes(o, "textAfter", &f->textAfter, where);
+               bytes(o, "textAfter", &f->textAfter, where) && bytes(o, "argument", &f->argument, where) &&
+               integer(o, "times", &f->times, 1, 1 << 30, where);
     }
 
     bool store(const QJsonValue& value, RecordStore* s, const QString& where) {
         if (!value.isObject())
             return fail(where + QStringLiteral(": object expected"));
         const QJsonObject o = value.toObject();
-        if (!checkKeys(o, where, {"name", "select", "pointer", "header", "records"}))
+        if (!checkKeys(o, where, {"name", "select", "pointer", "header", "records", "generate", "appends"}))
             return false;
         s->name = o.value(QStringLiteral("name")).toString();
         if (!integer(o, "select", &s->select, -1000000, 1000000, where) ||
-            !integer(o, "pointer", &s->pointer, 0, 1 << 30, where) || !bytes(o, "header", &s->header, where))
+            !integer(o, "pointer", &s->pointer, 0, 1 << 30, where) ||
+            !bytes(o, "header", &s->header, where) || !recordList(o, &s->records, where))
             return false;
+        const QJsonArray appends = o.value(QStringLiteral("appends")).toArray();
+        for (int i = 0; i < appends.size(); ++i) {
+            const QString at = where + QStringLiteral(".appends[%1]").arg(i);
+            if (!appends.at(i).isObject())
+                return fail(at + QStringLiteral(": object expected"));
+            const QJsonObject a = appends.at(i).toObject();
+            RecordAppend append;
+            if (!checkKeys(a, at, {"afterRequest", "records", "generate"}) ||
+                !integer(a, "afterRequest", &append.afterRequest, 1, 1 << 30, at) ||
+                !recordList(a, &append.records, at))
+                return false;
+            if (append.afterRequest == 0)
+                return fail(at + QStringLiteral(": \"afterRequest\" is required"));
+            s->appends.append(append);
+        }
+        s->pointer = qMin(s->pointer, static_cast<int>(s->records.size()));
+        return true;
+    }
+
+    // "records" (literal) followed by the records of "generate" (one generator or a list).
+    bool recordList(const QJsonObject& o, QList<QByteArray>* out, const QString& where) {
         const QJsonArray records = o.value(QStringLiteral("records")).toArray();
         for (int i = 0; i < records.size(); ++i) {
             QByteArray record;
             if (!bytes(records.at(i), &record, where + QStringLiteral(".records[%1]").arg(i)))
                 return false;
-            s->records.append(record);
+            out->append(record);
         }
-        s->pointer = qMin(s->pointer, static_cast<int>(s->records.size()));
+        const QJsonValue generate = o.value(QStringLiteral("generate"));
+        const QJsonArray generators = generate.isArray() ? generate.toArray() : QJsonArray{generate};
+        for (int i = 0; i < generators.size() && !generate.isUndefined(); ++i) {
+            const QString at = where + QStringLiteral(".generate[%1]").arg(i);
+            if (!generators.at(i).isObject())
+                return fail(at + QStringLiteral(": object expected"));
+            const QJsonObject g = generators.at(i).toObject();
+            RecordGenerator generator;
+            if (!checkKeys(g, at, {"count", "pattern", "first", "start", "stepSeconds"}) ||
+                !integer(g, "count", &generator.count, 0, 1000000, at) ||
+                !bytes(g, "pattern", &generator.pattern, at) ||
+                !integer(g, "first", &generator.first, 0, 1 << 30, at) ||
+                !bytes(g, "start", &generator.start, at) ||
+                !integer(g, "stepSeconds", &generator.stepSeconds, 0, 1 << 30, at))
+                return false;
+            QString problem;
+            const QList<QByteArray> generated = generateRecords(generator, &problem);
+            if (!problem.isEmpty())
+                return fail(at + QStringLiteral(": ") + problem);
+            out->append(generated);
+        }
         return true;
     }
 

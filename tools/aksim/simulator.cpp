@@ -108,7 +108,8 @@ public:
     void dial(const QByteArray& number);
     void hangUp();
     void handleFrame(const QByteArray& bytes, Clock::time_point now);
-    Fault faultFor(int number, const QByteArray& command) const;
+    Fault faultFor(int number, const Request& request);
+    static bool matchesKeys(const Fault& fault, const Request& request);
     void sendReply(const Reply& reply, const Fault& fault, Clock::time_point now);
     void lineDrop();
     void send(const QByteArray& bytes, Nanos delay = Nanos(0), std::function<void()> onDone = {});
@@ -268,6 +269,25 @@ int Simulator::storePointer(int store) const {
 int Simulator::currentStore() const {
     std::lock_guard lock(d->mutex);
     return d->instrument ? d->instrument->currentStore() : d->scenario.currentStore;
+}
+
+int Simulator::recordCount(int store) const {
+    std::lock_guard lock(d->mutex);
+    if (d->instrument)
+        return d->instrument->recordCount(store);
+    return store >= 0 && store < d->scenario.stores.size()
+               ? static_cast<int>(d->scenario.stores.at(store).records.size())
+               : -1;
+}
+
+bool Simulator::appendRecords(int store, const QList<QByteArray>& records) {
+    std::lock_guard lock(d->mutex);
+    if (d->instrument)
+        return d->instrument->appendRecords(store, records);
+    if (store < 0 || store >= d->scenario.stores.size())
+        return false;
+    d->scenario.stores[store].records.append(records);
+    return true;
 }
 
 void Simulator::setRequestObserver(std::function<void(const LoggedRequest&)> observer) {
@@ -608,19 +628,30 @@ bool Simulator::Private::drainedForDrop(Clock::time_point now) {
     return !(p.revents & POLLIN) || now >= *dropBy;
 }
 
-Fault Simulator::Private::faultFor(int number, const QByteArray& command) const {
-    const Fault* common = nullptr;
-    for (const QList<Fault>* list : {&addedFaults, &active.faults}) {
-        for (const Fault& f : *list) {
-            if (!f.command.isEmpty() && f.command != command)
+Fault Simulator::Private::faultFor(int number, const Request& request) {
+    Fault* common = nullptr;
+    Fault* chosen = nullptr;
+    for (QList<Fault>* list : {&addedFaults, &active.faults}) {
+        for (Fault& f : *list) {
+            if (!matchesKeys(f, request))
                 continue;
-            if (f.request == number)
-                return f;
+            if (f.request == number) {
+                chosen = &f;
+                break;
+            }
             if (f.request == 0 && !common)
                 common = &f;
         }
+        if (chosen)
+            break;
     }
-    return common ? *common : Fault();
+    if (!chosen)
+        chosen = common;
+    if (!chosen)
+        return Fault();
+    if (chosen->times > 0)
+        --chosen->times; // a counted fault is used up by the requests it changes
+    return *chosen;
 }
 
 void Simulator::Private::handleFrame(const QByteArray& bytes, Clock::time_point now) {
@@ -637,8 +668,9 @@ void Simulator::Private::handleFrame(const QByteArray& bytes, Clock::time_point 
     {
         std::lock_guard lock(mutex);
         log.append(logged);
-        fault = faultFor(number, request.command);
+        fault = faultFor(number, request);
         reply = instrument->answer(request);
+        instrument->requestAnswered(number);
         notify = observer;
     }
     requestLogged.notify_all();
@@ -681,6 +713,20 @@ void Simulator::Private::sendReply(const Reply& original, const Fault& fault, Cl
     }
     for (qsizetype pos = 0; pos < bytes.size(); pos += fault.chunkSize)
         send(bytes.mid(pos, fault.chunkSize), ms(pos == 0 ? fault.delayMs : fault.chunkGapMs), [] {});
+}
+
+// ---- faults keyed by a request's argument and limited by a count ----
+
+bool Simulator::Private::matchesKeys(const Fault& fault, const Request& request) {
+    if (!fault.command.isEmpty() && fault.command != request.command)
+        return false;
+    if (fault.times == 0)
+        return false;
+    if (fault.argument.isEmpty())
+        return true;
+    const QByteArray args = request.args.trimmed();
+    const qsizetype blank = args.indexOf(' ');
+    return (blank < 0 ? args : args.left(blank)) == fault.argument;
 }
 
 } // namespace aksim

@@ -66,6 +66,71 @@ TEST(AksimFaults, ChosenByRequestNumberAndCommand) {
     EXPECT_EQ(line.exchange(Areg1, Areg1Reply.size()), Areg1Reply);
 }
 
+TEST(AksimFaults, KeyedByFirstArgumentWithHitCount) {
+    // Each case: the scenario's faults, then requests and what each gets (empty: silence).
+    struct Exchange {
+        QByteArray body;
+        QByteArray expected;
+    };
+    struct Case {
+        const char* faults;
+        QList<Exchange> exchanges;
+    };
+    const QByteArray areg2 = reply("4AREG 0 2 4567");
+    const QByteArray ereg38 = reply("4EREG 0 38");
+    const Case cases[] = {
+        // "AREG 2: no reply", every time; other registers and other commands with 2 answered.
+        {R"([{"command": "AREG", "argument": "2", "noReply": true}])",
+         {{"4AREG K0 2", {}},
+          {Areg1, Areg1Reply},
+          {"4AREG K0 2", {}},
+          {"4ASTO K0 2", reply("4ASTO 0 2", "r1\r\nr2\r\n")}}},
+        // "EREG 38: SE once": the first write fails, the next one is taken.
+        {R"([{"command": "EREG", "argument": 38, "syntaxError": true, "times": 1}])",
+         {{"4EREG K0 38 2 ", reply("4EREG 0 SE")}, {"4EREG K0 38 2 ", ereg38}, {"4EREG K0 38 1 ", ereg38}}},
+        // Twice silent, then answered; the count is only used by requests it matches.
+        {R"([{"argument": "2", "noReply": true, "times": 2}])",
+         {{Areg1, Areg1Reply}, {"4AREG K0 2", {}}, {"4AREG K0 2", {}}, {"4AREG K0 2", areg2}}},
+        // Combined with other members, and a counted fault before a general one.
+        {R"([{"argument": "1", "status": "x", "textAfter": "!", "times": 1}, {"status": "7"}])",
+         {{Areg1, reply("4AREG x 1 1.100") + "!"},
+          {Areg1, reply("4AREG 7 1 1.100")},
+          {"4AREG K0 2", reply("4AREG 7 2 4567")}}},
+        // "only AREG 2": a request number and an argument together.
+        {R"([{"request": 2, "argument": "2", "syntaxError": true}])",
+         {{"4AREG K0 2", areg2}, {"4AREG K0 2", reply("4AREG 0 SE")}, {"4AREG K0 2", areg2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faults);
+        auto sim = startSimulator(withFaults(c.faults));
+        PtyLine line(sim->slaveDevice());
+        for (const Exchange& e : c.exchanges) {
+            if (e.expected.isEmpty()) {
+                EXPECT_EQ(line.exchange(e.body, 1, 200), QByteArray()) << e.body.toStdString();
+            } else {
+                EXPECT_EQ(line.exchange(e.body, e.expected.size()), e.expected) << e.body.toStdString();
+            }
+        }
+        EXPECT_EQ(line.readFor(30), QByteArray());
+    }
+}
+
+TEST(AksimFaults, AddedKeyedFaultCountsDown) {
+    auto sim = startSimulator(scenarioFrom(BaseScenario));
+    aksim::Fault se;
+    se.command = "AREG";
+    se.argument = "1";
+    se.syntaxError = true;
+    se.times = 2;
+    sim->addFault(0, se);
+    PtyLine line(sim->slaveDevice());
+    const QByteArray seReply = reply("4AREG 0 SE");
+    EXPECT_EQ(line.exchange("4AREG K0 2", reply("4AREG 0 2 4567").size()), reply("4AREG 0 2 4567"));
+    EXPECT_EQ(line.exchange(Areg1, seReply.size()), seReply);
+    EXPECT_EQ(line.exchange("4AREG K0  1 ", seReply.size()), seReply); // blanks around the argument
+    EXPECT_EQ(line.exchange(Areg1, Areg1Reply.size()), Areg1Reply);
+}
+
 TEST(AksimFaults, DelayBeforeTheReply) {
     auto sim = startSimulator(withFaults(R"([{"delayMs": 300}])"));
     PtyLine line(sim->slaveDevice());
