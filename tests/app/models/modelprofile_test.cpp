@@ -88,7 +88,11 @@ TEST(ModelRegistry, EveryProfileMatchesItsSimulatedInstrumentAndSamplePrcFiles) 
         const QJsonObject sim = scenario(model);
         ASSERT_FALSE(sim.isEmpty()) << "no scenario";
         EXPECT_EQ(sim["model"].toString(), model);
-        const QJsonArray stores = sim["stores"].toArray();
+        // The stores the scenario keeps for tests only are no kind of the model.
+        QJsonArray stores;
+        for (const QJsonValue store : sim["stores"].toArray())
+            if (!store["_testVariant"].toBool())
+                stores.append(store);
 
         // One PRC record section per stored kind; the single-store models name their columns
         // from the download instead, and have no kind to choose when scheduled.
