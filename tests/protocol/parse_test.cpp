@@ -1,7 +1,7 @@
 // The reply parse fed directly through the receive path, and the conversions it relies on.
 #include "protocol/akconvert.h"
-#include "protocol/protocolprobe.h"
 #include "protocol/vqsondex.h"
+#include "protocolprobe.h"
 #include "protocoltest.h"
 
 #include <gtest/gtest.h>

@@ -34,20 +34,22 @@ struct RecordStore {
 // Misbehaviour of one reply. Every member left at its default changes nothing, so several
 // kinds combine (for example a delay and chunks).
 struct Fault {
-    int request = 0;          // request number it applies to (from 1); 0 = every request
-    QByteArray command;       // only requests with this command word; empty = any
-    bool noReply = false;     // the request is not answered
-    bool dropLine = false;    // instead of replying, the line drops (modem: carrier lost)
-    int delayMs = 0;          // silence before the reply starts
-    int chunkSize = 0;        // > 0: the reply goes out in pieces of this many bytes ...
-    int chunkGapMs = 0;       // ... with this much silence between them
-    bool syntaxError = false; // the instrument's "SE" reply instead of the normal one
-    int station = -1;         // >= 0: the reply names this station
-    QByteArray commandWord;   // not empty: the reply names this command word
-    QByteArray status;        // not empty: the reply carries this status text (e.g. "x")
-    int missingFields = 0;    // the last n blank-separated fields of the reply are left out
-    QByteArray garbageBefore; // bytes sent before the STX
-    QByteArray textAfter;     // bytes sent after the reply ending (and after any tail)
+    int request = 0;              // request number it applies to (from 1); 0 = every request
+    QByteArray command;           // only requests with this command word; empty = any
+    bool noReply = false;         // the request is not answered
+    bool dropLine = false;        // instead of replying, the line drops (modem: carrier lost)
+    int delayMs = 0;              // silence before the reply starts
+    int chunkSize = 0;            // > 0: the reply goes out in pieces of this many bytes ...
+    int chunkGapMs = 0;           // ... with this much silence between them
+    bool syntaxError = false;     // the instrument's "SE" reply instead of the normal one
+    int station = -1;             // >= 0: the reply names this station
+    QByteArray commandWord;       // not empty: the reply names this command word
+    QByteArray status;            // not empty: the reply carries this status text (e.g. "x")
+    int missingFields = 0;        // the last n blank-separated fields of the reply are left out
+    QByteArray garbageBefore;     // bytes sent before the STX
+    QByteArray textAfter;         // bytes sent after the reply ending (and after any tail)
+    int trickleMs = 0;            // > 0: after the reply (if any), trickleText goes out at this
+    QByteArray trickleText = "?"; // interval until the next request arrives
 };
 
 // Hayes modem in front of the instrument: AT commands until a call is connected.

@@ -107,7 +107,7 @@ public:
         return checkKeys(o, where,
                          {"request", "command", "noReply", "dropLine", "delayMs", "chunkSize", "chunkGapMs",
                           "syntaxError", "station", "commandWord", "status", "missingFields", "garbageBefore",
-                          "textAfter"}) &&
+                          "textAfter", "trickleMs", "trickleText"}) &&
                integer(o, "request", &f->request, 0, 1 << 30, where) &&
                bytes(o, "command", &f->command, where) && boolean(o, "noReply", &f->noReply, where) &&
                boolean(o, "dropLine", &f->dropLine, where) &&
@@ -119,7 +119,9 @@ public:
                bytes(o, "commandWord", &f->commandWord, where) && bytes(o, "status", &f->status, where) &&
                integer(o, "missingFields", &f->missingFields, 0, 1000, where) &&
                bytes(o, "garbageBefore", &f->garbageBefore, where) &&
-               bytes(o, "textAfter", &f->textAfter, where);
+               bytes(o, "textAfter", &f->textAfter, where) &&
+               integer(o, "trickleMs", &f->trickleMs, 0, 600000, where) &&
+               bytes(o, "trickleText", &f->trickleText, where);
     }
 
     bool store(const QJsonValue& value, RecordStore* s, const QString& where) {
