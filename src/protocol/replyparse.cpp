@@ -108,6 +108,36 @@ bool splitsInThree(int command) {
     return command == akASTO || command == akSFXX || command == akSSTO;
 }
 
+// The replies whose data follows the frame: complete once the tail holds as many pieces as
+// the frame announced. The frame is remembered in the scan, so that later arrivals only
+// read what they added.
+void readTail(QStringView buffer, qsizetype tailStart, int command, qint16 announced, Outcome& out) {
+    out.scan.frameRead = true;
+    out.scan.announced = announced;
+    const qsizetype last = lastPieceIndex(buffer, tailStart, command, out.scan);
+    Results& r = out.results;
+    out.kind = Outcome::Kind::Complete;
+    if (command == akASTO) {
+        // The announced records, each ended by CR LF; until they are there nothing is stored.
+        if (last >= announced) {
+            r.recordCount = announced;
+            r.records = buffer.mid(tailStart).toString();
+        } else if (announced == 0) {
+            r.recordCount = announced;
+        } else {
+            out.kind = Outcome::Kind::Waiting;
+        }
+        return;
+    }
+    // The register list may end with a comma or with a line ending.
+    if (last == announced - 1 || last == announced) {
+        r.prcCount = announced;
+        r.prcList = buffer.mid(tailStart).toString();
+    } else {
+        out.kind = Outcome::Kind::Waiting;
+    }
+}
+
 // Reads a cut frame; throws on a failure, leaving what was read in `out.results`.
 void readFrame(QStringView buffer, const Frame& frame, const Expectation& expected, Outcome& out) {
     const QString& frameText = frame.text;
@@ -133,7 +163,6 @@ void readFrame(QStringView buffer, const Frame& frame, const Expectation& expect
         return;
     }
 
-    const QStringView tail = buffer.mid(frame.tailStart);
     out.kind = Outcome::Kind::Complete;
     switch (expected.command) {
     case akAKID:
@@ -147,21 +176,10 @@ void readFrame(QStringView buffer, const Frame& frame, const Expectation& expect
         r.status = convert::toInt32(field(fields, 2));
         r.prc = convert::leadingInt16(field(fields, 3));
         return;
-    case akASTO: {
-        const qint16 announced = convert::leadingInt16(field(fields, 3));
-        // Complete once the announced number of records, each ended by CR LF, follow the
-        // frame; until then nothing is stored.
-        const qsizetype records = lastPieceIndex(buffer, frame.tailStart, akASTO, out.scan);
-        if (records >= announced) {
-            r.recordCount = announced;
-            r.records = tail.toString();
-        } else if (announced == 0) {
-            r.recordCount = announced;
-        } else {
-            out.kind = Outcome::Kind::Waiting;
-        }
+    case akASTO:
+    case akLPRC:
+        readTail(buffer, frame.tailStart, expected.command, convert::leadingInt16(field(fields, 3)), out);
         return;
-    }
     case akEREG:
         r.status = convert::toInt32(field(fields, 2));
         r.prc = convert::toInt16(field(fields, 3));
@@ -196,18 +214,6 @@ void readFrame(QStringView buffer, const Frame& frame, const Expectation& expect
             throw SondexError(errSubscriptOutOfRange,
                               QStringLiteral("Subscript out of range: header %1").arg(expected.headerIndex));
         r.header = header;
-        return;
-    }
-    case akLPRC: {
-        const qint16 count = convert::leadingInt16(field(fields, 3));
-        // The list may end with a comma or with a line ending.
-        const qsizetype last = lastPieceIndex(buffer, frame.tailStart, akLPRC, out.scan);
-        if (last == count - 1 || last == count) {
-            r.prcCount = count;
-            r.prcList = tail.toString();
-        } else {
-            out.kind = Outcome::Kind::Waiting;
-        }
         return;
     }
     case akLSAV:
@@ -268,6 +274,22 @@ Frame cutFrame(QStringView buffer, QStringView replyEnding, Scan scan) {
 
 Outcome parse(QStringView buffer, const Expectation& expected, Scan scan) {
     Outcome out;
+    // A long reply whose frame an earlier arrival read: only the new text is looked at (an
+    // STX turning up after the frame's ending makes the whole read fail, as it would).
+    if (scan.frameRead && scan.countedFor == expected.command && scan.terminator >= 0) {
+        if (scan.stx < 0) {
+            scan.stx = buffer.indexOf(QChar(2), scan.stxSearchedTo);
+            scan.stxSearchedTo = buffer.size();
+        }
+        if (scan.stx >= 0 && scan.stx > scan.terminator) {
+            scan.frameRead = false;
+        } else {
+            out.scan = scan;
+            readTail(buffer, scan.terminator + 1 + expected.replyEnding.size(), expected.command,
+                     scan.announced, out);
+            return out;
+        }
+    }
     const Frame frame = cutFrame(buffer, expected.replyEnding, scan);
     out.scan = frame.scan;
     switch (frame.status) {

@@ -23,6 +23,8 @@ struct Scan {
     qsizetype terminator = -1;          // start of the first ETX + reply ending, once found
     qsizetype stxSearchedTo = 0;        // STX was searched for up to here (while none was found)
     qsizetype stx = -1;                 // the first STX, once found
+    bool frameRead = false;             // the frame of a reply with a tail was read and checked ...
+    qint16 announced = 0;               // ... and announced this many pieces of tail
     int countedFor = AKNone;            // the command whose tail separators were counted
     qsizetype tailCountedTo = -1;       // the tail's separators were counted up to here
     qsizetype tailSeparators = 0;
