@@ -77,7 +77,11 @@ public:
     QString AREG(const QVariant& PRC);
     bool Complete() const { return m_complete; }
     int StationNumber() const { return m_stationNumber; }
-    void setStationNumber(int value) { m_stationNumber = value; }
+    // A reply already partly read is read again from its start for the new station.
+    void setStationNumber(int value) {
+        m_stationNumber = value;
+        m_scan = {};
+    }
     int Channel1() const { return m_channel1; }
     void setChannel1(int value) { m_channel1 = value; }
     int Channel2() const { return m_channel2; }
