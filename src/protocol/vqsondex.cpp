@@ -145,6 +145,8 @@ void VQSondex::rebuildReplyEnding() {
         if (code != -1)
             ending += convert::characterOf(code);
     m_replyEnding = ending;
+    // Where the last parse got to holds only for the ending it looked for.
+    m_scan = {};
 }
 
 void VQSondex::showScreenForType() {

@@ -3,6 +3,7 @@
 #include "platform/line/serialline.h"
 #include "protocol/akenums.h"
 #include "protocol/propertybag.h"
+#include "protocol/replyparse.h"
 #include "protocol/sondex_global.h"
 #include "protocol/sondexerror.h"
 
@@ -76,7 +77,11 @@ public:
     QString AREG(const QVariant& PRC);
     bool Complete() const { return m_complete; }
     int StationNumber() const { return m_stationNumber; }
-    void setStationNumber(int value) { m_stationNumber = value; }
+    // A reply already partly read is read again from its start for the new station.
+    void setStationNumber(int value) {
+        m_stationNumber = value;
+        m_scan = {};
+    }
     int Channel1() const { return m_channel1; }
     void setChannel1(int value) { m_channel1 = value; }
     int Channel2() const { return m_channel2; }
@@ -181,6 +186,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The tests' way into the reply path without a line.
     friend class ProtocolProbe;
     struct BusyScope;
 
@@ -199,7 +205,13 @@ private:
     QString request(AKCommandType command, const std::function<QString()>& buildFrame);
     QString runStandard(AKCommandType command, const QString& frameText);
     bool standardWait(double sentAt);
-    double elapsedSince(double sentAt) const;
+    // Seconds of silence (since the last arrival, or the request) and since the request.
+    struct WaitMark {
+        double silence = 0;
+        double sinceRequest = 0;
+    };
+    WaitMark waitMark(double sentAt) const;
+    bool waitOver(const WaitMark& mark) const;
     void finishTiming(double sentAt);
     QString replyWord() const;
     talvex::platform::SerialLine* requireLine() const;
@@ -211,10 +223,14 @@ private:
     void takeArrival(const QString& chunk);
     void failReceiveOverflow();
     void appendReceived(const QString& chunk);
-    bool hasCompleteReply() const;
 
     // Parse
-    void parseReply();
+    replyparse::Expectation expectation() const;
+    // hostAsked: a parse without a whole reply in the buffer is a failure, not a wait.
+    void parseReceived(bool hostAsked);
+    void applyResults(const replyparse::Results& results);
+    void setReceiveBuffer(const QString& text);
+    void clearReceiveBuffer();
     void completeReply();
     void failParse(const ErrorInfo& error);
     void parseScreenReply(const QString& frameText);
@@ -242,6 +258,8 @@ private:
     int m_currentCommand = AKNone;
     double m_lastReceiveTime = -1;
     QString m_receiveBuffer;
+    // How far the parse read m_receiveBuffer; reset whenever the buffer is not just grown.
+    replyparse::Scan m_scan;
     bool m_busy = false;
     bool m_discardArrivals = false;
     int m_astoType = vqStart;

@@ -26,6 +26,9 @@ const QString kOkWord = QStringLiteral("OK");
 constexpr int kQuietPolls = 16;
 constexpr int kPollMs = 100;
 constexpr double kRegisterListSeconds = 20.0;
+// However often stray bytes renew the allowed silence, a wait ends this many time-outs after
+// the request.
+constexpr int kOverallTimeOuts = 10;
 
 // The text of an EREG argument: a text trimmed of blanks, a number by the number rule.
 QString eregArgument(const QVariant& value) {
@@ -80,6 +83,11 @@ bool VQSondex::refuseWhileBusy() {
 }
 
 QString VQSondex::frame(const QString& commandWord, const QString& arguments) const {
+    // The frame has no escape: an STX or ETX inside an argument would end this request early
+    // and make the instrument read the rest as a request of its own.
+    if (arguments.contains(QChar(2)) || arguments.contains(QChar(3)))
+        throw SondexError(errInvalidArgument,
+                          QStringLiteral("Invalid procedure call or argument: an argument holds STX or ETX"));
     QString text;
     text += QChar(2);
     text += convert::characterOf(48 + qint64(m_stationNumber));
@@ -97,9 +105,17 @@ void VQSondex::startCommand(AKCommandType command) {
     m_lastReceiveTime = -1;
 }
 
-double VQSondex::elapsedSince(double sentAt) const {
+VQSondex::WaitMark VQSondex::waitMark(double sentAt) const {
+    const double now = currentClock().seconds();
     const double reference = m_lastReceiveTime != -1 ? m_lastReceiveTime : sentAt;
-    return currentClock().seconds() - reference;
+    return {now - reference, now - sentAt};
+}
+
+// Silence for TimeOut ends a wait, and so does the overall limit: a line that trickles
+// stray bytes keeps renewing the silence but never completes a reply.
+bool VQSondex::waitOver(const WaitMark& mark) const {
+    const double timeOut = m_timeOut / 1000.0;
+    return !(timeOut > mark.silence) || mark.sinceRequest >= kOverallTimeOuts * timeOut;
 }
 
 void VQSondex::finishTiming(double sentAt) {
@@ -137,7 +153,7 @@ bool VQSondex::standardWait(double sentAt) {
     QPointer<VQSondex> self(this);
     auto& waiter = currentWaiter();
     for (;;) {
-        const double elapsed = elapsedSince(sentAt);
+        const WaitMark mark = waitMark(sentAt);
         waiter.pumpEvents();
         if (!self)
             return false;
@@ -146,7 +162,7 @@ bool VQSondex::standardWait(double sentAt) {
         waiter.waitEvents(10);
         if (!self)
             return false;
-        if (m_complete || !(m_timeOut / 1000.0 > elapsed))
+        if (m_complete || waitOver(mark))
             return true;
     }
 }
@@ -162,13 +178,12 @@ bool VQSondex::inputOverflowed(SerialLine* line) {
 
 void VQSondex::takeWholeInput(SerialLine* line) {
     m_lastReceiveTime = currentClock().seconds();
-    m_receiveBuffer = line->input();
+    setReceiveBuffer(line->input());
     if (m_receiveBuffer.size() > MaxReceive) {
         failReceiveOverflow();
         return;
     }
-    if (hasCompleteReply())
-        ParseResponse();
+    parseReceived(false);
 }
 
 // A request with the standard wait: refused while another command waits; the frame is
@@ -318,7 +333,7 @@ QString VQSondex::LPRC() {
     if (!self)
         return kTimeOutWord;
     for (;;) {
-        const double elapsed = elapsedSince(sentAt);
+        const double elapsed = waitMark(sentAt).silence;
         currentWaiter().pumpEvents();
         if (!self)
             return kTimeOutWord;
@@ -348,7 +363,7 @@ QVariant VQSondex::RawOutput(const QString& OutputData, bool Wait) {
         return kTimeOutWord;
     auto& waiter = currentWaiter();
     for (;;) {
-        const double elapsed = elapsedSince(sentAt);
+        const WaitMark mark = waitMark(sentAt);
         waiter.pumpEvents();
         if (!self)
             return kTimeOutWord;
@@ -358,7 +373,7 @@ QVariant VQSondex::RawOutput(const QString& OutputData, bool Wait) {
         waiter.waitEvents(10);
         if (!self)
             return kTimeOutWord;
-        if (m_complete || !(m_timeOut / 1000.0 > elapsed))
+        if (m_complete || waitOver(mark))
             break;
     }
     if (!Wait)

@@ -141,7 +141,7 @@ void VQSondex::applyScreenOutcome(const ScreenOutcome& outcome) {
     case ScreenOutcome::Kind::Incomplete:
         break;
     case ScreenOutcome::Kind::Foreign:
-        m_receiveBuffer.clear();
+        clearReceiveBuffer();
         break;
     case ScreenOutcome::Kind::Failed:
         failParse(outcome.errorInfo());

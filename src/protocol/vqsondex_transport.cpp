@@ -44,7 +44,7 @@ void VQSondex::SendData(const QString& Data) {
     SerialLine* line = m_saxComm;
     if (line && line->InBufferCount() > 0)
         line->input();
-    m_receiveBuffer.clear();
+    clearReceiveBuffer();
     if (!line)
         return;
     line->setSendTimeOut(30);
@@ -71,24 +71,18 @@ void VQSondex::appendReceived(const QString& chunk) {
         failReceiveOverflow();
         return;
     }
-    if (hasCompleteReply())
-        ParseResponse();
+    parseReceived(false);
 }
 
 // Empties the buffer; a waiting command ends with "Error".
 void VQSondex::failReceiveOverflow() {
-    m_receiveBuffer.clear();
+    clearReceiveBuffer();
     const ErrorInfo error{errReceiveOverflow,
                           QStringLiteral("The reply is longer than %1 bytes").arg(MaxReceive)};
     if (m_currentCommand != AKNone)
         failParse(error);
     else
         m_lastError = error;
-}
-
-bool VQSondex::hasCompleteReply() const {
-    const qsizetype etx = m_receiveBuffer.indexOf(QChar(3));
-    return etx >= 0 && m_receiveBuffer.indexOf(QChar(3) + m_replyEnding, etx) >= 0;
 }
 
 } // namespace sondex

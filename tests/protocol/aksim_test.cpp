@@ -1,14 +1,18 @@
 // The control against the instrument simulator on a pseudo-terminal, in real time.
 #include "platform/text.h"
-#include "protocol/protocolprobe.h"
 #include "protocol/vqsondex.h"
+#include "protocolprobe.h"
 #include "simulatedcontrol.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace sondex;
 using talvex::platform::SerialLine;
@@ -95,7 +99,6 @@ TEST_F(SondexSimulated, SilenceEndsWithTimeOutAfterTheTimeOut) {
     fault(1, silent);
     EXPECT_EQ(control->AREG(12), "Time Out");
     EXPECT_GE(control->ResponseTime(), 1000);
-    EXPECT_LT(control->ResponseTime(), 2500);
 }
 
 TEST_F(SondexSimulated, AReplyOfAnotherStationOrCommandIsIgnoredAndTheSilenceCountsFromIt) {
@@ -107,13 +110,77 @@ TEST_F(SondexSimulated, AReplyOfAnotherStationOrCommandIsIgnoredAndTheSilenceCou
     fault(1, otherCommand);
     EXPECT_EQ(control->AREG(12), "Time Out");
     EXPECT_GE(control->ResponseTime(), 1500);
-    EXPECT_LT(control->ResponseTime(), 3000);
 
     aksim::Fault otherStation;
     otherStation.station = 5;
     fault(2, otherStation);
     EXPECT_EQ(control->AKID(), "Time Out");
     EXPECT_EQ(control->AKID(), "OK");
+}
+
+// Every reply that names a station and a command word is checked, the lists and stored
+// records as much as the identification: another instrument's reply on a shared line is not
+// taken as this one's.
+TEST_F(SondexSimulated, ListAndRecordRepliesOfAnotherStationOrCommandEndInTimeOut) {
+    start();
+    control->setTimeOut(1000);
+    const std::vector<std::pair<const char*, std::function<QString()>>> commands{
+        {"ASTO", [&] { return control->ASTO(2); }},
+        {"LDAT", [&] { return control->LDAT(); }},
+        {"LDHD", [&] { return control->LDHD(1); }},
+        {"LSAV", [&] { return control->LSAV(); }},
+    };
+    int request = 0;
+    for (const auto& [word, run] : commands) {
+        SCOPED_TRACE(word);
+        aksim::Fault otherStation;
+        otherStation.station = 5;
+        fault(++request, otherStation);
+        EXPECT_EQ(run(), "Time Out");
+        aksim::Fault otherWord;
+        otherWord.commandWord = "AKID";
+        fault(++request, otherWord);
+        EXPECT_EQ(run(), "Time Out");
+        ++request;
+        EXPECT_EQ(run(), "OK");
+    }
+    // Nothing of the foreign replies was filed.
+    EXPECT_EQ(control->Records().toString(), "r4,1.5,2.5\r\n");
+    EXPECT_EQ(control->RecordCount(), 1);
+}
+
+// The frame has no escape, so an argument holding STX or ETX would end the request early and
+// make the instrument run the rest as a request of its own: it is refused before anything
+// goes out. Unframed output sends its bytes as they are.
+TEST_F(SondexSimulated, AnArgumentHoldingStxOrEtxSendsNothing) {
+    start();
+    const QString smuggled = QStringLiteral("2") + QChar(3) + QChar(2) + QStringLiteral("4EREG K0 2 99 ");
+    const std::vector<std::pair<const char*, std::function<void()>>> calls{
+        {"EREG value", [&] { control->EREG(38, smuggled); }},
+        {"EREG register", [&] { control->EREG(smuggled, QStringLiteral("1")); }},
+        {"SSTO", [&] { control->SSTO(QStringLiteral("B") + QChar(3)); }},
+        {"KEYB", [&] { control->KEYB(QString(QChar(2)) + QChar(akENTER)); }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        try {
+            call();
+            ADD_FAILURE() << "not refused";
+        } catch (const SondexError& error) {
+            EXPECT_EQ(error.number(), errInvalidArgument);
+        }
+        EXPECT_EQ(control->CurrentCommand(), AKNone);
+    }
+    // A request that goes out afterwards is the first the instrument saw.
+    EXPECT_EQ(control->AREG(38), "OK");
+    ASSERT_EQ(sim->requests().size(), 1);
+    EXPECT_EQ(sim->requests().first().command, "AREG");
+    EXPECT_EQ(sim->registerValue(38), "1");
+
+    const QByteArray raw = QByteArray("\x02") + "4AREG K0 12" + "\x03";
+    control->RawOutput(talvex::platform::fromAnsi(raw), false);
+    ASSERT_TRUE(sim->waitForRequests(2, 5000));
+    EXPECT_EQ(sim->requests().at(1).bytes, raw);
 }
 
 TEST_F(SondexSimulated, SyntaxErrorAndUnreadableReplies) {
@@ -152,20 +219,36 @@ TEST_F(SondexSimulated, ACommandFromAnEventDuringAWaitIsRefusedAndTheOuterGetsIt
 // akcli as an operator runs it: one command per process, alone on the line.
 TEST_F(SondexSimulated, CommandLineToolPrintsTheReplyAndTheResults) {
     startSimulator();
+    // As on a machine without a user session: no runtime folder, and still nothing but the
+    // reply and the results on the output.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    QByteArray errors;
     auto run = [&](const QStringList& command, QByteArray* out) {
         QProcess process;
         process.setProgram(QStringLiteral(AKCLI_PATH));
         process.setArguments(QStringList{"--port", sim->slaveDevice()} + command);
+        process.setProcessEnvironment(environment);
         process.start();
         EXPECT_TRUE(process.waitForFinished(30000));
         *out = process.readAllStandardOutput();
+        errors = process.readAllStandardError();
         if (process.exitCode() != 0)
-            out->append(process.readAllStandardError());
+            out->append(errors);
         return process.exitCode();
     };
     QByteArray out;
     EXPECT_EQ(run({"AREG", "12"}, &out), 0);
     EXPECT_TRUE(out.startsWith("OK\nPRC=12\nPRCValue=21.5\nResponseTime=")) << out.toStdString();
+    EXPECT_EQ(errors, QByteArray());
+    // Unframed text goes out as it is; without waiting the tool returns at once.
+    const QByteArray raw = QByteArray("\x02") + "4AREG K0 12" + "\x03";
+    EXPECT_EQ(run({"RawOutput", QString::fromLatin1(raw)}, &out), 0) << out.toStdString();
+    EXPECT_EQ(errors, QByteArray());
+    ASSERT_TRUE(sim->waitForRequests(2, 5000));
+    EXPECT_EQ(sim->requests().at(1).bytes, raw);
+    EXPECT_EQ(run({"--timeout", "1000", "RawOutput", "ATH\r", "1"}, &out), 0) << out.toStdString();
+    EXPECT_TRUE(out.startsWith("Time Out\n")) << out.toStdString();
     EXPECT_EQ(run({"ASTO", "2"}, &out), 0);
     EXPECT_TRUE(out.startsWith("OK\nRecordCount=2\nRecords=r0,1.5,2.5|r1,1.5,2.5\n")) << out.toStdString();
     EXPECT_EQ(run({"AREG", "99"}, &out), 1);

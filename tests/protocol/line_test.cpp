@@ -2,8 +2,8 @@
 // the bytes of every request, sending, receiving, and the two long-reply waits, on a fake
 // clock so that waits take no real time.
 #include "platform/text.h"
-#include "protocol/protocolprobe.h"
 #include "protocol/vqsondex.h"
+#include "protocolprobe.h"
 #include "protocoltest.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The reply parse fed directly through the receive path, and the conversions it relies on.
 #include "protocol/akconvert.h"
-#include "protocol/protocolprobe.h"
 #include "protocol/vqsondex.h"
+#include "protocolprobe.h"
 #include "protocoltest.h"
 
 #include <gtest/gtest.h>
@@ -310,6 +310,31 @@ TEST_F(SondexReplyTable, AReplyArrivingInChunksIsParsedOnceWhenComplete) {
     EXPECT_FALSE(control->Complete());
     probe.receive("\n");
     EXPECT_EQ(control->PRCValue().toString(), "x");
+}
+
+// The control keeps where the parse got to between arrivals: a stored-record reply fed one
+// character at a time completes with its last record end and files every record.
+TEST_F(SondexReplyTable, StoredRecordsArrivingACharacterAtATimeCompleteWithTheLastRecordEnd) {
+    ProtocolProbe probe(*control);
+    probe.setCurrentCommand(akASTO);
+    const QString records = QStringLiteral("a,1\r\nb,2\r\nc,3\r\n");
+    const QString whole = reply("4ASTO 0 3", records);
+    for (qsizetype at = 0; at + 1 < whole.size(); ++at) {
+        probe.receive(whole.mid(at, 1));
+        ASSERT_FALSE(control->Complete()) << "at " << at;
+    }
+    probe.receive(whole.right(1));
+    EXPECT_EQ(control->response().toString(), "OK");
+    EXPECT_EQ(control->RecordCount(), 3);
+    EXPECT_EQ(control->Records().toString(), records);
+
+    // Another station's records are not taken, however they arrive.
+    probe.setCurrentCommand(akASTO);
+    probe.setComplete(false);
+    for (QChar c : reply("5ASTO 0 1", "x\r\n"))
+        probe.receive(QString(c));
+    EXPECT_FALSE(control->Complete());
+    EXPECT_EQ(control->Records().toString(), records);
 }
 
 TEST_F(SondexReplyTable, AHostParseWithoutACompleteReplyFails) {

@@ -1,6 +1,6 @@
 // The control's stored properties, simple properties, sizing and automation surface.
-#include "protocol/protocolprobe.h"
 #include "protocol/vqsondex.h"
+#include "protocolprobe.h"
 
 #include <QFontMetricsF>
 #include <QListWidget>
@@ -273,7 +273,7 @@ TEST(SondexAutomationSurface, PropertiesAndMethodsByNameAndIdentifier) {
     auto* c = control.get();
     ProtocolProbe probe(*c);
     probe.setCurrentCommand(akLSAV);
-    probe.receive(QChar(2) + QStringLiteral("4LSAV 0 1,2,3") + QChar(3) + QStringLiteral("\r\n"));
+    probe.receive(QChar(2) + QStringLiteral("9LSAV 0 1,2,3") + QChar(3) + QStringLiteral("\r\n"));
     EXPECT_EQ(control->Invoke("SAVPrcList", DispatchKind::PropertyGet).toString(), QStringLiteral("1,2,3"));
     EXPECT_EQ(control->Invoke("SAVPrcList", DispatchKind::PropertyGet, {1}).toStringList(),
               QStringList({"1", "2", "3"}));

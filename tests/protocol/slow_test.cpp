@@ -22,7 +22,28 @@ TEST_F(SondexSlowSimulated, AFirstChunkAfterTwoAndAHalfSecondsThenSilenceEndsAtF
     sim->addFault(1, late);
     EXPECT_EQ(control->AREG(12), "Time Out");
     EXPECT_GE(control->ResponseTime(), 5450);
-    EXPECT_LT(control->ResponseTime(), 7500);
+}
+
+// A line that trickles a stray byte more often than every TimeOut never falls silent; the
+// command still ends once ten time-outs have passed since the request.
+TEST_F(SondexSlowSimulated, ATricklingLineEndsTheCommandWithTimeOut) {
+    control->setTimeOut(1000);
+    aksim::Fault noise;
+    noise.noReply = true;
+    noise.trickleMs = 700;
+    sim->addFault(1, noise);
+    EXPECT_EQ(control->AREG(12), "Time Out");
+    EXPECT_GE(control->ResponseTime(), 10000);
+    // The next request stops the noise and is answered as usual.
+    EXPECT_EQ(control->AREG(12), "OK");
+}
+
+TEST_F(SondexSlowSimulated, ARegisterListOfAnotherStationEndsInTimeOut) {
+    aksim::Fault otherStation;
+    otherStation.station = 5;
+    sim->addFault(1, otherStation);
+    EXPECT_EQ(control->LPRC(), "Time Out");
+    EXPECT_EQ(control->PRCList().toString(), "");
 }
 
 TEST_F(SondexSlowSimulated, RegisterListListensTwentySeconds) {

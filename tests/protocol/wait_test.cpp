@@ -1,6 +1,6 @@
 // The reply waits on a fake clock: replies are placed at exact moments of the wait.
-#include "protocol/protocolprobe.h"
 #include "protocol/vqsondex.h"
+#include "protocolprobe.h"
 #include "protocoltest.h"
 
 #include <QTimer>
@@ -82,6 +82,27 @@ TEST_F(SondexFakeClockWait, AReplyCompletedInTheLastPassIsStillAReply) {
     // sees a reply arriving at 3000 ms.
     arriveAt(3000, reply("4AREG 0 12 5"));
     EXPECT_EQ(control->AREG(12), "OK");
+}
+
+// Stray bytes more often than every TimeOut keep renewing the allowed silence; the wait
+// still ends ten time-outs after the request. A reply completed before that is taken.
+TEST_F(SondexFakeClockWait, ATricklingLineEndsTheWaitTenTimeOutsAfterTheRequest) {
+    control->setTimeOut(1000);
+    for (int ms = 700; ms < 29000; ms += 700)
+        arriveAt(ms, QStringLiteral("?"));
+    EXPECT_EQ(control->AREG(12), "Time Out");
+    EXPECT_GE(control->ResponseTime(), 10000);
+    EXPECT_LE(control->ResponseTime(), 10020);
+
+    // Unframed output that waits for a reply has the same limit.
+    EXPECT_EQ(control->RawOutput(QStringLiteral("x"), true).toString(), "Time Out");
+    EXPECT_GE(control->ResponseTime(), 10000);
+    EXPECT_LE(control->ResponseTime(), 10020);
+
+    // The third request starts at about 20 s; its reply follows the noise at 29 s.
+    arriveAt(29000, reply("4AREG 0 12 21.5"));
+    EXPECT_EQ(control->AREG(12), "OK");
+    EXPECT_EQ(control->PRCValue().toString(), "21.5");
 }
 
 TEST_F(SondexFakeClockWait, SyntaxErrorAndFailedParseEndTheWaitAtOnce) {

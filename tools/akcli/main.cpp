@@ -3,14 +3,18 @@
 //
 // Opens the line, runs one protocol command and prints the reply word on the first line,
 // then one Name=value line per result the command fills (lists joined with "|"). Exits 0
-// when the reply word is "OK" (or, for SCRF, the byte count), 1 otherwise.
+// when the reply word is "OK" (or, for SCRF, the byte count; for RawOutput, anything but
+// "SE" or "Error"), 1 otherwise.
 #include "platform/line/serialline.h"
+#include "protocol/akconvert.h"
 #include "protocol/vqsondex.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 
@@ -18,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 using sondex::VQSondex;
 using talvex::platform::SerialLine;
@@ -139,6 +144,16 @@ const std::map<QString, Command>& commands() {
           [](const VQSondex& c, const QStringList&, Output& o) {
               o.line("PRCList", c.PRCList(vqStringArray));
           }}},
+        // Unframed text, as a host sends a modem or connection command; without WAIT (or
+        // WAIT 0) it returns at once.
+        {"RAWOUTPUT",
+         {1,
+          1,
+          [](VQSondex& c, const QStringList& a) {
+              const bool wait = a.size() > 1 && sondex::convert::variantToBool(a[1]);
+              return c.RawOutput(a[0], wait).toString();
+          },
+          {}}},
     };
     return table;
 }
@@ -162,6 +177,11 @@ bool openLine(SerialLine& line) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without a runtime folder Qt warns on every run before falling back to one of its own;
+    // a private one for this run keeps the output to the reply.
+    std::optional<QTemporaryDir> runtimeFolder;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeFolder.emplace().isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder->path()));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("akcli"));
     Output io;
@@ -170,7 +190,7 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(QStringLiteral(
         "Runs one AK protocol command and prints the reply word, then the results as Name=value lines.\n"
         "Commands: AKID, AREG PRC, EREG PRC VALUE, SFXX CODE, ASTO N [TYPE], SSTO ACTION, KEYB KEYS, "
-        "SCUP, SCRF, CRSR, LCFG, LSAV, LDAT, LDHD INDEX, LPRC.\n"
+        "SCUP, SCRF, CRSR, LCFG, LSAV, LDAT, LDHD INDEX, LPRC, RawOutput TEXT [WAIT].\n"
         "A channel is one character (K) or a character code (75)."));
     parser.addHelpOption();
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Serial device or modem entry."),
@@ -242,7 +262,9 @@ int main(int argc, char** argv) {
     }
     const bool ok = reply == QLatin1String("OK") ||
                     (word == QLatin1String("SCRF") &&
-                     QRegularExpression(QStringLiteral("^ \\d+$")).match(reply).hasMatch());
+                     QRegularExpression(QStringLiteral("^ \\d+$")).match(reply).hasMatch()) ||
+                    (word == QLatin1String("RAWOUTPUT") && reply != QLatin1String("SE") &&
+                     reply != QLatin1String("Error"));
     io.out << reply << '\n';
     if (ok && found->second.results)
         found->second.results(*control, arguments, io);

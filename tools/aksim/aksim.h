@@ -48,9 +48,9 @@ struct RecordAppend {
 // One record store with its own storage pointer (the index of the next record ASTO returns).
 struct RecordStore {
     QString name;
-    int select = 0;    // value of the store-select register that makes this store current
-    int pointer = 0;   // 0 .. records.size()
-    QByteArray header; // LDHD answer while this store is current (empty: the scenario's "ldhd")
+    int select = 0;              // value of the store-select register that makes this store current
+    int pointer = 0;             // 0 .. records.size()
+    QByteArray header;           // LDHD answer while this store is current (empty: the scenario's "ldhd")
     QList<QByteArray> records;   // literal records first, then generated ones
     QList<RecordAppend> appends; // added while serving, after the numbered request
 };
@@ -73,8 +73,10 @@ struct Fault {
     QByteArray garbageBefore; // bytes sent before the STX
     QByteArray textAfter;     // bytes sent after the reply ending (and after any tail)
     // Keys of a request beyond its number and command word.
-    QByteArray argument; // not empty: only requests whose first argument is exactly this
-    int times = -1;      // >= 0: applies to this many more requests it matches (counts down)
+    QByteArray argument;          // not empty: only requests whose first argument is exactly this
+    int times = -1;               // >= 0: applies to this many more requests it matches (counts down)
+    int trickleMs = 0;            // > 0: after the reply (if any), trickleText goes out at this
+    QByteArray trickleText = "?"; // interval until the next request arrives
 };
 
 // Hayes modem in front of the instrument: AT commands until a call is connected.

@@ -107,7 +107,7 @@ public:
         return checkKeys(o, where,
                          {"request", "command", "noReply", "dropLine", "delayMs", "chunkSize", "chunkGapMs",
                           "syntaxError", "station", "commandWord", "status", "missingFields", "garbageBefore",
-                          "textAfter", "argument", "times"}) &&
+                          "textAfter", "argument", "times", "trickleMs", "trickleText"}) &&
                integer(o, "request", &f->request, 0, 1 << 30, where) &&
                bytes(o, "command", &f->command, where) && boolean(o, "noReply", &f->noReply, where) &&
                boolean(o, "dropLine", &f->dropLine, where) &&
@@ -120,7 +120,9 @@ public:
                integer(o, "missingFields", &f->missingFields, 0, 1000, where) &&
                bytes(o, "garbageBefore", &f->garbageBefore, where) &&
                bytes(o, "textAfter", &f->textAfter, where) && bytes(o, "argument", &f->argument, where) &&
-               integer(o, "times", &f->times, 1, 1 << 30, where);
+               integer(o, "times", &f->times, 1, 1 << 30, where) &&
+               integer(o, "trickleMs", &f->trickleMs, 0, 600000, where) &&
+               bytes(o, "trickleText", &f->trickleText, where);
     }
 
     bool store(const QJsonValue& value, RecordStore* s, const QString& where) {

@@ -97,6 +97,10 @@ public:
     int plusCount = 0;
     std::optional<Clock::time_point> escapeAt;
     std::optional<Clock::time_point> dropBy;
+    // Stray bytes at an interval, from a request until the next one.
+    std::optional<Clock::time_point> trickleAt;
+    Nanos trickleEvery{0};
+    QByteArray trickleText;
 
     void run();
     std::optional<Clock::time_point> serviceOutput(Clock::time_point now);
@@ -314,6 +318,8 @@ void Simulator::Private::run() {
             break;
         if (escapeAt && (!deadline || *escapeAt < *deadline))
             deadline = escapeAt;
+        if (trickleAt && (!deadline || *trickleAt < *deadline))
+            deadline = trickleAt;
         if (dropBy) {
             if (drainedForDrop(now)) {
                 closeLine();
@@ -350,6 +356,10 @@ void Simulator::Private::run() {
                     break;
                 input(QByteArray(buffer, n), now);
             }
+        }
+        if (trickleAt && now >= *trickleAt) {
+            send(trickleText);
+            *trickleAt += trickleEvery;
         }
         if (escapeAt && now >= *escapeAt) {
             // "+++" framed by the guard time: the modem leaves the call's data for its commands.
@@ -676,6 +686,13 @@ void Simulator::Private::handleFrame(const QByteArray& bytes, Clock::time_point 
     requestLogged.notify_all();
     if (notify)
         notify(logged);
+
+    trickleAt.reset();
+    if (fault.trickleMs > 0) {
+        trickleEvery = ms(fault.trickleMs);
+        trickleText = fault.trickleText;
+        trickleAt = now + trickleEvery;
+    }
 
     if (fault.dropLine) {
         send({}, ms(fault.delayMs), [this] { lineDrop(); });

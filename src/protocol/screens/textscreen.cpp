@@ -1,6 +1,6 @@
 #include "protocol/screens/textscreen.h"
 
-#include "protocol/akconvert.h"
+#include "protocol/screens/textreply.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -17,37 +17,6 @@
 namespace sondex {
 
 namespace {
-
-constexpr QChar kQuote = u'"';
-
-// Field `index` (from 0) of a cursor reply; a missing field is a subscript error.
-const QString& cursorField(const QStringList& fields, qsizetype index) {
-    if (index >= fields.size())
-        throw SondexError(
-            errSubscriptOutOfRange,
-            QStringLiteral("Subscript out of range: cursor reply has %1 fields").arg(fields.size()));
-    return fields[index];
-}
-
-// The row records start three characters before the first double quote (` 0 "`).
-std::optional<QString> rowRecords(const QString& receiveBuffer, ErrorInfo* error) {
-    const qsizetype quote = receiveBuffer.indexOf(kQuote);
-    if (quote < 0) {
-        *error = {errInvalidArgument,
-                  QStringLiteral("Invalid procedure call or argument: screen reply holds no row")};
-        return std::nullopt;
-    }
-    if (quote < 3) {
-        *error = {errInvalidArgument,
-                  QStringLiteral("Invalid procedure call or argument: no row number before the first row")};
-        return std::nullopt;
-    }
-    return receiveBuffer.mid(quote - 3);
-}
-
-QString rowMarker(int row) {
-    return QLatin1Char(' ') + QString::number(row) + QLatin1String(" \"");
-}
 
 QFont defaultScreenFont() {
     if (QFontDatabase::families().contains(QStringLiteral("Terminal"), Qt::CaseInsensitive)) {
@@ -166,102 +135,31 @@ void TextScreen::showLines() {
     m_screen->setPlainText(m_lines.join(QLatin1Char('\n')));
 }
 
+ScreenOutcome TextScreen::applyRows(const textreply::Rows& read) {
+    for (const textreply::Row& row : read.rows)
+        m_lines[row.row] = row.text;
+    if (read.outcome.isComplete())
+        showLines();
+    return read.outcome;
+}
+
 ScreenOutcome TextScreen::applyScrf(const QString& receiveBuffer) {
-    ErrorInfo error;
-    const std::optional<QString> records = rowRecords(receiveBuffer, &error);
-    if (!records)
-        return ScreenOutcome::failed(error);
-    const QString& s = *records;
-
-    // Row markers ` n "` in row order; each search starts at the marker before it.
-    QList<qsizetype> starts;
-    qsizetype from = 0;
-    for (int row = 0;; ++row) {
-        const qsizetype at = s.indexOf(rowMarker(row), from);
-        if (at < 0)
-            break;
-        starts.append(at);
-        from = at;
-    }
-    if (starts.size() < 2)
-        return ScreenOutcome::failed(
-            errSubscriptOutOfRange,
-            QStringLiteral("Subscript out of range: screen reply holds fewer than two rows"));
-    const qsizetype length = starts[1] - starts[0] - rowMarker(0).size() - 1;
-    if (length < 0)
-        return ScreenOutcome::failed(
-            errInvalidArgument,
-            QStringLiteral("Invalid procedure call or argument: screen rows without text"));
-
-    for (int row = 0; row < starts.size(); ++row) {
-        if (row >= m_rows)
-            return ScreenOutcome::failed(
-                errSubscriptOutOfRange,
-                QStringLiteral("Subscript out of range: screen reply has more than %1 rows").arg(m_rows));
-        // The text follows the marker's quote; with numbers of two digits it starts one later.
-        m_lines[row] = s.mid(starts[row] + rowMarker(row).size(), length);
-    }
-    showLines();
-    return ScreenOutcome::complete();
+    return applyRows(textreply::readFullScreen(receiveBuffer, m_rows));
 }
 
 ScreenOutcome TextScreen::applyScup(const QString& receiveBuffer) {
-    ErrorInfo error;
-    const std::optional<QString> records = rowRecords(receiveBuffer, &error);
-    if (!records)
-        return ScreenOutcome::failed(error);
-
-    // Odd pieces are row texts; the piece before each holds its row number.
-    const QStringList pieces = records->split(kQuote);
-    for (qsizetype i = 1; i <= pieces.size() - 2; i += 2) {
-        qint16 row = 0;
-        try {
-            row = convert::leadingInt16(pieces[i - 1]);
-        } catch (const SondexError& e) {
-            return ScreenOutcome::failed(e.info());
-        }
-        if (row < 0 || row >= m_rows)
-            return ScreenOutcome::failed(
-                errSubscriptOutOfRange,
-                QStringLiteral("Subscript out of range: screen update for row %1 of %2")
-                    .arg(row)
-                    .arg(m_rows));
-        m_lines[row] = pieces[i];
-    }
-    showLines();
-    return ScreenOutcome::complete();
+    return applyRows(textreply::readUpdate(receiveBuffer, m_rows));
 }
 
 ScreenOutcome TextScreen::applyCrsr(const QString& frameText, int stationNumber) {
-    const QString word = QString::number(stationNumber) + QLatin1String("CRSR");
-    if (frameText.section(QLatin1Char(' '), 0, 0) != word)
-        return ScreenOutcome::foreign();
-
-    // Pairs of blanks become one blank, scanning once over the original length: a run of
-    // three or more blanks is not fully reduced and leaves an empty field.
-    QString reduced = frameText;
-    const qsizetype length = reduced.size();
-    for (qsizetype i = 0; i < length; ++i) {
-        if (i + 1 < reduced.size() && reduced[i] == QLatin1Char(' ') && reduced[i + 1] == QLatin1Char(' '))
-            reduced.remove(i, 1);
-    }
-    const QStringList fields = reduced.split(QLatin1Char(' '));
-
-    // Each value is kept as soon as it is read; a later bad field does not undo it.
-    ScreenOutcome outcome = ScreenOutcome::complete();
-    try {
-        outcome.replyStatus = convert::toInt32(cursorField(fields, 1));
-        m_cursorOn = convert::variantToBool(cursorField(fields, 2));
-        m_cursorEdit = convert::variantToBool(cursorField(fields, 3));
-        m_cursorCX = convert::toInt16(cursorField(fields, 4));
-        m_cursorCY = convert::toInt16(cursorField(fields, 5));
-    } catch (const SondexError& e) {
-        outcome.kind = ScreenOutcome::Kind::Failed;
-        outcome.error = e.description();
-        outcome.errorNumber = e.number();
-        return outcome;
-    }
-
+    const textreply::Cursor read = textreply::readCursor(frameText, stationNumber);
+    m_cursorOn = read.on.value_or(m_cursorOn);
+    m_cursorEdit = read.edit.value_or(m_cursorEdit);
+    m_cursorCX = read.cx.value_or(m_cursorCX);
+    m_cursorCY = read.cy.value_or(m_cursorCY);
+    if (!read.outcome.isComplete())
+        return read.outcome;
+    ScreenOutcome outcome = read.outcome;
     const ScreenOutcome shown = showCursor();
     if (shown.isFailed()) {
         outcome.kind = ScreenOutcome::Kind::Failed;

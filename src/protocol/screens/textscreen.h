@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/screens/screenoutcome.h"
+#include "protocol/screens/textreply.h"
 #include "protocol/sondex_global.h"
 
 #include <QFont>
@@ -92,6 +93,7 @@ public:
     qint16 cursorCY() const { return m_cursorCY; }
 
 private:
+    ScreenOutcome applyRows(const textreply::Rows& read);
     void showLines();
     ScreenOutcome showCursor();
 

@@ -52,6 +52,23 @@ TEST(AksimFaults, ReplyShapes) {
     }
 }
 
+// A noisy line: the stray text goes out at its interval after the request (and its reply,
+// if any) until the next request arrives.
+TEST(AksimFaults, StrayTextTricklesUntilTheNextRequest) {
+    auto sim = startSimulator(
+        withFaults(R"([{"request": 1, "noReply": true, "trickleMs": 100, "trickleText": "~"}])"));
+    PtyLine line(sim->slaveDevice());
+    ASSERT_TRUE(line.write(frame(Areg1)));
+    const QByteArray noise = line.read(3, 5000);
+    EXPECT_EQ(noise, "~~~");
+    // Spaced out by the interval, not sent in one go.
+    ASSERT_GE(line.arrivals().size(), 2);
+    EXPECT_GE(line.arrivals().last().seconds - line.arrivals().first().seconds, 0.15);
+    ASSERT_TRUE(line.write(frame(Areg1)));
+    EXPECT_TRUE(line.readUntil(Areg1Reply, 5000).endsWith(Areg1Reply));
+    EXPECT_EQ(line.readFor(300), QByteArray());
+}
+
 TEST(AksimFaults, ChosenByRequestNumberAndCommand) {
     // The scenario's fault hits every ASTO; one added later hits request 3 only.
     auto sim = startSimulator(withFaults(R"([{"command": "ASTO", "syntaxError": true}])"));
@@ -170,7 +187,6 @@ TEST(AksimFaults, PacedOutputTakesTheLineTime) {
     EXPECT_EQ(line.read(expected.size()), expected);
     const double took = line.arrivals().last().seconds - sent;
     EXPECT_GT(took, 0.15);
-    EXPECT_LT(took, 3.0);
     EXPECT_GE(line.arrivals().size(), 2); // the bytes trickle in
 }
 

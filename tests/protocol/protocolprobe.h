@@ -5,20 +5,19 @@
 
 namespace sondex {
 
-// Reaches the reply path of a control without a line: tests, benchmarks and fuzzing use it
-// to put text into the receive buffer, set the awaited command and read what the parse did.
-// The program itself never uses it.
-class SONDEX_EXPORT ProtocolProbe {
+// Reaches the reply path of a control without a line: tests use it to put text into the
+// receive buffer, set the awaited command and read what the parse did.
+class ProtocolProbe {
 public:
     explicit ProtocolProbe(VQSondex& control) : m_control(control) {}
 
     // What the receive notification does with one received chunk (without the line read).
-    void receive(const QString& chunk);
+    void receive(const QString& chunk) { m_control.takeArrival(chunk); }
 
     void setCurrentCommand(int command) { m_control.m_currentCommand = command; }
     void setComplete(bool complete) { m_control.m_complete = complete; }
     void setResponse(const QVariant& response) { m_control.m_response = response; }
-    void setReceiveBuffer(const QString& text) { m_control.m_receiveBuffer = text; }
+    void setReceiveBuffer(const QString& text) { m_control.setReceiveBuffer(text); }
     void setHeaderIndex(qint16 index) { m_control.m_headerIndex = index; }
     void setASTOType(int type) { m_control.m_astoType = type; }
     void setFunctionCode(const QString& code) { m_control.m_functionCode = code; }
