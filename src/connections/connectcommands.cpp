@@ -23,6 +23,7 @@
 #include <QFont>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -63,6 +64,16 @@ void bringToFront(QWidget* window) {
 
 void freeSlot(int slot) {
     app::ConnectionSlots()[slot].Active = false;
+}
+
+// Lets events run for up to `ms` on the clock, ending early once `done` holds. The program
+// stays responsive while Connect waits.
+template <typename Done> void waitWithEvents(int ms, Done&& done) {
+    platform::Clock& clock = platform::currentClock();
+    platform::Waiter& waiter = platform::currentWaiter();
+    const double end = clock.seconds() + ms / 1000.0;
+    for (double left = end - clock.seconds(); left > 0 && !done(); left = end - clock.seconds())
+        waiter.waitEvents(std::max(1, static_cast<int>(std::ceil(left * 1000))));
 }
 
 // The screen font of text-screen instruments: the one row of table Font, without
@@ -157,6 +168,8 @@ void ConnectCommands::chooseModel(FList& window, ListItem item) {
     if (app::LoadConnectionSettings(key).Key != key) {
         app::ConnectionSettings& defaults = app::ConnectionSlots()[-1];
         defaults.Key = key;
+        // The machine's devices now, not at start-up: a port plugged in since then counts.
+        defaults.ModemName = app::defaultDevice();
         app::SaveConnectionSettings(defaults);
     }
     const int icon = iconIndexForModel(app::SelectedModel, item.icon());
@@ -223,16 +236,26 @@ void ConnectCommands::connect(FList& window) {
     ConnectionListView& list = window.ListView1();
     if (list.count() == 0)
         return;
+    const QString statusBefore = window.statusText();
     window.setStatusText(QStringLiteral("Attempting to Connect!"));
     // This command's own item and slot: what runs during the wait below cannot change them.
     ListItem item = list.selectedItem();
     CurrentListItem = item;
     const int slot = slotForNewWindow(item);
-    if (slot < 0)
+    if (slot < 0) {
+        // Its window was open and is in front again: nothing is being attempted.
+        window.setStatusText(statusBefore);
         return;
+    }
     const app::ConnectionSettings settings = app::ConnectionSlots()[slot];
     if (!settings.Modem) {
         freeSlot(slot); // nothing will be opened in it
+        return;
+    }
+    if (settings.ModemName.trimmed().isEmpty()) {
+        // Waiting for a line without a device would only end in "Port Not Opened!".
+        freeSlot(slot);
+        window.setStatusText(QStringLiteral("Port Not Opened! No device selected."));
         return;
     }
 
@@ -241,8 +264,7 @@ void ConnectCommands::connect(FList& window) {
     if (!instrument)
         return;
     platform::Waiter& waiter = platform::currentWaiter();
-    waiter.sleep(100);
-    waiter.pumpEvents();
+    waitWithEvents(100, [&] { return !instrument; });
     waiter.pumpEvents();
     if (!instrument) {
         freeSlot(slot);
@@ -283,7 +305,8 @@ void ConnectCommands::connect(FList& window) {
             remembered = now;
         }
         waiter.pumpEvents();
-        waiter.sleep(100);
+        // A line that is open already (a serial port opens at once) ends the wait here.
+        waitWithEvents(100, [&] { return !instrument || instrument->SaxComm2()->PortOpen(); });
     } while (changes < 10 && instrument && !instrument->SaxComm2()->PortOpen());
 
     if (!instrument || !instrument->SaxComm2()->PortOpen()) {
