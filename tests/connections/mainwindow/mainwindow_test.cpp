@@ -2,6 +2,7 @@
 #include "connections/mainwindow/modelicons.h"
 #include "mainwindowfixture.h"
 #include "platform/db/dberror.h"
+#include "platform/line/qtprint.h"
 
 #include <QAction>
 #include <QDir>
@@ -38,6 +39,31 @@ QLineEdit* openEditor(QWidget* view) {
             return editor;
     return nullptr;
 }
+
+// Collects the warnings Qt prints while it lives.
+class WarningLog {
+public:
+    WarningLog() {
+        s_previous = qInstallMessageHandler(&WarningLog::handle);
+        s_log = &m_lines;
+    }
+    ~WarningLog() {
+        qInstallMessageHandler(s_previous);
+        s_log = nullptr;
+    }
+    const QStringList& lines() const { return m_lines; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type >= QtWarningMsg && s_log)
+            s_log->append(text);
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QStringList* s_log = nullptr;
+    QStringList m_lines;
+};
 
 } // namespace
 
@@ -190,6 +216,7 @@ TEST_F(MainWindowTest, RenameInPlaceRenamesTheOpenWindowOfTheConnection) {
     connections::registerLoadedWindow(&instrument);
 
     window->show();
+    WarningLog warnings;
     window->ListView1().editLabel(item);
     auto* editor = openEditor(window->ListView1().reportView());
     ASSERT_NE(editor, nullptr);
@@ -197,6 +224,7 @@ TEST_F(MainWindowTest, RenameInPlaceRenamesTheOpenWindowOfTheConnection) {
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents(); // the edit is committed from the event loop
 
+    EXPECT_EQ(warnings.lines(), QStringList());
     EXPECT_EQ(item.text(), "Roof site");
     EXPECT_EQ(instrument.windowTitle(), "Roof site 5125 Version 1.000 Serial 00042");
     EXPECT_EQ(stranger.windowTitle(), "Site A 5125 Version 1.000");
@@ -215,6 +243,27 @@ TEST_F(MainWindowTest, RenameInPlaceRenamesTheOpenWindowOfTheConnection) {
     QCoreApplication::processEvents(); // the edit is committed from the event loop
     EXPECT_EQ(instrument.windowTitle(), "Unknown instrument");
     EXPECT_TRUE(app::GroupChanged);
+
+    // An empty or blank name, in either view, keeps the old one and is no rename.
+    for (const ListViewMode view : {ListViewMode::Report, ListViewMode::LargeIcons}) {
+        window->ListView1().setView(view);
+        QWidget* shown = view == ListViewMode::Report
+                             ? static_cast<QWidget*>(window->ListView1().reportView())
+                             : static_cast<QWidget*>(window->ListView1().iconView());
+        for (const char* blank : {"", "   "}) {
+            app::GroupChanged = app::ScheduleChanged = false;
+            window->ListView1().editLabel(item);
+            editor = openEditor(shown);
+            ASSERT_NE(editor, nullptr);
+            editor->setText(blank);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(item.text(), "Roof");
+            EXPECT_FALSE(app::GroupChanged);
+            EXPECT_FALSE(app::ScheduleChanged);
+        }
+    }
+    EXPECT_EQ(warnings.lines(), QStringList());
 }
 
 TEST_F(MainWindowTest, ListItemsKeysSelectionAndRemovedHandles) {
