@@ -7,6 +7,9 @@
 #include "ptypair.h"
 #include "qtprint.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace talvex::platform;
@@ -154,9 +157,16 @@ TEST_F(LineTest, AHandlerThatWaitsInsideTheEventStillHearsLaterArrivals) {
 
 TEST_F(LineTest, VanishingDeviceRaisesTheLineStateEventAndReleasesThePort) {
     auto pty = std::make_unique<PtyPair>();
+    // The line opens a name of this test's own: once freed, the pseudo-terminal's number may
+    // be another test's device, and opening it again would take that one.
+    QTemporaryDir dir;
+    const QString device = dir.filePath(QStringLiteral("vanishing-") + QFileInfo(dir.path()).fileName());
+    ASSERT_TRUE(QFile::link(pty->slaveDevice(), device));
     SerialLine line;
-    openOn(line, *pty);
-    ASSERT_TRUE(line.PortOpen());
+    line.setCommport(device);
+    line.setRThreshold(1);
+    line.setPortOpen(true);
+    ASSERT_TRUE(line.PortOpen()) << line.PortStatus().toStdString();
     SignalCount changed(&line, &SerialLine::lineStateChanged);
     bool openInHandler = true;
     QObject::connect(&line, &SerialLine::lineStateChanged, [&] { openInHandler = line.PortOpen(); });
@@ -176,6 +186,7 @@ TEST_F(LineTest, VanishingDeviceRaisesTheLineStateEventAndReleasesThePort) {
 
     // The device is gone for good: opening again reports it unavailable.
     pty.reset();
+    ASSERT_TRUE(QFile::remove(device));
     line.setPortOpen(true);
     EXPECT_FALSE(line.PortOpen());
     EXPECT_EQ(line.PortStatus(), "Connection unavailable");
