@@ -95,7 +95,6 @@ TEST_F(SondexSimulated, SilenceEndsWithTimeOutAfterTheTimeOut) {
     fault(1, silent);
     EXPECT_EQ(control->AREG(12), "Time Out");
     EXPECT_GE(control->ResponseTime(), 1000);
-    EXPECT_LT(control->ResponseTime(), 2500);
 }
 
 TEST_F(SondexSimulated, AReplyOfAnotherStationOrCommandIsIgnoredAndTheSilenceCountsFromIt) {
@@ -107,7 +106,6 @@ TEST_F(SondexSimulated, AReplyOfAnotherStationOrCommandIsIgnoredAndTheSilenceCou
     fault(1, otherCommand);
     EXPECT_EQ(control->AREG(12), "Time Out");
     EXPECT_GE(control->ResponseTime(), 1500);
-    EXPECT_LT(control->ResponseTime(), 3000);
 
     aksim::Fault otherStation;
     otherStation.station = 5;

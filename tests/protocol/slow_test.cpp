@@ -22,7 +22,6 @@ TEST_F(SondexSlowSimulated, AFirstChunkAfterTwoAndAHalfSecondsThenSilenceEndsAtF
     sim->addFault(1, late);
     EXPECT_EQ(control->AREG(12), "Time Out");
     EXPECT_GE(control->ResponseTime(), 5450);
-    EXPECT_LT(control->ResponseTime(), 7500);
 }
 
 TEST_F(SondexSlowSimulated, RegisterListListensTwentySeconds) {

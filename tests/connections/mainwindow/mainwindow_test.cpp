@@ -67,7 +67,7 @@ private:
 
 } // namespace
 
-TEST_F(MainWindowTest, LayoutToolBarMenusColumnsAndPicture) {
+TEST_F(MainWindowTest, LayoutToolBarMenusColumnsAndItems) {
     EXPECT_EQ(window->windowTitle(), "Talvex");
     EXPECT_EQ(window->size(), QSize(601, 403));
 
@@ -120,7 +120,8 @@ TEST_F(MainWindowTest, LayoutToolBarMenusColumnsAndPicture) {
     EXPECT_TRUE(window->Schedule().isActive());
     EXPECT_EQ(window->Schedule().interval(), 5000);
 
-    // A picture of the window, with a few connections, for a look by eye.
+    // A few connections: each shown whole with its model's picture, in the report and as
+    // large icons.
     const char* models[] = {"5125", "3350", "5120D", "5130", "6630", "6650", "5110"};
     for (int i = 0; i < 7; ++i) {
         ListItem item = addItem(QStringLiteral("Site %1").arg(i + 1), QStringLiteral("key %1").arg(i),
@@ -130,10 +131,27 @@ TEST_F(MainWindowTest, LayoutToolBarMenusColumnsAndPicture) {
     }
     window->show();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(window->grab().save(QDir::current().filePath("fList-report.png")));
+    auto picture = [&](int row) {
+        return report->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>().pixmap(16).toImage();
+    };
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_TRUE(report->viewport()->rect().contains(report->visualRect(report->model()->index(i, 0))))
+            << i;
+        EXPECT_FALSE(picture(i).isNull()) << i;
+    }
+    EXPECT_NE(picture(0), picture(1)); // a 5125 and a 3350 look different
     press("ID_LargeIcons");
     QCoreApplication::processEvents();
-    EXPECT_TRUE(window->grab().save(QDir::current().filePath("fList-largeicons.png")));
+    QListView* icons = window->ListView1().iconView();
+    ASSERT_TRUE(icons->isVisible());
+    QList<QRect> iconPlaces;
+    for (int i = 0; i < 7; ++i) {
+        const QRect at = icons->visualRect(icons->model()->index(i, 0));
+        EXPECT_TRUE(icons->viewport()->rect().contains(at)) << i;
+        for (const QRect& other : iconPlaces)
+            EXPECT_FALSE(at.intersects(other)) << i;
+        iconPlaces << at;
+    }
 }
 
 TEST_F(MainWindowTest, EveryToolReachesItsCommandAndUnknownIdsDoNothing) {

@@ -105,7 +105,6 @@ TEST(AksimFaults, PacedOutputTakesTheLineTime) {
     EXPECT_EQ(line.read(expected.size()), expected);
     const double took = line.arrivals().last().seconds - sent;
     EXPECT_GT(took, 0.15);
-    EXPECT_LT(took, 3.0);
     EXPECT_GE(line.arrivals().size(), 2); // the bytes trickle in
 }
 

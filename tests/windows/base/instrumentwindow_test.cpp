@@ -311,7 +311,7 @@ TEST(InstrumentWindowBase, AWindowThatNeverRanDisplayClosesAtOnceAndFreesNoSlot)
     EXPECT_EQ(item->subItem(StatusSubItem), "Active");
     EXPECT_EQ(scope.link.statuses, QStringList({"Not Connected"}));
     EXPECT_FALSE(scope.link.current);
-    waitUntil([&] { return alive.isNull(); }, 2000);
+    EXPECT_TRUE(waitUntil([&] { return alive.isNull(); }, 2000)); // and goes away
 }
 
 TEST(InstrumentWindowBase, CloseWithoutListItemStillReleasesTheLine) {
@@ -353,7 +353,7 @@ TEST(InstrumentWindowBase, ADroppedLineIsListedWithDateAndTime) {
         open.window->SaxComm2()->lineStateChanged(); // while the line is open: nothing
         EXPECT_TRUE(open.window->messageList().isEmpty());
         open.sim.stop();
-        waitUntil([&] { return !open.window->SaxComm2()->PortOpen(); }, 5000);
+        ASSERT_TRUE(waitUntil([&] { return !open.window->SaxComm2()->PortOpen(); }, 5000));
         QApplication::processEvents();
         if (reports) {
             ASSERT_EQ(open.window->messageList().size(), 1);
