@@ -10,6 +10,7 @@
 #include "platform/waiter.h"
 #include "protocol/propertybag.h"
 #include "protocol/vqsondex.h"
+#include "support/simdevice.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -136,7 +137,7 @@ struct OpenWindow {
         window = new InstrumentWindow(t, sondex::PropertyBag());
         platform::SerialLine* line = window->SaxComm2();
         line->setSettings(QStringLiteral("9600,n,8,1"));
-        line->setCommport(sim.slaveDevice());
+        line->setCommport(talvex::testing::linkedDevice(sim));
         line->setRThreshold(1);
         line->setPortOpen(true);
         EXPECT_TRUE(line->PortOpen());
@@ -184,7 +185,7 @@ TEST(InstrumentWindowBase, ConnectionCommandIsSentRawBeforeTheIdentification) {
     aksim::Simulator sim{instrument()};
     ASSERT_TRUE(sim.start());
     InstrumentWindow w(traits("5125"), sondex::PropertyBag());
-    w.SaxComm2()->setCommport(sim.slaveDevice());
+    w.SaxComm2()->setCommport(talvex::testing::linkedDevice(sim));
     w.SaxComm2()->setRThreshold(1);
     w.SaxComm2()->setPortOpen(true);
     w.VQSondex1()->CommControl(w.SaxComm2());
