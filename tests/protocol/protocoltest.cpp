@@ -52,6 +52,13 @@ void PtyMaster::write(const QByteArray& bytes) {
             QThread::msleep(1);
         }
     }
+    // The kernel hands the bytes to the slave side a moment later. Under a fake clock the
+    // line's wait would run its time-out meanwhile, so the bytes are awaited here in real
+    // time: the tests place an arrival at its fake moment, not a busy machine.
+    if (m_slaveFd >= 0 && !bytes.isEmpty()) {
+        pollfd readable{m_slaveFd, POLLIN, 0};
+        ::poll(&readable, 1, 2000);
+    }
 }
 
 QByteArray PtyMaster::read(int maxMs, qsizetype count) {
