@@ -3,6 +3,7 @@
 #include "app/settingsdb.h"
 #include "platform/clock.h"
 #include "platform/db/recordset.h"
+#include "platform/line/serialline.h"
 
 #include <limits>
 #include <stdexcept>
@@ -70,7 +71,7 @@ ConnectionSettings defaultConnectionSettings(const QDateTime& now) {
     s.Commport = 1;
     s.Active = false;
     s.Modem = true;
-    s.ModemName = QStringLiteral("COM1");
+    s.ModemName = QStringLiteral("");
     s.PhoneNumber = QStringLiteral("");
     s.DialingString = QStringLiteral("");
     s.AutoConnectTime = QStringLiteral("");
@@ -92,9 +93,16 @@ const ConnectionSettings& ConnectionSlotTable::operator[](int index) const {
     return slots_[size_t(index - First)];
 }
 
+QString defaultDevice() {
+    return platform::SerialLine::deviceNames().value(0);
+}
+
 void ConnectionSlotTable::fillDefaults() {
-    for (int i = First; i <= Last; ++i)
+    const QString device = defaultDevice(); // one look at the machine's ports for all slots
+    for (int i = First; i <= Last; ++i) {
         (*this)[i] = defaultConnectionSettings(platform::currentClock().now());
+        (*this)[i].ModemName = device;
+    }
 }
 
 ConnectionSlotTable& ConnectionSlots() {

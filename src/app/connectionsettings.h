@@ -63,8 +63,12 @@ struct ConnectionSettings {
 QString connectionKeyAt(const QDateTime& time);
 
 // The settings of a new connection, keyed by `now`: station "52", channels "75" and "48",
-// port 1, Modem true, device "COM1", "9600,n,8,1", location 1, font Terminal 9.
+// port 1, Modem true, no device, "9600,n,8,1", location 1, font Terminal 9.
 ConnectionSettings defaultConnectionSettings(const QDateTime& now);
+
+// The device a new connection starts with: the first one the line layer lists on this
+// machine, "" when it lists none.
+QString defaultDevice();
 
 // ConnectionSlots(-1 .. 100).
 class ConnectionSlotTable {
@@ -75,7 +79,8 @@ public:
     // std::out_of_range outside -1 .. 100.
     ConnectionSettings& operator[](int index);
     const ConnectionSettings& operator[](int index) const;
-    // Every slot to the defaults, each keyed by the clock's time when it is filled.
+    // Every slot to the defaults, each keyed by the clock's time when it is filled, with
+    // the default device.
     void fillDefaults();
 
 private:

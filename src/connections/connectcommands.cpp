@@ -24,6 +24,7 @@
 #include <QFont>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cmath>
 
 namespace talvex::connections {
@@ -148,6 +149,8 @@ void ConnectCommands::chooseModel(FList& window, ListItem item) {
     if (app::LoadConnectionSettings(key).Key != key) {
         app::ConnectionSettings& defaults = app::ConnectionSlots()[-1];
         defaults.Key = key;
+        // The machine's devices now, not at start-up: a port plugged in since then counts.
+        defaults.ModemName = app::defaultDevice();
         app::SaveConnectionSettings(defaults);
     }
     const int icon = iconIndexForModel(app::SelectedModel, item.icon());
@@ -214,16 +217,26 @@ void ConnectCommands::connect(FList& window) {
     ConnectionListView& list = window.ListView1();
     if (list.count() == 0)
         return;
+    const QString statusBefore = window.statusText();
     window.setStatusText(QStringLiteral("Attempting to Connect!"));
     // This command's own item and slot: what runs during the wait below cannot change them.
     ListItem item = list.selectedItem();
     CurrentListItem = item;
     const int slot = slotForNewWindow(item);
-    if (slot < 0)
+    if (slot < 0) {
+        // Its window was open and is in front again: nothing is being attempted.
+        window.setStatusText(statusBefore);
         return;
+    }
     const app::ConnectionSettings settings = app::ConnectionSlots()[slot];
     if (!settings.Modem) {
         freeSlot(slot); // nothing will be opened in it
+        return;
+    }
+    if (settings.ModemName.trimmed().isEmpty()) {
+        // Waiting for a line without a device would only end in "Port Not Opened!".
+        freeSlot(slot);
+        window.setStatusText(QStringLiteral("Port Not Opened! No device selected."));
         return;
     }
 
@@ -232,8 +245,7 @@ void ConnectCommands::connect(FList& window) {
     if (!instrument)
         return;
     platform::Waiter& waiter = platform::currentWaiter();
-    waiter.sleep(100);
-    waiter.pumpEvents();
+    platform::waitWithEvents(100, [&] { return !instrument; });
     waiter.pumpEvents();
     if (!instrument) {
         freeSlot(slot);

@@ -19,6 +19,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QToolButton>
 
 #include <algorithm>
@@ -32,6 +35,42 @@ Q_LOGGING_CATEGORY(lcSchedule, "talvex.schedule")
 namespace {
 
 constexpr int kMsPerDay = 24 * 60 * 60 * 1000;
+constexpr int kMinutesPerDay = 24 * 60;
+
+QString timeOfDayText(int minutes) {
+    return QStringLiteral("%1:%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+// What a time field's text holds: hours of one or two digits, then optionally a colon and
+// up to two minute digits. Acceptable when it names a time (complete when it shows two
+// minute digits), Intermediate while typing can still make it one, else Invalid.
+struct TypedTime {
+    QValidator::State state = QValidator::Invalid;
+    bool complete = false;
+    int minutes = 0;
+};
+
+TypedTime readTypedTime(const QString& text) {
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,2})(:(\\d{0,2}))?$"));
+    const QString trimmed = text.trimmed();
+    TypedTime typed;
+    if (trimmed.isEmpty()) {
+        typed.state = QValidator::Intermediate;
+        return typed;
+    }
+    const QRegularExpressionMatch match = form.match(trimmed);
+    if (!match.hasMatch())
+        return typed;
+    const int hours = match.captured(1).toInt();
+    const QString minuteDigits = match.captured(3);
+    const int minutes = minuteDigits.isEmpty() ? 0 : minuteDigits.toInt();
+    if (hours > 23 || minutes > 59)
+        return typed;
+    typed.state = QValidator::Acceptable;
+    typed.complete = minuteDigits.size() == 2;
+    typed.minutes = hours * 60 + minutes;
+    return typed;
+}
 
 QPointer<fs3310> g_dialog;
 
@@ -92,13 +131,11 @@ template <typename Step> void skipping(const char* what, Step&& step) {
 
 // --- CWNumEdit ---------------------------------------------------------------------------
 
-CWNumEdit::CWNumEdit(QWidget* parent) : QTimeEdit(parent) {
-    setDisplayFormat(QStringLiteral("h:mm"));
-    setTimeRange(QTime(0, 0), QTime(23, 59, 59));
+CWNumEdit::CWNumEdit(QWidget* parent) : QAbstractSpinBox(parent) {
     setWrapping(false);
-    setTime(QTime(0, 0));
-    connect(this, &QTimeEdit::userTimeChanged, this,
-            [this](QTime time) { m_value = double(time.msecsSinceStartOfDay()) / kMsPerDay; });
+    showMinutes(0);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { takeTypedText(false); });
+    connect(this, &QAbstractSpinBox::editingFinished, this, [this] { takeTypedText(true); });
 }
 
 void CWNumEdit::setValue(double value) {
@@ -111,24 +148,63 @@ void CWNumEdit::setValue(double value) {
         ms = 0;
     // A time of day keeps its exact value; one beyond a day becomes the time it shows.
     m_value = value < 1.0 ? value : double(ms) / kMsPerDay;
-    const QSignalBlocker block(this);
-    setTime(QTime::fromMSecsSinceStartOfDay(int(ms)));
+    showMinutes(shownMinutes());
+}
+
+int CWNumEdit::shownMinutes() const {
+    // Seconds are kept in the value but not shown, as "h:nn" shows none.
+    const qint64 ms = std::llround(m_value * kMsPerDay);
+    return int(std::clamp<qint64>(ms / 60000, 0, kMinutesPerDay - 1));
+}
+
+void CWNumEdit::showMinutes(int minutes) {
+    lineEdit()->setText(timeOfDayText(minutes));
 }
 
 void CWNumEdit::stepBy(int steps) {
-    const int last = maximumTime().msecsSinceStartOfDay();
-    const int ms = std::clamp(time().msecsSinceStartOfDay() + steps * 60 * 1000, 0, last);
-    setTime(QTime::fromMSecsSinceStartOfDay(ms));
-    m_value = double(ms) / kMsPerDay;
+    const int minutes = std::clamp(shownMinutes() + steps, 0, kMinutesPerDay - 1);
+    m_value = double(minutes) / kMinutesPerDay;
+    showMinutes(minutes);
 }
 
 QAbstractSpinBox::StepEnabled CWNumEdit::stepEnabled() const {
     StepEnabled enabled = StepNone;
-    if (time() > minimumTime())
+    if (shownMinutes() > 0)
         enabled |= StepDownEnabled;
-    if (time() < maximumTime())
+    if (shownMinutes() < kMinutesPerDay - 1)
         enabled |= StepUpEnabled;
     return enabled;
+}
+
+QValidator::State CWNumEdit::validate(QString& input, int&) const {
+    const TypedTime typed = readTypedTime(input);
+    if (typed.state == QValidator::Acceptable && !typed.complete)
+        return QValidator::Intermediate; // completed when the edit ends
+    return typed.state;
+}
+
+void CWNumEdit::fixup(QString& input) const {
+    const TypedTime typed = readTypedTime(input);
+    if (typed.state == QValidator::Acceptable)
+        input = timeOfDayText(typed.minutes);
+}
+
+void CWNumEdit::takeTypedText(bool finished) {
+    const TypedTime typed = readTypedTime(lineEdit()->text());
+    if (typed.state == QValidator::Acceptable && (typed.complete || finished))
+        m_value = double(typed.minutes) / kMinutesPerDay;
+    if (finished)
+        showMinutes(shownMinutes()); // the time in its own form, or the one held before
+}
+
+QSize CWNumEdit::sizeHint() const {
+    ensurePolished();
+    // Room for the widest time and the step buttons.
+    QSize text(fontMetrics().horizontalAdvance(QStringLiteral("23:59 ")) + 2,
+               lineEdit()->sizeHint().height());
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    return style()->sizeFromContents(QStyle::CT_SpinBox, &option, text, this);
 }
 
 // --- fs3310 ------------------------------------------------------------------------------

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QAbstractSpinBox>
 #include <QList>
 #include <QLoggingCategory>
 #include <QString>
-#include <QTimeEdit>
 #include <QWidget>
 
 class QCheckBox;
@@ -22,7 +22,12 @@ class FList;
 // A time of day held as a fraction of a day (0 is 0:00, 0.5 is 12:00), shown "h:nn" and
 // stepped by one minute. The value stays within one day: a time of day at or past 24:00
 // would be listed and found due again at every scheduler tick.
-class CWNumEdit : public QTimeEdit {
+//
+// The time is typed as plain text in the shown form ("20:21", "7:05"), so a whole time can
+// be typed over the field in one go; keys that cannot lead to a time are refused. Hours
+// alone ("20") or a one-digit minute ("20:7") are completed when the edit ends (Enter or
+// leaving the field); an emptied field goes back to the time it held.
+class CWNumEdit : public QAbstractSpinBox {
     Q_OBJECT
 public:
     explicit CWNumEdit(QWidget* parent = nullptr);
@@ -32,13 +37,21 @@ public:
     // one is 0:00, and a value that is no number is refused.
     void setValue(double value);
 
-    // A step is one minute, whichever part of the time the cursor stands in.
+    // A step is one minute, wherever the cursor stands.
     void stepBy(int steps) override;
+    QValidator::State validate(QString& input, int& pos) const override;
+    void fixup(QString& input) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     StepEnabled stepEnabled() const override;
 
 private:
+    int shownMinutes() const;
+    void showMinutes(int minutes);
+    void takeTypedText(bool finished);
+
     double m_value = 0.0;
 };
 

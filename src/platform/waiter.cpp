@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace talvex::platform {
 
@@ -39,17 +40,28 @@ Waiter& Waiter::production() {
     return waiter;
 }
 
+void waitWithEvents(int ms, const std::function<bool()>& done) {
+    Clock& clock = currentClock();
+    Waiter& waiter = currentWaiter();
+    const double end = clock.seconds() + ms / 1000.0;
+    for (double left = end - clock.seconds(); left > 0 && !(done && done()); left = end - clock.seconds())
+        waiter.waitEvents(std::max(1, static_cast<int>(std::ceil(left * 1000))));
+}
+
 void waitSecondChanges(int changes, int passMs, PassEvents events, const std::function<bool()>& done) {
     Clock& clock = currentClock();
     Waiter& waiter = currentWaiter();
-    // Sleeping passMs each, this many passes outlast the wanted changes of a clock that moves.
+    // Waiting passMs each, this many passes outlast the wanted changes of a clock that moves.
     const int maxPasses = (changes + 1) * 1000 / std::max(1, passMs);
     qint64 remembered = clock.now().toSecsSinceEpoch();
     int seen = 0;
     for (int pass = 0; pass < maxPasses; ++pass) {
+        if (done && done())
+            return;
         if (events == PassEvents::Run)
-            waiter.pumpEvents();
-        waiter.sleep(passMs);
+            waitWithEvents(passMs, done);
+        else
+            waiter.sleep(passMs);
         const qint64 now = clock.now().toSecsSinceEpoch();
         if (now != remembered) {
             ++seen;
@@ -60,9 +72,13 @@ void waitSecondChanges(int changes, int passMs, PassEvents events, const std::fu
     }
 }
 
-void FakeClockWaiter::sleep(int ms) { clock_.advanceMs(ms); }
+void FakeClockWaiter::sleep(int ms) {
+    clock_.advanceMs(ms);
+}
 
-void FakeClockWaiter::pumpEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void FakeClockWaiter::pumpEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void FakeClockWaiter::waitEvents(int maxMs) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);

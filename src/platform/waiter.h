@@ -24,14 +24,20 @@ public:
 using WaiterSeam = Seam<Waiter>;
 template <> Waiter* Seam<Waiter>::override_;
 
-inline Waiter& currentWaiter() { return WaiterSeam::get(); }
+inline Waiter& currentWaiter() {
+    return WaiterSeam::get();
+}
 
-// Whether a pass of waitSecondChanges lets the pending events run before it sleeps.
+// Lets events run for up to `ms` on the clock, ending early once `done` holds, so the
+// program stays responsive while it waits.
+void waitWithEvents(int ms, const std::function<bool()>& done = {});
+
+// Whether a pass of waitSecondChanges handles events while it waits or only sleeps.
 enum class PassEvents { Run, Hold };
 
-// Waits, in passes that each (with PassEvents::Run) let pending events run and then sleep
-// passMs, until the wall clock's second has changed `changes` times or, after a pass, `done`
-// holds. A clock that does not move ends it after the passes that many seconds would take.
+// Waits, in passes of passMs that (with PassEvents::Run) handle events meanwhile, until the
+// wall clock's second has changed `changes` times or `done` holds (looked at before each pass
+// and after it). A clock that does not move ends it after the passes that many seconds take.
 void waitSecondChanges(int changes, int passMs, PassEvents events, const std::function<bool()>& done = {});
 
 // Test stand-in: handles pending events without waiting, and moves a fake clock by the

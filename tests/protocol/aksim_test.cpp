@@ -227,7 +227,7 @@ TEST_F(SondexSimulated, CommandLineToolPrintsTheReplyAndTheResults) {
     auto run = [&](const QStringList& command, QByteArray* out) {
         QProcess process;
         process.setProgram(QStringLiteral(AKCLI_PATH));
-        process.setArguments(QStringList{"--port", sim->slaveDevice()} + command);
+        process.setArguments(QStringList{"--port", device} + command);
         process.setProcessEnvironment(environment);
         process.start();
         EXPECT_TRUE(process.waitForFinished(30000));

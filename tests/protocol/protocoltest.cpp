@@ -1,7 +1,10 @@
 #include "protocoltest.h"
 
+#include "support/testenv.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QThread>
 
 #include <fcntl.h>
@@ -22,12 +25,15 @@ PtyMaster::PtyMaster() {
         m_fd = -1;
         return;
     }
-    m_slave = QString::fromLocal8Bit(::ptsname(m_fd));
-    m_slaveFd = ::open(m_slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    const QByteArray slave = ::ptsname(m_fd);
+    m_slaveFd = ::open(slave.constData(), O_RDWR | O_NOCTTY);
+    m_slave = talvex::testing::privateDevicePath();
+    QFile::link(QString::fromLocal8Bit(slave), m_slave);
     ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
 }
 
 PtyMaster::~PtyMaster() {
+    QFile::remove(m_slave);
     if (m_slaveFd >= 0)
         ::close(m_slaveFd);
     if (m_fd >= 0)
@@ -45,6 +51,13 @@ void PtyMaster::write(const QByteArray& bytes) {
             QCoreApplication::processEvents();
             QThread::msleep(1);
         }
+    }
+    // The kernel hands the bytes to the slave side a moment later. Under a fake clock the
+    // line's wait would run its time-out meanwhile, so the bytes are awaited here in real
+    // time: the tests place an arrival at its fake moment, not a busy machine.
+    if (m_slaveFd >= 0 && !bytes.isEmpty()) {
+        pollfd readable{m_slaveFd, POLLIN, 0};
+        ::poll(&readable, 1, 2000);
     }
 }
 

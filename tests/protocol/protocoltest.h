@@ -35,6 +35,7 @@ public:
     PtyMaster& operator=(const PtyMaster&) = delete;
 
     bool isOpen() const { return m_fd >= 0; }
+    // The slave device, by a name of the test's own that goes with the pair.
     QString slaveDevice() const { return m_slave; }
     void write(const QByteArray& bytes);
     // Collects what the line sent, running events, until `count` bytes (any when -1 and

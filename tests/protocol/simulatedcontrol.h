@@ -4,6 +4,7 @@
 #include "aksim/aksim.h"
 #include "protocol/vqsondex.h"
 #include "protocoltest.h"
+#include "support/simdevice.h"
 
 #include <gtest/gtest.h>
 
@@ -37,10 +38,11 @@ protected:
         sim = std::make_unique<aksim::Simulator>(std::move(scenario));
         QString error;
         ASSERT_TRUE(sim->start(&error)) << error.toStdString();
+        device = talvex::testing::linkedDevice(*sim);
     }
     void start(aksim::Scenario scenario = instrument()) {
         startSimulator(std::move(scenario));
-        line = sondex::testing::openLine(sim->slaveDevice());
+        line = sondex::testing::openLine(device);
         ASSERT_TRUE(line->PortOpen()) << line->PortStatus().toStdString();
         control.reset(VQSondex::create({}));
         control->CommControl(line.get());
@@ -53,6 +55,7 @@ protected:
     void fault(int request, aksim::Fault f) { sim->addFault(request, std::move(f)); }
 
     std::unique_ptr<aksim::Simulator> sim;
+    QString device; // the simulator's device, by the test's own name
     std::unique_ptr<talvex::platform::SerialLine> line;
     std::unique_ptr<VQSondex> control;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/programfolder.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace talvex::testing {
@@ -18,8 +19,18 @@ TestEnvironment::TestEnvironment() {
     platform::redirectUserSettings(g_settings);
 }
 
-QString TestEnvironment::programFolder() { return g_home; }
-QString TestEnvironment::userSettingsFolder() { return g_settings; }
+QString TestEnvironment::programFolder() {
+    return g_home;
+}
+QString TestEnvironment::userSettingsFolder() {
+    return g_settings;
+}
+
+QString privateDevicePath() {
+    static QTemporaryDir folder;
+    static int made = 0;
+    return QDir(folder.path()).filePath(QStringLiteral("line-%1").arg(++made));
+}
 
 QByteArray readFileBytes(const QString& path) {
     QFile file(path);

@@ -17,6 +17,13 @@ private:
     QTemporaryDir settings_;
 };
 
+// A fresh path of this test process's own, for a link to a pseudo-terminal's slave device
+// that the test opens instead of "/dev/pts/N". A serial port is locked by the name it is
+// opened with, and a freed pseudo-terminal's number soon names another process's device; a
+// name of the process's own is never shared. Whoever makes the link removes it when the
+// device goes, so that the name cannot lead to a reused number.
+QString privateDevicePath();
+
 // Reads a whole file's bytes (empty when missing).
 QByteArray readFileBytes(const QString& path);
 

@@ -57,6 +57,8 @@ public:
         }
         const QPersistentModelIndex edited(index);
         const QString newText = line->text();
+        if (newText.trimmed().isEmpty())
+            return; // a connection keeps a name it can be found by: an empty one is no edit
         m_list.labelEdited(edited, newText);
         if (edited.isValid())
             model->setData(edited, newText, Qt::EditRole);
@@ -131,7 +133,8 @@ ConnectionListView::ConnectionListView(QWidget* parent)
     for (int c = 0; c < 4; ++c)
         m_model->setHeaderData(c, Qt::Horizontal, QString::fromLatin1(kColumnTitles[c]));
 
-    auto* delegate = new LabelDelegate(*this);
+    // One delegate per view: a view hears every closeEditor of its delegate, also for the
+    // other view's editors, and warns about each of those.
     const auto triggers = QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked;
 
     m_report->setModel(m_model);
@@ -141,7 +144,7 @@ ConnectionListView::ConnectionListView(QWidget* parent)
     m_report->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_report->setSelectionMode(QAbstractItemView::SingleSelection);
     m_report->setEditTriggers(triggers);
-    m_report->setItemDelegate(delegate);
+    m_report->setItemDelegate(new LabelDelegate(*this));
     m_report->setIconSize(QSize(SmallIconSize, SmallIconSize));
     m_report->header()->setStretchLastSection(false);
     m_report->header()->setSectionsMovable(false);
@@ -155,7 +158,7 @@ ConnectionListView::ConnectionListView(QWidget* parent)
     delete own;
     m_icons->setSelectionMode(QAbstractItemView::SingleSelection);
     m_icons->setEditTriggers(triggers);
-    m_icons->setItemDelegate(delegate);
+    m_icons->setItemDelegate(new LabelDelegate(*this));
     m_icons->setMovement(QListView::Static);
     m_icons->setResizeMode(QListView::Adjust);
     m_icons->setWrapping(true);

@@ -89,7 +89,8 @@ public:
 
 Q_SIGNALS:
     // A label edit was confirmed with `newText`; the item still holds its old text and the
-    // new one is written when the handlers have returned.
+    // new one is written when the handlers have returned. An empty or blank label is no
+    // edit: the item keeps its name and nothing is raised.
     void afterLabelEdit(const talvex::connections::ListItem& item, const QString& newText);
 
 private:

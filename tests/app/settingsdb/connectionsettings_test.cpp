@@ -4,6 +4,7 @@
 #include "app/settingsdb.h"
 #include "dbtestutil.h"
 #include "platform/clock.h"
+#include "platform/line/serialline.h"
 #include "platform/messagebox.h"
 
 #include <QDir>
@@ -88,7 +89,8 @@ TEST(ConnectionSlots, StartUpFillsEverySlotWithTheDefaults) {
         EXPECT_EQ(s.Commport, 1);
         EXPECT_FALSE(s.Active);
         EXPECT_TRUE(s.Modem);
-        EXPECT_EQ(s.ModemName, "COM1");
+        // The first device of this machine, not a name from another system.
+        EXPECT_EQ(s.ModemName, SerialLine::deviceNames().value(0));
         EXPECT_EQ(s.PhoneNumber, "");
         EXPECT_FALSE(s.Config.isValid());
         EXPECT_EQ(s.PortSettings, "9600,n,8,1");

@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "app/startupstate.h"
 #include "connections/mainwindow/flist.h"
+#include "platform/line/serialline.h"
 #include "platform/messagebox.h"
 #include "platform/programfolder.h"
 #include "platform/toolbar/toolbarhost.h"
@@ -124,7 +125,7 @@ TEST_F(StartupTest, EmptyProgramFolderGetsTheDatabaseAndThePortDefaults) {
     EXPECT_EQ(app::PlotColors[7], QColor(128, 128, 128));
     EXPECT_TRUE(app::ConnectionSlots()[-1].Modem);
     EXPECT_FALSE(app::ConnectionSlots()[100].Active);
-    EXPECT_EQ(app::ConnectionSlots()[100].ModemName, "COM1");
+    EXPECT_EQ(app::ConnectionSlots()[100].ModemName, platform::SerialLine::deviceNames().value(0));
 }
 
 TEST_F(StartupTest, RecentGroupsAreClearedOnlyWhenTheDatabaseIsNew) {

@@ -2,6 +2,8 @@
 
 #include "connections/commandeditor.h"
 #include "connections/mainwindow/modelicons.h"
+#include "platform/line/modemconfig.h"
+#include "platform/line/serialline.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -36,6 +38,9 @@ using ConnectionCommandsTest = ConnectTest;
 TEST_F(ConnectionCommandsTest, NewConnectionOkAtOnce) {
     platform::FakeClock clock(QDateTime(QDate(2026, 3, 4), QTime(9, 5, 7)));
     platform::ClockSeam::Override useClock(clock);
+    // Configured after start-up, so the machine lists at least this device when the
+    // connection is made.
+    platform::setModemEntries({{QStringLiteral("Bench Modem"), QStringLiteral("/dev/null"), QString()}});
     chooseType(-1);
     press("ID_NewConn");
     ASSERT_EQ(list().count(), 1);
@@ -53,6 +58,11 @@ TEST_F(ConnectionCommandsTest, NewConnectionOkAtOnce) {
     EXPECT_TRUE(row.Modem);
     EXPECT_EQ(row.StationNumber.toString(), "52");
     EXPECT_EQ(row.PortSettings, "9600,n,8,1");
+    // The first device the machine lists (its serial ports come before the modems).
+    const QStringList devices = platform::SerialLine::deviceNames();
+    ASSERT_TRUE(devices.contains("Bench Modem"));
+    EXPECT_EQ(row.ModemName, devices.first());
+    platform::setModemEntries({});
 }
 
 TEST_F(ConnectionCommandsTest, NewConnectionsInOneSecondGetTheNextFreeKey) {

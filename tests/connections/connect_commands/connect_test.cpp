@@ -93,8 +93,10 @@ TEST_F(ConnectCommandTest, ConnectOnAnOpenConnectionRestoresItsWindow) {
     ASSERT_NE(w, nullptr);
     w->showMinimized();
     const int requests = a.sim.requests().size();
+    const QString status = window->statusText();
+    ASSERT_EQ(status, "Connected");
     press("ID_Connect");
-    EXPECT_EQ(window->statusText(), "Attempting to Connect!");
+    EXPECT_EQ(window->statusText(), status); // nothing is left "attempting"
     EXPECT_FALSE(w->windowState() & Qt::WindowMinimized);
     EXPECT_FALSE(slotTaken(1));
     EXPECT_EQ(windowOf(item.key()), w);
@@ -152,6 +154,56 @@ TEST_F(ConnectCommandTest, AConnectionThatMayNotBeOpenedTakesNoSlot) {
     select(bare);
     press("ID_Connect");
     EXPECT_FALSE(slotTaken(0));
+}
+
+TEST_F(ConnectCommandTest, AConnectionWithoutADeviceSaysSoAtOnce) {
+    platform::FakeClock clock;
+    platform::ClockSeam::Override useClock(clock);
+    platform::FakeClockWaiter waiter(clock);
+    platform::WaiterSeam::Override useWaiter(waiter);
+    for (const QString& device : {QString(), QStringLiteral("  ")}) {
+        const ListItem item = addConnection("No device", "08-08-2026 08:08:10", "5125", device);
+        select(item);
+        const double start = clock.seconds();
+        press("ID_Connect");
+        EXPECT_EQ(clock.seconds(), start); // no wait for a line that cannot open
+        EXPECT_EQ(window->statusText(), "Port Not Opened! No device selected.");
+        EXPECT_FALSE(slotTaken(0));
+        EXPECT_EQ(windowOf(item.key()), nullptr);
+        EXPECT_EQ(item.subItem(StatusColumn), "Inactive");
+        list().remove(item);
+    }
+}
+
+namespace {
+
+// The program's own waits, counting the ones that hold every event back.
+class CountingWaiter : public platform::Waiter {
+public:
+    void sleep(int ms) override {
+        ++blockingSleeps;
+        platform::Waiter::production().sleep(ms);
+    }
+    void pumpEvents() override { platform::Waiter::production().pumpEvents(); }
+    void waitEvents(int maxMs) override { platform::Waiter::production().waitEvents(maxMs); }
+    int blockingSleeps = 0;
+};
+
+} // namespace
+
+TEST_F(ConnectCommandTest, ConnectWaitsWithEventsRunning) {
+    SimulatedInstrument a("5125");
+    const ListItem item = addConnection("A", "08-08-2026 08:08:11", "5125", a.device());
+    CountingWaiter waiter;
+    platform::WaiterSeam::Override useWaiter(waiter);
+    bool handledDuringConnect = false;
+    bool connecting = true;
+    QTimer::singleShot(0, window.get(), [&] { handledDuringConnect = connecting; });
+    press("ID_Connect");
+    connecting = false;
+    EXPECT_EQ(item.subItem(StatusColumn), "Active");
+    EXPECT_EQ(waiter.blockingSleeps, 0);
+    EXPECT_TRUE(handledDuringConnect);
 }
 
 TEST_F(ConnectCommandTest, DisplayOnlyOpensAWindowWithoutALine) {

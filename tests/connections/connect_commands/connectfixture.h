@@ -13,6 +13,7 @@
 #include "platform/messagebox.h"
 #include "platform/toolbar/toolbarhost.h"
 #include "platform/waiter.h"
+#include "support/simdevice.h"
 #include "windows/framework/instrumentwindow.h"
 
 #include <QApplication>
@@ -121,9 +122,13 @@ struct SimulatedInstrument {
     explicit SimulatedInstrument(const aksim::Scenario& scenario) : sim(scenario) {
         QString error;
         EXPECT_TRUE(sim.start(&error)) << error.toStdString();
+        m_device = linkedDevice(sim);
     }
     explicit SimulatedInstrument(const QString& model) : SimulatedInstrument(instrumentScenario(model)) {}
-    QString device() const { return sim.slaveDevice(); }
+    QString device() const { return m_device; }
+
+private:
+    QString m_device; // by the test's own name
 };
 
 } // namespace talvex::testing

@@ -3,6 +3,7 @@
 #include "mainwindowfixture.h"
 #include "platform/db/dberror.h"
 #include "windows/framework/drivablewindow.h"
+#include "platform/line/qtprint.h"
 
 #include <QAction>
 #include <QDir>
@@ -40,9 +41,34 @@ QLineEdit* openEditor(QWidget* view) {
     return nullptr;
 }
 
+// Collects the warnings Qt prints while it lives.
+class WarningLog {
+public:
+    WarningLog() {
+        s_previous = qInstallMessageHandler(&WarningLog::handle);
+        s_log = &m_lines;
+    }
+    ~WarningLog() {
+        qInstallMessageHandler(s_previous);
+        s_log = nullptr;
+    }
+    const QStringList& lines() const { return m_lines; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type >= QtWarningMsg && s_log)
+            s_log->append(text);
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QStringList* s_log = nullptr;
+    QStringList m_lines;
+};
+
 } // namespace
 
-TEST_F(MainWindowTest, LayoutToolBarMenusColumnsAndPicture) {
+TEST_F(MainWindowTest, LayoutToolBarMenusColumnsAndItems) {
     EXPECT_EQ(window->windowTitle(), "Talvex");
     EXPECT_EQ(window->size(), QSize(601, 403));
 
@@ -95,7 +121,8 @@ TEST_F(MainWindowTest, LayoutToolBarMenusColumnsAndPicture) {
     EXPECT_TRUE(window->Schedule().isActive());
     EXPECT_EQ(window->Schedule().interval(), 5000);
 
-    // A picture of the window, with a few connections, for a look by eye.
+    // A few connections: each shown whole with its model's picture, in the report and as
+    // large icons.
     const char* models[] = {"5125", "3350", "5120D", "5130", "6630", "6650", "5110"};
     for (int i = 0; i < 7; ++i) {
         ListItem item = addItem(QStringLiteral("Site %1").arg(i + 1), QStringLiteral("key %1").arg(i),
@@ -105,10 +132,27 @@ TEST_F(MainWindowTest, LayoutToolBarMenusColumnsAndPicture) {
     }
     window->show();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(window->grab().save(QDir::current().filePath("fList-report.png")));
+    auto picture = [&](int row) {
+        return report->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>().pixmap(16).toImage();
+    };
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_TRUE(report->viewport()->rect().contains(report->visualRect(report->model()->index(i, 0))))
+            << i;
+        EXPECT_FALSE(picture(i).isNull()) << i;
+    }
+    EXPECT_NE(picture(0), picture(1)); // a 5125 and a 3350 look different
     press("ID_LargeIcons");
     QCoreApplication::processEvents();
-    EXPECT_TRUE(window->grab().save(QDir::current().filePath("fList-largeicons.png")));
+    QListView* icons = window->ListView1().iconView();
+    ASSERT_TRUE(icons->isVisible());
+    QList<QRect> iconPlaces;
+    for (int i = 0; i < 7; ++i) {
+        const QRect at = icons->visualRect(icons->model()->index(i, 0));
+        EXPECT_TRUE(icons->viewport()->rect().contains(at)) << i;
+        for (const QRect& other : iconPlaces)
+            EXPECT_FALSE(at.intersects(other)) << i;
+        iconPlaces << at;
+    }
 }
 
 TEST_F(MainWindowTest, EveryToolReachesItsCommandAndUnknownIdsDoNothing) {
@@ -201,6 +245,7 @@ TEST_F(MainWindowTest, RenameInPlaceRenamesTheOpenWindowOfTheConnection) {
     connections::registerLoadedWindow(&instrument);
 
     window->show();
+    WarningLog warnings;
     window->ListView1().editLabel(item);
     auto* editor = openEditor(window->ListView1().reportView());
     ASSERT_NE(editor, nullptr);
@@ -208,6 +253,7 @@ TEST_F(MainWindowTest, RenameInPlaceRenamesTheOpenWindowOfTheConnection) {
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents(); // the edit is committed from the event loop
 
+    EXPECT_EQ(warnings.lines(), QStringList());
     EXPECT_EQ(item.text(), "Roof site");
     EXPECT_EQ(instrument.windowTitle(), "Roof site 5125 Version 1.000 Serial 00042");
     EXPECT_EQ(stranger.windowTitle(), "Site A 5125 Version 1.000");
@@ -227,6 +273,27 @@ TEST_F(MainWindowTest, RenameInPlaceRenamesTheOpenWindowOfTheConnection) {
     QCoreApplication::processEvents(); // the edit is committed from the event loop
     EXPECT_EQ(instrument.windowTitle(), "Unknown instrument");
     EXPECT_TRUE(app::GroupChanged);
+
+    // An empty or blank name, in either view, keeps the old one and is no rename.
+    for (const ListViewMode view : {ListViewMode::Report, ListViewMode::LargeIcons}) {
+        window->ListView1().setView(view);
+        QWidget* shown = view == ListViewMode::Report
+                             ? static_cast<QWidget*>(window->ListView1().reportView())
+                             : static_cast<QWidget*>(window->ListView1().iconView());
+        for (const char* blank : {"", "   "}) {
+            app::GroupChanged = app::ScheduleChanged = false;
+            window->ListView1().editLabel(item);
+            editor = openEditor(shown);
+            ASSERT_NE(editor, nullptr);
+            editor->setText(blank);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(item.text(), "Roof");
+            EXPECT_FALSE(app::GroupChanged);
+            EXPECT_FALSE(app::ScheduleChanged);
+        }
+    }
+    EXPECT_EQ(warnings.lines(), QStringList());
 }
 
 TEST_F(MainWindowTest, ListItemsKeysSelectionAndRemovedHandles) {

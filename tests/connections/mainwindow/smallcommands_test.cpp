@@ -146,18 +146,37 @@ TEST_F(SmallCommandsTest, SystemInformationUsesOneLineOfItsOwn) {
 }
 
 TEST_F(SmallCommandsTest, AboutBoxShowsVersionAndClosesOnAKey) {
-    QTimer::singleShot(0, [] {
-        auto* about = qobject_cast<app::fTalvexAbout*>(QApplication::activeModalWidget());
-        ASSERT_NE(about, nullptr);
-        EXPECT_EQ(about->lblProductName()->text(), "Talvex");
-        EXPECT_EQ(about->lblCompanyProduct()->text(),
-                  app::versionText(TALVEX_VERSION_MAJOR, TALVEX_VERSION_MINOR, TALVEX_VERSION_REVISION,
-                                   TALVEX_VERSION_REVISION != 0));
-        QTest::keyClick(about, Qt::Key_A);
-    });
+    const QString number = QStringLiteral("%1.%2.%3")
+                               .arg(TALVEX_VERSION_MAJOR)
+                               .arg(TALVEX_VERSION_MINOR)
+                               .arg(TALVEX_VERSION_REVISION);
+    for (const bool beta : {false, true}) {
+        app::IsBeta = beta;
+        QString product, version;
+        bool closedByTheKey = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* about = qobject_cast<app::fTalvexAbout*>(modal);
+            if (!about) {
+                if (modal)
+                    modal->close(); // not the About box: end the wait all the same
+                return;
+            }
+            product = about->lblProductName()->text();
+            version = about->lblCompanyProduct()->text();
+            QTest::keyClick(about, Qt::Key_A);
+            closedByTheKey = !about->isVisible();
+        });
+        press("ID_AboutTalvex");
+        EXPECT_EQ(product, "Talvex");
+        EXPECT_EQ(version, "Version " + number + (beta ? " Beta" : ""));
+        EXPECT_TRUE(closedByTheKey);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
     app::IsBeta = TALVEX_VERSION_REVISION != 0;
-    press("ID_AboutTalvex");
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // Plain integers, whatever the numbers.
+    EXPECT_EQ(app::versionText(2, 1, 0, false), "Version 2.1.0");
+    EXPECT_EQ(app::versionText(10, 0, 13, true), "Version 10.0.13 Beta");
 }
 
 TEST_F(SmallCommandsTest, ConversionDialogIsShownWithoutBlocking) {

@@ -1,9 +1,11 @@
 #include "connections/scheduler/schedulefixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -281,7 +283,7 @@ TEST_F(ScheduleDialogTest, TimeEditStepsByMinutesWithinOneDay) {
     EXPECT_EQ(edit.text(), "23:59");
     EXPECT_LT(edit.Value(), 1.0);
     edit.setValue(dayFraction(9, 15));
-    edit.setCurrentSection(QDateTimeEdit::HourSection); // a step is a minute wherever the cursor is
+    edit.findChild<QLineEdit*>()->setCursorPosition(0); // a step is a minute wherever the cursor is
     edit.stepBy(-2);
     EXPECT_EQ(edit.text(), "9:13");
     EXPECT_DOUBLE_EQ(edit.Value(), dayFraction(9, 13));
@@ -290,6 +292,64 @@ TEST_F(ScheduleDialogTest, TimeEditStepsByMinutesWithinOneDay) {
     EXPECT_EQ(edit.Value(), 0.0);
     edit.setValue(std::nan(""));
     EXPECT_EQ(edit.Value(), 0.0);
+}
+
+// Sends the keys of `text` to `widget` as the keyboard would.
+void typeKeys(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        const int key = c.isDigit() ? Qt::Key_0 + c.digitValue() : c == u':' ? Qt::Key_Colon : Qt::Key_Space;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+void pressKey(QWidget* widget, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+}
+
+TEST_F(ScheduleDialogTest, TimeIsTypedOverTheFieldInOneGo) {
+    struct Case {
+        const char* typed;
+        const char* shown; // after Enter
+        int hours, minutes;
+    };
+    // Keys that cannot lead to a time are refused as they are typed: "24:00" keeps "2:00".
+    const Case cases[] = {{"20:21", "20:21", 20, 21}, {"7:05", "7:05", 7, 5},  {"07:05", "7:05", 7, 5},
+                          {"23:59", "23:59", 23, 59}, {"20", "20:00", 20, 0},  {"20:", "20:00", 20, 0},
+                          {"20:7", "20:07", 20, 7},   {"24:00", "2:00", 2, 0}, {"9:60", "9:06", 9, 6},
+                          {"", "12:00", 12, 0}};
+    for (const Case& c : cases) {
+        connections::CWNumEdit edit;
+        edit.setValue(0.5);
+        edit.show();
+        edit.selectAll(); // as entering the field with Tab does
+        typeKeys(&edit, QString::fromLatin1(c.typed));
+        if (QString::fromLatin1(c.typed).isEmpty())
+            pressKey(&edit, Qt::Key_Backspace);
+        pressKey(&edit, Qt::Key_Return);
+        EXPECT_EQ(edit.text(), c.shown) << c.typed;
+        EXPECT_DOUBLE_EQ(edit.Value(), dayFraction(c.hours, c.minutes)) << c.typed;
+    }
+
+    // A complete time counts as soon as it is typed; leaving the field completes the rest.
+    const QString key = "12-09-2026 08:00:00";
+    addConnection("Yard", key, "5125");
+    fs3310& dialog = openFor(key);
+    connections::CWNumEdit* first = dialog.CWNumEdit1(0);
+    first->selectAll();
+    typeKeys(first, "18:45");
+    EXPECT_DOUBLE_EQ(first->Value(), dayFraction(18, 45));
+    connections::CWNumEdit* second = dialog.CWNumEdit1(1);
+    second->selectAll();
+    typeKeys(second, "6");
+    Q_EMIT second->editingFinished(); // as the focus leaving the field raises it
+    EXPECT_EQ(second->text(), "6:00");
+    dialog.Command1_Click(0);
+    EXPECT_DOUBLE_EQ(stored(key, "Times1").toDouble(), dayFraction(18, 45));
+    EXPECT_DOUBLE_EQ(stored(key, "Times2").toDouble(), dayFraction(6, 0));
 }
 
 TEST_F(ScheduleDialogTest, FailedStoreIsReportedAndTheDialogStaysOpen) {

@@ -10,6 +10,7 @@
 #include "connections/scheduler/schedulefixture.h"
 #include "platform/line/serialline.h"
 #include "protocol/vqsondex.h"
+#include "support/simdevice.h"
 #include "windows/framework/instrumentwindow.h"
 
 #include <QApplication>
@@ -106,7 +107,7 @@ protected:
         addConnection(name, key, "5125");
         app::ConnectionSettings settings = app::defaultConnectionSettings(QDateTime::currentDateTime());
         settings.Key = key;
-        settings.ModemName = sim->slaveDevice();
+        settings.ModemName = linkedDevice(*sim);
         app::SaveConnectionSettings(settings);
         writeScheduleRow(ScheduleRow{name,
                                      key,

@@ -9,7 +9,7 @@ TEST_F(SimulatedLine, RequestLeavesAsThirteenBytesAndTheReplyComesBack) {
     ASSERT_EQ(kRequest12.size(), 13);
     start(instrument());
     SerialLine line;
-    configure(line, sim->slaveDevice());
+    configure(line, simDevice);
     line.setPortOpen(true);
     ASSERT_TRUE(line.PortOpen()) << line.PortStatus().toStdString();
     EXPECT_EQ(line.GetPortType(line.Commport()), 1);
@@ -30,7 +30,7 @@ TEST_F(SimulatedLine, ReplyInThreeChunksGivesThreeEventsOnlyWithThresholdOne) {
         scenario.faults.append(chunks);
         start(scenario);
         SerialLine line;
-        configure(line, sim->slaveDevice());
+        configure(line, simDevice);
         line.setRThreshold(threshold);
         line.setPortOpen(true);
         ASSERT_TRUE(line.PortOpen());
@@ -47,7 +47,7 @@ TEST_F(SimulatedLine, ReplyInThreeChunksGivesThreeEventsOnlyWithThresholdOne) {
 TEST_F(SimulatedLine, SimulatorGoingAwayDropsTheLine) {
     start(instrument());
     SerialLine line;
-    configure(line, sim->slaveDevice());
+    configure(line, simDevice);
     line.setPortOpen(true);
     ASSERT_TRUE(line.PortOpen());
     SignalCount changed(&line, &SerialLine::lineStateChanged);
@@ -69,7 +69,7 @@ TEST_F(SimulatedLine, InstrumentDroppingTheLineRightAfterAReply) {
     scenario.dropAfterRequests = 1;
     start(scenario);
     SerialLine line;
-    configure(line, sim->slaveDevice());
+    configure(line, simDevice);
     line.setPortOpen(true);
     ASSERT_TRUE(line.PortOpen());
     SignalCount changed(&line, &SerialLine::lineStateChanged);

@@ -1,8 +1,10 @@
 #include "ptypair.h"
 
 #include "platform/waiter.h"
+#include "support/testenv.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -22,6 +24,8 @@ PtyPair::PtyPair() {
         return;
     }
     m_slavePath = QString::fromLocal8Bit(name);
+    m_link = privateDevicePath();
+    QFile::link(m_slavePath, m_link);
     m_slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
     termios raw{};
     if (m_slave >= 0 && tcgetattr(m_slave, &raw) == 0) {
@@ -73,6 +77,8 @@ QByteArray PtyPair::read(int maxMs, const std::function<bool(const QByteArray&)>
 }
 
 void PtyPair::closeMaster() {
+    if (!m_link.isEmpty())
+        QFile::remove(m_link);
     if (m_master >= 0)
         ::close(m_master);
     m_master = -1;

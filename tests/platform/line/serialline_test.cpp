@@ -7,6 +7,7 @@
 #include "ptypair.h"
 #include "qtprint.h"
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace talvex::platform;
@@ -153,10 +154,13 @@ TEST_F(LineTest, AHandlerThatWaitsInsideTheEventStillHearsLaterArrivals) {
 }
 
 TEST_F(LineTest, VanishingDeviceRaisesTheLineStateEventAndReleasesThePort) {
+    // The device's name is the test's own and goes with it: a freed pseudo-terminal's number
+    // may be another test's device by the time the line opens it again.
     auto pty = std::make_unique<PtyPair>();
+    const QString device = pty->slaveDevice();
     SerialLine line;
     openOn(line, *pty);
-    ASSERT_TRUE(line.PortOpen());
+    ASSERT_TRUE(line.PortOpen()) << line.PortStatus().toStdString();
     SignalCount changed(&line, &SerialLine::lineStateChanged);
     bool openInHandler = true;
     QObject::connect(&line, &SerialLine::lineStateChanged, [&] { openInHandler = line.PortOpen(); });
@@ -176,6 +180,7 @@ TEST_F(LineTest, VanishingDeviceRaisesTheLineStateEventAndReleasesThePort) {
 
     // The device is gone for good: opening again reports it unavailable.
     pty.reset();
+    EXPECT_FALSE(QFileInfo(device).isSymLink());
     line.setPortOpen(true);
     EXPECT_FALSE(line.PortOpen());
     EXPECT_EQ(line.PortStatus(), "Connection unavailable");

@@ -6,6 +6,7 @@
 #include "platform/line/serialline.h"
 #include "platform/text.h"
 #include "ptypair.h"
+#include "support/simdevice.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -48,7 +49,8 @@ protected:
         sim = std::make_unique<aksim::Simulator>(std::move(scenario));
         QString error;
         ASSERT_TRUE(sim->start(&error)) << error.toStdString();
-        setModemEntries({{"Sim modem", sim->slaveDevice(), "AT&F"}});
+        simDevice = linkedDevice(*sim);
+        setModemEntries({{"Sim modem", simDevice, "AT&F"}});
     }
 
     void configure(SerialLine& line, const QString& device, const QString& phone = QString()) {
@@ -74,6 +76,7 @@ protected:
     }
 
     std::unique_ptr<aksim::Simulator> sim;
+    QString simDevice; // the simulator's device, by the test's own name
 };
 
 } // namespace talvex::testing

@@ -16,7 +16,8 @@ TEST(MessageBoxSeam, ScriptedAnswerAndRecordedText) {
     ScriptedMessageBoxes boxes;
     MessageBoxSeam::Override use(boxes);
     boxes.answer(MsgResult::No);
-    EXPECT_EQ(messageBox("Save changes ?", MsgButtons::YesNoCancel, MsgIcon::Question, "Talvex"), MsgResult::No);
+    EXPECT_EQ(messageBox("Save changes ?", MsgButtons::YesNoCancel, MsgIcon::Question, "Talvex"),
+              MsgResult::No);
     // An empty script answers the first button.
     EXPECT_EQ(messageBox("Quit Talvex ?", MsgButtons::YesNo), MsgResult::Yes);
     ASSERT_EQ(boxes.shown().size(), 2);
@@ -66,20 +67,37 @@ TEST(ClockSeam, FakeClockMovesOnlyWhenTold) {
     EXPECT_EQ(currentClock().now(), QDateTime(QDate(2026, 6, 1), QTime(8, 0, 1, 500)));
 }
 
+namespace {
+
+// A timer far behind the waits under test: a wait that is still running when it fires
+// did not end as it should. Timers fire in the order they are due, however busy the
+// machine, so this asks for no time limit.
+struct LateTimer {
+    LateTimer() {
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [this] { fired = true; });
+        timer.start(20000);
+    }
+    QTimer timer;
+    bool fired = false;
+};
+
+} // namespace
+
 TEST(WaiterSeam, WaitEndsEarlyOnAnEventAndRunsIt) {
+    LateTimer late;
     bool fired = false;
     QTimer::singleShot(5, [&] { fired = true; });
-    const double start = Clock::production().seconds();
     for (int i = 0; i < 100 && !fired; ++i)
-        Waiter::production().waitEvents(2000);
+        Waiter::production().waitEvents(60000);
     EXPECT_TRUE(fired);
-    EXPECT_LT(Clock::production().seconds() - start, 1.5);
+    EXPECT_FALSE(late.fired);
 }
 
 TEST(WaiterSeam, WaitWithoutEventsEndsByItsLimit) {
-    const double start = Clock::production().seconds();
+    LateTimer late;
     Waiter::production().waitEvents(50);
-    EXPECT_LT(Clock::production().seconds() - start, 1.0);
+    EXPECT_FALSE(late.fired);
 }
 
 TEST(BeepSeam, CountsBeeps) {

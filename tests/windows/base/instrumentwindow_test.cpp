@@ -10,6 +10,7 @@
 #include "platform/waiter.h"
 #include "protocol/propertybag.h"
 #include "protocol/vqsondex.h"
+#include "support/simdevice.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -136,7 +137,7 @@ struct OpenWindow {
         window = new InstrumentWindow(t, sondex::PropertyBag());
         platform::SerialLine* line = window->SaxComm2();
         line->setSettings(QStringLiteral("9600,n,8,1"));
-        line->setCommport(sim.slaveDevice());
+        line->setCommport(talvex::testing::linkedDevice(sim));
         line->setRThreshold(1);
         line->setPortOpen(true);
         EXPECT_TRUE(line->PortOpen());
@@ -184,7 +185,7 @@ TEST(InstrumentWindowBase, ConnectionCommandIsSentRawBeforeTheIdentification) {
     aksim::Simulator sim{instrument()};
     ASSERT_TRUE(sim.start());
     InstrumentWindow w(traits("5125"), sondex::PropertyBag());
-    w.SaxComm2()->setCommport(sim.slaveDevice());
+    w.SaxComm2()->setCommport(talvex::testing::linkedDevice(sim));
     w.SaxComm2()->setRThreshold(1);
     w.SaxComm2()->setPortOpen(true);
     w.VQSondex1()->CommControl(w.SaxComm2());
@@ -311,7 +312,7 @@ TEST(InstrumentWindowBase, AWindowThatNeverRanDisplayClosesAtOnceAndFreesNoSlot)
     EXPECT_EQ(item->subItem(StatusSubItem), "Active");
     EXPECT_EQ(scope.link.statuses, QStringList({"Not Connected"}));
     EXPECT_FALSE(scope.link.current);
-    waitUntil([&] { return alive.isNull(); }, 2000);
+    EXPECT_TRUE(waitUntil([&] { return alive.isNull(); }, 2000)); // and goes away
 }
 
 TEST(InstrumentWindowBase, CloseWithoutListItemStillReleasesTheLine) {
@@ -353,7 +354,7 @@ TEST(InstrumentWindowBase, ADroppedLineIsListedWithDateAndTime) {
         open.window->SaxComm2()->lineStateChanged(); // while the line is open: nothing
         EXPECT_TRUE(open.window->messageList().isEmpty());
         open.sim.stop();
-        waitUntil([&] { return !open.window->SaxComm2()->PortOpen(); }, 5000);
+        ASSERT_TRUE(waitUntil([&] { return !open.window->SaxComm2()->PortOpen(); }, 5000));
         QApplication::processEvents();
         if (reports) {
             ASSERT_EQ(open.window->messageList().size(), 1);
