@@ -43,25 +43,38 @@ Waiter& Waiter::production() {
 void waitWithEvents(int ms, const std::function<bool()>& done) {
     Clock& clock = currentClock();
     Waiter& waiter = currentWaiter();
-    const double end = clock.seconds() + ms / 1000.0;
-    for (double left = end - clock.seconds(); left > 0 && !(done && done()); left = end - clock.seconds())
-        waiter.waitEvents(std::max(1, static_cast<int>(std::ceil(left * 1000))));
+    double now = clock.seconds();
+    const double end = now + ms / 1000.0;
+    // A clock that stands still cannot hold the wait: at most `ms` passes without it moving.
+    int still = 0;
+    while (now < end && !(done && done()) && still <= ms) {
+        waiter.waitEvents(std::max(1, static_cast<int>(std::ceil((end - now) * 1000))));
+        const double then = now;
+        now = clock.seconds();
+        still = now > then ? 0 : still + 1;
+    }
 }
 
 void waitSecondChanges(int changes, int passMs, PassEvents events, const std::function<bool()>& done) {
     Clock& clock = currentClock();
     Waiter& waiter = currentWaiter();
-    // Waiting passMs each, this many passes outlast the wanted changes of a clock that moves.
-    const int maxPasses = (changes + 1) * 1000 / std::max(1, passMs);
+    passMs = std::max(1, passMs);
+    // A moving clock ends the wait one second past the wanted changes at the latest; passes
+    // in which a clock stands still end it after as many as that time would take.
+    const double start = clock.seconds();
+    const int maxStillPasses = (changes + 1) * 1000 / passMs;
     qint64 remembered = clock.now().toSecsSinceEpoch();
+    double last = start;
     int seen = 0;
-    for (int pass = 0; pass < maxPasses; ++pass) {
-        if (done && done())
-            return;
-        if (events == PassEvents::Run)
-            waitWithEvents(passMs, done);
-        else
+    int still = 0;
+    for (;;) {
+        if (events == PassEvents::Run) {
+            // Events are handled while the pass lasts; an event may end a pass early.
+            waiter.pumpEvents();
+            waiter.waitEvents(passMs);
+        } else {
             waiter.sleep(passMs);
+        }
         const qint64 now = clock.now().toSecsSinceEpoch();
         if (now != remembered) {
             ++seen;
@@ -69,6 +82,13 @@ void waitSecondChanges(int changes, int passMs, PassEvents events, const std::fu
         }
         if (seen >= changes || (done && done()))
             return;
+        const double t = clock.seconds();
+        if (t - start >= changes + 1)
+            return;
+        still = t > last ? 0 : still + 1;
+        if (still >= maxStillPasses)
+            return;
+        last = t;
     }
 }
 

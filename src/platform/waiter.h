@@ -35,9 +35,10 @@ void waitWithEvents(int ms, const std::function<bool()>& done = {});
 // Whether a pass of waitSecondChanges handles events while it waits or only sleeps.
 enum class PassEvents { Run, Hold };
 
-// Waits, in passes of passMs that (with PassEvents::Run) handle events meanwhile, until the
-// wall clock's second has changed `changes` times or `done` holds (looked at before each pass
-// and after it). A clock that does not move ends it after the passes that many seconds take.
+// Waits, in passes of up to passMs that (with PassEvents::Run) handle events meanwhile
+// instead of sleeping, until the wall clock's second has changed `changes` times or, after
+// a pass, `done` holds. It ends one second past that many changes of a moving clock at the
+// latest, and after the passes that time would take when the clock stands still.
 void waitSecondChanges(int changes, int passMs, PassEvents events, const std::function<bool()>& done = {});
 
 // Test stand-in: handles pending events without waiting, and moves a fake clock by the

@@ -19,9 +19,10 @@ class StillWaiter : public Waiter {
 public:
     void sleep(int) override { ++sleeps; }
     void pumpEvents() override { ++pumps; }
-    void waitEvents(int) override {}
+    void waitEvents(int) override { ++waits; }
     int sleeps = 0;
     int pumps = 0;
+    int waits = 0;
 };
 
 struct FakeTime {
@@ -81,9 +82,11 @@ TEST(WaitSecondChanges, AClockThatStandsStillCannotHoldTheWait) {
     StillWaiter waiter;
     WaiterSeam::Override useWaiter(waiter);
     waitSecondChanges(10, 100, PassEvents::Run);
-    // As many passes as eleven seconds of sleeping: past any ten changes of a moving clock.
-    EXPECT_EQ(waiter.sleeps, 110);
+    // As many passes as eleven seconds of waiting: past any ten changes of a moving clock.
+    // Each pass handles events instead of sleeping.
+    EXPECT_EQ(waiter.waits, 110);
     EXPECT_EQ(waiter.pumps, 110);
+    EXPECT_EQ(waiter.sleeps, 0);
 }
 
 TEST(SkipOnError, AFailingStepIsPassedOverAndTheNextOneRuns) {
