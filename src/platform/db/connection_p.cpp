@@ -207,6 +207,22 @@ void Connection::rollback() noexcept {
 }
 
 QSqlQuery Connection::run(const QString& sql, const QVariantList& values) const {
+    // Counted before it runs: a statement that fails may still have changed rows (a
+    // failing commit undoes the transaction).
+    ++generation_;
+    return exec(sql, values);
+}
+
+QSqlQuery Connection::read(const QString& sql, const QVariantList& values) const {
+    return exec(sql, values);
+}
+
+qint64 Connection::dataVersion() const {
+    QSqlQuery query = read(QStringLiteral("PRAGMA data_version"));
+    return query.next() ? query.value(0).toLongLong() : -1;
+}
+
+QSqlQuery Connection::exec(const QString& sql, const QVariantList& values) const {
     if (!open_)
         throw DbError(dberr::ObjectClosed,
                       QStringLiteral("The database %1 is closed.").arg(nativePath(path_)));
@@ -222,9 +238,9 @@ QSqlQuery Connection::run(const QString& sql, const QVariantList& values) const 
 }
 
 QString Connection::tableName(const QString& name) const {
-    QSqlQuery query = run(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? "
-                                         "COLLATE NOCASE"),
-                          {name});
+    QSqlQuery query = read(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? "
+                                          "COLLATE NOCASE"),
+                           {name});
     return query.next() ? query.value(0).toString() : QString();
 }
 
@@ -232,13 +248,13 @@ QList<FieldDef> Connection::columns(const QString& table) const {
     QString tableSql;
     {
         QSqlQuery query =
-            run(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {table});
+            read(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {table});
         if (query.next())
             tableSql = query.value(0).toString();
     }
     QList<FieldDef> fields;
     QSqlQuery query =
-        run(QStringLiteral("SELECT name, type FROM pragma_table_info(?) ORDER BY cid"), {table});
+        read(QStringLiteral("SELECT name, type FROM pragma_table_info(?) ORDER BY cid"), {table});
     while (query.next()) {
         FieldDef field;
         field.name = query.value(0).toString();
@@ -249,6 +265,21 @@ QList<FieldDef> Connection::columns(const QString& table) const {
         fields.append(field);
     }
     return fields;
+}
+
+bool Connection::rowsStandAlone(const QString& table) const {
+    QSqlQuery query =
+        read(QStringLiteral("SELECT (SELECT count(*) FROM sqlite_master WHERE type = 'trigger'), "
+                            "(SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?)"),
+             {table});
+    if (!query.next() || query.value(0).toLongLong() != 0)
+        return false;
+    // Read as words of the statement; a column named so only costs the shortcut.
+    const QString tableSql = query.value(1).toString();
+    for (const char* word : {"PRIMARY", "UNIQUE", "REFERENCES", "REPLACE"})
+        if (tableSql.contains(QLatin1String(word), Qt::CaseInsensitive))
+            return false;
+    return !tableSql.isEmpty();
 }
 
 DbError engineError(const QSqlError& error, const QString& path) {

@@ -30,8 +30,17 @@ public:
     void close();
     const QString& path() const { return path_; }
 
-    // Runs one statement with bound values. Throws DbError (3420 when closed).
+    // Runs one statement with bound values. Throws DbError (3420 when closed). Every
+    // statement run here counts as one that may have changed rows (see generation()).
     QSqlQuery run(const QString& sql, const QVariantList& values = {}) const;
+    // The same for a statement of the engine's own that only reads.
+    QSqlQuery read(const QString& sql, const QVariantList& values = {}) const;
+
+    // How a cursor tells whether rows may have come or gone since it last looked: the
+    // number of statements run through this connection that may have written (a rollback
+    // too), and the file's change count for commits of other connections.
+    quint64 generation() const { return generation_; }
+    qint64 dataVersion() const;
 
     // Transactions, nested as savepoints. begin() and commit() throw DbError; rollback()
     // only logs a failure (it runs while a failure is already on its way).
@@ -42,13 +51,20 @@ public:
     // The stored spelling of a table name (tables are found in any letter case), or "".
     QString tableName(const QString& name) const;
     QList<FieldDef> columns(const QString& table) const;
+    // True when a write to one row of `table` can neither remove nor add another row of
+    // it, nor give the row another id: no trigger in the file, and no key, unique or
+    // reference constraint on the table (the engine's own tables have none of these).
+    bool rowsStandAlone(const QString& table) const;
 
 private:
+    QSqlQuery exec(const QString& sql, const QVariantList& values) const;
+
     QString name_;
     QString path_;
     QSqlDatabase db_;
     bool open_ = false;
     int depth_ = 0; // transactions open
+    mutable quint64 generation_ = 0;
 };
 
 // The engine error for a failure reported by SQLite on the file `path`.

@@ -136,8 +136,8 @@ TableDef Database::TableDefItem(const QString& name) const {
 
 QStringList Database::TableDefNames() const {
     QSqlQuery query =
-        connection().run(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
-                                        "LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
+        connection().read(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
+                                         "LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
     QStringList names;
     while (query.next())
         names.append(query.value(0).toString());
@@ -171,9 +171,12 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& table, const Q
         values.append(dbdetail::toColumnValue(field, value));
     }
     sql += QStringLiteral(" ORDER BY rowid");
-    QSqlQuery query = db.run(sql, values);
+    const quint64 generation = db.generation();
+    const qint64 dataVersion = db.dataVersion();
+    QSqlQuery query = db.read(sql, values);
     while (query.next())
         cursor->keys_.append(query.value(0).toLongLong());
+    cursor->rememberLook(generation, dataVersion);
     cursor->placeAt(0);
     return cursor;
 }
@@ -212,12 +215,12 @@ void Database::Close() {
 }
 
 qint32 Database::applicationId() const {
-    QSqlQuery query = connection().run(QStringLiteral("PRAGMA application_id"));
+    QSqlQuery query = connection().read(QStringLiteral("PRAGMA application_id"));
     return query.next() ? query.value(0).toInt() : 0;
 }
 
 void Database::checkIntegrity() const {
-    QSqlQuery query = connection().run(QStringLiteral("PRAGMA quick_check"));
+    QSqlQuery query = connection().read(QStringLiteral("PRAGMA quick_check"));
     const QString verdict = query.next() ? query.value(0).toString() : QString();
     if (verdict != QLatin1String("ok"))
         throw DbError(dberr::NotADatabase,

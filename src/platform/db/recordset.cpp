@@ -94,14 +94,42 @@ qint64 Recordset::currentKey() const {
 }
 
 // Drops the rows that others deleted since the cursor was opened, keeping the cursor on
-// its row (or where its row was).
+// its row (or where its row was). Reading every row id of the table is left to the moves
+// after which rows may have gone: a walk then costs a step per row, not a table per row.
 void Recordset::prune() {
     if (table_.isEmpty())
         return;
+    const quint64 generation = connection_->generation();
+    const qint64 dataVersion = connection_->dataVersion();
+    if (generation == seenGeneration_ && dataVersion == seenDataVersion_)
+        return;
+    dropGoneRows();
+    rememberLook(generation, dataVersion);
+}
+
+void Recordset::rememberLook(quint64 generation, qint64 dataVersion) {
+    seenGeneration_ = generation;
+    seenDataVersion_ = dataVersion;
+    standAlone_ = connection_->rowsStandAlone(table_);
+}
+
+// After a look nothing has changed but what the cursor's own writes did to the rows they
+// name, which the cursor applies to its row ids itself: its ids are then still those a
+// look would leave (each there, each once).
+bool Recordset::tracksOwnWrite() const {
+    return standAlone_ && connection_->generation() == seenGeneration_;
+}
+
+void Recordset::ownWriteDone(bool tracked) {
+    if (tracked)
+        seenGeneration_ = connection_->generation();
+}
+
+void Recordset::dropGoneRows() {
     QSet<qint64> alive;
     {
         QSqlQuery query =
-            connection_->run(QStringLiteral("SELECT rowid FROM %1").arg(quoteIdentifier(table_)));
+            connection_->read(QStringLiteral("SELECT rowid FROM %1").arg(quoteIdentifier(table_)));
         while (query.next())
             alive.insert(query.value(0).toLongLong());
     }
@@ -159,9 +187,9 @@ void Recordset::FindFirst(const QString& column, const QVariant& value) {
     QSet<qint64> matching;
     {
         const FieldDef& field = columns_[index];
-        QSqlQuery query = connection_->run(QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?")
-                                               .arg(quoteIdentifier(table_), quoteIdentifier(field.name)),
-                                           {dbdetail::toColumnValue(field, value)});
+        QSqlQuery query = connection_->read(QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?")
+                                                .arg(quoteIdentifier(table_), quoteIdentifier(field.name)),
+                                            {dbdetail::toColumnValue(field, value)});
         while (query.next())
             matching.insert(query.value(0).toLongLong());
     }
@@ -255,9 +283,9 @@ QVariant Recordset::readColumn(int column) const {
         throw DbError(dberr::NoCurrentRow, QStringLiteral("There is no current row."));
     if (table_.isEmpty())
         return snapshot_[position_].value(column);
-    QSqlQuery query = connection_->run(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                                           .arg(quoteIdentifier(field.name), quoteIdentifier(table_)),
-                                       {editMode_ == EditMode::Editing ? editKey_ : currentKey()});
+    QSqlQuery query = connection_->read(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                                            .arg(quoteIdentifier(field.name), quoteIdentifier(table_)),
+                                        {editMode_ == EditMode::Editing ? editKey_ : currentKey()});
     if (!query.next())
         throw DbError(dberr::RowDeleted, QStringLiteral("The current row was deleted."));
     return dbdetail::fromColumnValue(field, query.value(0));
@@ -319,8 +347,10 @@ void Recordset::Update() {
                                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                                   .arg(table, names.join(QLatin1String(", ")),
                                                        marks.join(QLatin1String(", ")));
+        const bool tracked = tracksOwnWrite();
         QSqlQuery query = connection_->run(sql, values);
         keys_.append(query.lastInsertId().toLongLong());
+        ownWriteDone(tracked);
         discardChange();
         return;
     }
@@ -332,11 +362,13 @@ void Recordset::Update() {
             values.append(it.value());
         }
         values.append(editKey_);
+        const bool tracked = tracksOwnWrite();
         QSqlQuery query = connection_->run(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
                                                .arg(table, assignments.join(QLatin1String(", "))),
                                            values);
         if (query.numRowsAffected() == 0)
             throw DbError(dberr::RowDeleted, QStringLiteral("The row being edited was deleted."));
+        ownWriteDone(tracked);
     }
     discardChange();
 }
@@ -355,9 +387,11 @@ void Recordset::Delete() {
         throw DbError(dberr::RowDeleted, QStringLiteral("The current row was deleted."));
     if (place_ != Place::Row)
         throw DbError(dberr::NoCurrentRow, QStringLiteral("There is no current row to delete."));
+    const bool tracked = tracksOwnWrite();
     connection_->run(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(table_)),
                      {currentKey()});
     keys_.removeAt(position_);
+    ownWriteDone(tracked);
     place_ = Place::Removed;
 }
 

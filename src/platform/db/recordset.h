@@ -92,6 +92,10 @@ private:
     int columnIndex(const QString& name) const;
     int rowCount() const;
     void prune();
+    void dropGoneRows();
+    void rememberLook(quint64 generation, qint64 dataVersion);
+    bool tracksOwnWrite() const;
+    void ownWriteDone(bool tracked);
     void discardChange();
     void placeAt(int index);
     QVariant readColumn(int column) const;
@@ -104,7 +108,12 @@ private:
     bool readOnly_ = false;
     bool closed_ = false;
 
-    QList<qint64> keys_;           // table cursor: the row ids it covers, in order
+    QList<qint64> keys_; // table cursor: the row ids it covers, in order
+    // When the cursor last read which of its rows are there (see prune()), and whether its
+    // own writes then change no row but the one they name.
+    quint64 seenGeneration_ = 0;
+    qint64 seenDataVersion_ = -1;
+    bool standAlone_ = false;
     QList<QVariantList> snapshot_; // query cursor: its rows
 
     Place place_ = Place::BeforeFirst;

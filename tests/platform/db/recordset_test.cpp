@@ -241,3 +241,86 @@ TEST_F(Cursors, ValuesAreConvertedToTheColumnType) {
     EXPECT_TRUE(cursor->value(column(FieldType::Text)).isNull());
     EXPECT_EQ(cursor->value(column(FieldType::Boolean)), QVariant(false));
 }
+
+TEST_F(Cursors, RowsDeletedThroughAnotherConnectionAreDroppedAtTheNextMove) {
+    auto cursor = db.OpenRecordset("T");
+    for (int i = 0; i < 4; ++i)
+        add(*cursor, QString("r%1").arg(i), i);
+    cursor->MoveFirst();
+    cursor->MoveNext();
+
+    Database other = OpenDatabase(db.path());
+    other.Execute(R"(DELETE FROM "T" WHERE "N" IN (1, 2))");
+    auto elsewhere = other.OpenRecordset("T");
+    add(*elsewhere, "added elsewhere", 9);
+
+    EXPECT_EQ(dbErrorOf([&] { cursor->value("Name"); }), dberr::RowDeleted);
+    cursor->MoveNext();
+    EXPECT_EQ(cursor->value("Name").toString(), "r3");
+    EXPECT_EQ(names(*cursor), QStringList({"r0", "r3"}));
+}
+
+// A cursor's own write may reach rows besides its own: through a trigger, a unique column
+// that replaces, or a new row id. The cursor lists what such a write left.
+TEST_F(Cursors, OwnWritesThatReachOtherRowsAreSeenAtTheNextMove) {
+    const auto addName = [](const char* name) {
+        return [name](Recordset& cursor) {
+            cursor.AddNew();
+            cursor.setValue("Name", name);
+            cursor.Update();
+        };
+    };
+    const struct {
+        const char* what;
+        const char* table;
+        const char* trigger;                   // or nullptr
+        std::function<void(Recordset&)> write; // on the first row
+        QStringList left;
+        QStringList reopened; // as a cursor opened afterwards lists them
+    } cases[] = {
+        {"a trigger keeps one row per name",
+         R"(CREATE TABLE "W" ("Name" TEXT))",
+         R"(CREATE TRIGGER "one per name" AFTER INSERT ON "W" BEGIN
+              DELETE FROM "W" WHERE "Name" = NEW."Name" AND rowid <> NEW.rowid; END)",
+         addName("b"),
+         {"a", "c", "b"},
+         {"a", "c", "b"}},
+        {"a unique name replaces the row holding it",
+         R"(CREATE TABLE "W" ("Name" TEXT UNIQUE ON CONFLICT REPLACE))",
+         nullptr,
+         addName("b"),
+         {"a", "c", "b"},
+         {"a", "c", "b"}},
+        {"a trigger deletes the row after a deleted one",
+         R"(CREATE TABLE "W" ("Name" TEXT))",
+         R"(CREATE TRIGGER "with the next" AFTER DELETE ON "W" BEGIN
+              DELETE FROM "W" WHERE rowid = OLD.rowid + 1; END)",
+         [](Recordset& cursor) { cursor.Delete(); },
+         {"c"},
+         {"c"}},
+        {"a new row id takes the row out of the cursor",
+         R"(CREATE TABLE "W" ("Id" INTEGER PRIMARY KEY, "Name" TEXT))",
+         nullptr,
+         [](Recordset& cursor) {
+             cursor.Edit();
+             cursor.setValue("Id", 10);
+             cursor.Update();
+         },
+         {"b", "c"},
+         {"b", "c", "a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.Execute(R"(DROP TABLE IF EXISTS "W")");
+        db.Execute(c.table);
+        if (c.trigger)
+            db.Execute(c.trigger);
+        auto cursor = db.OpenRecordset("W");
+        for (const char* name : {"a", "b", "c"})
+            addName(name)(*cursor);
+        cursor->MoveFirst();
+        c.write(*cursor);
+        EXPECT_EQ(names(*cursor), c.left);
+        EXPECT_EQ(names(*db.OpenRecordset("W")), c.reopened);
+    }
+}

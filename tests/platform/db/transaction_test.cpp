@@ -109,3 +109,30 @@ TEST_F(Transactions, AnInnerTransactionIsUndoneAloneAndStoredOnlyWithTheOuter) {
     EXPECT_EQ(stored().last(), "after");
     EXPECT_EQ(dbErrorOf([] { Transaction unset{Database()}; }), dberr::ObjectNotSet);
 }
+
+TEST_F(Transactions, RowsAddedWhileWalkingAndUndoneLeaveTheWalkOnce) {
+    // The cursor looks at its rows after the undo, or first adds the rows that take the
+    // undone rows' ids.
+    for (const bool lookAfterUndo : {true, false}) {
+        SCOPED_TRACE(lookAfterUndo ? "looked after the undo" : "added at once");
+        db.Execute(R"(DELETE FROM "T")");
+        cursor = db.OpenRecordset("T");
+        add("old");
+        cursor->MoveFirst();
+        {
+            Transaction transaction(db);
+            add("undone 1");
+            add("undone 2");
+            cursor->MoveLast();
+            EXPECT_EQ(cursor->value("Name").toString(), "undone 2");
+        }
+        EXPECT_EQ(dbErrorOf([&] { cursor->value("Name"); }), dberr::RowDeleted);
+        if (lookAfterUndo) {
+            EXPECT_EQ(cursor->RecordCount(), 1);
+        }
+        add("kept 1");
+        add("kept 2");
+        EXPECT_EQ(seenByCursor(), QStringList({"old", "kept 1", "kept 2"}));
+        EXPECT_EQ(stored(), QStringList({"old", "kept 1", "kept 2"}));
+    }
+}
