@@ -100,6 +100,32 @@ qint64 nextFreeDataFileNumber(const QStringList& folderEntries, const QString& i
     return number;
 }
 
+QList<PlannedDataFile> planDataFileSave(const WindowProfile& profile, const QString& folder,
+                                        const QStringList& folderEntries, const QString& instrumentSerial,
+                                        const QString& version, bool unattended) {
+    QList<const RecordKind*> kinds;
+    QList<QChar> letters;
+    for (int k : profile.coverage.save) {
+        if (const RecordKind* kind = findKind(profile, k); kind && !kind->dataFileLetter.isNull()) {
+            kinds << kind;
+            letters << kind->dataFileLetter;
+        }
+    }
+    const qint64 number =
+        unattended ? nextFreeDataFileNumber(folderEntries, instrumentSerial, letters, profile.fileNumbering)
+                   : nextDataFileNumber(folderEntries, instrumentSerial, profile.fileNumbering);
+    QList<PlannedDataFile> files;
+    for (const RecordKind* kind : kinds) {
+        files << PlannedDataFile{
+            .kind = kind->k,
+            .path = dataFilePath(folder, dataFileName(instrumentSerial, kind->dataFileLetter, number)),
+            .dialogTitle = kind->saveTitle,
+            .lineOne = dataFileLineOne(profile, *kind, version),
+        };
+    }
+    return files;
+}
+
 QStringList dataFolderEntries(const QString& folder) {
     const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
     return dir.entryList(QDir::Files, QDir::Name);

@@ -37,4 +37,19 @@ qint64 nextFreeDataFileNumber(const QStringList& folderEntries, const QString& i
 // numbering above.
 QStringList dataFolderEntries(const QString& folder);
 
+// One file of a press of ID_Save.
+struct PlannedDataFile {
+    int kind = -1;
+    QString path;        // the proposed name in the save folder
+    QString dialogTitle; // the save dialog's title
+    QString lineOne;
+};
+
+// The files a press of ID_Save writes, in the order the window saves its kinds, all with one
+// number: above the instrument's files among the folder's entries, and unattended also free
+// for every kind's letter. `version` is the window's version for line 1.
+QList<PlannedDataFile> planDataFileSave(const WindowProfile& profile, const QString& folder,
+                                        const QStringList& folderEntries, const QString& instrumentSerial,
+                                        const QString& version, bool unattended);
+
 } // namespace talvex::windows

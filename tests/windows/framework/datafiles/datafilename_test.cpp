@@ -2,6 +2,7 @@
 // numbering that never proposes the name of an earlier file.
 
 #include "windows/framework/datafiles/datafilename.h"
+#include "windows/framework/datafiles/testprofiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,6 +123,77 @@ TEST(DataFileNumbering, FolderListingHoldsOnlyFiles) {
     const QStringList entries = dataFolderEntries(dir.path());
     EXPECT_EQ(entries, (QStringList{"12345F7.TXT", "12345I2.TXT", "notes.txt"}));
     EXPECT_EQ(nextDataFileNumber(entries, "12345", FileNumbering::AfterSerialAndLetter), 8);
+}
+
+TEST(DataFileSave, OnePressOneNumberForEveryKind) {
+    struct Case {
+        const char* model;
+        QString serial;
+        QString version;
+        QStringList entries;
+        bool unattended;
+        QStringList paths;
+        QStringList linesOne;
+        QStringList titles;
+    };
+    const std::vector<Case> cases = {
+        {"3310", "4512", "1.2", {}, false, {"/s/04512S1.TXT"}, {"3310 1.200 S D"}, {"Save Storage data"}},
+        {"5120FRM",
+         "20411",
+         "1.3",
+         {"20411F1.TXT"},
+         true,
+         {"/s/20411F2.TXT", "/s/20411I2.TXT"},
+         {"5120FRM 1.300 F D", "5120FRM 1.300 I D"},
+         {"Save filter data", "Save interval data"}},
+        {"5110",
+         "",
+         "1.060",
+         {"F7.TXT", "P7.TXT", "04512S9.TXT", "Notes.TXT"},
+         true,
+         {"/s/F8.TXT", "/s/P8.TXT"},
+         {"5110 1.060 F D", "5110 1.060 P D"},
+         {"Save filter data", "Save input data"}},
+        {"6630",
+         "66301",
+         "1.05",
+         {"66301S3.TXT", "66301C9.TXT"},
+         false,
+         {"/s/66301S10.TXT", "/s/66301C10.TXT", "/s/66301A10.TXT"},
+         {"6630 1.050 S D", "6630 1.050 C D", "6630 1.050 A D"},
+         {"Save filter data", "Save interval data", "Save input data"}},
+        // No file for the 6610's Flash Data kind.
+        {"6610",
+         "66102",
+         "VQ66101.100",
+         {},
+         false,
+         {"/s/66102C1.TXT", "/s/66102L1.TXT", "/s/66102S1.TXT"},
+         {"6610 VQ66101.100 C D", "6610 VQ66101.100 L D", "6610 VQ66101.100 S D"},
+         {"Save cycle data", "Save data logger", "Save system log"}},
+        // The 3315's rule misses a small "s"; unattended, the number is still free.
+        {"3315",
+         "3315",
+         "1.234",
+         {"03315s1.TXT"},
+         true,
+         {"/s/03315S2.TXT"},
+         {"3315 1.234 S D"},
+         {"Save Storage data"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        QStringList paths, linesOne, titles;
+        for (const PlannedDataFile& file :
+             planDataFileSave(profileOf(c.model), "/s/", c.entries, c.serial, c.version, c.unattended)) {
+            paths << file.path;
+            linesOne << file.lineOne;
+            titles << file.dialogTitle;
+        }
+        EXPECT_EQ(paths, c.paths);
+        EXPECT_EQ(linesOne, c.linesOne);
+        EXPECT_EQ(titles, c.titles);
+    }
 }
 
 } // namespace
