@@ -114,16 +114,16 @@ QString withoutControlCharacters(const QString& text) {
 }
 
 QString sanitisedSerial(const QString& serial) {
-    const QString blanksTrimmed = serial.trimmed();
+    const QString trimmedSerial = serial.trimmed();
     const bool wholeNumber =
-        !blanksTrimmed.isEmpty() && std::all_of(blanksTrimmed.begin(), blanksTrimmed.end(),
+        !trimmedSerial.isEmpty() && std::all_of(trimmedSerial.begin(), trimmedSerial.end(),
                                                 [](QChar ch) { return ch >= u'0' && ch <= u'9'; });
     if (wholeNumber) {
         // Formatted as the number it is: leading zeros dropped, then at least five digits.
         qsizetype first = 0;
-        while (first < blanksTrimmed.size() - 1 && blanksTrimmed[first] == u'0')
+        while (first < trimmedSerial.size() - 1 && trimmedSerial[first] == u'0')
             ++first;
-        return blanksTrimmed.mid(first).rightJustified(5, u'0');
+        return trimmedSerial.mid(first).rightJustified(5, u'0');
     }
     QString safe = serial;
     safe.replace(QStringLiteral(".."), QStringLiteral("_"));
