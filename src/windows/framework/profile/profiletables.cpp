@@ -311,6 +311,11 @@ struct ModelRow {
     HeadingSource headingSource = HeadingSource::PrcHeaders;
     VersionSource lineOneVersion = VersionSource::FirmwareVersion;
     FailureHandler failureHandler = FailureHandler::Standard;
+    // data files and the end of a downloaded kind
+    FieldCountHeadings fieldCountHeadings{};
+    OlderDataFiles olderDataFiles = OlderDataFiles::ReloadNamedVersion;
+    FileNumbering fileNumbering = FileNumbering::AfterSerialAndLetter;
+    KindEndTexts kindEnd{};
     Ids furtherDispatch{};
     Ids gateExempt{};
 
@@ -428,7 +433,7 @@ QList<ModelRow> modelRows() {
     const Ids continuousTools = {"ID_All",       "ID_CycleData", "ID_DataLogger",
                                  "ID_FlashData", "ID_AuditData", "ID_AqueousData"};
 
-    const ModelRow mass3310{
+    ModelRow mass3310{
         .model = "3310",
         .refusalText = "Not a 3310 data file ",
         .downloadTabCaption = "Down Load Data",
@@ -448,6 +453,7 @@ QList<ModelRow> modelRows() {
         .initialSerial = "00000",
         .fontChanged = FontChangedUse::SetOnly,
     };
+    mass3310.olderDataFiles = OlderDataFiles::NotRecognised;
 
     ModelRow mass3315 = mass3310;
     mass3315.model = "3315";
@@ -459,6 +465,8 @@ QList<ModelRow> modelRows() {
     mass3315.notOnDownLoad = {"ID_Graph"};
     mass3315.identity = identity({"\\VQ3315"}, "?.???", true, true, 2, 1, "");
     mass3315.headingSource = HeadingSource::StoreHeaderLine;
+    mass3315.fileNumbering = FileNumbering::AfterFirstCapitalS;
+    mass3315.kindEnd.reportsEmptyStore = true;
 
     ModelRow mass3350 = mass3310;
     mass3350.model = "3350";
@@ -470,6 +478,7 @@ QList<ModelRow> modelRows() {
     mass3350.lineWatchTimer = false; // it reports a dropped line instead
     mass3350.identity = identity({"\\VQ3350"}, "*.???", false, false, 64, 63, "FirmwareVersionMismatch_3350");
     mass3350.fontChanged = FontChangedUse::Absent;
+    mass3350.kindEnd.writesReport = false;
 
     const ModelRow frm5120{
         .model = "5120FRM",
@@ -513,7 +522,7 @@ QList<ModelRow> modelRows() {
     hub5120.fontChanged = FontChangedUse::SetOnly;
     hub5120.screenTick = false; // its screen poll does nothing
 
-    const ModelRow s5110{
+    ModelRow s5110{
         .model = "5110",
         .refusalText = "Not a 5110 data file ",
         .downloadTabCaption = "Down load Data",
@@ -538,6 +547,10 @@ QList<ModelRow> modelRows() {
         .initialPrcVersion = "??????",
         .initialSerial = "", // never set: its file names begin with the kind letter
     };
+    s5110.fieldCountHeadings = {.firstTable = 10, .secondTableByKind = {13, 11}};
+    s5110.olderDataFiles = OlderDataFiles::ReloadCurrentVersion;
+    s5110.kindEnd.completionLine = QStringLiteral("Download Completed ");
+    s5110.kindEnd.abortPosted = QStringLiteral("Download Aborted By User ");
 
     const ModelRow s5125{
         .model = "5125",
@@ -569,8 +582,9 @@ QList<ModelRow> modelRows() {
     s5130.identity = identity({"\\VQ5130"}, "?.???", false, false, 1, 2, "FirmwareVersionMismatch_5130");
     s5130.storageKindPrc = 37;
     s5130.kinds = sequentialSamplerKinds("[Filter Data]", "");
+    s5130.kindEnd.completionLine = QStringLiteral("Download Completed ");
 
-    const ModelRow c6630{
+    ModelRow c6630{
         .model = "6630",
         .refusalText = "Not a 6630 data file ",
         .downloadTabCaption = "Download Data",
@@ -595,8 +609,10 @@ QList<ModelRow> modelRows() {
                             "ID_FilterLoad", "ID_16/32", "ID_All", "ID_Calibration", "ID_DataScreen",
                             "ID_SetPoint"},
     };
+    c6630.kindEnd.errorPosted = QStringLiteral("Error During Download");
+    c6630.kindEnd.completionLine = QStringLiteral("Download Complete");
 
-    const ModelRow c6610{
+    ModelRow c6610{
         .model = "6610",
         .refusalText = "Not a 6610 data file ",
         .downloadTabCaption = "Down load Data",
@@ -627,7 +643,7 @@ QList<ModelRow> modelRows() {
         .graphXText = true,
     };
 
-    const ModelRow c6650{
+    ModelRow c6650{
         .model = "6650",
         .refusalText = "Not a 6650 data file ",
         .downloadTabCaption = "Download Data",
@@ -658,6 +674,13 @@ QList<ModelRow> modelRows() {
         .prcHeaderKinds = 5,
         .fontChanged = FontChangedUse::Absent,
     };
+
+    c6610.olderDataFiles = OlderDataFiles::NamedVersionOnly;
+    c6610.kindEnd.countPosted = QStringLiteral("Down loaded ");
+    c6610.kindEnd.abortBeeps = true;
+    c6650.olderDataFiles = OlderDataFiles::NamedVersionOnly;
+    c6650.kindEnd.countPosted = QStringLiteral("Down loaded ");
+    c6650.kindEnd.writesReport = false;
 
     return {mass3310, mass3315, mass3350, frm5120, d5120, hub5120, s5110, s5125, s5130, c6630, c6610, c6650};
 }
@@ -818,6 +841,10 @@ WindowProfile profileOf(const ModelRow& row) {
     profile.coverage = row.coverage;
     profile.headingSource = row.headingSource;
     profile.lineOneVersion = row.lineOneVersion;
+    profile.fieldCountHeadings = row.fieldCountHeadings;
+    profile.olderDataFiles = row.olderDataFiles;
+    profile.fileNumbering = row.fileNumbering;
+    profile.kindEnd = row.kindEnd;
     profile.failureHandler = row.failureHandler;
     profile.dispatchedTools = kCommonDispatch + row.furtherDispatch;
     profile.gateExemptTools = row.gateExempt;

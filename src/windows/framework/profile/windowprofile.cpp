@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace talvex::windows {
 
 namespace {
@@ -69,11 +71,12 @@ std::optional<int> StorageKindValue(const WindowProfile& profile, int k) {
 }
 
 std::optional<int> loadKindOfLine(const WindowProfile& profile, const QString& lineOne) {
+    if (const std::optional<int> titled = titleLineKind(profile, lineOne))
+        return titled;
     for (const RecordKind& kind : profile.kinds) {
         // The tag counts from the second character on: a line that merely starts with
         // " S" is not tagged S.
-        const bool tagged = !kind.loadTag.isEmpty() && lineOne.indexOf(kind.loadTag, 1) >= 1;
-        if (tagged || (!kind.titleLine.isEmpty() && lineOne == kind.titleLine))
+        if (!kind.loadTag.isEmpty() && lineOne.indexOf(kind.loadTag, 1) >= 1)
             return kind.k;
     }
     return std::nullopt;
@@ -96,11 +99,44 @@ QString dataFileVersionText(const QString& version) {
 }
 
 QString dataFileLineOne(const WindowProfile& profile, const RecordKind& kind, const QString& version) {
-    return profile.dataFileModelText + dataFileVersionText(version) + kind.dataFileTag;
+    return profile.dataFileModelText + dataFileVersionText(withoutControlCharacters(version)) +
+           kind.dataFileTag;
 }
 
-QString dataFileName(const QString& instrumentSerial, QChar letter, int fileNumber) {
-    return instrumentSerial + letter + QString::number(fileNumber) + QStringLiteral(".TXT");
+QString withoutControlCharacters(const QString& text) {
+    QString kept;
+    kept.reserve(text.size());
+    for (QChar ch : text) {
+        if (ch.category() != QChar::Other_Control)
+            kept += ch;
+    }
+    return kept;
+}
+
+QString sanitisedSerial(const QString& serial) {
+    const QString trimmedSerial = serial.trimmed();
+    const bool wholeNumber =
+        !trimmedSerial.isEmpty() && std::all_of(trimmedSerial.begin(), trimmedSerial.end(),
+                                                [](QChar ch) { return ch >= u'0' && ch <= u'9'; });
+    if (wholeNumber) {
+        // Formatted as the number it is: leading zeros dropped, then at least five digits.
+        qsizetype first = 0;
+        while (first < trimmedSerial.size() - 1 && trimmedSerial[first] == u'0')
+            ++first;
+        return trimmedSerial.mid(first).rightJustified(5, u'0');
+    }
+    QString safe = serial;
+    safe.replace(QStringLiteral(".."), QStringLiteral("_"));
+    for (QChar& ch : safe) {
+        if (ch == u'/' || ch == u'\\' || ch == u':' || ch == u'*' || ch == u'?' ||
+            ch.category() == QChar::Other_Control)
+            ch = u'_';
+    }
+    return safe;
+}
+
+QString dataFileName(const QString& instrumentSerial, QChar letter, qint64 fileNumber) {
+    return sanitisedSerial(instrumentSerial) + letter + QString::number(fileNumber) + QStringLiteral(".TXT");
 }
 
 } // namespace talvex::windows

@@ -142,6 +142,39 @@ enum class HeadingSource {
 // Which window state goes into line 1 of a saved data file as the version.
 enum class VersionSource { FirmwareVersion, PrcVersion, OwnPrcName };
 
+// How a loaded data file without a names line (an older file) is treated.
+enum class OlderDataFiles {
+    NotRecognised,        // line 2 is always the names line
+    ReloadNamedVersion,   // PrcVersion from line 1, then the PRC file of that version
+    ReloadCurrentVersion, // the PRC file of the window's current PrcVersion
+    NamedVersionOnly,     // PrcVersion from line 1, nothing reloaded
+};
+
+// Where the previous file number stands in a data-file name.
+enum class FileNumbering {
+    AfterSerialAndLetter, // right after the serial and the kind letter
+    AfterFirstCapitalS,   // right after the first "S" of the name
+};
+
+// The record widths (fields) that pick a column-name table for HeadingSource::PrcHeadersByFieldCount.
+struct FieldCountHeadings {
+    int firstTable = 0;           // PrcHeaders, for every kind
+    QList<int> secondTableByKind; // entry k: the width that picks PrcHeaders1060 for kind k
+};
+
+// What the end of a downloaded kind reports: the message-list texts, and the lines of its
+// download-log block.
+struct KindEndTexts {
+    bool writesReport = true; // a block in the download log for every kind
+    QString errorPosted = QStringLiteral("Error During Download ");
+    QString timeOutLine = QStringLiteral("Time Out Error During Download ");
+    QString countPosted = QStringLiteral("Downloaded "); // then n and " records "
+    QString completionLine = QStringLiteral("Download completed");
+    QString abortPosted = QStringLiteral("Download Aborted By User");
+    bool abortBeeps = false;
+    bool reportsEmptyStore = false; // the first read finding nothing is reported as such
+};
+
 // How a failing tool command ends.
 enum class FailureHandler {
     Standard,    // the failure's description in the message list
@@ -209,7 +242,11 @@ struct WindowProfile {
     QList<RecordKind> kinds; // in the order the load table is walked
     KindCoverage coverage;
     HeadingSource headingSource = HeadingSource::PrcHeaders;
+    FieldCountHeadings fieldCountHeadings;
     VersionSource lineOneVersion = VersionSource::FirmwareVersion;
+    OlderDataFiles olderDataFiles = OlderDataFiles::ReloadNamedVersion;
+    FileNumbering fileNumbering = FileNumbering::AfterSerialAndLetter;
+    KindEndTexts kindEnd;
 
     FailureHandler failureHandler = FailureHandler::Standard;
     QStringList dispatchedTools; // the IDs RunTool names; others do nothing after the trim
@@ -239,9 +276,10 @@ QStringList prcNamePrefixes(const WindowProfile& profile);
 // The value written to StorageKindPrc for kind k; none for a window with one store.
 std::optional<int> StorageKindValue(const WindowProfile& profile, int k);
 
-// The kind a loaded file belongs to: the first kind, in table order, whose load tag stands
-// in line 1 at its second character or later, or whose title line is the whole of line 1
-// (case counts). None: the window refuses the file.
+// The kind a loaded file belongs to: the kind whose title line is the whole of line 1, else
+// the first kind, in table order, whose load tag stands in line 1 at its second character or
+// later (case counts). Title lines go first: "System Log" holds the tag " L" and "Filter
+// Data" the " D" of the present layout. None: the window refuses the file.
 std::optional<int> loadKindOfLine(const WindowProfile& profile, const QString& lineOne);
 
 // The kind whose title line is exactly `line`, if any.
@@ -251,10 +289,21 @@ std::optional<int> titleLineKind(const WindowProfile& profile, const QString& li
 // that is no number stays as it is.
 QString dataFileVersionText(const QString& version);
 
-// Line 1 of a saved data file of kind k: model text, version, tag.
+// Line 1 of a saved data file of kind k: model text, version, tag. The version comes from
+// the instrument or a PRC name and loses its control characters.
 QString dataFileLineOne(const WindowProfile& profile, const RecordKind& kind, const QString& version);
 
-// The file name of a saved data file (without folder): serial, letter, number, ".TXT".
-QString dataFileName(const QString& instrumentSerial, QChar letter, int fileNumber);
+// The text without control characters (C0, DEL and C1): what an instrument's text keeps
+// when it goes into a line of a file.
+QString withoutControlCharacters(const QString& text);
+
+// An instrument's serial as it may stand in a file name: a whole number is formatted "00000";
+// any other text has path separators, "..", wildcards and control characters replaced by "_".
+// The empty serial stays empty.
+QString sanitisedSerial(const QString& serial);
+
+// The file name of a saved data file (without folder): the sanitised serial, letter, number,
+// ".TXT".
+QString dataFileName(const QString& instrumentSerial, QChar letter, qint64 fileNumber);
 
 } // namespace talvex::windows
