@@ -20,6 +20,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace talvex::windows {
@@ -114,6 +115,11 @@ void InstrumentWindow::buildFromProfile(const WindowProfile& profile) {
     m_state = initialWindowState(profile);
     m_policy = dispatchPolicy(profile);
     fillDispatchTable(m_toolCommands, profile, m_units, [this](platform::Tool& tool) { familyTool(tool); });
+    // Whichever bar the pages show later, it fits the window without folding tools away.
+    int widestBar = 0;
+    for (const QString& name : m_atb1->barNames())
+        widestBar = std::max(widestBar, m_atb1->toolBar(name)->sizeHint().width());
+    setMinimumWidth(widestBar);
     // Before the first tab change the bar of the opening pages shows.
     showToolBarForPages(*m_atb1, profile, m_controls.SSTab1->currentIndex(),
                         m_controls.SSTab2->currentIndex());

@@ -204,6 +204,8 @@ QWidget* storagePage(WindowControls& c, const WindowProfile& profile) {
 QWidget* recordPages(WindowControls& c, const WindowProfile& profile) {
     const WindowLayout& layout = profile.layout;
     c.SSTab2 = named(new QTabWidget, QStringLiteral("SSTab2"));
+    // Every caption stays readable: the window widens rather than scrolling its tabs.
+    c.SSTab2->setUsesScrollButtons(false);
     for (int tab = 0; tab < layout.subTabs.captions.size(); ++tab) {
         QWidget* page = nullptr;
         if (tab == layout.graphSubTab)
@@ -235,6 +237,7 @@ WindowControls buildWindowControls(QWidget& window, const WindowProfile& profile
     WindowControls c;
     const WindowLayout& layout = profile.layout;
     c.SSTab1 = named(new QTabWidget(&window), QStringLiteral("SSTab1"));
+    c.SSTab1->setUsesScrollButtons(false);
     const QStringList& captions = layout.mainTabs.captions;
     for (int tab = 0; tab < captions.size(); ++tab) {
         QWidget* page = nullptr;
