@@ -15,6 +15,7 @@
 
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -115,6 +116,21 @@ void InstrumentWindow::buildFromProfile(const WindowProfile& profile) {
     m_state = initialWindowState(profile);
     m_policy = dispatchPolicy(profile);
     fillDispatchTable(m_toolCommands, profile, m_units, [this](platform::Tool& tool) { familyTool(tool); });
+    // The key pad's keys and the screen's refresh are the model family's (hooks).
+    for (int index = 0; index < m_controls.Command7.size(); ++index) {
+        if (QPushButton* key = m_controls.Command7[index])
+            connect(key, &QPushButton::clicked, this, [this, index] {
+                Busy busy(*this);
+                std::shared_ptr<ModelHooks> hooks = m_hooks;
+                hooks->queueKey(*this, index);
+            });
+    }
+    if (m_controls.cmdRefresh)
+        connect(m_controls.cmdRefresh, &QPushButton::clicked, this, [this] {
+            Busy busy(*this);
+            std::shared_ptr<ModelHooks> hooks = m_hooks;
+            hooks->refreshScreen(*this);
+        });
     // Whichever bar the pages show later, it fits the window without folding tools away.
     int widestBar = 0;
     for (const QString& name : m_atb1->barNames())

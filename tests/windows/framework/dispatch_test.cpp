@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -225,4 +226,41 @@ TEST_F(DispatchTest, DownloadLogIsCreatedThenAppendedBlockByBlock) {
     ASSERT_TRUE(QDir().mkpath(logPath()));
     EXPECT_FALSE(window->AddErrorToDownloadLog("lost"));
     QDir(logPath()).removeRecursively();
+}
+
+// The scheduler presses tools by setting State 1: every press runs the command, also of a
+// tool that is down already; a release from code runs nothing.
+TEST_F(DispatchTest, EveryStateOneFromCodeRunsTheCommandAndAReleaseRunsNothing) {
+    std::unique_ptr<InstrumentWindow> window = open("5125");
+    QStringList ran;
+    window->toolUnits().fill(ToolUnit::KindSelection,
+                             [&](platform::Tool& tool) { ran << tool.id() + QString::number(tool.state()); });
+    window->toolUnits().fill(ToolUnit::Download, [&](platform::Tool& tool) { ran << tool.id(); });
+    platform::Tool& all = window->ATB1()->tools("ID_All"); // down at creation
+    ASSERT_EQ(all.state(), 1);
+    all.setState(1);
+    all.setState(0);
+    all.setState(1);
+    window->pressTool("ID_Start");
+    window->pressTool("ID_Start");
+    EXPECT_EQ(ran, (QStringList{"ID_All1", "ID_All1", "ID_Start", "ID_Start"}));
+}
+
+// The key pad's keys and the 6610's refresh button reach the model's hooks.
+TEST_F(DispatchTest, KeyPadKeysAndRefreshReachTheModelsHooks) {
+    struct Keys : ModelHooks {
+        QStringList calls;
+        void queueKey(InstrumentWindow&, int button) override { calls << QString::number(button); }
+        void refreshScreen(InstrumentWindow&) override { calls << "refresh"; }
+    };
+    auto keys = std::make_shared<Keys>();
+    std::unique_ptr<InstrumentWindow> continuous = open("6610");
+    continuous->setHooks(keys);
+    continuous->controls().Command7[30]->click();
+    continuous->controls().cmdRefresh->click();
+    std::unique_ptr<InstrumentWindow> sampler = open("5120FRM");
+    sampler->setHooks(keys);
+    sampler->controls().Command7[8]->click();
+    EXPECT_EQ(sampler->controls().Command7[7], nullptr); // the 5120 pad has no key 7
+    EXPECT_EQ(keys->calls, (QStringList{"30", "refresh", "8"}));
 }
