@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace talvex::windows {
 
 namespace {
@@ -318,6 +320,14 @@ void buildToolBars(platform::ToolBarHost& host, const WindowProfile& profile) {
             else
                 host.placeTool(bar.name, item);
         }
+    }
+    // A combo is as wide as the design says, or as its longest item needs in the font in use.
+    for (platform::Tool* tool : host.allTools()) {
+        int needed = 0;
+        for (QWidget* combo : tool->comboWidgets())
+            needed = std::max(needed, combo->sizeHint().width());
+        if (needed > tool->comboWidth())
+            tool->setComboWidth(needed);
     }
 }
 
