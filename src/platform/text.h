@@ -34,6 +34,10 @@ QByteArray joinAnsiLines(const QStringList& lines);
 // complete. A failed write leaves the old file and says why.
 bool safeWriteFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
+// Appends `bytes` to the end of `path` in one write, creating the file when it is missing;
+// a file in the way that is not a regular file is refused. False says why.
+bool appendFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
 // The classic number formats the files and the instruments use: a pattern of "0" digits
 // with an optional "." and more "0"s ("0.000", "00000", "0000000"). Rounds half away
 // from zero; always "." as decimal point.

@@ -11,11 +11,18 @@
 #include "platform/waiter.h"
 #include "protocol/vqsondex.h"
 #include "windows/framework/modelhooks.h"
+#include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/tabpages.h"
 
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace talvex::windows {
 
@@ -54,14 +61,19 @@ InstrumentWindow::InstrumentWindow(const WindowTraits& traits, const sondex::Pro
 
     m_atb1 = new platform::ToolBarHost(this);
     m_atb1->setObjectName(QStringLiteral("ATB1"));
-    platform::ToolSpec errorList;
-    errorList.id = kErrorList;
-    errorList.name = QStringLiteral("Error List");
-    errorList.kind = platform::ToolKind::ComboBox;
-    errorList.toolTip = QStringLiteral("Message list");
-    m_atb1->addTool(errorList)->setComboWidth(275);
-    QToolBar* blank = m_atb1->addToolBar(QStringLiteral("Blank"));
-    m_atb1->placeTool(QStringLiteral("Blank"), kErrorList);
+    if (m_traits.layout) {
+        buildToolBars(*m_atb1, *m_traits.layout);
+    } else {
+        platform::ToolSpec errorList;
+        errorList.id = kErrorList;
+        errorList.name = QStringLiteral("Error List");
+        errorList.kind = platform::ToolKind::ComboBox;
+        errorList.toolTip = QStringLiteral("Message list");
+        m_atb1->addTool(errorList)->setComboWidth(275);
+        m_atb1->addToolBar(QStringLiteral("Blank"));
+        m_atb1->placeTool(QStringLiteral("Blank"), kErrorList);
+    }
+    m_messages = std::make_unique<MessageListView>(m_atb1->tools(kErrorList));
     connect(m_atb1, &platform::ToolBarHost::toolClick, this, [this](platform::Tool* tool) {
         Busy busy(*this);
         RunTool(tool);
@@ -69,16 +81,53 @@ InstrumentWindow::InstrumentWindow(const WindowTraits& traits, const sondex::Pro
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(blank);
+    layout->setSpacing(0);
+    // The bars stand one above the other; the tab handlers show the one of the page on show.
+    for (const QString& name : m_atb1->barNames())
+        layout->addWidget(m_atb1->toolBar(name));
     m_content = new QVBoxLayout;
     m_content->setContentsMargins(6, 6, 6, 6);
     layout->addLayout(m_content, 1);
 
     m_sondex = sondex::VQSondex::create(storedProperties, this);
     m_sondex->setObjectName(QStringLiteral("VQSondex1"));
-    m_content->addWidget(m_sondex, 0, Qt::AlignLeft | Qt::AlignTop);
     m_link = std::make_unique<SondexLink>(*m_sondex);
     m_hooks = std::make_shared<ModelHooks>();
+    if (m_traits.layout)
+        buildFromProfile(*m_traits.layout);
+    else
+        m_content->addWidget(m_sondex, 0, Qt::AlignLeft | Qt::AlignTop);
+}
+
+void InstrumentWindow::buildFromProfile(const WindowProfile& profile) {
+    m_controls = buildWindowControls(*this, profile, *m_sondex);
+    m_content->addWidget(m_controls.SSTab1);
+    m_state = initialWindowState(profile);
+    m_policy = dispatchPolicy(profile);
+    fillDispatchTable(m_toolCommands, profile, m_units, [this](platform::Tool& tool) { familyTool(tool); });
+    // The key pad's keys and the screen's refresh are the model family's (hooks).
+    for (int index = 0; index < m_controls.Command7.size(); ++index) {
+        if (QPushButton* key = m_controls.Command7[index])
+            connect(key, &QPushButton::clicked, this, [this, index] {
+                Busy busy(*this);
+                std::shared_ptr<ModelHooks> hooks = m_hooks;
+                hooks->queueKey(*this, index);
+            });
+    }
+    if (m_controls.cmdRefresh)
+        connect(m_controls.cmdRefresh, &QPushButton::clicked, this, [this] {
+            Busy busy(*this);
+            std::shared_ptr<ModelHooks> hooks = m_hooks;
+            hooks->refreshScreen(*this);
+        });
+    // Whichever bar the pages show later, it fits the window without folding tools away.
+    int widestBar = 0;
+    for (const QString& name : m_atb1->barNames())
+        widestBar = std::max(widestBar, m_atb1->toolBar(name)->sizeHint().width());
+    setMinimumWidth(widestBar);
+    // Before the first tab change the bar of the opening pages shows.
+    showToolBarForPages(*m_atb1, profile, m_controls.SSTab1->currentIndex(),
+                        m_controls.SSTab2->currentIndex());
 }
 
 InstrumentWindow::~InstrumentWindow() = default;
@@ -186,8 +235,16 @@ bool InstrumentWindow::selectTab(TabControl control, int index) {
     return false;
 }
 
-bool InstrumentWindow::showTab(TabControl, int) {
-    return false;
+bool InstrumentWindow::showTab(TabControl control, int index) {
+    QTabWidget* tabs = control == TabControl::Main ? m_controls.SSTab1 : m_controls.SSTab2;
+    return tabs && selectPage(*tabs, index);
+}
+
+void InstrumentWindow::stopTimers() {
+    for (QTimer* timer : {m_controls.Timer1, m_controls.Timer2, m_controls.Timer3}) {
+        if (timer)
+            timer->stop();
+    }
 }
 
 void InstrumentWindow::setSaveFolder(const QString& folder) {
@@ -196,42 +253,74 @@ void InstrumentWindow::setSaveFolder(const QString& folder) {
 
 void InstrumentWindow::reportMissing(const QString& what) {
     qCWarning(lcWindows) << objectName() << "has no" << what;
-    PostToMessageList(QStringLiteral("This window has no ") + what + QLatin1Char(' ') +
-                      platform::generalDateTime(platform::currentClock().now()));
+    PostToMessageList(QStringLiteral("This window has no ") + what + QLatin1Char(' '));
 }
 
 void InstrumentWindow::RunTool(platform::Tool* tool) {
-    // Every tool does nothing while the identification has failed.
-    if (!tool || DisplayFailed)
-        return;
-    if (const platform::ToolCommands::Handler* command = m_toolCommands.find(tool->id())) {
-        (*command)(*tool);
-        return;
-    }
-    std::shared_ptr<ModelHooks> hooks = m_hooks;
-    hooks->extraTool(*this, *tool);
+    if (tool)
+        runTool(*this, m_policy, m_toolCommands, *tool);
 }
 
-void InstrumentWindow::PostToMessageList(const QString& text, bool select) {
-    platform::Tool& list = m_atb1->tools(kErrorList);
-    list.addItem(text, QVariant(), 0);
-    if (select)
-        list.setListIndex(0);
+void InstrumentWindow::unlistedTool(platform::Tool& tool) {
+    // A model window's dispatch names every tool that does something; a bare window leaves
+    // its tools to the hooks.
+    if (!profile())
+        familyTool(tool);
+}
+
+void InstrumentWindow::familyTool(platform::Tool& tool) {
+    // Held here, so that hooks replaced during one of their waits live until they return.
+    std::shared_ptr<ModelHooks> hooks = m_hooks;
+    hooks->extraTool(*this, tool);
+}
+
+bool InstrumentWindow::scheduledDownload() const {
+    return mainWindowLink().ScheduledDownload();
+}
+
+void InstrumentWindow::trimMessageList() {
+    m_messages->trimForCommand();
+}
+
+void InstrumentWindow::postFailure(const QString& entry) {
+    PostToMessageList(entry);
+}
+
+void InstrumentWindow::logFailure(const QString& entry) {
+    AddErrorToDownloadLog(entry);
+}
+
+void InstrumentWindow::PostToMessageList(const QString& message, PostOptions options) {
+    m_messages->post(message, options);
 }
 
 QStringList InstrumentWindow::messageList() const {
-    QStringList entries;
-    const platform::Tool& list = m_atb1->tools(kErrorList);
-    for (int i = 0; i < list.listCount(); ++i)
-        entries << list.listItem(i);
-    return entries;
+    return m_messages->entries();
+}
+
+bool InstrumentWindow::AddErrorToDownloadLog(const QString& text) {
+    QString error;
+    if (appendToDownloadLog(Caption(), {text}, &error))
+        return true;
+    qCWarning(lcWindows) << "download log:" << error;
+    return false;
+}
+
+void InstrumentWindow::EndDownload() {
+    DownloadIdle = true;
+    if (platform::Tool* abort = m_atb1->tool(QStringLiteral("ID_Abort")))
+        abort->setEnabled(false);
+    if (platform::Tool* copy = m_atb1->tool(QStringLiteral("ID_Copy")))
+        copy->setEnabled(true);
+    for (QTabWidget* tabs : {m_controls.SSTab1, m_controls.SSTab2}) {
+        if (tabs)
+            tabs->setEnabled(true);
+    }
 }
 
 bool InstrumentWindow::CloseInstrumentWindow() {
     if (!DownloadIdle) {
-        PostToMessageList(QStringLiteral("Stop down load before closing form") +
-                          platform::generalDateTime(platform::currentClock().now()));
-        platform::beep();
+        PostToMessageList(QStringLiteral("Stop down load before closing form"));
         return false;
     }
     MainWindowLink& link = mainWindowLink();
@@ -292,7 +381,7 @@ void InstrumentWindow::ReportLineDropped() {
         return;
     const QString text = isModem(m_saxComm2) ? QStringLiteral("The Modem has disconnected")
                                              : QStringLiteral("The serial port has disconnected");
-    PostToMessageList(text + platform::generalDateTime(platform::currentClock().now()));
+    PostToMessageList(text, PostOptions{true, false});
 }
 
 } // namespace talvex::windows

@@ -4,6 +4,10 @@
 #include "windows/framework/drivablewindow.h"
 #include "windows/framework/instrumentlink.h"
 #include "windows/framework/mainwindowlink.h"
+#include "windows/framework/reporting.h"
+#include "windows/framework/tooldispatch.h"
+#include "windows/framework/windowlayout.h"
+#include "windows/framework/windowstate.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -14,6 +18,8 @@
 
 class QCloseEvent;
 class QLineEdit;
+class QTabWidget;
+class QTimer;
 class QVBoxLayout;
 
 namespace sondex {
@@ -34,6 +40,7 @@ struct ModelProfile;
 namespace talvex::windows {
 
 class ModelHooks;
+struct WindowProfile;
 
 Q_DECLARE_LOGGING_CATEGORY(lcWindows)
 
@@ -56,8 +63,11 @@ public:
 struct WindowTraits {
     QString model;                              // the model string
     const app::ModelProfile* profile = nullptr; // its registry row; null for a window of no model
-    bool statusToFoundItem = false;             // closing writes "Inactive" into the item found by key
-    bool reportsLineDrops = true;               // a dropped line is listed in the message list
+    // The layout, tools and state the window is built from; null builds the bare window
+    // (its tool bar "Blank" with the message list, and the protocol control).
+    const WindowProfile* layout = nullptr;
+    bool statusToFoundItem = false; // closing writes "Inactive" into the item found by key
+    bool reportsLineDrops = true;   // a dropped line is listed in the message list
 };
 
 // An instrument window: the one base of every model's window. The main window creates it
@@ -65,7 +75,11 @@ struct WindowTraits {
 // sets DisplayOnly and calls Display; the window then lives on its events until it closes.
 // Closing is refused while a download runs; otherwise it marks its connection inactive,
 // frees its slot, releases its line and hands its list item back.
-class InstrumentWindow : public QWidget, public DrivableWindow {
+//
+// One class for every model: the tabs, grids, graphs, key pad, timers and tool bars come
+// from the model's WindowProfile (windowlayout), the commands from the dispatch table that
+// the behaviour units fill (tooldispatch), and what differs in behaviour from ModelHooks.
+class InstrumentWindow : public QWidget, public DrivableWindow, private DispatchTarget {
     Q_OBJECT
     // The design's names of the window interface; the program's own code goes through
     // DrivableWindow.
@@ -79,6 +93,29 @@ public:
 
     const WindowTraits& traits() const { return m_traits; }
     QString model() const { return m_traits.model; }
+    // The profile the window is built from; null for a bare window.
+    const WindowProfile* profile() const { return m_traits.layout; }
+
+    // The controls made from the profile (all null in a bare window), by the names the
+    // behaviour looks them up by.
+    const WindowControls& controls() const { return m_controls; }
+    QTabWidget* SSTab1() const { return m_controls.SSTab1; }
+    QTabWidget* SSTab2() const { return m_controls.SSTab2; }
+    platform::RecordGrid* G1(int index) const { return m_controls.G1.value(index); }
+    platform::RecordGrid* Grid1() const { return m_controls.Grid1; }
+    platform::CheckList* List1() const { return m_controls.List1; }
+    platform::PlotGraph* CWGraph1() const { return m_controls.CWGraph1; }
+    platform::PlotGraph* CWGraph2() const { return m_controls.CWGraph2; }
+    QTimer* Timer1() const { return m_controls.Timer1; }
+    QTimer* Timer2() const { return m_controls.Timer2; }
+    QTimer* Timer3() const { return m_controls.Timer3; }
+
+    // The window's variables, shared by the behaviour units.
+    WindowState& state() { return m_state; }
+    const WindowState& state() const { return m_state; }
+
+    // The slots of the units that carry the tool commands; a unit fills its own.
+    ToolUnits& toolUnits() { return m_units; }
 
     // The steps the model's family fills (defaults when none were set).
     ModelHooks& hooks() const { return *m_hooks; }
@@ -131,9 +168,15 @@ public:
     bool selectTab(TabControl control, int index) override;
     void setSaveFolder(const QString& folder) override;
 
-    // The message list: newest entry first.
-    void PostToMessageList(const QString& text, bool select = true);
+    // The message list: newest entry first. The entry is the message directly followed by
+    // the date and time; by default it is selected and the beep sounds.
+    void PostToMessageList(const QString& message, PostOptions options = {});
     QStringList messageList() const;
+    // One block with `text` in the download log; false when it could not be written.
+    bool AddErrorToDownloadLog(const QString& text);
+    // The end of a running download: DownloadIdle true, the abort tool off, the tabs and
+    // the copy tool on again.
+    void EndDownload();
 
     // Window state shared with the framework's behaviour.
     bool DownloadIdle = true; // a window that never ran Display runs no download and closes
@@ -152,8 +195,10 @@ protected:
     // What Display does: the connection command, then the hooks identify the instrument,
     // check the model's settings and finish its view.
     virtual void runDisplay();
-    // The tool handler (ToolClick of ATB1): nothing while the identification has failed;
-    // otherwise the tool's command from toolCommands(), else the model's extra-tool hook.
+    // The tool handler (ToolClick of ATB1): nothing while the identification has failed
+    // (except the profile's exemptions); otherwise the message list is cut back and the
+    // tool's command runs from toolCommands(), else the model's extra-tool hook, under the
+    // profile's failure handler.
     virtual void RunTool(platform::Tool* tool);
     // The window's tool commands by tool ID.
     platform::ToolCommands& toolCommands() { return m_toolCommands; }
@@ -161,7 +206,9 @@ protected:
     // has no tab controls.
     virtual bool showTab(TabControl control, int index);
     // Stops the window's timers before the close yields to pending events.
-    virtual void stopTimers() {}
+    virtual void stopTimers();
+    // The content area below the tool bar, for the windows built on this base.
+    QVBoxLayout* contentLayout() const { return m_content; }
 
     void closeEvent(QCloseEvent* event) override;
 
@@ -176,7 +223,24 @@ protected:
     void reportMissing(const QString& what);
 
 private:
+    void buildFromProfile(const WindowProfile& profile);
+    // DispatchTarget
+    bool displayFailed() const override { return DisplayFailed; }
+    bool downloadIdle() const override { return DownloadIdle; }
+    bool scheduledDownload() const override;
+    void trimMessageList() override;
+    void postFailure(const QString& entry) override;
+    void logFailure(const QString& entry) override;
+    void endDownload() override { EndDownload(); }
+    void unlistedTool(platform::Tool& tool) override;
+    void familyTool(platform::Tool& tool);
+
     WindowTraits m_traits;
+    WindowControls m_controls;
+    WindowState m_state;
+    ToolUnits m_units;
+    DispatchPolicy m_policy;
+    std::unique_ptr<MessageListView> m_messages;
     QString m_tag;
     QLineEdit* m_formNum = nullptr;
     platform::SerialLine* m_saxComm2 = nullptr;

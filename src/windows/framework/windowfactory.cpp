@@ -1,6 +1,7 @@
 #include "windows/framework/windowfactory.h"
 
 #include "windows/framework/modelhooks.h"
+#include "windows/framework/profile/windowprofile.h"
 
 namespace talvex::windows {
 
@@ -52,6 +53,7 @@ WindowTraits windowTraits(const app::ModelProfile& profile) {
     WindowTraits traits;
     traits.model = profile.model;
     traits.profile = &profile;
+    traits.layout = &windowProfile(profile);
     traits.statusToFoundItem = data.statusToFoundItem;
     traits.reportsLineDrops = data.reportsLineDrops;
     return traits;

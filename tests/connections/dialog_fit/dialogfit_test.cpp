@@ -17,8 +17,9 @@
 #include "platform/line/modemconfig.h"
 #include "platform/line/portdialog.h"
 #include "platform/programfolder.h"
+#include "platform/toolbar/toolbarhost.h"
 #include "protocol/propertybag.h"
-#include "windows/framework/instrumentwindow.h"
+#include "windows/framework/windowfactory.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -139,16 +140,23 @@ TEST_P(DialogFit, NoDialogCutsAText) {
              return dialog;
          }},
         {"fList", [] { return std::make_unique<connections::FList>(); }},
-        {"InstrumentWindow",
-         [] {
-             windows::WindowTraits traits;
-             traits.model = QStringLiteral("6650");
-             return std::make_unique<windows::InstrumentWindow>(traits, sondex::PropertyBag());
-         }},
     };
     for (const Case& c : cases) {
         std::unique_ptr<QWidget> window = c.make();
         expectFits(window.get(), QString::fromLatin1(c.name));
+    }
+
+    // Each model's window at its opening size, with each of its tool bars in turn.
+    for (const app::ModelProfile& model : app::modelProfiles()) {
+        std::unique_ptr<windows::InstrumentWindow> window(windows::createInstrumentWindow(model));
+        const QString name = model.windowType();
+        expectFits(window.get(), name);
+        platform::ToolBarHost& bars = *window->ATB1();
+        for (const QString& shown : bars.barNames()) {
+            for (const QString& bar : bars.barNames())
+                bars.setBarVisible(bar, bar == shown);
+            expectFits(window.get(), name + QLatin1Char('-') + QString(shown).remove(QLatin1Char(' ')));
+        }
     }
 
     // The schedule dialog with each model's record kinds, and the widest times.

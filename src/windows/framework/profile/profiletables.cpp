@@ -4,6 +4,7 @@
 
 #include "windows/framework/profile/windowprofile.h"
 
+#include <array>
 #include <utility>
 
 namespace talvex::windows {
@@ -296,10 +297,10 @@ struct ModelRow {
     bool lineWatchTimer = false; // Timer3 re-opens a dropped line
 
     // tools
-    Ids furtherTools{};            // beyond the common ones, in creation order
-    Ids downLoadKinds{};           // kind tools at the head of "Down Load"
-    Ids storageKinds{};            // kind tools at the head of "Storage"
-    Ids notOnDownLoad{};           // common tools the window leaves off "Down Load"
+    Ids furtherTools{};          // beyond the common ones, in creation order
+    Ids downLoadKinds{};         // kind tools at the head of "Down Load"
+    Ids storageKinds{};          // kind tools at the head of "Storage"
+    Ids notOnDownLoad{};         // common tools the window leaves off "Down Load"
     const char* allToolTip = ""; // empty: the common tip
 
     // constants
@@ -862,6 +863,21 @@ const QList<WindowProfile>& windowProfiles() {
         return all;
     }();
     return profiles;
+}
+
+const WindowProfile& windowProfile(app::ModelId model) {
+    // Indexed by the registry's id, so a model added to the registry without a row here
+    // fails the first lookup rather than showing another model's window.
+    static const std::array<const WindowProfile*, app::ModelCount> byId = [] {
+        std::array<const WindowProfile*, app::ModelCount> table{};
+        for (const app::ModelProfile& registered : app::modelProfiles()) {
+            const WindowProfile* profile = windowProfile(registered.model);
+            Q_ASSERT_X(profile, "windowProfile", "a registry model without a window profile");
+            table[static_cast<size_t>(registered.id)] = profile;
+        }
+        return table;
+    }();
+    return *byId[static_cast<size_t>(model)];
 }
 
 const WindowProfile* windowProfile(const QString& model) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/models/modelprofile.h"
+
 #include <QChar>
 #include <QList>
 #include <QString>
@@ -257,6 +259,11 @@ struct WindowProfile {
 
 // The profile of a model string, or null for an unknown model.
 const WindowProfile* windowProfile(const QString& model);
+// The profile of a registry model: every model of the registry has one.
+const WindowProfile& windowProfile(app::ModelId model);
+inline const WindowProfile& windowProfile(const app::ModelProfile& model) {
+    return windowProfile(model.id);
+}
 // All profiles, in the order the models are listed.
 const QList<WindowProfile>& windowProfiles();
 
