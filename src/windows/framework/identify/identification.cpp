@@ -40,6 +40,18 @@ QString identifiedCaption(const QString& name, const QString& model, const QStri
            QStringLiteral("  Instrument Serial ") + serial;
 }
 
+std::optional<QString> initialCaption(const WindowProfile& profile, const QString& name) {
+    if (!profile.identity.initialCaption)
+        return std::nullopt;
+    return initialCaption(name, profile.model, initialPrcVersion(profile), initialSerial(profile));
+}
+
+std::optional<QString> initialStatus(const WindowProfile& profile) {
+    if (!profile.identity.prcFilenameStatus)
+        return std::nullopt;
+    return QStringLiteral("PRC Filename");
+}
+
 QString initialPrcVersion(const WindowProfile& profile) {
     return stateText(profile, "PrcVersion");
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // Display's identification of the instrument: the texts it shows and the default sequence
 // of register reads, apart from the window so that they can be checked on their own. The
@@ -22,6 +23,11 @@ QString initialCaption(const QString& name, const QString& model, const QString&
 // The caption of an identified window, with two blanks before "Version" and "Instrument".
 QString identifiedCaption(const QString& name, const QString& model, const QString& firmwareVersion,
                           const QString& serial);
+
+// What Display shows first on the profile's window: the caption with the starting version
+// and serial, and "PRC Filename" in the status bar; none where the window leaves it out.
+std::optional<QString> initialCaption(const WindowProfile& profile, const QString& name);
+std::optional<QString> initialStatus(const WindowProfile& profile);
 
 // The starting PrcVersion and InstrumentSerial of the profile's window state.
 QString initialPrcVersion(const WindowProfile& profile);

@@ -104,6 +104,14 @@ TabEffect downloadTabEffect(const WindowProfile& profile, int subTab, bool displ
     return effect;
 }
 
+TabEffect openingTabEffect(const WindowProfile& profile) {
+    const TabEffect applied =
+        mainTabEffect(profile, profile.layout.mainTabs.initial, profile.layout.subTabs.initial);
+    TabEffect effect;
+    effect.bars = applied.bars;
+    return effect;
+}
+
 QList<QString> visibleAfter(QList<QString> visible, const TabEffect& effect) {
     for (const BarChange& change : effect.bars) {
         visible.removeAll(change.bar);

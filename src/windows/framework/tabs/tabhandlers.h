@@ -46,6 +46,10 @@ TabEffect mainTabEffect(const WindowProfile& profile, int mainTab, int subTab);
 // The sub-tab `subTab` selected. A window opened without a line may skip the storage read.
 TabEffect downloadTabEffect(const WindowProfile& profile, int subTab, bool displayOnly);
 
+// At opening: the tool bars of the tabs the layout starts on, and nothing else; no timer
+// starts and no storage read runs until the operator changes tab.
+TabEffect openingTabEffect(const WindowProfile& profile);
+
 // The tool bars visible after `effect`, from those visible before it.
 QList<QString> visibleAfter(QList<QString> visible, const TabEffect& effect);
 

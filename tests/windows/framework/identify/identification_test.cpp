@@ -138,11 +138,16 @@ TEST(DisplayTexts, Captions) {
     EXPECT_EQ(identifiedCaption("Roof", "5125", "1.000", "00123"),
               "Roof 5125  Version 1.000  Instrument Serial 00123");
     // The first caption and status Display shows, by model.
+    EXPECT_EQ(initialCaption(profileOf("3310"), "Roof"),
+              "Roof 3310    Version 0.000    Instrument Serial 00000");
+    EXPECT_EQ(initialCaption(profileOf("6650"), "Roof"),
+              "Roof 6650    Version 0.000    Instrument Serial 0000");
     for (const WindowProfile& profile : windowProfiles()) {
         const bool sampler5110 = profile.model == "5110";
-        EXPECT_EQ(profile.identity.initialCaption, !sampler5110 && profile.model != "5130")
+        EXPECT_EQ(initialCaption(profile, "Roof").has_value(), !sampler5110 && profile.model != "5130")
             << profile.model.toStdString();
-        EXPECT_EQ(profile.identity.prcFilenameStatus, !sampler5110) << profile.model.toStdString();
+        EXPECT_EQ(initialStatus(profile), sampler5110 ? std::nullopt : std::optional<QString>("PRC Filename"))
+            << profile.model.toStdString();
     }
 }
 

@@ -136,4 +136,23 @@ TEST(TabHandlers, BarOrderAndModelDetails) {
     EXPECT_TRUE(downloadTabEffect(p5125, 4, true).readStoragePointers);
 }
 
+TEST(TabHandlers, OpeningAppliesOnlyTheBarsOfTheStartingTabs) {
+    struct Row {
+        const char* model;
+        const char* visible;
+    };
+    // The 3310 opens on the real-time graph, the 5120FRM and 5120D on the Key Pad; no poll
+    // starts there. The hub's layout selects its hidden Key Pad tab; it opens on the first.
+    const Row rows[] = {
+        {"3310", "AG"},     {"3315", "DL"},    {"5120FRM", "Blank"},
+        {"5120D", "Blank"}, {"5120HUB", "DL"}, {"6650", "DL"},
+    };
+    for (const Row& row : rows) {
+        const TabEffect effect = openingTabEffect(profileOf(row.model));
+        EXPECT_EQ(visibleText(visibleAfter({}, effect)), QString::fromLatin1(row.visible)) << row.model;
+        EXPECT_FALSE(effect.timer1.has_value() || effect.timer2.has_value()) << row.model;
+        EXPECT_FALSE(effect.saveActiveGraphRange || effect.readStoragePointers);
+    }
+}
+
 } // namespace
