@@ -31,8 +31,10 @@ bool copiesSubTab(const WindowProfile& profile, int subTab) {
 }
 
 QString copyText(const GridSelection& selection, const std::function<QString(int row, int col)>& cell) {
-    const auto [c1, c2] = std::minmax(selection.col, selection.otherCol);
-    const auto [r1, r2] = std::minmax(selection.row, selection.otherRow);
+    const int c1 = std::min(selection.col, selection.otherCol);
+    const int c2 = std::max(selection.col, selection.otherCol);
+    const int r1 = std::min(selection.row, selection.otherRow);
+    const int r2 = std::max(selection.row, selection.otherRow);
     QString text;
     const auto appendRow = [&](int row) {
         for (int col = c1; col <= c2; ++col) {
