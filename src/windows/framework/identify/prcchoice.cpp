@@ -1,7 +1,9 @@
 #include "windows/framework/identify/prcchoice.h"
 
 #include "app/prcfile.h"
+#include "platform/programfolder.h"
 
+#include <QDir>
 #include <QLocale>
 
 #include <algorithm>
@@ -63,6 +65,11 @@ QStringList prcSearch(const QStringList& listing, const QString& pattern) {
         if (matchesNamePattern(name, pattern))
             found << name;
     return found;
+}
+
+QStringList listPrcFiles(const QString& pattern) {
+    const QDir folder(platform::programFolder());
+    return prcSearch(folder.entryList(QDir::Files, QDir::Unsorted), pattern);
 }
 
 int comparePrcVersions(const QString& a, const QString& b) {

@@ -14,6 +14,10 @@ bool matchesNamePattern(const QString& name, const QString& pattern);
 // The names of `listing` that match `pattern`, in the listing's order.
 QStringList prcSearch(const QStringList& listing, const QString& pattern);
 
+// The plain files of the program folder that match `pattern` ("VQ5125?.???"), in the order
+// the folder lists them: Display keeps that order in its list.
+QStringList listPrcFiles(const QString& pattern);
+
 // Compares two PRC version parts: as numbers when both are numbers ("10.000" is greater
 // than "9.500"), otherwise as text by character codes. Numbers of equal value compare as
 // text, so that only equal texts are equal. Negative, zero or positive.

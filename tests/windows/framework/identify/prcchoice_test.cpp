@@ -4,6 +4,7 @@
 #include "platform/programfolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,19 @@ TEST(PrcSearch, MatchesLikeAFileSearchAndKeepsTheListingOrder) {
     EXPECT_EQ(prcSearch(listing, "VQ5125?.???"), (QStringList{"vq51252.000", "VQ51251.000", "VQ5125A.B0C"}));
     EXPECT_EQ(prcSearch({"vq33501.000", "VQ335010.000", "VQ3350.000", "VQ33509.5"}, "VQ3350*.???"),
               (QStringList{"vq33501.000", "VQ335010.000", "VQ3350.000"}));
+}
+
+TEST(PrcSearch, ListsThePlainFilesOfTheProgramFolder) {
+    const QDir folder(talvex::platform::programFolder());
+    for (const char* name : {"VQ51251.000", "vq51252.000", "VQ51253.0000", "VQ5130 1.000"}) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(folder.mkpath("VQ51254.000")); // a folder is no PRC file
+    QStringList found = listPrcFiles("VQ5125?.???");
+    found.sort();
+    EXPECT_EQ(found, (QStringList{"VQ51251.000", "vq51252.000"}));
+    EXPECT_TRUE(listPrcFiles("VQ6650N?.???").isEmpty());
 }
 
 TEST(PrcSearch, PatternCases) {
