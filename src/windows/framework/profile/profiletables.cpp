@@ -305,6 +305,8 @@ struct ModelRow {
 
     // constants
     IdentityConstants identity{};
+    TabPolicy tabs{};
+    KindToolPolicy kindTools{};
     int storageKindPrc = -1;
     StorageKindRule storageKindRule = StorageKindRule::None;
     QList<RecordKind> kinds{};
@@ -433,6 +435,11 @@ QList<ModelRow> modelRows() {
     const Ids carbonTools = {"ID_All", "ID_SetPoint", "ID_DataScreen", "ID_Calibration"};
     const Ids continuousTools = {"ID_All",       "ID_CycleData", "ID_DataLogger",
                                  "ID_FlashData", "ID_AuditData", "ID_AqueousData"};
+    const Ids samplerKinds = kSamplerKindTools.mid(1);
+    const Ids carbonKinds = carbonTools.mid(1);
+    const Ids continuousSingles = continuousTools.mid(1);
+    const Ids continuous6610Singles = {"ID_CycleData", "ID_DataLogger",  "ID_FlashData",
+                                       "ID_SystemLog", "ID_AqueousData", "ID_AuditData"};
 
     ModelRow mass3310{
         .model = "3310",
@@ -481,6 +488,10 @@ QList<ModelRow> modelRows() {
     mass3350.fontChanged = FontChangedUse::Absent;
     mass3350.kindEnd.writesReport = false;
 
+    IdentityConstants frmIdentity =
+        identity({"\\VQ5120FRM"}, "?.???", false, false, 1, 2, "FirmwareVersionMismatch_5120FRM");
+    frmIdentity.noContactLogText = QStringLiteral("Unable to Communicate With Instrument");
+
     const ModelRow frm5120{
         .model = "5120FRM",
         .refusalText = "Not a 5120 data file ",
@@ -494,7 +505,11 @@ QList<ModelRow> modelRows() {
         .furtherTools = {"ID_All", "ID_FilterData", "ID_IntervalData", "ID_InputData"},
         .downLoadKinds = tools5120,
         .storageKinds = tools5120,
-        .identity = identity({"\\VQ5120FRM"}, "?.???", false, false, 1, 2, "FirmwareVersionMismatch_5120FRM"),
+        .identity = frmIdentity,
+        // Its sub-tab handler has no test for a failed window.
+        .tabs = {.downloadTabIgnoredWhenFailed = false},
+        .kindTools = {{"ID_FilterData", "ID_IntervalData", "ID_InputData"},
+                      {"ID_FilterData", "ID_IntervalData"}},
         .storageKindPrc = 38,
         .storageKindRule = StorageKindRule::KPlusOne,
         .kinds = sampler5120Kinds(),
@@ -510,6 +525,7 @@ QList<ModelRow> modelRows() {
     d5120.subInitial = 4;
     d5120.identity = identity({"\\VQ5120D"}, "?.???", false, false, 1, 2, "FirmwareVersionMismatch_5120D");
     d5120.storageKindPrc = 42;
+    d5120.tabs = {};
 
     ModelRow hub5120 = frm5120;
     hub5120.model = "5120HUB";
@@ -520,8 +536,13 @@ QList<ModelRow> modelRows() {
     hub5120.identity =
         identity({"\\VQ5120HUB"}, "?.???", false, false, 1, 2, "FirmwareVersionMismatch_5120HUB");
     hub5120.storageKindPrc = 96;
+    hub5120.tabs = {.blankBar = BlankBarRule::NotTouched};
     hub5120.fontChanged = FontChangedUse::SetOnly;
     hub5120.screenTick = false; // its screen poll does nothing
+
+    IdentityConstants s5110Identity = identity({"\\VQ5110"}, "?.???", true, true, -1, -1, "");
+    s5110Identity.initialCaption = false;
+    s5110Identity.prcFilenameStatus = false;
 
     ModelRow s5110{
         .model = "5110",
@@ -537,7 +558,9 @@ QList<ModelRow> modelRows() {
         .furtherTools = Ids{"ID_All", "ID_FilterData", "ID_IntervalData", "ID_InputData"} + kFilterTools,
         .downLoadKinds = tools5110,
         .storageKinds = tools5110,
-        .identity = identity({"\\VQ5110"}, "?.???", true, true, -1, -1, ""),
+        .identity = s5110Identity,
+        .tabs = {.reapplyMainTab = false, .storageReadNeedsLine = true},
+        .kindTools = {{"ID_FilterData", "ID_InputData"}, {"ID_FilterData", "ID_InputData"}},
         .storageKindPrc = 6,
         .storageKindRule = StorageKindRule::K,
         .kinds = sampler5110Kinds(),
@@ -566,6 +589,8 @@ QList<ModelRow> modelRows() {
         .downLoadKinds = kSamplerKindTools,
         .storageKinds = kSamplerKindTools,
         .identity = identity({"\\VQ5125"}, "?.???", false, false, 1, 2, "FirmwareVersionMismatch_5125"),
+        .tabs = {.reapplyMainTab = false},
+        .kindTools = {samplerKinds, samplerKinds},
         .storageKindPrc = 31,
         .storageKindRule = StorageKindRule::K,
         .kinds = sequentialSamplerKinds("[Single Filter Data]", "[Dichot Filter Data]"),
@@ -581,9 +606,15 @@ QList<ModelRow> modelRows() {
     s5130.keyPad = genericKeyPad("Label2");
     s5130.filterGrid = filterGrid(true, {}); // its Yes/No editor has an empty list
     s5130.identity = identity({"\\VQ5130"}, "?.???", false, false, 1, 2, "FirmwareVersionMismatch_5130");
+    s5130.identity.initialCaption = false;
+    s5130.tabs = {};
     s5130.storageKindPrc = 37;
     s5130.kinds = sequentialSamplerKinds("[Filter Data]", "");
     s5130.kindEnd.completionLine = QStringLiteral("Download Completed ");
+
+    IdentityConstants c6630Identity =
+        identity({"\\VQ6630"}, "?.???", false, false, 1, 2, "FirmwareVersionMismatch_6630");
+    c6630Identity.mismatchCaption = QStringLiteral("    No PRC for Instrument Firmware Version");
 
     ModelRow c6630{
         .model = "6630",
@@ -601,7 +632,8 @@ QList<ModelRow> modelRows() {
         .downLoadKinds = carbonTools,
         .storageKinds = carbonTools,
         .allToolTip = "Down load all data",
-        .identity = identity({"\\VQ6630"}, "?.???", false, false, 1, 2, "FirmwareVersionMismatch_6630"),
+        .identity = c6630Identity,
+        .kindTools = {carbonKinds, carbonKinds},
         .storageKindPrc = 32,
         .storageKindRule = StorageKindRule::TwiceK,
         .kinds = carbonMonitorKinds(),
@@ -632,6 +664,12 @@ QList<ModelRow> modelRows() {
         .downLoadKinds = {"ID_All", "ID_CycleData", "ID_DataLogger", "ID_SystemLog"},
         .storageKinds = {"ID_All", "ID_CycleData", "ID_DataLogger"},
         .identity = identity({"\\VQ6610"}, "?.???", false, true, -1, 2, "FirmwareVersionMismatch_6610"),
+        .tabs = {.mainTabIgnoredWhenFailed = false,
+                 .blankBar = BlankBarRule::NeverShown,
+                 .reapplyMainTab = false,
+                 .graphToolOffSubTab = 3,
+                 .repaintPerStorageKind = true},
+        .kindTools = {continuous6610Singles, continuous6610Singles, 4, 3},
         .storageKindPrc = 158,
         .storageKindRule = StorageKindRule::K,
         .kinds = continuous6610Kinds(),
@@ -663,6 +701,8 @@ QList<ModelRow> modelRows() {
         .storageKinds = continuousTools,
         .identity =
             identity({"\\VQ6650N", "\\VQ6650S"}, "?.???", false, true, -1, 2, "FirmwareVersionMismatch_6650"),
+        .tabs = {.mainTabIgnoredWhenFailed = false, .reapplyMainTab = false},
+        .kindTools = {continuousSingles, continuousSingles, 4, 4},
         .storageKindPrc = 127,
         .storageKindRule = StorageKindRule::K,
         .kinds = continuous6650Kinds(),
@@ -836,6 +876,8 @@ WindowProfile profileOf(const ModelRow& row) {
     profile.tools = toolsOf(row);
     profile.toolBars = toolBarsOf(row);
     profile.identity = row.identity;
+    profile.tabs = row.tabs;
+    profile.kindTools = row.kindTools;
     profile.storageKindPrc = row.storageKindPrc;
     profile.storageKindRule = row.storageKindRule;
     profile.kinds = row.kinds;

@@ -191,6 +191,38 @@ struct IdentityConstants {
     int firmwareRegister = -1;      // -1: none
     int serialRegister = -1;        // -1: none
     QString mismatchFlag;           // "FirmwareVersionMismatch_3310"; empty: none
+    bool initialCaption = true;     // Display shows the caption with the starting version first
+    bool prcFilenameStatus = true;  // Display shows "PRC Filename" in the status bar first
+    // The download-log line of an unattended window that got no answer.
+    QString noContactLogText = QStringLiteral("Unable to Communicate with Instrument");
+    // What follows name and model in the caption when no PRC matches the firmware.
+    QString mismatchCaption = QStringLiteral("    No PRC for Firmware Version!!");
+};
+
+// What the "Blank" tool bar does on the main tabs.
+enum class BlankBarRule {
+    KeyPadTab,  // shown on the Key Pad tab only
+    NotTouched, // left as it is
+    NeverShown, // hidden on every tab
+};
+
+// How the tab handlers differ from one window to the next.
+struct TabPolicy {
+    bool mainTabIgnoredWhenFailed = true;     // a failed window ignores main-tab changes
+    bool downloadTabIgnoredWhenFailed = true; // a failed window ignores sub-tab changes
+    BlankBarRule blankBar = BlankBarRule::KeyPadTab;
+    bool reapplyMainTab = true;         // re-selecting the main tab applies it again
+    bool storageReadNeedsLine = false;  // no storage read on a window opened without a line
+    int graphToolOffSubTab = -1;        // the record sub-tab that disables ID_Graph; -1: none
+    bool repaintPerStorageKind = false; // the window repaints after each kind's storage read
+};
+
+// The kind tools and the grid tools' sub-tab ranges.
+struct KindToolPolicy {
+    QStringList singleKindTools; // pressing one releases ID_All
+    QStringList allReleases;     // pressing ID_All releases these
+    int clearLastSubTab = 2;     // ID_Clear acts on sub-tabs 0 to this
+    int copyLastSubTab = 2;      // ID_Copy acts on sub-tabs 0 to this
 };
 
 // Which kinds each operation covers.
@@ -239,6 +271,8 @@ struct WindowProfile {
     QList<ToolBarLayout> toolBars;
 
     IdentityConstants identity;
+    TabPolicy tabs;
+    KindToolPolicy kindTools;
     int storageKindPrc = -1; // the register that selects a record store; -1: one store
     StorageKindRule storageKindRule = StorageKindRule::None;
     QList<RecordKind> kinds; // in the order the load table is walked

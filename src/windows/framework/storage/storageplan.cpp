@@ -1,0 +1,181 @@
+#include "windows/framework/storage/storageplan.h"
+
+#include "platform/waiter.h"
+#include "protocol/akenums.h"
+#include "windows/framework/instrumentlink.h"
+#include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/storage/kindtools.h"
+
+namespace talvex::windows {
+
+namespace {
+
+StorageStep makeStep(StorageStep::Op op, QVariant argument = {}, int prc = -1, int recData = -1) {
+    return StorageStep{op, std::move(argument), prc, recData};
+}
+
+StorageStep passEvents() {
+    return makeStep(StorageStep::Op::PassEvents);
+}
+
+// The storage kinds of a window in table order: those the storage tools cover.
+QList<const RecordKind*> storageKinds(const WindowProfile& profile) {
+    QList<const RecordKind*> kinds;
+    for (int k : profile.coverage.storageTools)
+        if (const RecordKind* kind = findKind(profile, k))
+            kinds << kind;
+    return kinds;
+}
+
+bool singleStore(const WindowProfile& profile) {
+    return profile.storageKindPrc < 0;
+}
+
+int singleStoreLine(const WindowProfile& profile) {
+    const QList<const RecordKind*> kinds = storageKinds(profile);
+    return kinds.isEmpty() ? 0 : kinds.first()->recData;
+}
+
+StorageStep selectStore(const WindowProfile& profile, const RecordKind& kind) {
+    return makeStep(StorageStep::Op::SelectStore, kind.storageKindValue.value_or(0), profile.storageKindPrc);
+}
+
+} // namespace
+
+QString StorageStep::text() const {
+    switch (op) {
+    case Op::SelectStore:
+        return QStringLiteral("EREG %1 %2").arg(prc).arg(argument.toString());
+    case Op::Position:
+        return QStringLiteral("SSTO ") + argument.toString();
+    case Op::ReadOne:
+        return QStringLiteral("ASTO 1");
+    case Op::ShowRecord:
+        return QStringLiteral("RecData(%1)").arg(recData);
+    case Op::PassEvents:
+        return QStringLiteral("events");
+    case Op::Repaint:
+        return QStringLiteral("repaint");
+    }
+    return {};
+}
+
+QStringList planText(const StoragePlan& plan) {
+    QStringList texts;
+    for (const StorageStep& s : plan)
+        texts << s.text();
+    return texts;
+}
+
+StoragePlan storagePointerReadPlan(const WindowProfile& profile) {
+    StoragePlan plan;
+    for (const RecordKind* kind : storageKinds(profile)) {
+        if (!singleStore(profile))
+            plan << selectStore(profile, *kind) << passEvents();
+        // The read moves the pointer one record on; the step back returns it.
+        plan << makeStep(StorageStep::Op::ReadOne)
+             << makeStep(StorageStep::Op::ShowRecord, {}, -1, kind->recData) << passEvents()
+             << makeStep(StorageStep::Op::Position, -1) << passEvents();
+        if (profile.tabs.repaintPerStorageKind)
+            plan << makeStep(StorageStep::Op::Repaint);
+    }
+    return plan;
+}
+
+std::optional<StorageTool> storageToolOf(const QString& toolId) {
+    if (toolId == QLatin1String("ID_MoveFirst"))
+        return StorageTool::MoveFirst;
+    if (toolId == QLatin1String("ID_MoveLast"))
+        return StorageTool::MoveLast;
+    if (toolId == QLatin1String("ID_StepForward"))
+        return StorageTool::StepForward;
+    if (toolId == QLatin1String("ID_StepBackward"))
+        return StorageTool::StepBackward;
+    return std::nullopt;
+}
+
+std::optional<QString> acceptStepText(const QString& typed) {
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    for (QChar c : text)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    return text;
+}
+
+StoragePlan storageToolPlan(const WindowProfile& profile, StorageTool tool, const QString& step,
+                            const QStringList& downTools) {
+    QVariant position;
+    QVariant restore = -1;
+    switch (tool) {
+    case StorageTool::MoveFirst:
+        position = restore = QStringLiteral("B");
+        break;
+    case StorageTool::MoveLast:
+        position = restore = QStringLiteral("E");
+        break;
+    case StorageTool::StepForward:
+    case StorageTool::StepBackward: {
+        // Read once, before the kinds are visited.
+        const std::optional<QString> amount = acceptStepText(step);
+        if (!amount)
+            return {};
+        position = tool == StorageTool::StepForward ? *amount : QStringLiteral("-") + *amount;
+        break;
+    }
+    }
+
+    const auto visit = [&](StoragePlan& plan, int recData) {
+        plan << makeStep(StorageStep::Op::Position, position) << passEvents()
+             << makeStep(StorageStep::Op::ReadOne) << makeStep(StorageStep::Op::ShowRecord, {}, -1, recData)
+             << passEvents() << makeStep(StorageStep::Op::Position, restore);
+    };
+
+    StoragePlan plan;
+    if (singleStore(profile)) {
+        visit(plan, singleStoreLine(profile));
+        plan << passEvents();
+        return plan;
+    }
+    for (const RecordKind* kind : storageKinds(profile)) {
+        if (kindChosen(*kind, downTools)) {
+            plan << selectStore(profile, *kind) << passEvents();
+            visit(plan, kind->recData);
+        }
+        plan << passEvents(); // after every kind visited, chosen or not
+    }
+    return plan;
+}
+
+QMap<int, QString> runStoragePlan(InstrumentLink& link, const StoragePlan& plan,
+                                  const std::function<void()>& repaint) {
+    QMap<int, QString> lines;
+    for (const StorageStep& s : plan) {
+        switch (s.op) {
+        case StorageStep::Op::SelectStore:
+            link.EREG(s.prc, s.argument);
+            break;
+        case StorageStep::Op::Position:
+            link.SSTO(s.argument);
+            break;
+        case StorageStep::Op::ReadOne:
+            link.ASTO(1, sondex::vqStart);
+            break;
+        case StorageStep::Op::ShowRecord:
+            // A read that brought nothing leaves the line empty: the start mode emptied it.
+            lines[s.recData] = link.Records(sondex::vqDelimited).toString();
+            break;
+        case StorageStep::Op::PassEvents:
+            platform::currentWaiter().pumpEvents();
+            break;
+        case StorageStep::Op::Repaint:
+            if (repaint)
+                repaint();
+            break;
+        }
+    }
+    return lines;
+}
+
+} // namespace talvex::windows

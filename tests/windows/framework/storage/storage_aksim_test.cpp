@@ -1,0 +1,142 @@
+// Storage-pointer plans, the default identification and the request gate against the
+// instrument simulator: what crosses the wire, from the simulator's request log.
+#include "aksim/aksim.h"
+#include "protocol/protocoltest.h"
+#include "protocol/vqsondex.h"
+#include "windows/framework/gate/requestgate.h"
+#include "windows/framework/identify/identification.h"
+#include "windows/framework/instrumentlink.h"
+#include "windows/framework/storage/storageplan.h"
+#include "windows/framework/windowprofilefixture.h"
+
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace talvex::windows;
+using talvex::testing::profileOf;
+
+namespace {
+
+class StorageOnTheWire : public ::testing::Test {
+protected:
+    void start(const QString& model) {
+        aksim::Scenario scenario;
+        QString error;
+        ASSERT_TRUE(aksim::loadScenario(
+            QStringLiteral(TALVEX_SOURCE_DIR "/tools/aksim/scenarios/") + model + ".json", &scenario, &error))
+            << error.toStdString();
+        scenario.baud = 0;
+        sim = std::make_unique<aksim::Simulator>(std::move(scenario));
+        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
+        line = sondex::testing::openLine(sim->slaveDevice());
+        ASSERT_TRUE(line->PortOpen());
+        control.reset(sondex::VQSondex::create({}));
+        control->CommControl(line.get());
+        link = std::make_unique<SondexLink>(*control);
+    }
+    void TearDown() override {
+        link.reset();
+        control.reset();
+        line.reset();
+        sim.reset();
+    }
+
+    // The requests the simulator received: command word and arguments, as the plans write them.
+    QStringList received() const {
+        QStringList texts;
+        for (const aksim::LoggedRequest& request : sim->requests()) {
+            // STX, station, command word, blank, two channel characters, arguments, ETX.
+            const QString arguments =
+                QString::fromLatin1(request.bytes.mid(9, request.bytes.size() - 10)).trimmed();
+            texts << (arguments.isEmpty() ? request.command : request.command + u' ' + arguments);
+        }
+        return texts;
+    }
+
+    std::unique_ptr<aksim::Simulator> sim;
+    std::unique_ptr<talvex::platform::SerialLine> line;
+    std::unique_ptr<sondex::VQSondex> control;
+    std::unique_ptr<SondexLink> link;
+};
+
+QStringList sentBy(const StoragePlan& plan) {
+    QStringList texts = planText(plan);
+    texts.removeAll("events");
+    texts.removeAll("repaint");
+    texts.removeIf([](const QString& text) { return text.startsWith("RecData"); });
+    return texts;
+}
+
+TEST_F(StorageOnTheWire, PointerReadLeavesEveryStoreWhereItStood) {
+    for (const char* model : {"3310", "5120FRM", "6630", "6650"}) {
+        SCOPED_TRACE(model);
+        start(model);
+        const int stores = int(sim->scenario().stores.size());
+        QList<int> before;
+        for (int s = 0; s < stores; ++s)
+            before << sim->storePointer(s);
+        const StoragePlan plan = storagePointerReadPlan(profileOf(model));
+        const QMap<int, QString> lines = runStoragePlan(*link, plan);
+        EXPECT_EQ(received(), sentBy(plan));
+        for (int s = 0; s < stores; ++s)
+            EXPECT_EQ(sim->storePointer(s), before[s]) << "store " << s;
+        for (auto it = lines.begin(); it != lines.end(); ++it)
+            EXPECT_TRUE(it.value().endsWith("\r\n")) << "line " << it.key() << " holds a record";
+        TearDown();
+    }
+}
+
+TEST_F(StorageOnTheWire, StepForwardOnAChosenKind) {
+    start("5125");
+    const QByteArray tenth = sim->scenario().stores[0].records.value(10);
+    const StoragePlan plan =
+        storageToolPlan(profileOf("5125"), StorageTool::StepForward, "10", {"ID_FilterData"});
+    const QMap<int, QString> lines = runStoragePlan(*link, plan);
+    EXPECT_EQ(received(), (QStringList{"EREG 31 0", "SSTO 10", "ASTO 1", "SSTO -1"}));
+    EXPECT_EQ(lines.value(0), QString::fromLatin1(tenth) + "\r\n");
+    EXPECT_EQ(sim->storePointer(0), 10);
+}
+
+TEST_F(StorageOnTheWire, DefaultIdentification) {
+    start("5125");
+    const IdentifyOutcome outcome =
+        identifyDefault(*link, profileOf("5125"), {"VQ51251.110", "VQ51251.200"}, "VQ5125");
+    EXPECT_EQ(received(), (QStringList{"AREG 1", "AREG 2"}));
+    EXPECT_EQ(outcome.result, IdentifyOutcome::Result::Identified);
+    EXPECT_EQ(outcome.choice.outcome, PrcChoice::Outcome::Exact);
+    EXPECT_EQ(outcome.instrumentSerial, "25077");
+}
+
+TEST_F(StorageOnTheWire, TickAndToolDuringASlowReplySendNothingBetween) {
+    start("5125");
+    aksim::Fault slow;
+    slow.delayMs = 400;
+    sim->addFault(1, slow);
+    RequestGate gate(*link);
+    int skipped = 0;
+    // A real-time tick and a storage tool arrive while the first reply is delayed.
+    QTimer tick;
+    tick.setInterval(50);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (gate.tryRun([&] { gate.link().AREG(3); }))
+            return;
+        // The operator presses a storage tool while the reply is still awaited.
+        if (++skipped == 1)
+            gate.runWhenFree("ID_MoveFirst", [&] {
+                tick.stop();
+                runStoragePlan(gate.link(), storageToolPlan(profileOf("5125"), StorageTool::MoveFirst, "1",
+                                                            {"ID_InputData"}));
+            });
+    });
+    gate.tryRun([&] {
+        tick.start();
+        gate.link().AREG(1);
+        gate.link().AREG(2);
+    });
+    EXPECT_GT(skipped, 0);
+    EXPECT_EQ(received(), (QStringList{"AREG 1", "AREG 2", "EREG 31 2", "SSTO B", "ASTO 1", "SSTO B"}));
+}
+
+} // namespace
