@@ -89,6 +89,7 @@ public:
     void clearList();
     int listIndex() const { return m_listIndex; }
     void setListIndex(int index); // -1 selects nothing
+    int comboWidth() const { return m_comboWidth; }
     void setComboWidth(int pixels);
 
     // Menu tools: the drop-down that holds the items.
@@ -148,6 +149,7 @@ public:
     // The tool with that ID; an unknown ID is a programming error (logged, and a detached
     // stand-in is returned so that the caller does not crash).
     Tool& tools(const QString& id);
+    QList<Tool*> allTools() const { return m_order; }
 
     // A bar of buttons and combos, or the window's menu bar, by name ("ToolBar1").
     QToolBar* addToolBar(const QString& name);
