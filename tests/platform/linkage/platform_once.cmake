@@ -17,6 +17,12 @@ function(platform_symbols binary out)
   string(REGEX MATCHALL "\n(guard variable for )?talvex::platform::[^\n]*" lines "\n${text}")
   set(symbols)
   foreach(line IN LISTS lines)
+    # A template function's name is printed after its return type: one returning a
+    # platform type but declared elsewhere is not the platform's.
+    if(line MATCHES "^\n(guard variable for )?talvex::platform::[^ (|]*[*& ]+ *[A-Za-z_]" AND
+       NOT line MATCHES "^\n(guard variable for )?talvex::platform::[^ (|]*[*& ]+ *talvex::platform::")
+      continue()
+    endif()
     if(line MATCHES "^\n([^|]*)\\|[^|]*\\| *([A-Za-z]) *\\| *([A-Z_]*)\\|[^|]*\\|[^|]*\\|(.*)$")
       list(APPEND symbols "${CMAKE_MATCH_1}|${CMAKE_MATCH_2}|${CMAKE_MATCH_3}|${CMAKE_MATCH_4}")
     endif()
