@@ -296,10 +296,10 @@ struct ModelRow {
     bool lineWatchTimer = false; // Timer3 re-opens a dropped line
 
     // tools
-    Ids furtherTools{};            // beyond the common ones, in creation order
-    Ids downLoadKinds{};           // kind tools at the head of "Down Load"
-    Ids storageKinds{};            // kind tools at the head of "Storage"
-    Ids notOnDownLoad{};           // common tools the window leaves off "Down Load"
+    Ids furtherTools{};          // beyond the common ones, in creation order
+    Ids downLoadKinds{};         // kind tools at the head of "Down Load"
+    Ids storageKinds{};          // kind tools at the head of "Storage"
+    Ids notOnDownLoad{};         // common tools the window leaves off "Down Load"
     const char* allToolTip = ""; // empty: the common tip
 
     // constants
@@ -321,6 +321,9 @@ struct ModelRow {
     FontChangedUse fontChanged = FontChangedUse::SetAndRead;
     bool graphXText = false; // the download graph's X values are texts
     bool screenTick = true;  // the screen poll counts its ticks
+
+    // register view and graphs
+    GraphPolicies graphs{};
 };
 
 const QStringList kMainTabCaptions = {QString(),
@@ -447,6 +450,7 @@ QList<ModelRow> modelRows() {
         .headingSource = HeadingSource::StorageVariableRegisters,
         .initialSerial = "00000",
         .fontChanged = FontChangedUse::SetOnly,
+        .graphs = {.realTimeYFormat = true},
     };
 
     ModelRow mass3315 = mass3310;
@@ -491,6 +495,7 @@ QList<ModelRow> modelRows() {
         .coverage = coverage({0, 1}, {0, 1}, {0, 1}, {0, 1, 2}),
         .failureHandler = FailureHandler::Sampler5120,
         .furtherDispatch = {"ID_All", "ID_IntervalData", "ID_FilterData"},
+        .graphs = {.dateRule = GraphDateRule::InnerDateTime},
     };
 
     ModelRow d5120 = frm5120;
@@ -594,6 +599,7 @@ QList<ModelRow> modelRows() {
         .furtherDispatch = {"ID_Print", "ID_FilterRetrieve", "ID_FilterSend", "ID_FilterSave",
                             "ID_FilterLoad", "ID_16/32", "ID_All", "ID_Calibration", "ID_DataScreen",
                             "ID_SetPoint"},
+        .graphs = {.dateRule = GraphDateRule::Column2DateTime},
     };
 
     const ModelRow c6610{
@@ -625,6 +631,7 @@ QList<ModelRow> modelRows() {
         .prcHeaderKinds = 5,
         .fontChanged = FontChangedUse::Absent,
         .graphXText = true,
+        .graphs = {.dateRule = GraphDateRule::TextColumn0, .registerPumpPauseMs = 10},
     };
 
     const ModelRow c6650{
@@ -657,6 +664,7 @@ QList<ModelRow> modelRows() {
         .gateExempt = {"ID_CREATE_UI_FROM_PRC"},
         .prcHeaderKinds = 5,
         .fontChanged = FontChangedUse::Absent,
+        .graphs = {.graphKindBound = 4, .registerPumpPauseMs = 10},
     };
 
     return {mass3310, mass3315, mass3350, frm5120, d5120, hub5120, s5110, s5125, s5130, c6630, c6610, c6650};
@@ -822,6 +830,7 @@ WindowProfile profileOf(const ModelRow& row) {
     profile.dispatchedTools = kCommonDispatch + row.furtherDispatch;
     profile.gateExemptTools = row.gateExempt;
     profile.state = stateOf(row);
+    profile.graphs = row.graphs;
     return profile;
 }
 
