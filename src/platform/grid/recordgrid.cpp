@@ -449,6 +449,7 @@ RecordGrid::RecordGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Im
     v->setModel(d->model);
     v->setItemDelegate(new CellPainter(v));
 
+    d->cells.resizeRows(d->rows);
     d->heights.assign(static_cast<size_t>(d->rows), d->defaultHeight);
     d->widths.assign(static_cast<size_t>(d->cols), kDefaultColWidth);
     d->applyAllSizes();

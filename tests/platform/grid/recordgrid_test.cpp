@@ -61,6 +61,16 @@ TEST(RecordGrid, StartsAsTheClassicGridAndShowsCellsThroughTheView) {
         }
 }
 
+TEST(RecordGrid, TheCellsOfAFreshGridHoldWhatIsWritten) {
+    RecordGrid grid; // two rows as it starts, never resized
+    grid.setTextMatrix(1, 0, QStringLiteral("12/09/2026"));
+    grid.setTextMatrix(1, 1, QStringLiteral("10:00:00"));
+    grid.setTextMatrix(0, 1, QStringLiteral("Time"));
+    EXPECT_EQ(grid.TextMatrix(1, 0), "12/09/2026");
+    EXPECT_EQ(grid.TextMatrix(1, 1), "10:00:00");
+    EXPECT_EQ(grid.TextMatrix(0, 1), "Time");
+}
+
 TEST(RecordGrid, RowsAndColumnsGrowEmptyAndShrinkForGood) {
     RecordGrid grid;
     grid.setCols(3);

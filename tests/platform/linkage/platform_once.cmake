@@ -32,7 +32,7 @@ endfunction()
 
 # The state the seams share lives in the platform library.
 platform_symbols(${PLATFORM} defined)
-foreach(service IN ITEMS Clock Waiter MessageBoxes CommonDialogs Beeper)
+foreach(service IN ITEMS Clock Waiter MessageBoxes CommonDialogs Beeper Printer)
   set(state "talvex::platform::Seam<talvex::platform::${service}>::override_")
   set(found ${defined})
   list(FILTER found INCLUDE REGEX "^${state}\\|[BD]\\|")

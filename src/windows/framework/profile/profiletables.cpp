@@ -329,6 +329,9 @@ struct ModelRow {
     FontChangedUse fontChanged = FontChangedUse::SetAndRead;
     bool graphXText = false; // the download graph's X values are texts
     bool screenTick = true;  // the screen poll counts its ticks
+
+    // register view and graphs
+    GraphPolicies graphs{};
 };
 
 const QStringList kMainTabCaptions = {QString(),
@@ -460,6 +463,7 @@ QList<ModelRow> modelRows() {
         .headingSource = HeadingSource::StorageVariableRegisters,
         .initialSerial = "00000",
         .fontChanged = FontChangedUse::SetOnly,
+        .graphs = {.realTimeYFormat = true},
     };
     mass3310.olderDataFiles = OlderDataFiles::NotRecognised;
 
@@ -516,6 +520,7 @@ QList<ModelRow> modelRows() {
         .coverage = coverage({0, 1}, {0, 1}, {0, 1}, {0, 1, 2}),
         .failureHandler = FailureHandler::Sampler5120,
         .furtherDispatch = {"ID_All", "ID_IntervalData", "ID_FilterData"},
+        .graphs = {.dateRule = GraphDateRule::InnerDateTime},
     };
 
     ModelRow d5120 = frm5120;
@@ -641,6 +646,7 @@ QList<ModelRow> modelRows() {
         .furtherDispatch = {"ID_Print", "ID_FilterRetrieve", "ID_FilterSend", "ID_FilterSave",
                             "ID_FilterLoad", "ID_16/32", "ID_All", "ID_Calibration", "ID_DataScreen",
                             "ID_SetPoint"},
+        .graphs = {.dateRule = GraphDateRule::Column2DateTime},
     };
     c6630.kindEnd.errorPosted = QStringLiteral("Error During Download");
     c6630.kindEnd.completionLine = QStringLiteral("Download Complete");
@@ -680,6 +686,7 @@ QList<ModelRow> modelRows() {
         .prcHeaderKinds = 5,
         .fontChanged = FontChangedUse::Absent,
         .graphXText = true,
+        .graphs = {.dateRule = GraphDateRule::TextColumn0, .registerPumpPauseMs = 10},
     };
 
     ModelRow c6650{
@@ -714,6 +721,7 @@ QList<ModelRow> modelRows() {
         .gateExempt = {"ID_CREATE_UI_FROM_PRC"},
         .prcHeaderKinds = 5,
         .fontChanged = FontChangedUse::Absent,
+        .graphs = {.graphKindBound = 4, .registerPumpPauseMs = 10},
     };
 
     c6610.olderDataFiles = OlderDataFiles::NamedVersionOnly;
@@ -892,6 +900,7 @@ WindowProfile profileOf(const ModelRow& row) {
     profile.dispatchedTools = kCommonDispatch + row.furtherDispatch;
     profile.gateExemptTools = row.gateExempt;
     profile.state = stateOf(row);
+    profile.graphs = row.graphs;
     return profile;
 }
 

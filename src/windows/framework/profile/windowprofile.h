@@ -234,6 +234,22 @@ struct KindCoverage {
     QList<int> load;
 };
 
+// How ID_Graph builds the X value (a date-time) of a selected record row.
+enum class GraphDateRule {
+    DateTime,        // date from column 0, time of day from column 1
+    InnerDateTime,   // column 0 without its first and last character, time from column 1
+    Column2DateTime, // date from column 2, time of day from column 1
+    TextColumn0,     // column 0's text handed to the graph as it is
+};
+
+// What the register view and the graphs do differently per model.
+struct GraphPolicies {
+    GraphDateRule dateRule = GraphDateRule::DateTime;
+    int graphKindBound = 2;       // ID_Graph plots kinds 0 .. this sub-tab only
+    bool realTimeYFormat = false; // the range event gives the real-time Y axis ".######"
+    int registerPumpPauseMs = 0;  // sleep after each event pass of ID_UpdateRegisters
+};
+
 // ---------------------------------------------------------------------------------------
 // Window state
 
@@ -289,6 +305,8 @@ struct WindowProfile {
     QStringList gateExemptTools; // pass the gate while DisplayFailed is true
 
     QList<StateMember> state;
+
+    GraphPolicies graphs;
 };
 
 // The profile of a model string, or null for an unknown model.

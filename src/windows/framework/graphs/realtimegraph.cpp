@@ -1,0 +1,82 @@
+#include "windows/framework/graphs/realtimegraph.h"
+
+#include "app/startupstate.h"
+#include "platform/clock.h"
+#include "platform/graph/graphformats.h"
+#include "platform/graph/graphlegend.h"
+#include "platform/graph/plotgraph.h"
+#include "platform/grid/checklist.h"
+#include "windows/framework/instrumentlink.h"
+
+namespace talvex::windows {
+
+RealTimeGraph::RealTimeGraph(platform::PlotGraph& CWGraph1, platform::GraphLegend& ListView1,
+                             platform::CheckList& List4, InstrumentLink& link)
+    : m_graph(CWGraph1), m_legend(ListView1), m_list(List4), m_link(link) {
+    m_graph.setColorTable(app::PlotColors);
+    m_graph.setMaxPoints(MaxPoints);
+}
+
+bool RealTimeGraph::RealTimePoll() {
+    if (m_polling || !allowed() || (busy && busy()))
+        return false;
+    const int count = m_list.ListCount();
+    if (count <= 0)
+        return false;
+    if (PlotIndex < 0 || PlotIndex >= count)
+        PlotIndex = 0;
+    int passedOver = 0;
+    while (allowed()) {
+        if (m_list.Selected(PlotIndex)) {
+            pollEntry();
+            return true;
+        }
+        // Passing over an unticked register hides its plot with its legend entry. The
+        // entry is found by its plot, so registers of equal names keep their own entries.
+        if (platform::Plot* plot = m_graph.plot(PlotIndex + 1); plot && plot->isVisible())
+            m_legend.hidePlot(*plot);
+        PlotIndex = (PlotIndex + 1) % count;
+        if (++passedOver > count)
+            break;
+    }
+    return false;
+}
+
+void RealTimeGraph::pollEntry() {
+    const int index = PlotIndex;
+    m_polling = true;
+    const QString reply = m_link.AREG(index + 1);
+    const QString value = m_link.PRCValue().toString();
+    m_polling = false;
+    double number = 0;
+    platform::Plot* plot = m_graph.plot(index + 1);
+    if (plot && reply == u"OK" && platform::graphNumber(value, &number)) {
+        plot->appendPoint(platform::dateTimeSerial(platform::currentClock().now()), number);
+        if (!plot->isVisible())
+            m_legend.showPlot(*plot, m_list.List(index).trimmed(), index % 14 + 1);
+    }
+    // The axis step of every poll: the value axis runs bottom to top again. Switching this
+    // setting keeps the Y range following the data, where a frozen range would hide new
+    // points.
+    m_graph.yAxis().setReversed(false);
+    // The list may have changed while the reply was awaited.
+    const int count = m_list.ListCount();
+    PlotIndex = count > 0 ? (index + 1) % count : 0;
+}
+
+void RealTimeGraph::ClearUntickedPlot() {
+    const int current = m_list.ListIndex();
+    if (current < 0 || m_list.Selected(current))
+        return;
+    if (platform::Plot* plot = m_graph.plot(current + 1))
+        plot->clearData();
+}
+
+void RealTimeGraph::ID_AGClear() {
+    for (int i = 1; i <= m_graph.plotCount(); ++i) {
+        if (m_list.Selected(i - 1))
+            m_graph.plot(i)->clearData();
+    }
+}
+
+} // namespace talvex::windows

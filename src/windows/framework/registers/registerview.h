@@ -1,0 +1,48 @@
+#pragma once
+
+#include "windows/framework/registers/registerreport.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace talvex::platform {
+class CheckList;
+class RecordGrid;
+} // namespace talvex::platform
+
+// The "Registers" tab: the register list List1 picks registers, the register grid Grid1 shows
+// them (row r is register r; a row is shown when it has the height of the header row), and
+// the tab's tools read the shown registers and save them as a report.
+namespace talvex::windows {
+
+class InstrumentLink;
+
+// Click of List1: the rows of the ticked registers show, the others hide.
+void ShowTickedRegisters(platform::RecordGrid& Grid1, const platform::CheckList& List1);
+
+// Shows every register row; the ticks stay as they are.
+void ID_RSelectAll(platform::RecordGrid& Grid1, const platform::CheckList& List1);
+
+// Reads every shown register once, in register order. A served value replaces the row's
+// value and scrolls the row into view; any other reply keeps the old value. Events run
+// between registers (once after a value, three times after a failure), each pass followed
+// by a sleep of `pumpPauseMs` on the models that ask for one.
+void ID_UpdateRegisters(platform::RecordGrid& Grid1, const platform::CheckList& List1, InstrumentLink& link,
+                        int pumpPauseMs);
+
+// The shown rows of Grid1, header row first, as the report lists them.
+QList<QStringList> shownRegisterRows(const platform::RecordGrid& Grid1);
+
+struct RegisterSaveResult {
+    enum Outcome { Cancelled, Written, Failed } outcome = Cancelled;
+    QString fileName; // the file chosen
+    QString error;    // Failed: why
+};
+
+// Asks for a file name through the save dialog (opened on `dialogFile`, what the window's
+// dialog last held) and writes the report of the shown rows there, replacing the file.
+RegisterSaveResult ID_RSave(QWidget* parent, const platform::RecordGrid& Grid1, const RegisterReport& report,
+                            const QString& dialogFile);
+
+} // namespace talvex::windows
