@@ -296,10 +296,10 @@ struct ModelRow {
     bool lineWatchTimer = false; // Timer3 re-opens a dropped line
 
     // tools
-    Ids furtherTools{};            // beyond the common ones, in creation order
-    Ids downLoadKinds{};           // kind tools at the head of "Down Load"
-    Ids storageKinds{};            // kind tools at the head of "Storage"
-    Ids notOnDownLoad{};           // common tools the window leaves off "Down Load"
+    Ids furtherTools{};          // beyond the common ones, in creation order
+    Ids downLoadKinds{};         // kind tools at the head of "Down Load"
+    Ids storageKinds{};          // kind tools at the head of "Storage"
+    Ids notOnDownLoad{};         // common tools the window leaves off "Down Load"
     const char* allToolTip = ""; // empty: the common tip
 
     // constants
@@ -310,6 +310,7 @@ struct ModelRow {
     KindCoverage coverage{};
     HeadingSource headingSource = HeadingSource::PrcHeaders;
     VersionSource lineOneVersion = VersionSource::FirmwareVersion;
+    DownloadPolicy download{};
     FailureHandler failureHandler = FailureHandler::Standard;
     Ids furtherDispatch{};
     Ids gateExempt{};
@@ -421,6 +422,26 @@ const QStringList kSequentialSubTabs = {QStringLiteral("Filter Data"), QStringLi
 
 const Ids kSamplerKindTools = {"ID_All", "ID_FilterData", "ID_IntervalData", "ID_InputData"};
 
+// Download policies. The mass monitors poll longer (a modem line much longer) before a kind
+// counts as read out; the others stop on the store select replies their rows name.
+const QString kPortTimedOut = QStringLiteral("Communication Port has timed out");
+const QString kCommunicationError = QStringLiteral("Communication Error ");
+
+DownloadPolicy massMonitorDownload() {
+    DownloadPolicy policy;
+    policy.emptyPollLimit = 3;
+    policy.emptyPollLimitModem = 30;
+    policy.reconnectLimit = 3;
+    policy.rowUpdates = RowUpdates::AfterEachRead;
+    return policy;
+}
+
+DownloadPolicy kindDownload(QList<SelectStop> stops) {
+    DownloadPolicy policy;
+    policy.selectStops = std::move(stops);
+    return policy;
+}
+
 QList<ModelRow> modelRows() {
     const Ids tools5120 = {"ID_All", "ID_FilterData", "ID_IntervalData"};
     const Ids tools5110 = {"ID_All", "ID_FilterData", "ID_InputData"};
@@ -445,6 +466,7 @@ QList<ModelRow> modelRows() {
         .kinds = massMonitorKinds(),
         .coverage = kMassMonitorCoverage,
         .headingSource = HeadingSource::StorageVariableRegisters,
+        .download = massMonitorDownload(),
         .initialSerial = "00000",
         .fontChanged = FontChangedUse::SetOnly,
     };
@@ -459,6 +481,8 @@ QList<ModelRow> modelRows() {
     mass3315.notOnDownLoad = {"ID_Graph"};
     mass3315.identity = identity({"\\VQ3315"}, "?.???", true, true, 2, 1, "");
     mass3315.headingSource = HeadingSource::StoreHeaderLine;
+    mass3315.download.readFirst = true;
+    mass3315.download.emptyFirstReadEnds = true;
 
     ModelRow mass3350 = mass3310;
     mass3350.model = "3350";
@@ -469,6 +493,8 @@ QList<ModelRow> modelRows() {
     mass3350.screenPollMs = 1000;
     mass3350.lineWatchTimer = false; // it reports a dropped line instead
     mass3350.identity = identity({"\\VQ3350"}, "*.???", false, false, 64, 63, "FirmwareVersionMismatch_3350");
+    mass3350.download.reconnectLimit = 0;
+    mass3350.download.judgedByRecordsAlone = true;
     mass3350.fontChanged = FontChangedUse::Absent;
 
     const ModelRow frm5120{
@@ -489,6 +515,9 @@ QList<ModelRow> modelRows() {
         .storageKindRule = StorageKindRule::KPlusOne,
         .kinds = sampler5120Kinds(),
         .coverage = coverage({0, 1}, {0, 1}, {0, 1}, {0, 1, 2}),
+        .download =
+            kindDownload({{QStringLiteral("Time Out"), QStringLiteral("Communication Port Timed Out ")},
+                          {QString(), kCommunicationError}}),
         .failureHandler = FailureHandler::Sampler5120,
         .furtherDispatch = {"ID_All", "ID_IntervalData", "ID_FilterData"},
     };
@@ -513,6 +542,16 @@ QList<ModelRow> modelRows() {
     hub5120.fontChanged = FontChangedUse::SetOnly;
     hub5120.screenTick = false; // its screen poll does nothing
 
+    DownloadPolicy s5110Download = kindDownload({{QStringLiteral("Time Out"), kPortTimedOut}});
+    s5110Download.skipsRecordsWithoutSeparator = true;
+    DownloadPolicy s5125Download = kindDownload({{QStringLiteral("Time Out"), kPortTimedOut}});
+    s5125Download.rowUpdates = RowUpdates::EventsAfterEachRow;
+    s5125Download.progressBeforeRows = true;
+    DownloadPolicy c6650Download = kindDownload({{QStringLiteral("Time Out"), kPortTimedOut}});
+    c6650Download.judgedByRecordsAlone = true;
+    c6650Download.pauseAfterRewindMs = 2000;
+    c6650Download.hidesProgressPerKind = true;
+
     const ModelRow s5110{
         .model = "5110",
         .refusalText = "Not a 5110 data file ",
@@ -534,6 +573,7 @@ QList<ModelRow> modelRows() {
         .coverage = coverage({0, 1}, {0, 1}, {0, 1}, {0, 1}),
         .headingSource = HeadingSource::PrcHeadersByFieldCount,
         .lineOneVersion = VersionSource::PrcVersion,
+        .download = s5110Download,
         .furtherDispatch = {"ID_Print", "ID_All", "ID_FilterData", "ID_InputData"},
         .initialPrcVersion = "??????",
         .initialSerial = "", // never set: its file names begin with the kind letter
@@ -556,6 +596,7 @@ QList<ModelRow> modelRows() {
         .storageKindRule = StorageKindRule::K,
         .kinds = sequentialSamplerKinds("[Single Filter Data]", "[Dichot Filter Data]"),
         .coverage = coverage({0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}),
+        .download = s5125Download,
         .furtherDispatch = {"ID_Print", "ID_FilterRetrieve", "ID_FilterSend", "ID_FilterSave",
                             "ID_FilterLoad", "ID_16/32", "ID_All", "ID_IntervalData", "ID_FilterData",
                             "ID_InputData"},
@@ -569,6 +610,7 @@ QList<ModelRow> modelRows() {
     s5130.identity = identity({"\\VQ5130"}, "?.???", false, false, 1, 2, "FirmwareVersionMismatch_5130");
     s5130.storageKindPrc = 37;
     s5130.kinds = sequentialSamplerKinds("[Filter Data]", "");
+    s5130.download = kindDownload({{QString(), kCommunicationError}});
 
     const ModelRow c6630{
         .model = "6630",
@@ -591,6 +633,9 @@ QList<ModelRow> modelRows() {
         .storageKindRule = StorageKindRule::TwiceK,
         .kinds = carbonMonitorKinds(),
         .coverage = coverage({0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}),
+        .download =
+            kindDownload({{QStringLiteral("Time Out"), QStringLiteral("Communication Port Time out ")},
+                          {QStringLiteral("Error"), kCommunicationError}}),
         .furtherDispatch = {"ID_Print", "ID_FilterRetrieve", "ID_FilterSend", "ID_FilterSave",
                             "ID_FilterLoad", "ID_16/32", "ID_All", "ID_Calibration", "ID_DataScreen",
                             "ID_SetPoint"},
@@ -620,6 +665,7 @@ QList<ModelRow> modelRows() {
         .kinds = continuous6610Kinds(),
         .coverage = coverage({0, 1, 3}, {0, 1, 3}, {0, 1}, {0, 1, 2, 3, 4, 5}),
         .lineOneVersion = VersionSource::OwnPrcName,
+        .download = kindDownload({{QStringLiteral("Time Out"), kPortTimedOut}}),
         .furtherDispatch = {"ID_Print", "ID_16/32", "ID_All", "ID_CycleData", "ID_DataLogger", "ID_FlashData",
                             "ID_SystemLog", "ID_AqueousData", "ID_AuditData"},
         .prcHeaderKinds = 5,
@@ -651,6 +697,7 @@ QList<ModelRow> modelRows() {
         .kinds = continuous6650Kinds(),
         .coverage = coverage({0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}),
         .lineOneVersion = VersionSource::OwnPrcName,
+        .download = c6650Download,
         .furtherDispatch = {"ID_Print", "ID_16/32", "ID_All", "ID_CycleData", "ID_DataLogger", "ID_FlashData",
                             "ID_AuditData", "ID_AqueousData", "ID_CREATE_UI_FROM_PRC"},
         // It builds the window from a PRC file when no instrument could be identified.
@@ -818,6 +865,7 @@ WindowProfile profileOf(const ModelRow& row) {
     profile.coverage = row.coverage;
     profile.headingSource = row.headingSource;
     profile.lineOneVersion = row.lineOneVersion;
+    profile.download = row.download;
     profile.failureHandler = row.failureHandler;
     profile.dispatchedTools = kCommonDispatch + row.furtherDispatch;
     profile.gateExemptTools = row.gateExempt;
