@@ -2,9 +2,11 @@
 // memory, and through the protocol control from the simulator on an unpaced line), and the
 // rate a download of 1,000 records reaches on a line paced at 9600 baud.
 #include "aksim/aksim.h"
+#include "platform/grid/recordgrid.h"
 #include "platform/line/serialline.h"
 #include "protocol/vqsondex.h"
 #include "windows/framework/download/downloadengine.h"
+#include "windows/framework/download/recordgridtarget.h"
 #include "windows/framework/instrumentlink.h"
 #include "windows/framework/profile/windowprofile.h"
 
@@ -113,14 +115,20 @@ const WindowProfile& filterWindow() {
     return *windowProfile(QStringLiteral("5120FRM"));
 }
 
-void EngineFromMemory(benchmark::State& state) {
+QStringList generatedText(int count) {
     QStringList records;
-    for (const QByteArray& record : generated(int(state.range(0))))
+    for (const QByteArray& record : generated(count))
         records << QString::fromLatin1(record);
+    return records;
+}
+
+// Runs downloads of the records from memory into `grids` (null: rows kept in a plain list).
+void downloadFromMemory(benchmark::State& state, DownloadGrids* grids) {
+    const QStringList records = generatedText(int(state.range(0)));
     for (auto _ : state) {
         MemoryStore link(records);
         PlainWindow window;
-        DownloadHost host = window.host();
+        DownloadHost host{window, grids ? *grids : window, window, window};
         const DownloadRun run = RunDownload(filterWindow(), link, host, true);
         if (run.kinds.size() != 1 || run.kinds[0].recordsReceived != records.size()) {
             state.SkipWithError("records lost");
@@ -130,7 +138,25 @@ void EngineFromMemory(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetComplexityN(state.range(0));
 }
+
+void EngineFromMemory(benchmark::State& state) {
+    downloadFromMemory(state, nullptr);
+}
 BENCHMARK(EngineFromMemory)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// The same into the window's record grid widget, as G1(0) takes the rows.
+void EngineIntoRecordGrid(benchmark::State& state) {
+    talvex::platform::RecordGrid grid;
+    grid.setFixedRows(1);
+    grid.setRows(1);
+    RecordGridTarget grids({&grid});
+    downloadFromMemory(state, &grids);
+}
+BENCHMARK(EngineIntoRecordGrid)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)

@@ -3,9 +3,11 @@
 #include "windows/framework/download/downloadengine.h"
 
 #include "platform/clock.h"
+#include "platform/grid/recordgrid.h"
 #include "platform/waiter.h"
 #include "recordinghost.h"
 #include "support/scriptedlink.h"
+#include "windows/framework/download/recordgridtarget.h"
 #include "windows/framework/profile/windowprofile.h"
 
 #include <gtest/gtest.h>
@@ -424,6 +426,39 @@ TEST_F(DownloadTest, TheMassMonitorsRepaintOncePerReadTheOthersPerRow) {
     scriptStore(link, records("s", 25), 4);
     start(quiet);
     EXPECT_EQ(window.refreshes.value(2), 0); // its report refreshes once per kind
+}
+
+TEST_F(DownloadTest, TheWindowsRecordGridsTakeTheRowsWholeAndAreCutAtTheNextStart) {
+    const WindowProfile& p = profile("6630");
+    window.down << QStringLiteral("ID_SetPoint");
+    platform::RecordGrid g0;
+    g0.setFixedRows(1);
+    g0.setRows(1);
+    g0.setCols(2);
+    g0.setTextMatrix(0, 0, "Date");
+    RecordGridTarget grids({&g0});
+    DownloadHost host{window, grids, window, window};
+    link.then("EREG 32 0").then("SSTO B");
+    scriptStore(link, {"a,b,c", QStringLiteral("1,tab\there,3,4"), "x"}, 4);
+
+    RunDownload(p, link, host, true);
+
+    ASSERT_EQ(g0.Rows(), 4);
+    EXPECT_EQ(g0.Cols(), 4);
+    EXPECT_EQ(g0.TextMatrix(0, 0), "Date"); // the header row stays
+    EXPECT_EQ(g0.TextMatrix(1, 2), "c");
+    EXPECT_EQ(g0.TextMatrix(2, 1), QStringLiteral("tab\there"));
+    EXPECT_EQ(g0.TextMatrix(2, 3), "4");
+    EXPECT_EQ(g0.TextMatrix(3, 0), "x");
+    EXPECT_EQ(g0.TextMatrix(3, 1), "");
+
+    link.then("EREG 32 0").then("SSTO B");
+    scriptStore(link, {"n"}, 4);
+    const DownloadRun again = RunDownload(p, link, host, true);
+    EXPECT_EQ(g0.Rows(), 2);
+    EXPECT_EQ(g0.Cols(), 2);
+    EXPECT_EQ(again.kinds[0].recordRows, 1);
+    EXPECT_TRUE(link.unexpected.isEmpty());
 }
 
 // ---------------------------------------------------------------------------------------
