@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 using namespace talvex;
@@ -616,22 +617,58 @@ TEST_F(DownloadTest, AnAbortDuringTheReadsTakesTheAwaitedReadAndReadsNoFurtherKi
     EXPECT_TRUE(window.restored());
 }
 
-TEST_F(DownloadTest, TheLineWatchsThirdReopenEndsA3315AsATimeOut) {
+TEST_F(DownloadTest, The6650HidesItsProgressWindowAfterEveryKind) {
+    const WindowProfile& p = profile("6650");
+    window.down << QStringLiteral("ID_CycleData") << QStringLiteral("ID_AuditData");
+    bool hiddenAtNextKind = false;
+    link.then("EREG 127 0").then("SSTO B");
+    scriptStore(link, records("c", 3), 4);
+    ScriptedLink::Step select;
+    select.request = "EREG 127 3";
+    select.duringWait = [&] { hiddenAtNextKind = !window.progressShown; };
+    link.then(select).then("SSTO B");
+    scriptStore(link, records("a", 3), 4);
+
+    start(p);
+
+    EXPECT_TRUE(hiddenAtNextKind);
+    EXPECT_EQ(window.progressShows, 2);
+}
+
+TEST_F(DownloadTest, An3315EndsAfterThePassInWhichTheOperatorAbortsOrTheLineWatchGivesUp) {
     const WindowProfile& p = profile("3315");
-    link.then("SSTO B");
-    ScriptedLink::Step read;
-    read.request = kAsto;
-    read.records = records("a", 10);
-    link.then(read);
-    read.duringWait = [this] { window.reconnects = 3; };
-    link.then(read);
+    struct Case {
+        const char* what;
+        std::function<void(RecordingHost&)> duringSecondRead;
+        KindEnd end;
+        bool reconnectsEnded;
+    };
+    const QList<Case> cases = {
+        {"abort", [](RecordingHost& w) { AbortDownload(w); }, KindEnd::Aborted, false},
+        {"third re-open", [](RecordingHost& w) { w.reconnects = 3; }, KindEnd::TimedOut, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window = RecordingHost();
+        link.requests.clear();
+        link.then("SSTO B");
+        ScriptedLink::Step read;
+        read.request = kAsto;
+        read.records = records("a", 10);
+        link.then(read);
+        read.duringWait = [&] { c.duringSecondRead(window); };
+        link.then(read);
 
-    const DownloadRun run = start(p);
+        const DownloadRun run = start(p);
 
-    ASSERT_EQ(run.kinds.size(), 1);
-    EXPECT_EQ(run.kinds[0].recordsReceived, 20);
-    EXPECT_TRUE(run.kinds[0].reconnectsEnded);
-    EXPECT_EQ(run.kinds[0].end, KindEnd::TimedOut);
+        ASSERT_EQ(run.kinds.size(), 1);
+        EXPECT_EQ(run.kinds[0].end, c.end);
+        EXPECT_EQ(run.kinds[0].reconnectsEnded, c.reconnectsEnded);
+        EXPECT_EQ(run.kinds[0].recordsReceived, 20);
+        EXPECT_EQ(run.kinds[0].passes, 2);
+        EXPECT_TRUE(window.posts.isEmpty());
+        EXPECT_TRUE(window.restored());
+    }
 }
 
 TEST_F(DownloadTest, The3350IgnoresTheLineWatch) {
