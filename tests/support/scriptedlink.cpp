@@ -39,8 +39,10 @@ QString ScriptedLink::answer(const QString& request) {
             m_prcValue = step.prcValue;
         if (step.configuration.isValid())
             m_configuration = step.configuration;
-        if (request.startsWith(QLatin1String("ASTO")))
+        if (request.startsWith(QLatin1String("ASTO"))) {
             m_records = step.records;
+            m_recordCount = qint16(step.records.size());
+        }
     }
     m_lastReply = step.reply;
     return step.reply;
@@ -70,6 +72,9 @@ QString ScriptedLink::SSTO(const QVariant& Action) {
 }
 
 QString ScriptedLink::ASTO(const QVariant& nRecords, int ASTOType) {
+    // A read from the start drops the records of the previous read, whatever it brings.
+    if (ASTOType == sondex::vqStart)
+        m_records.clear();
     return answer(QStringLiteral("ASTO ") + argText(nRecords) + QLatin1Char(' ') + QString::number(ASTOType));
 }
 

@@ -26,7 +26,7 @@ public:
         QString softwareVersion;          // AKID: SoftwareVersion after the reply
         QVariant prcValue;                // AREG: PRCValue after the reply
         QVariant configuration;           // LCFG: InstrumentConfiguration after the reply
-        QStringList records;              // ASTO: the held records
+        QStringList records;              // ASTO: the records of an "OK" reply
         std::function<void()> duringWait; // runs before the reply is given
     };
 
@@ -57,7 +57,9 @@ public:
     QString SoftwareVersion() const override { return m_softwareVersion; }
     QVariant PRCValue() const override { return m_prcValue; }
     QVariant InstrumentConfiguration() const override { return m_configuration; }
-    qint16 RecordCount() const override { return qint16(m_records.size()); }
+    // As the control: the count of the last "OK" stored-records reply, kept through later
+    // replies that bring none.
+    qint16 RecordCount() const override { return m_recordCount; }
     QVariant Records(int ListType) const override;
     QVariant Headers(qint16 Index, int ListType) const override;
 
@@ -70,6 +72,7 @@ private:
     QVariant m_prcValue;
     QVariant m_configuration = 0;
     QStringList m_records;
+    qint16 m_recordCount = 0;
     QString m_lastReply;
 };
 

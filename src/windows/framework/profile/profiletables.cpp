@@ -313,6 +313,7 @@ struct ModelRow {
     KindCoverage coverage{};
     HeadingSource headingSource = HeadingSource::PrcHeaders;
     VersionSource lineOneVersion = VersionSource::FirmwareVersion;
+    DownloadPolicy download{};
     FailureHandler failureHandler = FailureHandler::Standard;
     // data files and the end of a downloaded kind
     FieldCountHeadings fieldCountHeadings{};
@@ -432,6 +433,26 @@ const QStringList kSequentialSubTabs = {QStringLiteral("Filter Data"), QStringLi
 
 const Ids kSamplerKindTools = {"ID_All", "ID_FilterData", "ID_IntervalData", "ID_InputData"};
 
+// Download policies. The mass monitors poll longer (a modem line much longer) before a kind
+// counts as read out; the others stop on the store select replies their rows name.
+const QString kPortTimedOut = QStringLiteral("Communication Port has timed out");
+const QString kCommunicationError = QStringLiteral("Communication Error ");
+
+DownloadPolicy massMonitorDownload() {
+    DownloadPolicy policy;
+    policy.emptyPollLimit = 3;
+    policy.emptyPollLimitModem = 30;
+    policy.reconnectLimit = 3;
+    policy.rowUpdates = RowUpdates::AfterEachRead;
+    return policy;
+}
+
+DownloadPolicy kindDownload(QList<SelectStop> stops) {
+    DownloadPolicy policy;
+    policy.selectStops = std::move(stops);
+    return policy;
+}
+
 QList<ModelRow> modelRows() {
     const Ids tools5120 = {"ID_All", "ID_FilterData", "ID_IntervalData"};
     const Ids tools5110 = {"ID_All", "ID_FilterData", "ID_InputData"};
@@ -461,6 +482,7 @@ QList<ModelRow> modelRows() {
         .kinds = massMonitorKinds(),
         .coverage = kMassMonitorCoverage,
         .headingSource = HeadingSource::StorageVariableRegisters,
+        .download = massMonitorDownload(),
         .initialSerial = "00000",
         .fontChanged = FontChangedUse::SetOnly,
         .graphs = {.realTimeYFormat = true},
@@ -479,6 +501,8 @@ QList<ModelRow> modelRows() {
     mass3315.headingSource = HeadingSource::StoreHeaderLine;
     mass3315.fileNumbering = FileNumbering::AfterFirstCapitalS;
     mass3315.kindEnd.reportsEmptyStore = true;
+    mass3315.download.readFirst = true;
+    mass3315.download.emptyFirstReadEnds = true;
 
     ModelRow mass3350 = mass3310;
     mass3350.model = "3350";
@@ -489,6 +513,8 @@ QList<ModelRow> modelRows() {
     mass3350.screenPollMs = 1000;
     mass3350.lineWatchTimer = false; // it reports a dropped line instead
     mass3350.identity = identity({"\\VQ3350"}, "*.???", false, false, 64, 63, "FirmwareVersionMismatch_3350");
+    mass3350.download.reconnectLimit = 0;
+    mass3350.download.judgedByRecordsAlone = true;
     mass3350.fontChanged = FontChangedUse::Absent;
     mass3350.kindEnd.writesReport = false;
 
@@ -518,6 +544,9 @@ QList<ModelRow> modelRows() {
         .storageKindRule = StorageKindRule::KPlusOne,
         .kinds = sampler5120Kinds(),
         .coverage = coverage({0, 1}, {0, 1}, {0, 1}, {0, 1, 2}),
+        .download =
+            kindDownload({{QStringLiteral("Time Out"), QStringLiteral("Communication Port Timed Out ")},
+                          {QString(), kCommunicationError}}),
         .failureHandler = FailureHandler::Sampler5120,
         .furtherDispatch = {"ID_All", "ID_IntervalData", "ID_FilterData"},
         .graphs = {.dateRule = GraphDateRule::InnerDateTime},
@@ -549,6 +578,16 @@ QList<ModelRow> modelRows() {
     s5110Identity.initialCaption = false;
     s5110Identity.prcFilenameStatus = false;
 
+    DownloadPolicy s5110Download = kindDownload({{QStringLiteral("Time Out"), kPortTimedOut}});
+    s5110Download.skipsRecordsWithoutSeparator = true;
+    DownloadPolicy s5125Download = kindDownload({{QStringLiteral("Time Out"), kPortTimedOut}});
+    s5125Download.rowUpdates = RowUpdates::EventsAfterEachRow;
+    s5125Download.progressBeforeRows = true;
+    DownloadPolicy c6650Download = kindDownload({{QStringLiteral("Time Out"), kPortTimedOut}});
+    c6650Download.judgedByRecordsAlone = true;
+    c6650Download.pauseAfterRewindMs = 2000;
+    c6650Download.hidesProgressPerKind = true;
+
     ModelRow s5110{
         .model = "5110",
         .refusalText = "Not a 5110 data file ",
@@ -572,6 +611,7 @@ QList<ModelRow> modelRows() {
         .coverage = coverage({0, 1}, {0, 1}, {0, 1}, {0, 1}),
         .headingSource = HeadingSource::PrcHeadersByFieldCount,
         .lineOneVersion = VersionSource::PrcVersion,
+        .download = s5110Download,
         .furtherDispatch = {"ID_Print", "ID_All", "ID_FilterData", "ID_InputData"},
         .initialPrcVersion = "??????",
         .initialSerial = "", // never set: its file names begin with the kind letter
@@ -600,6 +640,7 @@ QList<ModelRow> modelRows() {
         .storageKindRule = StorageKindRule::K,
         .kinds = sequentialSamplerKinds("[Single Filter Data]", "[Dichot Filter Data]"),
         .coverage = coverage({0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}),
+        .download = s5125Download,
         .furtherDispatch = {"ID_Print", "ID_FilterRetrieve", "ID_FilterSend", "ID_FilterSave",
                             "ID_FilterLoad", "ID_16/32", "ID_All", "ID_IntervalData", "ID_FilterData",
                             "ID_InputData"},
@@ -616,6 +657,7 @@ QList<ModelRow> modelRows() {
     s5130.storageKindPrc = 37;
     s5130.kinds = sequentialSamplerKinds("[Filter Data]", "");
     s5130.kindEnd.completionLine = QStringLiteral("Download Completed ");
+    s5130.download = kindDownload({{QString(), kCommunicationError}});
 
     IdentityConstants c6630Identity =
         identity({"\\VQ6630"}, "?.???", false, false, 1, 2, "FirmwareVersionMismatch_6630");
@@ -643,6 +685,9 @@ QList<ModelRow> modelRows() {
         .storageKindRule = StorageKindRule::TwiceK,
         .kinds = carbonMonitorKinds(),
         .coverage = coverage({0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}),
+        .download =
+            kindDownload({{QStringLiteral("Time Out"), QStringLiteral("Communication Port Time out ")},
+                          {QStringLiteral("Error"), kCommunicationError}}),
         .furtherDispatch = {"ID_Print", "ID_FilterRetrieve", "ID_FilterSend", "ID_FilterSave",
                             "ID_FilterLoad", "ID_16/32", "ID_All", "ID_Calibration", "ID_DataScreen",
                             "ID_SetPoint"},
@@ -681,6 +726,7 @@ QList<ModelRow> modelRows() {
         .kinds = continuous6610Kinds(),
         .coverage = coverage({0, 1, 3}, {0, 1, 3}, {0, 1}, {0, 1, 2, 3, 4, 5}),
         .lineOneVersion = VersionSource::OwnPrcName,
+        .download = kindDownload({{QStringLiteral("Time Out"), kPortTimedOut}}),
         .furtherDispatch = {"ID_Print", "ID_16/32", "ID_All", "ID_CycleData", "ID_DataLogger", "ID_FlashData",
                             "ID_SystemLog", "ID_AqueousData", "ID_AuditData"},
         .prcHeaderKinds = 5,
@@ -715,6 +761,7 @@ QList<ModelRow> modelRows() {
         .kinds = continuous6650Kinds(),
         .coverage = coverage({0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}),
         .lineOneVersion = VersionSource::OwnPrcName,
+        .download = c6650Download,
         .furtherDispatch = {"ID_Print", "ID_16/32", "ID_All", "ID_CycleData", "ID_DataLogger", "ID_FlashData",
                             "ID_AuditData", "ID_AqueousData", "ID_CREATE_UI_FROM_PRC"},
         // It builds the window from a PRC file when no instrument could be identified.
@@ -896,6 +943,7 @@ WindowProfile profileOf(const ModelRow& row) {
     profile.olderDataFiles = row.olderDataFiles;
     profile.fileNumbering = row.fileNumbering;
     profile.kindEnd = row.kindEnd;
+    profile.download = row.download;
     profile.failureHandler = row.failureHandler;
     profile.dispatchedTools = kCommonDispatch + row.furtherDispatch;
     profile.gateExemptTools = row.gateExempt;

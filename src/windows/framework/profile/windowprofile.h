@@ -225,6 +225,35 @@ struct KindToolPolicy {
     int copyLastSubTab = 2;      // ID_Copy acts on sub-tabs 0 to this
 };
 
+// A reply to the store select on which a download stops, with what it posts.
+struct SelectStop {
+    QString reply; // "Time Out", "Error"; empty: any reply but "OK"
+    QString message;
+};
+
+// When the read loop lets events run and repaints the grid.
+enum class RowUpdates {
+    AfterEachRow,       // events and a repaint after every row
+    EventsAfterEachRow, // events after every row, no repaint
+    AfterEachRead,      // events and one repaint after the rows of a read
+};
+
+// How a window's download reads its stores.
+struct DownloadPolicy {
+    QList<SelectStop> selectStops;     // in the order they are tried
+    int emptyPollLimit = 2;            // a kind ends once more empty reads than this follow in a row
+    int emptyPollLimitModem = 2;       // the same on a modem line
+    bool judgedByRecordsAlone = false; // a "Time Out" that brought records still counts
+    bool readFirst = false;            // each pass reads, then tests whether to go on
+    bool emptyFirstReadEnds = false;   // a first read without records ends the kind at once
+    int reconnectLimit = 0;            // > 0: the loop ends once the line watch re-opened this often
+    RowUpdates rowUpdates = RowUpdates::AfterEachRow;
+    bool progressBeforeRows = false;
+    bool skipsRecordsWithoutSeparator = false; // a one-field record adds no row (it still counts)
+    int pauseAfterRewindMs = 0;                // ID_Start: pause after the pointer is set back
+    bool hidesProgressPerKind = false;
+};
+
 // Which kinds each operation covers.
 struct KindCoverage {
     bool downloadShownSubTab = false; // no kind tools: the shown sub-tab is downloaded
@@ -299,6 +328,7 @@ struct WindowProfile {
     OlderDataFiles olderDataFiles = OlderDataFiles::ReloadNamedVersion;
     FileNumbering fileNumbering = FileNumbering::AfterSerialAndLetter;
     KindEndTexts kindEnd;
+    DownloadPolicy download;
 
     FailureHandler failureHandler = FailureHandler::Standard;
     QStringList dispatchedTools; // the IDs RunTool names; others do nothing after the trim

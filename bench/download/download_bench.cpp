@@ -1,0 +1,266 @@
+// Costs of the download engine: what it spends per record on its own (records served from
+// memory, and through the protocol control from the simulator on an unpaced line), and the
+// rate a download of 1,000 records reaches on a line paced at 9600 baud.
+#include "aksim/aksim.h"
+#include "platform/grid/recordgrid.h"
+#include "platform/line/serialline.h"
+#include "protocol/vqsondex.h"
+#include "windows/framework/download/downloadengine.h"
+#include "windows/framework/download/recordgridtarget.h"
+#include "windows/framework/instrumentlink.h"
+#include "windows/framework/profile/windowprofile.h"
+
+#include <QList>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+using namespace talvex::windows;
+
+namespace {
+
+// A window that keeps the rows and nothing else.
+class PlainWindow final : public DownloadControls,
+                          public DownloadGrids,
+                          public DownloadProgress,
+                          public DownloadReporting {
+public:
+    bool idle = true;
+    std::vector<std::vector<QStringList>> grids = std::vector<std::vector<QStringList>>(3);
+    std::vector<int> cols = std::vector<int>(3, 2);
+
+    bool downloadIdle() const override { return idle; }
+    void setDownloadIdle(bool value) override { idle = value; }
+    bool toolDown(const QString& id) const override { return id == QLatin1String("ID_FilterData"); }
+    void setToolEnabled(const QString&, bool) override {}
+    int shownSubTab() const override { return 0; }
+    void showSubTab(int) override {}
+    void setSubTabEnabled(int, bool) override {}
+    void setMainTabEnabled(int, bool) override {}
+    int portType() const override { return 1; }
+    int reconnectCount() const override { return 0; }
+    bool scheduled() const override { return false; }
+
+    void cut(int g) override {
+        grids[size_t(g)].clear();
+        cols[size_t(g)] = 2;
+    }
+    int columnCount(int g) const override { return cols[size_t(g)]; }
+    void setColumnCount(int g, int columns) override { cols[size_t(g)] = columns; }
+    void addRow(int g, const QStringList& cells) override { grids[size_t(g)].push_back(cells); }
+    int recordRows(int g) const override { return int(grids[size_t(g)].size()); }
+    void refresh(int) override {}
+
+    void show() override {}
+    void hide() override {}
+    void release() override {}
+    void setValue(int) override {}
+    void setCountText(const QString&) override {}
+
+    void post(const QString&, bool) override {}
+    void addErrorToDownloadLog(const QString&) override {}
+    void prepareHeadings() override {}
+    void finishKind(const KindOutcome&) override {}
+
+    DownloadHost host() { return DownloadHost{*this, *this, *this, *this}; }
+};
+
+// An instrument answering at once from memory: the engine's own work without a line.
+class MemoryStore final : public InstrumentLink {
+public:
+    explicit MemoryStore(QStringList records) : m_records(std::move(records)) {}
+
+    QVariant RawOutput(const QString&, bool) override { return ok(); }
+    QString AKID() override { return ok(); }
+    QString AREG(const QVariant&) override { return ok(); }
+    QString EREG(const QVariant&, const QVariant&) override { return ok(); }
+    QString SSTO(const QVariant&) override {
+        m_pointer = 0;
+        return ok();
+    }
+    QString ASTO(const QVariant& nRecords, int) override {
+        const qsizetype n = qMin<qsizetype>(nRecords.toInt(), m_records.size() - m_pointer);
+        m_held = m_records.mid(m_pointer, n);
+        m_pointer += n;
+        return ok();
+    }
+    QString LDHD(qint16) override { return ok(); }
+    QString LCFG() override { return ok(); }
+    QString SCRF() override { return ok(); }
+    QString SCUP() override { return ok(); }
+    QString CRSR() override { return ok(); }
+    QString KEYB(const QString&) override { return ok(); }
+    QString SoftwareVersion() const override { return {}; }
+    QVariant PRCValue() const override { return {}; }
+    QVariant InstrumentConfiguration() const override { return 0; }
+    qint16 RecordCount() const override { return qint16(m_held.size()); }
+    QVariant Records(int) const override { return m_held + QStringList{QString()}; }
+    QVariant Headers(qint16, int) const override { return QStringList(); }
+
+private:
+    static QString ok() { return QStringLiteral("OK"); }
+    QStringList m_records;
+    QStringList m_held;
+    qsizetype m_pointer = 0;
+};
+
+const QByteArray kPattern = "\"{date}\",{time},{i:5},{seq:6}";
+
+QList<QByteArray> generated(int count) {
+    return aksim::generateRecords({count, kPattern, 0, "01/05/2026 00:00:00", 60});
+}
+
+const WindowProfile& filterWindow() {
+    return *windowProfile(QStringLiteral("5120FRM"));
+}
+
+QStringList generatedText(int count) {
+    QStringList records;
+    for (const QByteArray& record : generated(count))
+        records << QString::fromLatin1(record);
+    return records;
+}
+
+// Runs downloads of the records from memory into `grids` (null: rows kept in a plain list).
+void downloadFromMemory(benchmark::State& state, DownloadGrids* grids) {
+    const QStringList records = generatedText(int(state.range(0)));
+    for (auto _ : state) {
+        MemoryStore link(records);
+        PlainWindow window;
+        DownloadHost host{window, grids ? *grids : window, window, window};
+        const DownloadRun run = RunDownload(filterWindow(), link, host, true);
+        if (run.kinds.size() != 1 || run.kinds[0].recordsReceived != records.size()) {
+            state.SkipWithError("records lost");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetComplexityN(state.range(0));
+}
+
+void EngineFromMemory(benchmark::State& state) {
+    downloadFromMemory(state, nullptr);
+}
+BENCHMARK(EngineFromMemory)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// The same into the window's record grid widget, as G1(0) takes the rows.
+void EngineIntoRecordGrid(benchmark::State& state) {
+    talvex::platform::RecordGrid grid;
+    grid.setFixedRows(1);
+    grid.setRows(1);
+    RecordGridTarget grids({&grid});
+    downloadFromMemory(state, &grids);
+}
+BENCHMARK(EngineIntoRecordGrid)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// The simulator on a pseudo-terminal with the protocol control in front of it.
+struct SimulatedInstrument {
+    explicit SimulatedInstrument(const QList<QByteArray>& records, int baud) {
+        aksim::Scenario scenario;
+        aksim::loadScenario(QStringLiteral(TALVEX_SOURCE_DIR "/tools/aksim/scenarios/5120FRM.json"),
+                            &scenario);
+        scenario.baud = baud;
+        scenario.stores[0].records = records;
+        sim = std::make_unique<aksim::Simulator>(scenario);
+        started = sim->start(&error);
+        if (!started)
+            return;
+        line.setSettings(QStringLiteral("9600,n,8,1"));
+        line.setCommport(sim->slaveDevice());
+        line.setRThreshold(1);
+        line.setPortOpen(true);
+        control.reset(sondex::VQSondex::create({}));
+        control->CommControl(&line);
+        link = std::make_unique<SondexLink>(*control);
+    }
+    ~SimulatedInstrument() {
+        link.reset();
+        control.reset();
+        line.setPortOpen(false);
+        sim.reset();
+    }
+
+    std::unique_ptr<aksim::Simulator> sim;
+    talvex::platform::SerialLine line;
+    std::unique_ptr<sondex::VQSondex> control;
+    std::unique_ptr<SondexLink> link;
+    bool started = false;
+    QString error;
+};
+
+// The bytes the instrument sends for the reads of `records`: each reply frame with its
+// ending, then the records, each ended by CR LF; the reads that find nothing included.
+qint64 readReplyBytes(const QList<QByteArray>& records, int emptyReads) {
+    qint64 bytes = 0;
+    for (qsizetype i = 0; i < records.size(); i += 10) {
+        const qsizetype n = qMin<qsizetype>(10, records.size() - i);
+        bytes += QByteArray("\x02"
+                            "4ASTO 0 ")
+                     .size() +
+                 QByteArray::number(n).size() + 3;
+        for (qsizetype j = i; j < i + n; ++j)
+            bytes += records[j].size() + 2;
+    }
+    return bytes + emptyReads * qint64(QByteArray("\x02"
+                                                  "4ASTO 0 0\x03\r\n")
+                                           .size());
+}
+
+void download(benchmark::State& state, SimulatedInstrument& instrument, int expected) {
+    PlainWindow window;
+    DownloadHost host = window.host();
+    const DownloadRun run = RunDownload(filterWindow(), *instrument.link, host, true);
+    if (run.kinds.size() != 1 || run.kinds[0].recordsReceived != expected)
+        state.SkipWithError("records lost");
+}
+
+void EngineOnUnpacedLine(benchmark::State& state) {
+    const int count = int(state.range(0));
+    SimulatedInstrument instrument(generated(count), 0);
+    if (!instrument.started) {
+        state.SkipWithError(instrument.error.toStdString().c_str());
+        return;
+    }
+    for (auto _ : state)
+        download(state, instrument, count);
+    state.SetItemsProcessed(state.iterations() * count);
+    state.SetComplexityN(count);
+}
+BENCHMARK(EngineOnUnpacedLine)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Complexity(benchmark::oN);
+
+// 1,000 records at 9600 baud: the line carries at most 960 bytes a second.
+void ThousandRecordsAt9600Baud(benchmark::State& state) {
+    const QList<QByteArray> records = generated(1000);
+    SimulatedInstrument instrument(records, 9600);
+    if (!instrument.started) {
+        state.SkipWithError(instrument.error.toStdString().c_str());
+        return;
+    }
+    for (auto _ : state)
+        download(state, instrument, int(records.size()));
+    const qint64 bytes = readReplyBytes(records, 4);
+    state.counters["line_bytes_per_s"] =
+        benchmark::Counter(double(bytes) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["share_of_960"] =
+        benchmark::Counter(double(bytes) * state.iterations() / 960.0, benchmark::Counter::kIsRate);
+    state.counters["records_per_s"] =
+        benchmark::Counter(double(records.size()) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(ThousandRecordsAt9600Baud)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+} // namespace

@@ -1,0 +1,342 @@
+#include "windows/framework/download/downloadengine.h"
+
+#include "platform/skiponerror.h"
+#include "platform/waiter.h"
+#include "protocol/akenums.h"
+#include "windows/framework/instrumentlink.h"
+#include "windows/framework/profile/windowprofile.h"
+
+#include <QLoggingCategory>
+
+#include <exception>
+
+namespace talvex::windows {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcDownload, "talvex.windows.download")
+
+const QString kOk = QStringLiteral("OK");
+const QString kTimeOut = QStringLiteral("Time Out");
+constexpr int kRecordsPerRead = 10;
+constexpr int kModemPortType = 2;
+constexpr int kProgressEnd = 100;
+
+int lastMainTab(const WindowProfile& profile) {
+    return int(profile.layout.mainTabs.captions.size()) - 1;
+}
+
+int lastSubTab(const WindowProfile& profile) {
+    return int(profile.layout.subTabs.captions.size()) - 1;
+}
+
+void letEventsRun() {
+    platform::currentWaiter().pumpEvents();
+}
+
+// One read of stored records: the reply word and the records it delivered, taken at once so
+// that nothing the window does before they are shown can replace them.
+struct Read {
+    QString reply;
+    QStringList records;
+};
+
+class Run {
+public:
+    Run(const WindowProfile& profile, InstrumentLink& link, DownloadHost& host, bool fromStart)
+        : m_profile(profile), m_policy(profile.download), m_link(link), m_host(host), m_fromStart(fromStart) {
+    }
+
+    DownloadRun run() {
+        DownloadRun& result = m_result;
+        if (!m_host.controls.downloadIdle())
+            return result; // a second press during a run does nothing
+        result.started = true;
+        m_host.controls.setDownloadIdle(false);
+        try {
+            if (m_profile.coverage.downloadShownSubTab)
+                runShownSubTab();
+            else
+                runKinds();
+        } catch (const std::exception& error) {
+            fail(QString::fromLocal8Bit(error.what()));
+        } catch (...) {
+            fail(QStringLiteral("Unknown error"));
+        }
+        EndDownload(m_profile, m_host);
+        return result;
+    }
+
+private:
+    // Any failure inside a download ends it; the caller's EndDownload follows.
+    void fail(const QString& description) {
+        m_result.failure = description;
+        qCWarning(lcDownload) << "download failed:" << description;
+        platform::skipOnError(lcDownload(), QtWarningMsg, "post the failure",
+                              [&] { m_host.reporting.post(description + QLatin1Char(' '), true); });
+        if (m_host.controls.scheduled())
+            platform::skipOnError(lcDownload(), QtWarningMsg, "log the failure",
+                                  [&] { m_host.reporting.addErrorToDownloadLog(description); });
+    }
+
+    // Only "Down Load Data" and the shown sub-tab stay enabled; ID_Abort is offered.
+    void lockFor(int subTab) {
+        DownloadControls& controls = m_host.controls;
+        for (int i = 1; i <= lastMainTab(m_profile); ++i)
+            controls.setMainTabEnabled(i, false);
+        controls.setToolEnabled(QStringLiteral("ID_Copy"), false);
+        controls.setToolEnabled(QStringLiteral("ID_Abort"), true);
+        for (int i = 0; i <= lastSubTab(m_profile); ++i)
+            controls.setSubTabEnabled(i, i == subTab);
+    }
+
+    void runKinds() {
+        DownloadControls& controls = m_host.controls;
+        for (int k : m_profile.coverage.download) {
+            const RecordKind* kind = findKind(m_profile, k);
+            if (!kind)
+                continue;
+            const bool selected = controls.toolDown(QStringLiteral("ID_All")) ||
+                                  (!kind->kindTool.isEmpty() && controls.toolDown(kind->kindTool));
+            if (selected && !readKind(*kind))
+                return;
+            if (controls.downloadIdle())
+                return;
+        }
+    }
+
+    // False: the run ends here (an abort noticed after the select, or a select stop).
+    bool readKind(const RecordKind& kind) {
+        DownloadControls& controls = m_host.controls;
+        controls.showSubTab(kind.subTab);
+        lockFor(kind.subTab);
+        const QString reply =
+            m_link.EREG(m_profile.storageKindPrc, StorageKindValue(m_profile, kind.k).value_or(0));
+        letEventsRun();
+        if (controls.downloadIdle())
+            return false; // aborted during the select: no report for the kind
+        if (const auto stop = selectStopMessage(m_policy, reply)) {
+            m_host.reporting.post(*stop, true);
+            m_result.selectStop = *stop;
+            return false;
+        }
+        rewind(kind.grid);
+        if (m_fromStart && m_policy.pauseAfterRewindMs > 0)
+            platform::currentWaiter().sleep(m_policy.pauseAfterRewindMs);
+        startKind(kind.k, kind.grid);
+        const Read read = nextRead();
+        m_host.progress.show();
+        readLoop(read, m_policy.emptyPollLimit);
+        return true;
+    }
+
+    // The mass monitors: one store, the shown sub-tab's grid, no store select.
+    void runShownSubTab() {
+        DownloadControls& controls = m_host.controls;
+        const int shown = controls.shownSubTab();
+        lockFor(shown);
+        m_host.reporting.prepareHeadings();
+        rewind(shown);
+        startKind(shown, shown);
+        std::optional<Read> read;
+        if (!m_policy.readFirst)
+            read = nextRead();
+        m_host.progress.show();
+        const int limit =
+            controls.portType() == kModemPortType ? m_policy.emptyPollLimitModem : m_policy.emptyPollLimit;
+        if (read)
+            readLoop(*read, limit);
+        else
+            readFirstLoop(limit);
+    }
+
+    void rewind(int grid) {
+        if (!m_fromStart)
+            return;
+        m_link.SSTO(QStringLiteral("B")); // its reply shows only in what the reads bring
+        m_host.grids.cut(grid);
+    }
+
+    Read nextRead() {
+        Read read;
+        read.reply = m_link.ASTO(kRecordsPerRead, sondex::vqStart);
+        read.records = recordsOfReply(m_link.Records(sondex::vqStringArray));
+        ++m_kind.passes;
+        return read;
+    }
+
+    void startKind(int k, int grid) {
+        m_kind = KindOutcome();
+        m_kind.k = k;
+        m_kind.grid = grid;
+        m_emptyPolls = 0;
+    }
+
+    bool reconnectsExhausted() const {
+        return m_policy.reconnectLimit > 0 && m_host.controls.reconnectCount() >= m_policy.reconnectLimit;
+    }
+
+    // Tests, then takes the read in hand, then reads again. The read in hand when the test
+    // ends the loop is still taken: the instrument's pointer has moved past its records.
+    void readLoop(Read read, int limit) {
+        while (m_emptyPolls <= limit && !m_host.controls.downloadIdle() && !reconnectsExhausted()) {
+            take(read);
+            read = nextRead();
+        }
+        if (isProductiveRead(m_policy, read.reply, read.records))
+            addRecords(read);
+        finishKind(read.reply, false);
+    }
+
+    // Reads, takes the read, then tests.
+    void readFirstLoop(int limit) {
+        Read read;
+        bool storeEmpty = false;
+        do {
+            read = nextRead();
+            const bool productive = take(read);
+            if (!productive && m_kind.passes == 1 && m_policy.emptyFirstReadEnds) {
+                m_host.progress.hide();
+                storeEmpty = true;
+                break;
+            }
+        } while (m_emptyPolls <= limit && !m_host.controls.downloadIdle() && !reconnectsExhausted());
+        finishKind(read.reply, storeEmpty);
+    }
+
+    bool take(const Read& read) {
+        if (!isProductiveRead(m_policy, read.reply, read.records)) {
+            ++m_emptyPolls;
+            return false;
+        }
+        addRecords(read);
+        m_emptyPolls = 0;
+        return true;
+    }
+
+    void addRecords(const Read& read) {
+        DownloadGrids& grids = m_host.grids;
+        const int grid = m_kind.grid;
+        if (m_policy.progressBeforeRows)
+            stepProgress(read);
+        m_firstRecordFields = int(read.records.first().count(QLatin1Char(',')) + 1);
+        for (const QString& record : read.records) {
+            const QStringList fields = record.split(QLatin1Char(','));
+            if (m_policy.skipsRecordsWithoutSeparator && fields.size() < 2)
+                continue;
+            if (grids.columnCount(grid) < fields.size())
+                grids.setColumnCount(grid, int(fields.size()));
+            grids.addRow(grid, fields);
+            if (m_policy.rowUpdates == RowUpdates::AfterEachRead)
+                continue;
+            letEventsRun();
+            if (m_policy.rowUpdates == RowUpdates::AfterEachRow)
+                grids.refresh(grid);
+        }
+        if (m_policy.rowUpdates == RowUpdates::AfterEachRead) {
+            letEventsRun();
+            grids.refresh(grid);
+        }
+        if (!m_policy.progressBeforeRows)
+            stepProgress(read);
+    }
+
+    void stepProgress(const Read& read) {
+        if (m_progressValue < kProgressEnd)
+            m_host.progress.setValue(++m_progressValue);
+        m_kind.recordsReceived += int(read.records.size());
+        m_host.progress.setCountText(recordsDownloadedText(m_kind.recordsReceived));
+    }
+
+    void finishKind(const QString& lastReply, bool storeEmpty) {
+        m_kind.lastReply = lastReply;
+        m_kind.aborted = m_host.controls.downloadIdle();
+        m_kind.reconnectsEnded = !m_kind.aborted && reconnectsExhausted();
+        m_kind.end = kindEnd(m_kind.aborted, lastReply, m_kind.reconnectsEnded, storeEmpty);
+        m_kind.recordRows = m_host.grids.recordRows(m_kind.grid);
+        m_kind.firstRecordFields = m_firstRecordFields;
+        m_result.kinds << m_kind;
+        m_host.reporting.finishKind(m_kind);
+        if (m_policy.hidesProgressPerKind)
+            m_host.progress.hide();
+    }
+
+    const WindowProfile& m_profile;
+    const DownloadPolicy& m_policy;
+    InstrumentLink& m_link;
+    DownloadHost& m_host;
+    const bool m_fromStart;
+    DownloadRun m_result;
+    KindOutcome m_kind;
+    int m_emptyPolls = 0;
+    int m_progressValue = 0;
+    int m_firstRecordFields = 0;
+};
+
+} // namespace
+
+DownloadRun RunDownload(const WindowProfile& profile, InstrumentLink& link, DownloadHost& host,
+                        bool FromStart) {
+    return Run(profile, link, host, FromStart).run();
+}
+
+void EndDownload(const WindowProfile& profile, DownloadHost& host) {
+    DownloadControls& controls = host.controls;
+    const auto step = [](const char* what, auto&& action) {
+        platform::skipOnError(lcDownload(), QtWarningMsg, what, action);
+    };
+    step("hide the progress window", [&] { host.progress.hide(); });
+    letEventsRun();
+    step("release the progress window", [&] { host.progress.release(); });
+    for (int i = 1; i <= lastMainTab(profile); ++i)
+        step("enable a main tab", [&] { controls.setMainTabEnabled(i, true); });
+    step("enable ID_Copy", [&] { controls.setToolEnabled(QStringLiteral("ID_Copy"), true); });
+    step("disable ID_Abort", [&] { controls.setToolEnabled(QStringLiteral("ID_Abort"), false); });
+    for (int i = 0; i <= lastSubTab(profile); ++i)
+        step("enable a sub-tab", [&] { controls.setSubTabEnabled(i, true); });
+    controls.setDownloadIdle(true);
+}
+
+void AbortDownload(DownloadControls& controls) {
+    controls.setDownloadIdle(true);
+}
+
+QStringList recordsOfReply(const QVariant& recordArray) {
+    QStringList elements = recordArray.toStringList();
+    if (!elements.isEmpty())
+        elements.removeLast();
+    return elements;
+}
+
+bool isProductiveRead(const DownloadPolicy& policy, const QString& reply, const QStringList& records) {
+    if (records.isEmpty())
+        return false;
+    return policy.judgedByRecordsAlone || reply != kTimeOut;
+}
+
+std::optional<QString> selectStopMessage(const DownloadPolicy& policy, const QString& reply) {
+    for (const SelectStop& stop : policy.selectStops) {
+        const bool matches = stop.reply.isEmpty() ? reply != kOk : reply == stop.reply;
+        if (matches)
+            return stop.message;
+    }
+    return std::nullopt;
+}
+
+KindEnd kindEnd(bool aborted, const QString& lastReply, bool reconnectsEnded, bool storeEmpty) {
+    if (aborted)
+        return KindEnd::Aborted;
+    if (lastReply != kOk && lastReply != kTimeOut)
+        return KindEnd::Error;
+    if (lastReply == kTimeOut || reconnectsEnded)
+        return KindEnd::TimedOut;
+    if (storeEmpty)
+        return KindEnd::StoreEmpty;
+    return KindEnd::Completed;
+}
+
+QString recordsDownloadedText(int total) {
+    return QString::number(total) + QStringLiteral(" Records downloaded");
+}
+
+} // namespace talvex::windows

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "windows/framework/download/downloadhost.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+// The download engine of the instrument windows: ID_Start reads every selected record kind
+// from its first stored record into an emptied grid, ID_Continue reads on from the
+// instrument's storage pointer and appends, ID_Abort asks a run to stop. One algorithm for
+// every model; what differs stands in the profile's download policy.
+namespace talvex::windows {
+
+class InstrumentLink;
+struct DownloadPolicy;
+struct WindowProfile;
+
+// How a kind's read loop ended, in the order the end-of-kind step judges it.
+enum class KindEnd {
+    Aborted,    // the operator pressed ID_Abort
+    Error,      // the last read's reply was neither "OK" nor "Time Out"
+    TimedOut,   // the last read timed out, or the line watch gave up on the line
+    StoreEmpty, // the very first read found nothing (windows that read first)
+    Completed,
+};
+
+// One kind's read loop, for the end-of-kind step.
+struct KindOutcome {
+    int k = 0;
+    int grid = 0;
+    KindEnd end = KindEnd::Completed;
+    QString lastReply;            // the reply word of the kind's last read
+    bool aborted = false;         // DownloadIdle was true when the loop ended
+    bool reconnectsEnded = false; // the line watch's re-opens ended the loop
+    int recordsReceived = 0;      // records the kind's reads delivered
+    int recordRows = 0;           // rows of the grid below its header row at the end (old ones too)
+    int passes = 0;               // reads of the kind
+    // Fields of the first record of the run's latest read that brought records; kept across
+    // kinds, 0 before any.
+    int firstRecordFields = 0;
+};
+
+// What a run did, beyond what it reported on its way.
+struct DownloadRun {
+    bool started = false; // false: a run was already going on, nothing happened
+    QList<KindOutcome> kinds;
+    std::optional<QString> selectStop; // the message the store select stopped the run with
+    std::optional<QString> failure;    // the description of the failure that ended the run
+};
+
+// RunDownload(FromStart): FromStart for ID_Start, false for ID_Continue.
+DownloadRun RunDownload(const WindowProfile& profile, InstrumentLink& link, DownloadHost& host,
+                        bool FromStart);
+
+// The clean-up at the end of every run: progress window away, tabs and ID_Copy enabled,
+// ID_Abort disabled, DownloadIdle true. Every step is tried, so the window is idle after it.
+void EndDownload(const WindowProfile& profile, DownloadHost& host);
+
+// ID_Abort: only asks; the run notices it at its next test.
+void AbortDownload(DownloadControls& controls);
+
+// ---------------------------------------------------------------------------------------
+// The pure pieces of a read.
+
+// The records of a reply's record array (Records with vqStringArray): every element but
+// the last, which closes the list and is no record.
+QStringList recordsOfReply(const QVariant& recordArray);
+
+// Whether a read counts as productive: it delivered records and, unless the window judges
+// by the records alone, its reply is not "Time Out".
+bool isProductiveRead(const DownloadPolicy& policy, const QString& reply, const QStringList& records);
+
+// The select stop a store select's reply ends the run with, if any.
+std::optional<QString> selectStopMessage(const DownloadPolicy& policy, const QString& reply);
+
+// The end of a kind from what its loop saw.
+KindEnd kindEnd(bool aborted, const QString& lastReply, bool reconnectsEnded, bool storeEmpty);
+
+// The label under the progress bar.
+QString recordsDownloadedText(int total);
+
+} // namespace talvex::windows

@@ -1,0 +1,767 @@
+// The download engine on a scripted instrument: the requests each model family sends, the
+// counts its loops end on, what reaches the grids, and how every run ends.
+#include "windows/framework/download/downloadengine.h"
+
+#include "platform/clock.h"
+#include "platform/grid/recordgrid.h"
+#include "platform/waiter.h"
+#include "recordinghost.h"
+#include "support/scriptedlink.h"
+#include "windows/framework/download/recordgridtarget.h"
+#include "windows/framework/profile/windowprofile.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+using namespace talvex;
+using namespace talvex::windows;
+using talvex::testing::RecordingHost;
+using talvex::testing::ScriptedLink;
+
+namespace {
+
+const QString kAsto = QStringLiteral("ASTO 10 0");
+
+QStringList records(const QString& prefix, int count) {
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list << QStringLiteral("%1%2,%3,x").arg(prefix).arg(i).arg(i * 3);
+    return list;
+}
+
+QStringList repeated(const QString& request, int times) {
+    QStringList list;
+    for (int i = 0; i < times; ++i)
+        list << request;
+    return list;
+}
+
+// Scripts the reads of a store: its records ten at a time, then `empties` reads that bring
+// nothing with `emptyReply`.
+void scriptStore(ScriptedLink& link, const QStringList& stored, int empties,
+                 const QString& emptyReply = QStringLiteral("OK")) {
+    for (qsizetype i = 0; i < stored.size(); i += 10) {
+        ScriptedLink::Step step;
+        step.request = kAsto;
+        step.records = stored.mid(i, 10);
+        link.then(step);
+    }
+    for (int i = 0; i < empties; ++i)
+        link.then(kAsto, emptyReply);
+}
+
+// Scripts requests answered "OK" with nothing further.
+void scriptRequests(ScriptedLink& link, const QStringList& requests) {
+    for (const QString& request : requests)
+        link.then(request);
+}
+
+QList<QStringList> rowsOf(const QStringList& stored) {
+    QList<QStringList> rows;
+    for (const QString& record : stored)
+        rows << record.split(QLatin1Char(','));
+    return rows;
+}
+
+class DownloadTest : public ::testing::Test {
+protected:
+    platform::FakeClock clock;
+    platform::FakeClockWaiter waiter{clock};
+    platform::ClockSeam::Override clockOverride{clock};
+    platform::WaiterSeam::Override waiterOverride{waiter};
+    ScriptedLink link;
+    RecordingHost window;
+
+    const WindowProfile& profile(const char* model) {
+        const WindowProfile* p = windowProfile(QString::fromLatin1(model));
+        EXPECT_NE(p, nullptr) << model;
+        // The mass monitors name their columns from registers 77-84 before the reads; the
+        // report unit does it, so the stand-in sends what it would.
+        if (p->headingSource == HeadingSource::StorageVariableRegisters)
+            window.onPrepareHeadings = [this] {
+                for (int r = 77; r <= 84; ++r)
+                    link.AREG(r);
+            };
+        return *p;
+    }
+
+    DownloadRun start(const WindowProfile& p, bool fromStart = true) {
+        DownloadHost host = window.host();
+        DownloadRun run = RunDownload(p, link, host, fromStart);
+        EXPECT_TRUE(link.unexpected.isEmpty()) << link.unexpected.join(" | ").toStdString();
+        EXPECT_EQ(link.pendingSteps(), 0);
+        return run;
+    }
+};
+
+// ---------------------------------------------------------------------------------------
+// Request sequences and counts per family
+
+struct KindStore {
+    int k;
+    int selectValue;
+    int records;
+    int astos; // the reads the kind takes
+};
+
+struct FamilyCase {
+    const char* model;
+    int selectRegister;
+    QList<KindStore> stores;
+};
+
+void PrintTo(const FamilyCase& c, std::ostream* out) {
+    *out << c.model;
+}
+
+class KindWindowSequence : public DownloadTest, public ::testing::WithParamInterface<FamilyCase> {};
+
+TEST_P(KindWindowSequence, AllKindsFromStartReadEveryStoreIntoItsGrid) {
+    const FamilyCase& c = GetParam();
+    const WindowProfile& p = profile(c.model);
+    window.down << QStringLiteral("ID_All");
+    QStringList expected;
+    for (const KindStore& store : c.stores) {
+        const QString select = QStringLiteral("EREG %1 %2").arg(c.selectRegister).arg(store.selectValue);
+        link.then(select).then(QStringLiteral("SSTO B"));
+        scriptStore(link, records(QStringLiteral("k%1r").arg(store.k), store.records),
+                    store.astos - (store.records + 9) / 10);
+        expected << select << QStringLiteral("SSTO B") << repeated(kAsto, store.astos);
+    }
+    const qint64 before = qint64(clock.seconds() * 1000);
+
+    const DownloadRun run = start(p);
+
+    EXPECT_EQ(link.requests, expected);
+    ASSERT_EQ(run.kinds.size(), c.stores.size());
+    for (int i = 0; i < c.stores.size(); ++i) {
+        const KindStore& store = c.stores[i];
+        const KindOutcome& outcome = run.kinds[i];
+        EXPECT_EQ(outcome.k, store.k);
+        EXPECT_EQ(outcome.end, KindEnd::Completed);
+        EXPECT_EQ(outcome.recordsReceived, store.records);
+        EXPECT_EQ(outcome.recordRows, store.records);
+        EXPECT_EQ(outcome.passes, store.astos);
+        EXPECT_EQ(window.records(outcome.grid),
+                  rowsOf(records(QStringLiteral("k%1r").arg(store.k), store.records)));
+    }
+    EXPECT_EQ(window.finished.size(), c.stores.size());
+    EXPECT_TRUE(window.posts.isEmpty());
+    EXPECT_TRUE(window.restored());
+    EXPECT_EQ(window.progressReleases, 1);
+    // Only the 6650 pauses after setting its pointer back, two seconds per kind, asleep.
+    const qint64 paused = qint64(clock.seconds() * 1000) - before;
+    EXPECT_EQ(paused, p.download.pauseAfterRewindMs * c.stores.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, KindWindowSequence,
+    ::testing::Values(
+        FamilyCase{"5120FRM", 38, {{0, 1, 30, 7}, {1, 2, 36, 8}}},
+        FamilyCase{"5120D", 42, {{0, 1, 30, 7}, {1, 2, 36, 8}}},
+        FamilyCase{"5120HUB", 96, {{0, 1, 30, 7}, {1, 2, 36, 8}}},
+        FamilyCase{"5110", 6, {{0, 0, 30, 7}, {1, 1, 36, 8}}},
+        FamilyCase{"5125", 31, {{0, 0, 32, 8}, {1, 1, 36, 8}, {2, 2, 25, 7}}},
+        FamilyCase{"5130", 37, {{0, 0, 32, 8}, {1, 1, 36, 8}, {2, 2, 0, 4}}},
+        FamilyCase{"6630", 32, {{0, 0, 30, 7}, {1, 2, 36, 8}, {2, 4, 24, 7}}},
+        // Kind 2 is never downloaded, even with ID_All down.
+        FamilyCase{"6610", 158, {{0, 0, 30, 7}, {1, 1, 36, 8}, {3, 3, 36, 8}}},
+        FamilyCase{"6650", 127, {{0, 0, 30, 7}, {1, 1, 36, 8}, {2, 2, 36, 8}, {3, 3, 36, 8}, {4, 4, 36, 8}}}),
+    [](const auto& info) { return std::string(info.param.model); });
+
+TEST_F(DownloadTest, OnlyTheSelectedKindsAreRead) {
+    const WindowProfile& p = profile("5120FRM");
+    window.down << QStringLiteral("ID_IntervalData");
+    link.then("EREG 38 2").then("SSTO B");
+    scriptStore(link, records("i", 5), 4);
+    const DownloadRun run = start(p);
+    ASSERT_EQ(run.kinds.size(), 1);
+    EXPECT_EQ(run.kinds[0].k, 1);
+    EXPECT_EQ(window.subTabsShown, QList<int>{1});
+}
+
+TEST_F(DownloadTest, NoKindSelectedSendsNothingAndEndsIdle) {
+    const DownloadRun run = start(profile("6630"));
+    EXPECT_TRUE(run.started);
+    EXPECT_TRUE(link.requests.isEmpty());
+    EXPECT_EQ(window.progressShows, 0);
+    EXPECT_TRUE(window.restored());
+}
+
+TEST_F(DownloadTest, ASecondPressDuringARunDoesNothing) {
+    window.idle = false;
+    window.down << QStringLiteral("ID_All");
+    const DownloadRun run = start(profile("5125"));
+    EXPECT_FALSE(run.started);
+    EXPECT_TRUE(link.requests.isEmpty());
+    EXPECT_FALSE(window.idle);
+}
+
+struct MassCase {
+    const char* model;
+    int port; // 2: a modem line
+    int records;
+    QStringList before; // requests before the reads
+    int astos;
+    KindEnd end;
+};
+
+void PrintTo(const MassCase& c, std::ostream* out) {
+    *out << c.model << " port " << c.port << ", " << c.records << " records";
+}
+
+class MassMonitorSequence : public DownloadTest, public ::testing::WithParamInterface<MassCase> {};
+
+const QStringList kStoredVariables = {"AREG 77", "AREG 78", "AREG 79", "AREG 80",
+                                      "AREG 81", "AREG 82", "AREG 83", "AREG 84"};
+
+TEST_P(MassMonitorSequence, TheShownStoreIsReadUntilTheLimitOfEmptyReads) {
+    const MassCase& c = GetParam();
+    const WindowProfile& p = profile(c.model);
+    window.port = c.port;
+    scriptRequests(link, c.before);
+    scriptStore(link, records("m", c.records), c.astos - (c.records + 9) / 10);
+
+    const DownloadRun run = start(p);
+
+    EXPECT_EQ(link.requests, c.before + repeated(kAsto, c.astos));
+    ASSERT_EQ(run.kinds.size(), 1);
+    EXPECT_EQ(run.kinds[0].end, c.end);
+    EXPECT_EQ(run.kinds[0].recordsReceived, c.records);
+    EXPECT_EQ(window.records(0), rowsOf(records("m", c.records)));
+    EXPECT_EQ(window.headingsPrepared, 1);
+    EXPECT_TRUE(window.restored());
+}
+
+const QStringList kRewind3310 = kStoredVariables + QStringList{"SSTO B"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, MassMonitorSequence,
+    ::testing::Values(MassCase{"3310", 1, 36, kRewind3310, 9, KindEnd::Completed},
+                      MassCase{"3310", 1, 0, kRewind3310, 5, KindEnd::Completed},
+                      MassCase{"3310", 2, 0, kRewind3310, 32, KindEnd::Completed},
+                      MassCase{"3310", 2, 15, kRewind3310, 34, KindEnd::Completed},
+                      MassCase{"3350", 1, 36, kRewind3310, 9, KindEnd::Completed},
+                      MassCase{"3350", 1, 0, kRewind3310, 5, KindEnd::Completed},
+                      MassCase{"3350", 2, 0, kRewind3310, 32, KindEnd::Completed},
+                      // The 3315 reads first and tests after; an empty first read ends it.
+                      MassCase{"3315", 1, 36, {"SSTO B"}, 8, KindEnd::Completed},
+                      MassCase{"3315", 1, 0, {"SSTO B"}, 1, KindEnd::StoreEmpty},
+                      MassCase{"3315", 2, 12, {"SSTO B"}, 33, KindEnd::Completed}),
+    [](const auto& info) {
+        return std::string(info.param.model) + (info.param.port == 2 ? "_modem_" : "_") +
+               std::to_string(info.param.records);
+    });
+
+TEST_F(DownloadTest, TheKindWindowsPollThreeTimesOnAModemLineToo) {
+    const WindowProfile& p = profile("5130");
+    window.port = 2;
+    window.down << QStringLiteral("ID_FilterData");
+    link.then("EREG 37 0").then("SSTO B");
+    scriptStore(link, {}, 4);
+    start(p);
+    EXPECT_EQ(link.requests.count(kAsto), 4);
+}
+
+// ---------------------------------------------------------------------------------------
+// What a read counts for
+
+struct TailCase {
+    const char* model;
+    QString tailReply; // every read after the productive ones
+    int astos;
+    KindEnd end;
+};
+
+void PrintTo(const TailCase& c, std::ostream* out) {
+    *out << c.model << " " << c.tailReply.toStdString();
+}
+
+class UnproductiveTail : public DownloadTest, public ::testing::WithParamInterface<TailCase> {};
+
+TEST_P(UnproductiveTail, RepliesWithoutRecordsAfterProductiveReadsEndTheKindWithWhatArrived) {
+    const TailCase& c = GetParam();
+    const WindowProfile& p = profile(c.model);
+    window.down << QStringLiteral("ID_All");
+    const bool kinds = !p.coverage.downloadShownSubTab;
+    if (kinds)
+        link.then(QStringLiteral("EREG %1 %2").arg(p.storageKindPrc).arg(*StorageKindValue(p, 0)));
+    else if (p.headingSource == HeadingSource::StorageVariableRegisters)
+        scriptRequests(link, kStoredVariables);
+    link.then("SSTO B");
+    // The control keeps the count of the last records it read; the records are gone.
+    scriptStore(link, records("r", 12), c.astos - 2, c.tailReply);
+    if (kinds) // the run stops after the first kind
+        window.down = {p.kinds[0].kindTool};
+
+    const DownloadRun run = start(p);
+
+    EXPECT_EQ(link.requests.count(kAsto), c.astos);
+    ASSERT_EQ(run.kinds.size(), 1);
+    EXPECT_EQ(run.kinds[0].recordsReceived, 12);
+    EXPECT_EQ(run.kinds[0].recordRows, 12);
+    EXPECT_EQ(run.kinds[0].lastReply, c.tailReply);
+    EXPECT_EQ(run.kinds[0].end, c.end);
+    EXPECT_EQ(window.countText, "12 Records downloaded");
+    EXPECT_TRUE(window.restored());
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, UnproductiveTail,
+                         ::testing::Values(TailCase{"5120FRM", "Time Out", 6, KindEnd::TimedOut},
+                                           TailCase{"5120FRM", "SE", 6, KindEnd::Error},
+                                           TailCase{"6630", "Error", 6, KindEnd::Error},
+                                           TailCase{"6650", "Time Out", 6, KindEnd::TimedOut},
+                                           TailCase{"3310", "Time Out", 7, KindEnd::TimedOut},
+                                           TailCase{"3310", "SE", 7, KindEnd::Error},
+                                           TailCase{"3350", "Time Out", 7, KindEnd::TimedOut},
+                                           TailCase{"3315", "Error", 6, KindEnd::Error}),
+                         [](const auto& info) {
+                             QString reply = info.param.tailReply;
+                             return std::string(info.param.model) + "_" + reply.remove(' ').toStdString();
+                         });
+
+TEST_F(DownloadTest, ASilentLineEndsTheMassMonitorAfterFiveReads) {
+    const WindowProfile& p = profile("3310");
+    scriptRequests(link, kRewind3310);
+    scriptStore(link, {}, 5, "Time Out");
+    const DownloadRun run = start(p);
+    EXPECT_EQ(link.requests.count(kAsto), 5);
+    EXPECT_EQ(run.kinds[0].end, KindEnd::TimedOut);
+}
+
+TEST_F(DownloadTest, TheReadAfterTheLastEmptyPollAddsItsRecords) {
+    const WindowProfile& p = profile("5125");
+    window.down << QStringLiteral("ID_IntervalData");
+    link.then("EREG 31 1").then("SSTO B");
+    scriptStore(link, records("a", 10), 3);
+    // Records stored while the window polled: the instrument's pointer passes them now.
+    ScriptedLink::Step late;
+    late.request = kAsto;
+    late.records = records("late", 3);
+    link.then(late);
+
+    const DownloadRun run = start(p);
+
+    EXPECT_EQ(link.requests.count(kAsto), 5); // the wire is unchanged
+    EXPECT_EQ(run.kinds[0].recordsReceived, 13);
+    EXPECT_EQ(window.records(1), rowsOf(records("a", 10) + records("late", 3)));
+    EXPECT_EQ(run.kinds[0].end, KindEnd::Completed);
+}
+
+TEST_F(DownloadTest, RowsWidenTheGridShortRowsLeaveCellsEmptyAndWideRecordsAreKept) {
+    const WindowProfile& p = profile("6630");
+    window.down << QStringLiteral("ID_SetPoint");
+    QStringList wide;
+    for (int i = 0; i < 120; ++i)
+        wide << QString::number(i);
+    link.then("EREG 32 0").then("SSTO B");
+    scriptStore(link, {"a,b,c", "1,2,3,4,5", "x", wide.join(',')}, 4);
+
+    start(p);
+
+    EXPECT_EQ(window.cols[0], 120);
+    EXPECT_EQ(window.records(0),
+              (QList<QStringList>{{"a", "b", "c"}, {"1", "2", "3", "4", "5"}, {"x"}, wide}));
+}
+
+TEST_F(DownloadTest, The5110SkipsRecordsWithoutAFieldSeparatorButCountsThem) {
+    const WindowProfile& p = profile("5110");
+    window.down << QStringLiteral("ID_FilterData");
+    link.then("EREG 6 0").then("SSTO B");
+    scriptStore(link, {"1,2,3,4,5,6,7,8,9,10,11,12,13", "lonely", "", "a,b"}, 4);
+
+    const DownloadRun run = start(p);
+
+    EXPECT_EQ(window.records(0).size(), 2);
+    EXPECT_EQ(run.kinds[0].recordsReceived, 4);
+    EXPECT_EQ(run.kinds[0].firstRecordFields, 13); // fields, not fields - 1
+}
+
+TEST_F(DownloadTest, TheFieldCountOfTheLatestProductiveReadIsKeptAcrossKinds) {
+    const WindowProfile& p = profile("5110");
+    window.down << QStringLiteral("ID_All");
+    link.then("EREG 6 0").then("SSTO B");
+    scriptStore(link, {"1,2,3,4,5,6,7,8,9,10"}, 4);
+    link.then("EREG 6 1").then("SSTO B");
+    scriptStore(link, {}, 4);
+    const DownloadRun run = start(p);
+    ASSERT_EQ(run.kinds.size(), 2);
+    EXPECT_EQ(run.kinds[1].firstRecordFields, 10);
+}
+
+TEST_F(DownloadTest, ProgressMovesOncePerProductiveReadUpToItsEndWhileTheCountGoesOn) {
+    const WindowProfile& p = profile("5120D");
+    window.down << QStringLiteral("ID_FilterData");
+    link.then("EREG 42 1").then("SSTO B");
+    for (int i = 0; i < 105; ++i) {
+        ScriptedLink::Step step;
+        step.request = kAsto;
+        step.records = {QStringLiteral("r%1,1").arg(i)};
+        link.then(step);
+    }
+    scriptStore(link, {}, 4);
+    start(p);
+    EXPECT_EQ(window.progressValue, 100);
+    EXPECT_EQ(window.countText, "105 Records downloaded");
+}
+
+TEST_F(DownloadTest, TheMassMonitorsRepaintOncePerReadTheOthersPerRow) {
+    const WindowProfile& mass = profile("3350");
+    scriptRequests(link, kRewind3310);
+    scriptStore(link, records("m", 25), 5);
+    start(mass);
+    EXPECT_EQ(window.refreshes[0], 3);
+
+    const WindowProfile& sampler = profile("5130");
+    window.down = {QStringLiteral("ID_InputData")};
+    link.then("EREG 37 2").then("SSTO B");
+    scriptStore(link, records("s", 25), 4);
+    start(sampler);
+    EXPECT_EQ(window.refreshes[2], 25);
+
+    const WindowProfile& quiet = profile("5125");
+    window.refreshes.clear();
+    link.then("EREG 31 2").then("SSTO B");
+    scriptStore(link, records("s", 25), 4);
+    start(quiet);
+    EXPECT_EQ(window.refreshes.value(2), 0); // its report refreshes once per kind
+}
+
+TEST_F(DownloadTest, TheWindowsRecordGridsTakeTheRowsWholeAndAreCutAtTheNextStart) {
+    const WindowProfile& p = profile("6630");
+    window.down << QStringLiteral("ID_SetPoint");
+    platform::RecordGrid g0;
+    g0.setFixedRows(1);
+    g0.setRows(1);
+    g0.setCols(2);
+    g0.setTextMatrix(0, 0, "Date");
+    RecordGridTarget grids({&g0});
+    DownloadHost host{window, grids, window, window};
+    link.then("EREG 32 0").then("SSTO B");
+    scriptStore(link, {"a,b,c", QStringLiteral("1,tab\there,3,4"), "x"}, 4);
+
+    RunDownload(p, link, host, true);
+
+    ASSERT_EQ(g0.Rows(), 4);
+    EXPECT_EQ(g0.Cols(), 4);
+    EXPECT_EQ(g0.TextMatrix(0, 0), "Date"); // the header row stays
+    EXPECT_EQ(g0.TextMatrix(1, 2), "c");
+    EXPECT_EQ(g0.TextMatrix(2, 1), QStringLiteral("tab\there"));
+    EXPECT_EQ(g0.TextMatrix(2, 3), "4");
+    EXPECT_EQ(g0.TextMatrix(3, 0), "x");
+    EXPECT_EQ(g0.TextMatrix(3, 1), "");
+
+    link.then("EREG 32 0").then("SSTO B");
+    scriptStore(link, {"n"}, 4);
+    const DownloadRun again = RunDownload(p, link, host, true);
+    EXPECT_EQ(g0.Rows(), 2);
+    EXPECT_EQ(g0.Cols(), 2);
+    EXPECT_EQ(again.kinds[0].recordRows, 1);
+    EXPECT_TRUE(link.unexpected.isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------
+// Continue
+
+TEST_F(DownloadTest, ContinueAppendsWithoutMovingThePointer) {
+    const WindowProfile& p = profile("5120FRM");
+    window.down << QStringLiteral("ID_FilterData");
+    window.grid(0) << rowsOf(records("old", 5));
+    link.then("EREG 38 1");
+    scriptStore(link, records("new", 7), 4);
+
+    const DownloadRun run = start(p, false);
+
+    EXPECT_EQ(link.requests.first(), "EREG 38 1");
+    EXPECT_FALSE(link.requests.contains("SSTO B"));
+    EXPECT_EQ(window.records(0), rowsOf(records("old", 5) + records("new", 7)));
+    EXPECT_EQ(run.kinds[0].recordsReceived, 7);
+    EXPECT_EQ(run.kinds[0].recordRows, 12);
+}
+
+TEST_F(DownloadTest, ContinueOnA3310ReadsTheStoredVariablesAgain) {
+    const WindowProfile& p = profile("3310");
+    scriptRequests(link, kStoredVariables);
+    scriptStore(link, records("m", 4), 5);
+    start(p, false);
+    EXPECT_EQ(link.requests, kStoredVariables + repeated(kAsto, 6));
+}
+
+// ---------------------------------------------------------------------------------------
+// The store select
+
+struct SelectCase {
+    const char* model;
+    QString reply;
+    QString message; // empty: the kind is read
+};
+
+void PrintTo(const SelectCase& c, std::ostream* out) {
+    *out << c.model << " " << c.reply.toStdString();
+}
+
+class StoreSelect : public DownloadTest, public ::testing::WithParamInterface<SelectCase> {};
+
+TEST_P(StoreSelect, RefusedSelectsStopTheRunWithTheModelsText) {
+    const SelectCase& c = GetParam();
+    const WindowProfile& p = profile(c.model);
+    window.down << QStringLiteral("ID_All");
+    const QString first = QStringLiteral("EREG %1 %2").arg(p.storageKindPrc).arg(*StorageKindValue(p, 0));
+    link.then(first, c.reply);
+    if (c.message.isEmpty()) {
+        link.then("SSTO B");
+        scriptStore(link, records("r", 3), 4);
+        window.down = {p.kinds[0].kindTool};
+    }
+
+    const DownloadRun run = start(p);
+
+    if (c.message.isEmpty()) {
+        EXPECT_FALSE(run.selectStop);
+        EXPECT_EQ(run.kinds.size(), 1);
+        EXPECT_TRUE(window.posts.isEmpty());
+    } else {
+        EXPECT_EQ(link.requests, QStringList{first}); // no further kind is read
+        EXPECT_EQ(run.selectStop, c.message);
+        ASSERT_EQ(window.posts.size(), 1);
+        EXPECT_EQ(window.posts[0].message, c.message);
+        EXPECT_TRUE(window.posts[0].beep);
+        EXPECT_TRUE(window.finished.isEmpty()); // no report
+    }
+    EXPECT_TRUE(window.restored());
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, StoreSelect,
+                         ::testing::Values(SelectCase{"5120FRM", "Time Out", "Communication Port Timed Out "},
+                                           SelectCase{"5120HUB", "SE", "Communication Error "},
+                                           SelectCase{"5120D", "Error", "Communication Error "},
+                                           SelectCase{"5110", "Time Out", "Communication Port has timed out"},
+                                           SelectCase{"5110", "SE", ""},
+                                           SelectCase{"5125", "Time Out", "Communication Port has timed out"},
+                                           SelectCase{"5125", "Error", ""},
+                                           SelectCase{"5130", "SE", "Communication Error "},
+                                           SelectCase{"6630", "Time Out", "Communication Port Time out "},
+                                           SelectCase{"6630", "Error", "Communication Error "},
+                                           SelectCase{"6630", "SE", ""},
+                                           SelectCase{"6610", "Time Out", "Communication Port has timed out"},
+                                           SelectCase{"6650", "Time Out", "Communication Port has timed out"},
+                                           SelectCase{"6650", "SE", ""}),
+                         [](const auto& info) {
+                             QString reply = info.param.reply;
+                             return std::string(info.param.model) + "_" + reply.remove(' ').toStdString();
+                         });
+
+TEST_F(DownloadTest, ARefusedSecondSelectKeepsTheFirstKind) {
+    const WindowProfile& p = profile("5120FRM");
+    window.down << QStringLiteral("ID_All");
+    link.then("EREG 38 1").then("SSTO B");
+    scriptStore(link, records("f", 5), 4);
+    link.then("EREG 38 2", "Time Out");
+    const DownloadRun run = start(p);
+    EXPECT_EQ(run.kinds.size(), 1);
+    EXPECT_EQ(window.finished.size(), 1);
+    EXPECT_EQ(window.records(0).size(), 5);
+    EXPECT_EQ(run.selectStop, "Communication Port Timed Out ");
+}
+
+// ---------------------------------------------------------------------------------------
+// Abort, the line watch, failures
+
+TEST_F(DownloadTest, AnAbortDuringTheSelectEndsTheRunWithoutReportOrMessage) {
+    const WindowProfile& p = profile("6630");
+    window.down << QStringLiteral("ID_All");
+    ScriptedLink::Step select;
+    select.request = "EREG 32 0";
+    select.duringWait = [this] { AbortDownload(window); };
+    link.then(select);
+
+    const DownloadRun run = start(p);
+
+    EXPECT_EQ(link.requests, QStringList{"EREG 32 0"});
+    EXPECT_TRUE(run.kinds.isEmpty());
+    EXPECT_TRUE(window.finished.isEmpty());
+    EXPECT_TRUE(window.posts.isEmpty());
+    EXPECT_TRUE(window.restored());
+}
+
+TEST_F(DownloadTest, AnAbortDuringTheReadsTakesTheAwaitedReadAndReadsNoFurtherKind) {
+    const WindowProfile& p = profile("5120FRM");
+    window.down << QStringLiteral("ID_All");
+    link.then("EREG 38 1").then("SSTO B");
+    ScriptedLink::Step first;
+    first.request = kAsto;
+    first.records = records("a", 10);
+    ScriptedLink::Step awaited = first;
+    awaited.records = records("b", 10);
+    // The window is still locked while the read waits; the operator presses Abort.
+    bool lockedDuringRead = false;
+    awaited.duringWait = [&] {
+        lockedDuringRead = !window.mainTabEnabled[1] && !window.mainTabEnabled[3] &&
+                           !window.mainTabEnabled.contains(4) && window.subTabEnabled[0] &&
+                           !window.subTabEnabled[1] && !window.subTabEnabled[4] &&
+                           window.toolEnabled["ID_Abort"] && !window.toolEnabled["ID_Copy"];
+        AbortDownload(window);
+    };
+    link.then(first).then(awaited);
+
+    const DownloadRun run = start(p);
+
+    EXPECT_TRUE(lockedDuringRead);
+    ASSERT_EQ(run.kinds.size(), 1);
+    EXPECT_EQ(run.kinds[0].end, KindEnd::Aborted);
+    EXPECT_EQ(run.kinds[0].recordsReceived, 20);
+    EXPECT_EQ(window.records(0), rowsOf(records("a", 10) + records("b", 10)));
+    EXPECT_TRUE(window.posts.isEmpty()); // the abort text is the report's, without a beep
+    EXPECT_TRUE(window.restored());
+}
+
+TEST_F(DownloadTest, The6650HidesItsProgressWindowAfterEveryKind) {
+    const WindowProfile& p = profile("6650");
+    window.down << QStringLiteral("ID_CycleData") << QStringLiteral("ID_AuditData");
+    bool hiddenAtNextKind = false;
+    link.then("EREG 127 0").then("SSTO B");
+    scriptStore(link, records("c", 3), 4);
+    ScriptedLink::Step select;
+    select.request = "EREG 127 3";
+    select.duringWait = [&] { hiddenAtNextKind = !window.progressShown; };
+    link.then(select).then("SSTO B");
+    scriptStore(link, records("a", 3), 4);
+
+    start(p);
+
+    EXPECT_TRUE(hiddenAtNextKind);
+    EXPECT_EQ(window.progressShows, 2);
+}
+
+TEST_F(DownloadTest, An3315EndsAfterThePassInWhichTheOperatorAbortsOrTheLineWatchGivesUp) {
+    const WindowProfile& p = profile("3315");
+    struct Case {
+        const char* what;
+        std::function<void(RecordingHost&)> duringSecondRead;
+        KindEnd end;
+        bool reconnectsEnded;
+    };
+    const QList<Case> cases = {
+        {"abort", [](RecordingHost& w) { AbortDownload(w); }, KindEnd::Aborted, false},
+        {"third re-open", [](RecordingHost& w) { w.reconnects = 3; }, KindEnd::TimedOut, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window = RecordingHost();
+        link.requests.clear();
+        link.then("SSTO B");
+        ScriptedLink::Step read;
+        read.request = kAsto;
+        read.records = records("a", 10);
+        link.then(read);
+        read.duringWait = [&] { c.duringSecondRead(window); };
+        link.then(read);
+
+        const DownloadRun run = start(p);
+
+        ASSERT_EQ(run.kinds.size(), 1);
+        EXPECT_EQ(run.kinds[0].end, c.end);
+        EXPECT_EQ(run.kinds[0].reconnectsEnded, c.reconnectsEnded);
+        EXPECT_EQ(run.kinds[0].recordsReceived, 20);
+        EXPECT_EQ(run.kinds[0].passes, 2);
+        EXPECT_TRUE(window.posts.isEmpty());
+        EXPECT_TRUE(window.restored());
+    }
+}
+
+TEST_F(DownloadTest, The3350IgnoresTheLineWatch) {
+    const WindowProfile& p = profile("3350");
+    window.reconnects = 5;
+    scriptRequests(link, kRewind3310);
+    scriptStore(link, records("a", 10), 5);
+    const DownloadRun run = start(p);
+    EXPECT_EQ(run.kinds[0].end, KindEnd::Completed);
+}
+
+TEST_F(DownloadTest, AFailureInsideTheDownloadIsPostedLoggedWhenUnattendedAndEndsIt) {
+    for (bool unattended : {false, true}) {
+        SCOPED_TRACE(unattended);
+        RecordingHost fresh;
+        window = fresh;
+        window.unattended = unattended;
+        const WindowProfile& p = profile("5125");
+        window.down << QStringLiteral("ID_All");
+        window.onFinishKind = [](const KindOutcome&) { throw std::runtime_error("Disk full"); };
+        link.then("EREG 31 0").then("SSTO B");
+        scriptStore(link, records("f", 3), 4);
+
+        const DownloadRun run = start(p);
+
+        EXPECT_EQ(run.failure, "Disk full");
+        ASSERT_EQ(window.posts.size(), 1);
+        EXPECT_EQ(window.posts[0].message, "Disk full ");
+        EXPECT_TRUE(window.posts[0].beep);
+        EXPECT_EQ(window.logged, unattended ? QStringList{"Disk full"} : QStringList());
+        EXPECT_TRUE(window.restored());
+        EXPECT_EQ(window.progressReleases, 1);
+        EXPECT_EQ(link.requests.count(), 7); // kind 1 is not read
+        link.requests.clear();
+    }
+}
+
+TEST_F(DownloadTest, AFailingWindowStepStillLeavesTheWindowIdle) {
+    struct FailingProgress : RecordingHost {
+        void release() override { throw std::runtime_error("gone"); }
+    } broken;
+    broken.idle = true;
+    const WindowProfile* p = windowProfile("3315");
+    link.then("SSTO B").then(kAsto);
+    DownloadHost host = broken.host();
+    RunDownload(*p, link, host, true);
+    EXPECT_TRUE(broken.restored());
+}
+
+// ---------------------------------------------------------------------------------------
+// The pure pieces
+
+TEST(DownloadPieces, TheLastElementOfTheRecordArrayIsNoRecord) {
+    EXPECT_EQ(recordsOfReply(QStringList{"a,b", "c", ""}), (QStringList{"a,b", "c"}));
+    EXPECT_TRUE(recordsOfReply(QStringList{""}).isEmpty());
+    EXPECT_TRUE(recordsOfReply(QStringList()).isEmpty());
+    EXPECT_TRUE(recordsOfReply(QVariant()).isEmpty());
+}
+
+TEST(DownloadPieces, ProductiveReads) {
+    const DownloadPolicy standard = windowProfile("5120FRM")->download;
+    const DownloadPolicy byRecords = windowProfile("6650")->download;
+    const QStringList some = {"r"};
+    EXPECT_TRUE(isProductiveRead(standard, "OK", some));
+    EXPECT_TRUE(isProductiveRead(standard, "SE", some));
+    EXPECT_FALSE(isProductiveRead(standard, "Time Out", some));
+    EXPECT_TRUE(isProductiveRead(byRecords, "Time Out", some));
+    for (const char* reply : {"OK", "SE", "Error", "Time Out"}) {
+        EXPECT_FALSE(isProductiveRead(standard, reply, {}));
+        EXPECT_FALSE(isProductiveRead(byRecords, reply, {}));
+    }
+}
+
+TEST(DownloadPieces, KindEndsAreJudgedInTheReportsOrder) {
+    EXPECT_EQ(kindEnd(true, "Error", true, true), KindEnd::Aborted);
+    EXPECT_EQ(kindEnd(false, "SE", true, true), KindEnd::Error);
+    EXPECT_EQ(kindEnd(false, "Time Out", false, true), KindEnd::TimedOut);
+    EXPECT_EQ(kindEnd(false, "OK", true, false), KindEnd::TimedOut);
+    EXPECT_EQ(kindEnd(false, "OK", false, true), KindEnd::StoreEmpty);
+    EXPECT_EQ(kindEnd(false, "OK", false, false), KindEnd::Completed);
+}
+
+TEST(DownloadPieces, EveryDownloadPolicyEndsItsLoops) {
+    for (const WindowProfile& p : windowProfiles()) {
+        SCOPED_TRACE(p.model.toStdString());
+        EXPECT_GE(p.download.emptyPollLimit, 0);
+        EXPECT_GE(p.download.emptyPollLimitModem, p.download.emptyPollLimit);
+        // A window with several stores selects them; one with one store has no select stops.
+        EXPECT_EQ(p.storageKindPrc >= 0, !p.coverage.downloadShownSubTab);
+        if (p.coverage.downloadShownSubTab) {
+            EXPECT_TRUE(p.download.selectStops.isEmpty());
+        }
+    }
+}
+
+} // namespace
