@@ -1,5 +1,5 @@
 #include "app/startup.h"
-#include "connections/mainwindow/flist.h"
+#include "connections/mainwindow/mainwindow.h"
 
 #include <QApplication>
 
@@ -12,8 +12,8 @@ int main(int argc, char** argv) {
     // The whole command line after the program's name is a group name.
     const QStringList arguments = QApplication::arguments().mid(1);
     talvex::app::StartupResult started = talvex::app::Main(arguments, [] {
-        auto window = std::make_unique<talvex::connections::FList>();
-        QObject::connect(window.get(), &talvex::connections::FList::programEnding, qApp,
+        auto window = std::make_unique<talvex::connections::MainWindow>();
+        QObject::connect(window.get(), &talvex::connections::MainWindow::programEnding, qApp,
                          [] { QCoreApplication::exit(0); });
         return window;
     });

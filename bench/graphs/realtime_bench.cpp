@@ -1,4 +1,4 @@
-#include "app/startupstate.h"
+#include "app/programstate.h"
 #include "platform/clock.h"
 #include "platform/graph/graphlegend.h"
 #include "platform/graph/plotgraph.h"

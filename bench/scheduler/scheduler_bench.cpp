@@ -1,9 +1,9 @@
 // The scheduler's tick with a full schedule: 101 connections of four time slots each. The
 // main window's timer ticks every five seconds on the one user-interface thread, so a tick
 // must stay far below that (goal: under 5 ms for the tick that only keeps the list).
+#include "app/programstate.h"
 #include "app/settingsdb.h"
-#include "app/startupstate.h"
-#include "connections/mainwindow/flist.h"
+#include "connections/mainwindow/mainwindow.h"
 #include "connections/scheduler.h"
 #include "platform/clock.h"
 #include "platform/toolbar/toolbarhost.h"
@@ -26,7 +26,7 @@ struct FullSchedule {
         app::settingsDb().Close();
         app::CreateSettingsDatabase();
         app::OpenSettingsDatabase();
-        window = std::make_unique<connections::FList>();
+        window = std::make_unique<connections::MainWindow>();
         window->Schedule().stop();
         platform::Recordset& rows = app::settingsDb().ScheduleCursor();
         for (int i = 0; i < kConnections; ++i) {
@@ -65,7 +65,7 @@ struct FullSchedule {
 
     platform::FakeClock clock;
     platform::ClockSeam::Override useClock{clock};
-    std::unique_ptr<connections::FList> window;
+    std::unique_ptr<connections::MainWindow> window;
 };
 
 // The tick of every five seconds: the list is kept, nothing changes.

@@ -1,6 +1,6 @@
 #include "app/about.h"
 
-#include "app/startupstate.h"
+#include "app/programstate.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -48,7 +48,7 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text, qreal p
 
 } // namespace
 
-fTalvexAbout::fTalvexAbout(QWidget* parent)
+AboutDialog::AboutDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_frame(new QFrame(this)) {
     setObjectName(QStringLiteral("fTalvexAbout"));
     m_frame->setObjectName(QStringLiteral("Frame1"));
@@ -82,7 +82,7 @@ fTalvexAbout::fTalvexAbout(QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void fTalvexAbout::keyPressEvent(QKeyEvent* event) {
+void AboutDialog::keyPressEvent(QKeyEvent* event) {
     if (!event->text().isEmpty()) {
         accept();
         return;
@@ -90,7 +90,7 @@ void fTalvexAbout::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-bool fTalvexAbout::eventFilter(QObject* watched, QEvent* event) {
+bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_frame && event->type() == QEvent::MouseButtonRelease) {
         accept();
         return true;

@@ -15,10 +15,10 @@ QString platformText();
 
 // The About box: the program's title and version. Any key that types a character, or a
 // click on the frame, closes it; a click on a label does nothing.
-class fTalvexAbout : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit fTalvexAbout(QWidget* parent = nullptr);
+    explicit AboutDialog(QWidget* parent = nullptr);
 
     QFrame* Frame1() const { return m_frame; }
     QLabel* lblProductName() const { return m_productName; }

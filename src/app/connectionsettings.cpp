@@ -105,11 +105,6 @@ void ConnectionSlotTable::fillDefaults() {
     }
 }
 
-ConnectionSlotTable& ConnectionSlots() {
-    static ConnectionSlotTable table;
-    return table;
-}
-
 ConnectionSettings LoadConnectionSettings(const QString& key) {
     return LoadConnectionSettings(settingsDb().AKSettingsCursor(), key);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 // One connection's settings (a row of AKSettings, found by the connection key), the two
-// operations that move them between memory and the table, and the slot table
-// ConnectionSlots: index -1 holds the settings of the next new connection, 0 to 100 one
-// record per instrument window (the window number).
+// operations that move them between memory and the table, and the slot table kept as
+// ConnectionSlots() in app/programstate.h: index -1 holds the settings of the next new
+// connection, 0 to 100 one record per instrument window (the window number).
 //
 // Usage:
 //   talvex::app::ConnectionSlots().fillDefaults();          // start-up
@@ -86,8 +86,6 @@ public:
 private:
     std::array<ConnectionSettings, Last - First + 1> slots_{};
 };
-
-ConnectionSlotTable& ConnectionSlots();
 
 // The settings of the connection `key` from the first row with that key, which becomes the
 // cursor's current row; an empty record when there is none. Throws platform::DbError

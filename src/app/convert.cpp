@@ -82,7 +82,7 @@ bool convertDataFile(const QString& sourcePath, const QString& outputPath, QStri
     return platform::safeWriteFile(outputPath, converted.bytes, error);
 }
 
-frmConvertDataFile::frmConvertDataFile(QWidget* parent)
+DataFileConversionDialog::DataFileConversionDialog(QWidget* parent)
     : QDialog(parent), m_label(new QLabel(QStringLiteral("Select File"), this)),
       m_fileName(new QLineEdit(this)), m_browse(new QPushButton(QStringLiteral("Browse"), this)),
       m_ok(new QPushButton(QStringLiteral("Ok"), this)),
@@ -116,11 +116,11 @@ frmConvertDataFile::frmConvertDataFile(QWidget* parent)
     connect(m_cancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
 }
 
-bool frmConvertDataFile::FileExists(const QString& path) {
+bool DataFileConversionDialog::FileExists(const QString& path) {
     return platform::regularFileProblem(path).isEmpty();
 }
 
-void frmConvertDataFile::cmdBrowse_Click() {
+void DataFileConversionDialog::cmdBrowse_Click() {
     const QString chosen = platform::DialogSeam::get().openFileName(
         this, QStringLiteral("Open File"), QDir(platform::programFolder()).filePath(QStringLiteral("Data")),
         QStringLiteral("*.txt"));
@@ -129,7 +129,7 @@ void frmConvertDataFile::cmdBrowse_Click() {
         m_fileName->setText(chosen);
 }
 
-void frmConvertDataFile::cmdOk_Click() {
+void DataFileConversionDialog::cmdOk_Click() {
     const QString source = m_fileName->text();
     // A file that is missing or no data file is reported like any other failure, never
     // passed over: the operator would otherwise take an empty copy for a conversion.
@@ -146,7 +146,7 @@ void frmConvertDataFile::cmdOk_Click() {
     close();
 }
 
-void frmConvertDataFile::cmdCancel_Click() {
+void DataFileConversionDialog::cmdCancel_Click() {
     close();
 }
 

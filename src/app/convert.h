@@ -41,10 +41,10 @@ ConvertedText convertDataText(const QByteArray& source);
 bool convertDataFile(const QString& sourcePath, const QString& outputPath, QString* error);
 
 // The conversion dialog, shown without making it modal; Ok and Cancel close it.
-class frmConvertDataFile : public QDialog {
+class DataFileConversionDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit frmConvertDataFile(QWidget* parent = nullptr);
+    explicit DataFileConversionDialog(QWidget* parent = nullptr);
 
     // True when the file is a regular file that can be opened for reading.
     static bool FileExists(const QString& path);

@@ -1,8 +1,7 @@
 #include "app/groups.h"
 
-#include "app/fconnect.h"
+#include "app/programstate.h"
 #include "app/settingsdb.h"
-#include "app/startupstate.h"
 #include "platform/programfolder.h"
 #include "platform/waiter.h"
 
@@ -82,7 +81,7 @@ QStringList GroupNames() {
 
 // --- the group-name dialog --------------------------------------------------------------
 
-fSave::fSave(QWidget* owner)
+GroupNameDialog::GroupNameDialog(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_text(new QLineEdit(this)),
       m_list(new QListWidget(this)) {
     setObjectName(QStringLiteral("fSave"));
@@ -117,15 +116,15 @@ fSave::fSave(QWidget* owner)
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { List1_Click(); });
 }
 
-void fSave::ShowOpen() {
+void GroupNameDialog::ShowOpen() {
     prepare(QStringLiteral("Open connection group"));
 }
 
-void fSave::ShowSave() {
+void GroupNameDialog::ShowSave() {
     prepare(QStringLiteral("Save connection group"));
 }
 
-void fSave::prepare(const QString& caption) {
+void GroupNameDialog::prepare(const QString& caption) {
     m_list->clear();
     setWindowTitle(caption);
     try {
@@ -139,7 +138,7 @@ void fSave::prepare(const QString& caption) {
         m_text->setText(m_list->item(0)->text());
 }
 
-void fSave::Command1_Click(int index) {
+void GroupNameDialog::Command1_Click(int index) {
     if (index == 0) {
         if (m_text->text().trimmed().isEmpty())
             return;
@@ -151,26 +150,26 @@ void fSave::Command1_Click(int index) {
     }
 }
 
-void fSave::List1_Click() {
+void GroupNameDialog::List1_Click() {
     if (m_list->count() > 0 && m_list->currentItem())
         m_text->setText(m_list->currentItem()->text());
 }
 
-void fSave::reject() {}
+void GroupNameDialog::reject() {}
 
-void fSave::closeEvent(QCloseEvent* event) {
+void GroupNameDialog::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
-fSave& groupNameDialog(QWidget* owner) {
-    static QPointer<fSave> dialog;
+GroupNameDialog& groupNameDialog(QWidget* owner) {
+    static QPointer<GroupNameDialog> dialog;
     if (!dialog)
-        dialog = new fSave(owner);
+        dialog = new GroupNameDialog(owner);
     return *dialog;
 }
 
 bool askGroupName(QWidget* owner, bool forSaving, QString* name) {
-    fSave& dialog = groupNameDialog(owner);
+    GroupNameDialog& dialog = groupNameDialog(owner);
     if (forSaving)
         dialog.ShowSave();
     else

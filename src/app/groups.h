@@ -52,10 +52,10 @@ QStringList GroupNames();
 // The dialog in which the operator picks or types a group name. It is created on first use
 // and afterwards only hidden and shown again, so the name box keeps its text between uses.
 // The answer is Text1's text together with DialogOK (true for OK).
-class fSave : public QDialog {
+class GroupNameDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit fSave(QWidget* owner);
+    explicit GroupNameDialog(QWidget* owner);
 
     // Prepare the dialog for opening or saving a group; the caller then shows it modally.
     void ShowOpen();
@@ -83,7 +83,7 @@ private:
 
 // The one group-name dialog of the program, owned by `owner` (created anew only when the
 // owner of the previous one is gone).
-fSave& groupNameDialog(QWidget* owner);
+GroupNameDialog& groupNameDialog(QWidget* owner);
 
 // Prepares the dialog for saving or opening, shows it modally and hands back the name
 // typed; false when it was left with Cancel.

@@ -2,6 +2,7 @@
 
 #include "app/models/modelprofile.h"
 #include "app/prcfile.h"
+#include "app/programstate.h"
 #include "platform/programfolder.h"
 
 #include <QBoxLayout>
@@ -87,7 +88,7 @@ PrcResult ShowPrcFileChooser(QWidget* owner) {
     return {};
 }
 
-PrcFileChooser* fPrcFileChooser() {
+PrcFileChooser* loadedPrcFileChooser() {
     return g_chooser.data();
 }
 

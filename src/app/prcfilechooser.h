@@ -11,10 +11,6 @@ class QPushButton;
 
 namespace talvex::app {
 
-// The PRC file last confirmed with OK in the chooser: a bare file name, or empty while
-// nothing is chosen. Emptied whenever the chooser is loaded.
-inline QString ChosenPrcFile;
-
 // The dialog "Choose PRC file" with which the 6650 window lets the operator pick any 6650 PRC
 // file. One for the whole run: OK and Cancel only hide it, so its list and selection carry
 // over to its next showing; closing it with its close box unloads it.
@@ -42,7 +38,7 @@ private:
 PrcResult ShowPrcFileChooser(QWidget* owner = nullptr);
 
 // The loaded chooser, or nullptr.
-PrcFileChooser* fPrcFileChooser();
+PrcFileChooser* loadedPrcFileChooser();
 
 // `ChosenPrcFile` in the program folder, or an empty text while nothing is chosen (so that
 // no reader is ever handed the program folder itself).

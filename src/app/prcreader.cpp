@@ -3,6 +3,7 @@
 #include "app/models/modelprofile.h"
 #include "app/prcfile.h"
 #include "app/prcparse.h"
+#include "app/programstate.h"
 #include "platform/grid/checklist.h"
 #include "platform/grid/recordgrid.h"
 #include "platform/regularfile.h"

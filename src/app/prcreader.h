@@ -97,10 +97,6 @@ private:
     std::vector<QString> m_names;
 };
 
-// Entry counts of the 6650 record sections, by kind (0 to 4 used), for the whole program:
-// the 6650 reader sets a kind's count as soon as it has read that section.
-inline std::array<qint16, 11> PrcSectionCounts{};
-
 // How a reader ended. A failure says what failed; what was filled before it stays (see the
 // readers below).
 struct PrcResult {

@@ -3,8 +3,8 @@
 #include "app/connectionsettings.h"
 #include "app/groups.h"
 #include "app/help.h"
+#include "app/programstate.h"
 #include "app/settingsdb.h"
-#include "app/startupstate.h"
 #include "platform/messagebox.h"
 #include "platform/programfolder.h"
 #include "platform/regularfile.h"
@@ -64,15 +64,6 @@ private:
 };
 
 } // namespace
-
-// --- shared state -----------------------------------------------------------------------
-
-void InitPlotColors() {
-    PlotColors = {QColor(0, 0, 0),     QColor(0, 0, 128),   QColor(0, 128, 0),   QColor(0, 128, 128),
-                  QColor(128, 0, 0),   QColor(128, 0, 128), QColor(128, 128, 0), QColor(128, 128, 128),
-                  QColor(0, 0, 255),   QColor(0, 255, 0),   QColor(0, 255, 255), QColor(255, 0, 0),
-                  QColor(255, 0, 255), QColor(255, 255, 0)};
-}
 
 QString groupCaption(const QString& groupName) {
     return QStringLiteral("Talvex     Connection List    Group ") + groupName;

@@ -58,6 +58,9 @@ QString instanceLockPath();
 // Sets IsBeta from the revision number and shows the beta warning when it is not 0.
 void applyBetaRule(int revision);
 
+// The main window's caption for a group: "Talvex     Connection List    Group " + name.
+QString groupCaption(const QString& groupName);
+
 // --- port defaults (Testcom.stg) --------------------------------------------------------
 
 // One record of the port-defaults file, fields in file order.
@@ -83,9 +86,6 @@ struct PortSettingsRecord {
 inline constexpr int PortRecordCount = 255;
 inline constexpr int PortSlotSize = 128;
 inline constexpr int PortRecordSize = 53; // the written length of a default record
-
-// Indexes 0 to 256; records 1 to 255 come from the file.
-inline std::array<PortSettingsRecord, 257> PortTable;
 
 // The record written for every port when the file is created (port number 0).
 PortSettingsRecord defaultPortRecord();

@@ -1,13 +1,13 @@
 #include "connections/connectcommands.h"
 
 #include "app/connectionsettings.h"
-#include "app/fconnect.h"
+#include "app/modelchoicedialog.h"
+#include "app/programstate.h"
 #include "app/settingsdb.h"
-#include "app/startupstate.h"
-#include "connections/aksetup.h"
+#include "connections/connectionpropertiesdialog.h"
 #include "connections/instrumentwindows.h"
 #include "connections/mainwindow/commanderror.h"
-#include "connections/mainwindow/flist.h"
+#include "connections/mainwindow/mainwindow.h"
 #include "connections/mainwindow/modelicons.h"
 #include "connections/windowfactory.h"
 #include "platform/clock.h"
@@ -91,7 +91,7 @@ int slotForNewWindow(const ListItem& item) {
 
 // Creates the window of the item's model for `slot`; a model without a window type opens
 // nothing and gives its slot back.
-windows::InstrumentWindow* createWindowInSlot(FList& owner, const ListItem& item, int slot) {
+windows::InstrumentWindow* createWindowInSlot(MainWindow& owner, const ListItem& item, int slot) {
     windows::InstrumentWindow* instrument = createInstrumentWindow(item.subItem(ModelColumn), &owner);
     if (!instrument) {
         freeSlot(slot);
@@ -132,11 +132,11 @@ ConnectCommands::ConnectCommands(std::unique_ptr<ConnectionCommands> scheduling)
 
 ConnectCommands::~ConnectCommands() = default;
 
-void ConnectCommands::chooseModel(FList& window, ListItem item) {
-    app::fConnect::setSettingsHandler(
+void ConnectCommands::chooseModel(MainWindow& window, ListItem item) {
+    app::ModelChoiceDialog::setSettingsHandler(
         [](QWidget* owner, const QString& key) { showConnectionProperties(owner, key); });
     {
-        app::fConnect dialog(&window);
+        app::ModelChoiceDialog dialog(&window);
         dialog.exec();
     }
     if (!app::DialogOK || !item.isValid())
@@ -159,7 +159,7 @@ void ConnectCommands::chooseModel(FList& window, ListItem item) {
     app::GroupChanged = true;
 }
 
-void ConnectCommands::newConnection(FList& window) {
+void ConnectCommands::newConnection(MainWindow& window) {
     ConnectionListView& list = window.ListView1();
     const QString key = newConnectionKey(list);
     app::CurrentKey = key;
@@ -171,7 +171,7 @@ void ConnectCommands::newConnection(FList& window) {
         list.remove(list.findItem(key));
 }
 
-void ConnectCommands::editConnection(FList& window) {
+void ConnectCommands::editConnection(MainWindow& window) {
     ConnectionListView& list = window.ListView1();
     if (list.count() == 0)
         return;
@@ -183,7 +183,7 @@ void ConnectCommands::editConnection(FList& window) {
     app::ScheduleChanged = true;
 }
 
-void ConnectCommands::deleteConnection(FList& window) {
+void ConnectCommands::deleteConnection(MainWindow& window) {
     ConnectionListView& list = window.ListView1();
     if (list.count() == 0)
         return;
@@ -201,19 +201,19 @@ void ConnectCommands::deleteConnection(FList& window) {
     app::ScheduleChanged = true;
 }
 
-void ConnectCommands::properties(FList& window) {
+void ConnectCommands::properties(MainWindow& window) {
     ConnectionListView& list = window.ListView1();
     if (list.count() == 0)
         return;
     const ListItem item = list.selectedItem();
-    AKSetup dialog(&window);
+    ConnectionPropertiesDialog dialog(&window);
     dialog.setWindowTitle(item.text());
     dialog.setTag(item.key());
     dialog.Display();
     dialog.exec();
 }
 
-void ConnectCommands::connect(FList& window) {
+void ConnectCommands::connect(MainWindow& window) {
     ConnectionListView& list = window.ListView1();
     if (list.count() == 0)
         return;
@@ -309,7 +309,7 @@ void ConnectCommands::connect(FList& window) {
         platform::skipOnError(lcConnect(), "screen font", [&] { control->setFontObject(screenFont()); });
     instrument->DisplayOnly = false;
     CurrentListItem = item;
-    CurrentWindowNumber = slot;
+    app::CurrentWindowNumber = slot;
     platform::skipOnError(lcConnect(), "display", [&] { instrument->Display(); });
     // A window closed while it identified the instrument (Disconnect in one of its waits)
     // is not shown again.
@@ -317,7 +317,7 @@ void ConnectCommands::connect(FList& window) {
         instrument->show();
 }
 
-void ConnectCommands::display(FList& window) {
+void ConnectCommands::display(MainWindow& window) {
     ConnectionListView& list = window.ListView1();
     if (list.count() == 0)
         return;
@@ -337,7 +337,7 @@ void ConnectCommands::display(FList& window) {
         return;
     }
     CurrentListItem = item;
-    CurrentWindowNumber = slot;
+    app::CurrentWindowNumber = slot;
     instrument->DisplayOnly = true;
     platform::skipOnError(lcConnect(), "display", [&] { instrument->Display(); });
     // A window closed while it identified the instrument (Disconnect in one of its waits)
@@ -346,7 +346,7 @@ void ConnectCommands::display(FList& window) {
         instrument->show();
 }
 
-void ConnectCommands::disconnect(FList& window) {
+void ConnectCommands::disconnect(MainWindow& window) {
     ConnectionListView& list = window.ListView1();
     if (list.count() == 0)
         return;
@@ -355,12 +355,12 @@ void ConnectCommands::disconnect(FList& window) {
         open->close(); // the window's close handling may refuse
 }
 
-void ConnectCommands::schedule(FList& window) {
+void ConnectCommands::schedule(MainWindow& window) {
     if (m_scheduling)
         m_scheduling->schedule(window);
 }
 
-void ConnectCommands::schedulerTick(FList& window) {
+void ConnectCommands::schedulerTick(MainWindow& window) {
     if (m_scheduling)
         m_scheduling->schedulerTick(window);
 }

@@ -16,19 +16,19 @@ public:
     explicit ConnectCommands(std::unique_ptr<ConnectionCommands> scheduling = nullptr);
     ~ConnectCommands() override;
 
-    void newConnection(FList& window) override;
-    void editConnection(FList& window) override;
-    void deleteConnection(FList& window) override;
-    void properties(FList& window) override;
-    void connect(FList& window) override;
-    void display(FList& window) override;
-    void disconnect(FList& window) override;
-    void schedule(FList& window) override;
-    void schedulerTick(FList& window) override;
+    void newConnection(MainWindow& window) override;
+    void editConnection(MainWindow& window) override;
+    void deleteConnection(MainWindow& window) override;
+    void properties(MainWindow& window) override;
+    void connect(MainWindow& window) override;
+    void display(MainWindow& window) override;
+    void disconnect(MainWindow& window) override;
+    void schedule(MainWindow& window) override;
+    void schedulerTick(MainWindow& window) override;
 
 private:
     // Shows the connection type dialog for CurrentKey; on OK writes the model into `item`.
-    void chooseModel(FList& window, ListItem item);
+    void chooseModel(MainWindow& window, ListItem item);
     std::unique_ptr<ConnectionCommands> m_scheduling;
 };
 

@@ -1,7 +1,7 @@
 #include "connections/instrumentwindows.h"
 
-#include "connections/mainwindow/flist.h"
-#include "connections/schedulerstate.h"
+#include "app/programstate.h"
+#include "connections/mainwindow/mainwindow.h"
 #include "windows/framework/drivablewindow.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/mainwindowlink.h"
@@ -38,36 +38,36 @@ windows::ConnectionItemRef wrap(const ListItem& item) {
     return item.isValid() ? std::make_shared<ListItemHandle>(item) : nullptr;
 }
 
-class FListLink : public windows::MainWindowLink {
+class ConnectionsMainWindowLink : public windows::MainWindowLink {
 public:
     windows::ConnectionItemRef CurrentListItem() const override { return wrap(connections::CurrentListItem); }
     void setCurrentListItem(const windows::ConnectionItemRef& item) override {
         const auto* list = dynamic_cast<const ListItemHandle*>(item.get());
         connections::CurrentListItem = list ? list->item() : ListItem();
     }
-    int CurrentWindowNumber() const override { return connections::CurrentWindowNumber; }
+    int CurrentWindowNumber() const override { return app::CurrentWindowNumber; }
     windows::ConnectionItemRef findListItem(const QString& key) const override {
-        FList* main = mainWindow();
+        MainWindow* main = mainWindow();
         return main ? wrap(main->ListView1().findItem(key)) : nullptr;
     }
     QString statusText() const override {
-        FList* main = mainWindow();
+        MainWindow* main = mainWindow();
         return main ? main->statusText() : QString();
     }
     void setStatusText(const QString& text) override {
-        if (FList* main = mainWindow())
+        if (MainWindow* main = mainWindow())
             main->setStatusText(text);
     }
     int firmwareVersionMismatch(const QString& model) const override {
-        FList* main = mainWindow();
+        MainWindow* main = mainWindow();
         return main ? main->firmwareVersionMismatch(model) : 0;
     }
     void setFirmwareVersionMismatch(const QString& model, int value) override {
-        if (FList* main = mainWindow())
+        if (MainWindow* main = mainWindow())
             main->setFirmwareVersionMismatch(model, value);
     }
-    bool ScheduledDownload() const override { return connections::ScheduledDownload; }
-    QString ScheduledSaveFolder() const override { return connections::ScheduledSaveFolder; }
+    bool ScheduledDownload() const override { return app::ScheduledDownload; }
+    QString ScheduledSaveFolder() const override { return app::ScheduledSaveFolder; }
 };
 
 } // namespace
@@ -101,7 +101,7 @@ QWidget* findOpenWindow(const QString& key) {
 }
 
 windows::MainWindowLink& mainWindowLinkForWindows() {
-    static FListLink link;
+    static ConnectionsMainWindowLink link;
     return link;
 }
 

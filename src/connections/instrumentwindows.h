@@ -14,11 +14,11 @@ class MainWindowLink;
 
 namespace talvex::connections {
 
-// The connection-list item and the window number of the window being opened: set by
-// Connect and Display only just before the window's Display, which takes them over; a
-// closing window hands its item back in CurrentListItem.
+// The connection-list item of the window being opened: set by Connect and Display only,
+// with app::CurrentWindowNumber, just before the window's Display, which takes it over; a
+// closing window hands its item back here. The rest of the program state is in
+// app/programstate.h; this member stays with the list because its type belongs here.
 inline ListItem CurrentListItem;
-inline int CurrentWindowNumber = 0;
 
 // The window most recently created for each window slot (0 to 100). Entries are weak: a
 // closed window leaves a null entry, never a dangling one.

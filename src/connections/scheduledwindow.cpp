@@ -1,6 +1,6 @@
 #include "connections/scheduledwindow.h"
 
-#include "connections/mainwindow/flist.h"
+#include "connections/mainwindow/mainwindow.h"
 #include "windows/framework/drivablewindow.h"
 
 #include <QApplication>

@@ -1,13 +1,12 @@
 #include "connections/scheduler.h"
 
+#include "app/programstate.h"
 #include "app/settingsdb.h"
-#include "app/startupstate.h"
-#include "connections/fs3310.h"
 #include "connections/mainwindow/connectioncommands.h"
-#include "connections/mainwindow/flist.h"
+#include "connections/mainwindow/mainwindow.h"
+#include "connections/scheduledialog.h"
 #include "connections/scheduledwindow.h"
 #include "connections/scheduleprofile.h"
-#include "connections/schedulerstate.h"
 #include "platform/clock.h"
 #include "platform/toolbar/toolbarhost.h"
 #include "platform/waiter.h"
@@ -38,7 +37,7 @@ int scheduleWeekday(const QDate& date) {
 }
 
 // Presses a main-window tool as the scheduler does: up, then down (which raises its click).
-void pressMainTool(FList& window, const char* id) {
+void pressMainTool(MainWindow& window, const char* id) {
     platform::Tool& tool = window.SSActiveToolBars1().tools(QString::fromLatin1(id));
     tool.setState(0);
     tool.setState(1);
@@ -86,13 +85,13 @@ QString dateText(const QDate& date) {
 
 } // namespace
 
-Scheduler::Scheduler(FList& window) : QObject(&window), m_window(window) {
+Scheduler::Scheduler(MainWindow& window) : QObject(&window), m_window(window) {
     setObjectName(QStringLiteral("Scheduler"));
 }
 
-Scheduler& Scheduler::of(FList& window) {
+Scheduler& Scheduler::of(MainWindow& window) {
     // One scheduler per main window; it goes with its window, and so does its entry here.
-    static QHash<const FList*, QPointer<Scheduler>> schedulers;
+    static QHash<const MainWindow*, QPointer<Scheduler>> schedulers;
     QPointer<Scheduler>& scheduler = schedulers[&window];
     if (!scheduler) {
         scheduler = new Scheduler(window);
@@ -101,7 +100,7 @@ Scheduler& Scheduler::of(FList& window) {
     return *scheduler;
 }
 
-void SchedulerTick(FList& window) {
+void SchedulerTick(MainWindow& window) {
     Scheduler::of(window).SchedulerTick();
 }
 
@@ -109,15 +108,15 @@ namespace {
 
 class SchedulingCommands : public ConnectionCommands {
 public:
-    void newConnection(FList&) override {}
-    void editConnection(FList&) override {}
-    void deleteConnection(FList&) override {}
-    void properties(FList&) override {}
-    void connect(FList&) override {}
-    void display(FList&) override {}
-    void disconnect(FList&) override {}
-    void schedule(FList& window) override { runScheduleCommand(window); }
-    void schedulerTick(FList& window) override { SchedulerTick(window); }
+    void newConnection(MainWindow&) override {}
+    void editConnection(MainWindow&) override {}
+    void deleteConnection(MainWindow&) override {}
+    void properties(MainWindow&) override {}
+    void connect(MainWindow&) override {}
+    void display(MainWindow&) override {}
+    void disconnect(MainWindow&) override {}
+    void schedule(MainWindow& window) override { runScheduleCommand(window); }
+    void schedulerTick(MainWindow& window) override { SchedulerTick(window); }
 };
 
 } // namespace
@@ -136,7 +135,7 @@ int Scheduler::slotSecond(double fraction) {
 }
 
 void Scheduler::SchedulerTick() {
-    if (SchedulerPaused)
+    if (app::SchedulerPaused)
         return;
     if (app::ScheduleChanged)
         rebuild();
@@ -144,7 +143,7 @@ void Scheduler::SchedulerTick() {
     updatePendingList(now);
     keepShownText();
     // A run of an earlier tick is still going on (this tick runs inside one of its waits).
-    if (ScheduledDownload)
+    if (app::ScheduledDownload)
         return;
     platform::Tool& list = m_window.SSActiveToolBars1().tools(kSchedList);
     if (firstIsDue(now))
@@ -247,11 +246,11 @@ bool Scheduler::firstIsDue(const QDateTime& now) const {
 }
 
 void Scheduler::run(const QString& text, const QString& key) {
-    ScheduledDownload = true;
+    app::ScheduledDownload = true;
     // However the run ends, it ends unattended mode and takes its own item off the list (a
     // download is never tried twice); an item that a rebuild dropped meanwhile is not there.
     const auto finish = qScopeGuard([this, text, key] {
-        ScheduledDownload = false;
+        app::ScheduledDownload = false;
         removePending(text, key);
     });
 
@@ -304,7 +303,7 @@ void Scheduler::run(const QString& text, const QString& key) {
         }
     }
     window->pressTool(entry.Storage ? QStringLiteral("ID_Start") : QStringLiteral("ID_Continue"));
-    ScheduledSaveFolder = entry.Path;
+    app::ScheduledSaveFolder = entry.Path;
     window->setInitDir(entry.Path);
     window->pressTool(QStringLiteral("ID_Save"));
 

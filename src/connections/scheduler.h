@@ -24,7 +24,7 @@
 namespace talvex::connections {
 
 class ConnectionCommands;
-class FList;
+class MainWindow;
 
 // One connection's schedule, copied from its Schedule row at the rebuild.
 struct ScheduleEntry {
@@ -42,7 +42,7 @@ class Scheduler : public QObject {
     Q_OBJECT
 public:
     // The scheduler of a main window, made at its first use and gone with the window.
-    static Scheduler& of(FList& window);
+    static Scheduler& of(MainWindow& window);
 
     void SchedulerTick();
 
@@ -56,7 +56,7 @@ public:
     static int slotSecond(double fraction);
 
 private:
-    explicit Scheduler(FList& window);
+    explicit Scheduler(MainWindow& window);
     void rebuild();
     void updatePendingList(const QDateTime& now);
     void keepShownText();
@@ -64,12 +64,12 @@ private:
     void run(const QString& text, const QString& key);
     void removePending(const QString& text, const QString& key);
 
-    FList& m_window;
+    MainWindow& m_window;
     QList<ScheduleEntry> m_entries;
 };
 
 // The tick of the main window's timer Schedule.
-void SchedulerTick(FList& window);
+void SchedulerTick(MainWindow& window);
 
 // The schedule command (ID_Sched) and the scheduler's tick as main-window commands, for the
 // connection commands to hand them on to; the set's other commands do nothing.

@@ -2,7 +2,7 @@
 
 #include "app/models/modelprofile.h"
 #include "connections/instrumentwindows.h"
-#include "connections/mainwindow/flist.h"
+#include "connections/mainwindow/mainwindow.h"
 #include "windows/framework/windowfactory.h"
 
 namespace talvex::connections {

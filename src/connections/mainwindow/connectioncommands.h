@@ -5,7 +5,7 @@
 // ---------------------------------------------------------------------------------------
 // EXTENSION POINT: the connection commands of the main window.
 //
-// The main window's one command handler (FList::RunMainCommand) sends these tools here:
+// The main window's one command handler (MainWindow::RunMainCommand) sends these tools here:
 //   ID_NewConn, ID_NewConnection -> newConnection     ID_EditConnection   -> editConnection
 //   ID_DeleteConnection          -> deleteConnection  ID_Properties       -> properties
 //   ID_Connect                   -> connect           ID_Disconnect       -> disconnect
@@ -16,25 +16,25 @@
 //
 // makeConnectionCommands() below is the one place that decides which implementation the
 // main window uses (ConnectCommands, with the scheduler's commands for ID_Sched and the
-// tick); tests install their own with FList::setConnectionCommands.
+// tick); tests install their own with MainWindow::setConnectionCommands.
 // ---------------------------------------------------------------------------------------
 
 namespace talvex::connections {
 
-class FList;
+class MainWindow;
 
 class ConnectionCommands {
 public:
     virtual ~ConnectionCommands() = default;
-    virtual void newConnection(FList& window) = 0;
-    virtual void editConnection(FList& window) = 0;
-    virtual void deleteConnection(FList& window) = 0;
-    virtual void properties(FList& window) = 0;
-    virtual void connect(FList& window) = 0;
-    virtual void display(FList& window) = 0;
-    virtual void disconnect(FList& window) = 0;
-    virtual void schedule(FList& window) = 0;
-    virtual void schedulerTick(FList& window) = 0;
+    virtual void newConnection(MainWindow& window) = 0;
+    virtual void editConnection(MainWindow& window) = 0;
+    virtual void deleteConnection(MainWindow& window) = 0;
+    virtual void properties(MainWindow& window) = 0;
+    virtual void connect(MainWindow& window) = 0;
+    virtual void display(MainWindow& window) = 0;
+    virtual void disconnect(MainWindow& window) = 0;
+    virtual void schedule(MainWindow& window) = 0;
+    virtual void schedulerTick(MainWindow& window) = 0;
 };
 
 // The commands a new main window gets.

@@ -1,8 +1,8 @@
 #include "connections/mainwindow/groupcommands.h"
 
 #include "app/groups.h"
-#include "app/startupstate.h"
-#include "connections/mainwindow/flist.h"
+#include "app/programstate.h"
+#include "connections/mainwindow/mainwindow.h"
 #include "platform/messagebox.h"
 #include "platform/toolbar/toolbarhost.h"
 
@@ -14,13 +14,13 @@ using platform::MsgResult;
 
 namespace {
 
-bool askSaveChanges(FList& window) {
+bool askSaveChanges(MainWindow& window) {
     return platform::messageBox(QStringLiteral("Save changes ?"), MsgButtons::YesNo, MsgIcon::None,
                                 window.windowTitle(), &window) == MsgResult::Yes;
 }
 
 // Loads a group into the list and makes it the open one.
-void openNamedGroup(FList& window, const QString& name) {
+void openNamedGroup(MainWindow& window, const QString& name) {
     app::LoadGroup(window, name);
     app::CurrentGroup = name;
     window.showGroupCaption();
@@ -28,7 +28,7 @@ void openNamedGroup(FList& window, const QString& name) {
 
 } // namespace
 
-void NewGroup(FList& window) {
+void NewGroup(MainWindow& window) {
     if (app::GroupChanged && askSaveChanges(window)) {
         QString name;
         if (!app::askGroupName(&window, true, &name))
@@ -42,7 +42,7 @@ void NewGroup(FList& window) {
     app::ScheduleChanged = true;
 }
 
-void OpenGroup(FList& window) {
+void OpenGroup(MainWindow& window) {
     if (app::GroupChanged && askSaveChanges(window)) {
         if (!app::CurrentGroup.trimmed().isEmpty()) {
             window.showGroupCaption();
@@ -64,7 +64,7 @@ void OpenGroup(FList& window) {
     app::ScheduleChanged = true;
 }
 
-void SaveGroupCommand(FList& window) {
+void SaveGroupCommand(MainWindow& window) {
     QString name;
     if (!app::askGroupName(&window, true, &name) || name.isEmpty())
         return;
@@ -74,7 +74,7 @@ void SaveGroupCommand(FList& window) {
     app::GroupChanged = false;
 }
 
-void OpenRecentGroup(FList& window, const platform::Tool& item) {
+void OpenRecentGroup(MainWindow& window, const platform::Tool& item) {
     const QString name = item.name().mid(3);
     if (name.isEmpty())
         return;

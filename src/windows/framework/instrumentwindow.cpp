@@ -1,6 +1,6 @@
 #include "windows/framework/instrumentwindow.h"
 
-#include "app/connectionsettings.h"
+#include "app/programstate.h"
 #include "platform/beep.h"
 #include "platform/clock.h"
 #include "platform/line/serialline.h"

@@ -1,6 +1,6 @@
 #include "windows/framework/windowlayout.h"
 
-#include "app/startupstate.h"
+#include "app/programstate.h"
 #include "platform/graph/graphlegend.h"
 #include "platform/graph/plotgraph.h"
 #include "platform/grid/checklist.h"

@@ -1,4 +1,4 @@
-#include "app/fconnect.h"
+#include "app/modelchoicedialog.h"
 #include "app/models/modelprofile.h"
 #include "app/prcfile.h"
 #include "app/prcreader.h"
@@ -150,16 +150,16 @@ TEST(ModelRegistry, EveryProfileMatchesItsSimulatedInstrumentAndSamplePrcFiles) 
 
 TEST(ModelRegistry, ModelChoiceButtonsCoverEveryOptionOnceAndHideOnlyTheUnknownModel) {
     const auto buttons = modelChoiceButtons();
-    ASSERT_EQ(buttons.size(), size_t(fConnect::OptionCount));
+    ASSERT_EQ(buttons.size(), size_t(ModelChoiceDialog::OptionCount));
     QSet<int> options;
     for (const ModelChoiceButton& button : buttons) {
         options.insert(button.option);
-        EXPECT_EQ(fConnect::modelOfOption(button.option), QString(button.model));
+        EXPECT_EQ(ModelChoiceDialog::modelOfOption(button.option), QString(button.model));
         // A visible button names a profile; the hidden one names none.
         EXPECT_EQ(findModelProfile(QString(button.model)) == nullptr, button.hidden) << button.caption;
     }
-    EXPECT_EQ(options.size(), fConnect::OptionCount);
+    EXPECT_EQ(options.size(), ModelChoiceDialog::OptionCount);
     EXPECT_EQ(*std::min_element(options.begin(), options.end()), 0);
-    EXPECT_EQ(*std::max_element(options.begin(), options.end()), fConnect::OptionCount - 1);
-    EXPECT_EQ(fConnect::modelOfOption(defaultModelChoice()), "5125");
+    EXPECT_EQ(*std::max_element(options.begin(), options.end()), ModelChoiceDialog::OptionCount - 1);
+    EXPECT_EQ(ModelChoiceDialog::modelOfOption(defaultModelChoice()), "5125");
 }

@@ -3,6 +3,7 @@
 #include "app/prcfile.h"
 #include "app/prcparse.h"
 #include "app/prcreader.h"
+#include "app/programstate.h"
 
 #include <QDir>
 

@@ -2,6 +2,7 @@
 
 #include "app/prcfilechooser.h"
 #include "app/prcreader.h"
+#include "app/programstate.h"
 #include "platform/grid/checklist.h"
 #include "platform/grid/recordgrid.h"
 
@@ -25,7 +26,7 @@ namespace {
 // Empties the program folder and unloads a chooser left loaded by an earlier test.
 void freshProgramFolder() {
     emptyProgramFolder();
-    delete fPrcFileChooser();
+    delete loadedPrcFileChooser();
     ChosenPrcFile.clear();
 }
 
@@ -33,7 +34,7 @@ void freshProgramFolder() {
 PrcResult showAndOperate(const std::function<void(PrcFileChooser&)>& operate) {
     bool operated = false;
     QTimer::singleShot(0, [&] {
-        PrcFileChooser* chooser = fPrcFileChooser();
+        PrcFileChooser* chooser = loadedPrcFileChooser();
         if (!chooser || !chooser->isVisible())
             return;
         operated = true;
@@ -85,8 +86,8 @@ TEST(PrcFileChooser, ListsThe6650FilesOfBothConfigurationsAndSelectsTheFirst) {
     EXPECT_EQ(selected, "VQ6650N1.000");
     EXPECT_EQ(ChosenPrcFile, "VQ6650N1.000");
     EXPECT_EQ(ChosenPrcPath(), talvex::platform::programFile("VQ6650N1.000"));
-    ASSERT_NE(fPrcFileChooser(), nullptr);
-    EXPECT_FALSE(fPrcFileChooser()->isVisible()) << "OK hides the chooser";
+    ASSERT_NE(loadedPrcFileChooser(), nullptr);
+    EXPECT_FALSE(loadedPrcFileChooser()->isVisible()) << "OK hides the chooser";
 }
 
 TEST(PrcFileChooser, KeepsItsListAndNameAcrossShowingsUntilItsCloseBox) {
@@ -117,7 +118,7 @@ TEST(PrcFileChooser, KeepsItsListAndNameAcrossShowingsUntilItsCloseBox) {
 
     // The close box unloads it: the next showing lists afresh and starts with no name.
     ASSERT_TRUE(showAndOperate([](PrcFileChooser& c) { c.close(); }).ok);
-    EXPECT_EQ(fPrcFileChooser(), nullptr);
+    EXPECT_EQ(loadedPrcFileChooser(), nullptr);
     EXPECT_EQ(ChosenPrcFile, "VQ6650S1.000");
     ASSERT_TRUE(showAndOperate([&](PrcFileChooser& c) {
                     listed = comboItems(c);
@@ -134,9 +135,9 @@ TEST(PrcFileChooser, WithoutA6650FileFailsUnshownAndLeavesNoName) {
     ChosenPrcFile = "VQ6650N1.000";
     bool shown = false;
     QTimer::singleShot(0, [&] {
-        shown = fPrcFileChooser() != nullptr;
+        shown = loadedPrcFileChooser() != nullptr;
         if (shown)
-            fPrcFileChooser()->Cancel->click();
+            loadedPrcFileChooser()->Cancel->click();
     });
     const PrcResult result = ShowPrcFileChooser();
     QCoreApplication::processEvents();
@@ -144,7 +145,7 @@ TEST(PrcFileChooser, WithoutA6650FileFailsUnshownAndLeavesNoName) {
     EXPECT_FALSE(result.error.isEmpty());
     EXPECT_FALSE(shown);
     EXPECT_EQ(ChosenPrcFile, "");
-    EXPECT_EQ(fPrcFileChooser(), nullptr);
+    EXPECT_EQ(loadedPrcFileChooser(), nullptr);
 
     // The file appears later: the next showing loads.
     writeProgramFile("VQ6650N1.000", {});

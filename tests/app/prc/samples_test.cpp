@@ -2,6 +2,7 @@
 
 #include "app/prcfile.h"
 #include "app/prcreader.h"
+#include "app/programstate.h"
 
 #include <QFile>
 #include <QHash>

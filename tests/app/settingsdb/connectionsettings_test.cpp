@@ -1,6 +1,7 @@
 // Connection settings: the slot table's defaults and the round trip of a record through
 // the AKSettings table (one row per key, the Location rule, keys with quotes, refusals).
 #include "app/connectionsettings.h"
+#include "app/programstate.h"
 #include "app/settingsdb.h"
 #include "dbtestutil.h"
 #include "platform/clock.h"

@@ -1,10 +1,10 @@
 #include "app/connectionsettings.h"
 #include "app/groups.h"
 #include "app/help.h"
+#include "app/programstate.h"
 #include "app/settingsdb.h"
 #include "app/startup.h"
-#include "app/startupstate.h"
-#include "connections/mainwindow/flist.h"
+#include "connections/mainwindow/mainwindow.h"
 #include "platform/line/serialline.h"
 #include "platform/messagebox.h"
 #include "platform/programfolder.h"
@@ -27,11 +27,11 @@ using namespace talvex;
 namespace {
 
 app::StartupResult start(const QStringList& arguments = {}) {
-    return app::Main(arguments, [] { return std::make_unique<connections::FList>(); });
+    return app::Main(arguments, [] { return std::make_unique<connections::MainWindow>(); });
 }
 
-connections::FList& windowOf(const app::StartupResult& result) {
-    return static_cast<connections::FList&>(result.mainWindow->window());
+connections::MainWindow& windowOf(const app::StartupResult& result) {
+    return static_cast<connections::MainWindow&>(result.mainWindow->window());
 }
 
 QStringList recentCaptions(const app::StartupResult& result) {
@@ -113,7 +113,7 @@ TEST_F(StartupTest, EmptyProgramFolderGetsTheDatabaseAndThePortDefaults) {
     EXPECT_EQ(app::PortTable[0].portNumber, 255);
 
     // The window as start-up leaves it without a group.
-    connections::FList& window = windowOf(result);
+    connections::MainWindow& window = windowOf(result);
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.windowTitle(), "Talvex");
     EXPECT_EQ(recentCaptions(result), QStringList({"&1 ", "&2 ", "&3 ", "&4 "}));
@@ -235,7 +235,7 @@ TEST_F(StartupTest, ASecondInstanceIsRefusedBeforeTouchingAnyFile) {
 TEST_F(StartupTest, TheGroupNamedOnTheCommandLineIsLoaded) {
     {
         app::StartupResult result = start();
-        connections::FList& window = windowOf(result);
+        connections::MainWindow& window = windowOf(result);
         window.addItem(app::GroupRow{"Inlet", "12-09-2026 17:07:04", 1, 1, "5125", "Inactive"});
         window.addItem(app::GroupRow{"Stack", "12-09-2026 17:08:00", 6, 6, "6650", "Active"});
         app::SaveGroup(window, "Site A");
@@ -253,7 +253,7 @@ TEST_F(StartupTest, TheGroupNamedOnTheCommandLineIsLoaded) {
         app::ScheduleChanged = false;
         app::StartupResult result = start(c.arguments);
         ASSERT_TRUE(result.started());
-        connections::FList& window = windowOf(result);
+        connections::MainWindow& window = windowOf(result);
         EXPECT_EQ(window.ListView1().count(), c.items) << c.group.toStdString();
         EXPECT_EQ(app::CurrentGroup, c.group);
         EXPECT_EQ(window.windowTitle(), "Talvex     Connection List    Group " + c.group);

@@ -3,15 +3,15 @@
 // folder also saves a picture of each, to look at.
 #include "app/about.h"
 #include "app/convert.h"
-#include "app/fconnect.h"
+#include "app/downloadprogress.h"
 #include "app/groups.h"
+#include "app/modelchoicedialog.h"
 #include "app/prcfilechooser.h"
-#include "app/progress.h"
 #include "app/settingsdb.h"
-#include "connections/aksetup.h"
+#include "connections/connectionpropertiesdialog.h"
 #include "connections/dialog_fit/textfit.h"
-#include "connections/fs3310.h"
-#include "connections/mainwindow/flist.h"
+#include "connections/mainwindow/mainwindow.h"
+#include "connections/scheduledialog.h"
 #include "platform/line/dialingrulesdialog.h"
 #include "platform/line/lineinfo.h"
 #include "platform/line/modemconfig.h"
@@ -90,7 +90,7 @@ private:
 };
 
 TEST_P(DialogFit, NoDialogCutsAText) {
-    connections::FList owner;
+    connections::MainWindow owner;
     const Case cases[] = {
         {"PortDialog",
          [] {
@@ -110,36 +110,36 @@ TEST_P(DialogFit, NoDialogCutsAText) {
              dialog->setText(QStringLiteral("Device: /dev/ttyUSB0\nSettings: 9600,n,8,1"));
              return dialog;
          }},
-        {"fConnect", [] { return std::make_unique<app::fConnect>(); }},
-        {"fSave",
+        {"ModelChoiceDialog", [] { return std::make_unique<app::ModelChoiceDialog>(); }},
+        {"GroupNameDialog",
          [] {
-             auto dialog = std::make_unique<app::fSave>(nullptr);
+             auto dialog = std::make_unique<app::GroupNameDialog>(nullptr);
              dialog->ShowSave();
              dialog->Text1()->setText(QStringLiteral("North District Stations"));
              return dialog;
          }},
-        {"fTalvexAbout", [] { return std::make_unique<app::fTalvexAbout>(); }},
-        {"frmConvertDataFile",
+        {"AboutDialog", [] { return std::make_unique<app::AboutDialog>(); }},
+        {"DataFileConversionDialog",
          [] {
-             auto dialog = std::make_unique<app::frmConvertDataFile>();
+             auto dialog = std::make_unique<app::DataFileConversionDialog>();
              dialog->txtFileName()->setText(QStringLiteral("/home/operator/Talvex/Data/Roof 5125.TXT"));
              return dialog;
          }},
-        {"frmProgress",
+        {"DownloadProgressWindow",
          [] {
-             auto window = std::make_unique<app::frmProgress>();
+             auto window = std::make_unique<app::DownloadProgressWindow>();
              window->lblCount()->setText(QStringLiteral("1234567 Records downloaded"));
              return window;
          }},
-        {"AKSetup",
+        {"ConnectionPropertiesDialog",
          [] {
-             auto dialog = std::make_unique<connections::AKSetup>();
+             auto dialog = std::make_unique<connections::ConnectionPropertiesDialog>();
              dialog->setWindowTitle(QStringLiteral("Roof 5125"));
              dialog->Display();
              dialog->Text1()->setText(QStringLiteral("+1 (123) 456-7890"));
              return dialog;
          }},
-        {"fList", [] { return std::make_unique<connections::FList>(); }},
+        {"MainWindow", [] { return std::make_unique<connections::MainWindow>(); }},
     };
     for (const Case& c : cases) {
         std::unique_ptr<QWidget> window = c.make();
@@ -161,13 +161,13 @@ TEST_P(DialogFit, NoDialogCutsAText) {
 
     // The schedule dialog with each model's record kinds, and the widest times.
     for (const char* model : {"3310", "5110", "5125", "6610", "6630", "6650"}) {
-        connections::fs3310 dialog(owner);
+        connections::ScheduleDialog dialog(owner);
         dialog.setAttribute(Qt::WA_DeleteOnClose, false);
         dialog.setModel(QString::fromLatin1(model));
         dialog.Dir1()->setText(QStringLiteral("/home/operator/Talvex/Data"));
         for (int i = 0; i < 4; ++i)
             dialog.CWNumEdit1(i)->setValue(23.0 / 24 + 58.0 / 1440);
-        expectFits(&dialog, QStringLiteral("fs3310-") + QString::fromLatin1(model));
+        expectFits(&dialog, QStringLiteral("ScheduleDialog-") + QString::fromLatin1(model));
     }
 }
 
@@ -178,7 +178,7 @@ TEST_P(DialogFit, PrcFileChooserCutsNoText) {
     file.close();
     bool checked = false;
     QTimer::singleShot(0, [&] {
-        app::PrcFileChooser* chooser = app::fPrcFileChooser();
+        app::PrcFileChooser* chooser = app::loadedPrcFileChooser();
         ASSERT_NE(chooser, nullptr);
         expectFits(chooser, QStringLiteral("PrcFileChooser"));
         checked = true;
@@ -186,14 +186,14 @@ TEST_P(DialogFit, PrcFileChooserCutsNoText) {
     });
     app::ShowPrcFileChooser();
     EXPECT_TRUE(checked);
-    delete app::fPrcFileChooser();
+    delete app::loadedPrcFileChooser();
     QFile::remove(file.fileName());
 }
 
 // Each time-slot box stands on the line of its time field.
 TEST_P(DialogFit, ScheduleTimeBoxesStandInLineWithTheirFields) {
-    connections::FList owner;
-    connections::fs3310 dialog(owner);
+    connections::MainWindow owner;
+    connections::ScheduleDialog dialog(owner);
     dialog.setAttribute(Qt::WA_DeleteOnClose, false);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));

@@ -29,7 +29,7 @@ protected:
     QString path(const QString& name) const { return QDir(folder.path()).filePath(name); }
     // Runs the dialog's Ok on `source`, as the operator would.
     void convert(const QString& source) {
-        app::frmConvertDataFile dialog;
+        app::DataFileConversionDialog dialog;
         dialog.show();
         dialog.txtFileName()->setText(source);
         dialog.cmdOk_Click();
@@ -119,7 +119,7 @@ TEST_F(ConversionTest, AnEmptyNameClosesSilentlyAndAMissingSourceIsReported) {
 TEST_F(ConversionTest, BrowseStartsInTheDataFolderAndCancelKeepsTheName) {
     platform::ScriptedDialogs dialogs;
     platform::DialogSeam::Override useDialogs(dialogs);
-    app::frmConvertDataFile dialog;
+    app::DataFileConversionDialog dialog;
     dialog.txtFileName()->setText("typed");
     dialog.cmdBrowse_Click();
     EXPECT_EQ(dialog.txtFileName()->text(), "typed");
@@ -159,7 +159,7 @@ TEST_F(ConversionTest, ASourceThatIsNoDataFileOrNoRegularFileIsReportedAndWrites
         EXPECT_TRUE(boxes.lastText().contains(c.says)) << boxes.lastText().toStdString();
         EXPECT_FALSE(QFileInfo::exists(app::convertedFileName(source)));
     }
-    EXPECT_FALSE(app::frmConvertDataFile::FileExists(path("PIPE.TXT")));
-    EXPECT_FALSE(app::frmConvertDataFile::FileExists(path("ZERO.TXT")));
-    EXPECT_TRUE(app::frmConvertDataFile::FileExists(path("HEADER.TXT")));
+    EXPECT_FALSE(app::DataFileConversionDialog::FileExists(path("PIPE.TXT")));
+    EXPECT_FALSE(app::DataFileConversionDialog::FileExists(path("ZERO.TXT")));
+    EXPECT_TRUE(app::DataFileConversionDialog::FileExists(path("HEADER.TXT")));
 }

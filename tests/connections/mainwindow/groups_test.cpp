@@ -1,4 +1,4 @@
-#include "app/fconnect.h"
+#include "app/programstate.h"
 #include "mainwindowfixture.h"
 
 #include <QListWidget>
@@ -26,7 +26,7 @@ QStringList storedRows(const QString& group) {
     return out;
 }
 
-QStringList listed(connections::FList& window) {
+QStringList listed(connections::MainWindow& window) {
     QStringList names;
     for (const app::GroupRow& row : window.items())
         names << row.text;
@@ -92,7 +92,7 @@ TEST_F(GroupsTest, OpenAfterChangesSavesUnderTheCurrentGroupWithoutADialog) {
     boxes.answer(MsgResult::Yes);
     QString caption;
     // The one dialog shown is the open dialog; leaving it keeps the list and the flag.
-    groupDialogs.then([&caption](app::fSave& dialog) {
+    groupDialogs.then([&caption](app::GroupNameDialog& dialog) {
         caption = dialog.windowTitle();
         dialog.Command1_Click(1);
     });
@@ -198,7 +198,7 @@ TEST_F(GroupsTest, GroupLoadFailureIsReportedByTheErrorRoutine) {
 }
 
 TEST_F(GroupsTest, NameDialogPresetsBlankNamesAndListClicks) {
-    app::fSave& dialog = app::groupNameDialog(window.get());
+    app::GroupNameDialog& dialog = app::groupNameDialog(window.get());
     EXPECT_EQ(&app::groupNameDialog(window.get()), &dialog); // kept once made
 
     // Nothing stored, no group: the text of the previous use stays.
@@ -223,7 +223,7 @@ TEST_F(GroupsTest, NameDialogPresetsBlankNamesAndListClicks) {
     EXPECT_EQ(dialog.Text1()->text(), "Alpha");
 
     // OK with a blank name does nothing; Esc and Enter press nothing.
-    groupDialogs.then([](app::fSave& shown) {
+    groupDialogs.then([](app::GroupNameDialog& shown) {
         shown.Text1()->setText("   ");
         shown.Command1_Click(0);
         EXPECT_TRUE(shown.isVisible());

@@ -1,3 +1,4 @@
+#include "app/programstate.h"
 #include "connections/mainwindow/commanderror.h"
 #include "connections/mainwindow/modelicons.h"
 #include "mainwindowfixture.h"

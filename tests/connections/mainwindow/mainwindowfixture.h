@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/groups.h"
+#include "app/programstate.h"
 #include "app/settingsdb.h"
-#include "app/startupstate.h"
 #include "connections/mainwindow/connectioncommands.h"
-#include "connections/mainwindow/flist.h"
+#include "connections/mainwindow/mainwindow.h"
 #include "platform/messagebox.h"
 #include "platform/programfolder.h"
 #include "platform/toolbar/toolbarhost.h"
@@ -41,20 +41,20 @@ public:
         if (!m_scripts.isEmpty())
             ADD_FAILURE() << m_scripts.size() << " group-name dialog(s) expected but not shown";
     }
-    void then(std::function<void(app::fSave&)> script) { m_scripts.append(std::move(script)); }
+    void then(std::function<void(app::GroupNameDialog&)> script) { m_scripts.append(std::move(script)); }
     void answer(const QString& name) {
-        then([name](app::fSave& dialog) {
+        then([name](app::GroupNameDialog& dialog) {
             dialog.Text1()->setText(name);
             dialog.Command1_Click(0);
         });
     }
     void cancel() {
-        then([](app::fSave& dialog) { dialog.Command1_Click(1); });
+        then([](app::GroupNameDialog& dialog) { dialog.Command1_Click(1); });
     }
 
 private:
     void tick() {
-        auto* dialog = qobject_cast<app::fSave*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<app::GroupNameDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible() || m_running)
             return;
         m_running = true;
@@ -72,7 +72,7 @@ private:
     }
 
     QTimer m_timer;
-    QList<std::function<void(app::fSave&)>> m_scripts;
+    QList<std::function<void(app::GroupNameDialog&)>> m_scripts;
     bool m_running = false;
 };
 
@@ -80,19 +80,19 @@ private:
 struct RecordingCommands : connections::ConnectionCommands {
     QStringList calls;
     std::function<void()> onConnect;
-    void newConnection(connections::FList&) override { calls << "new"; }
-    void editConnection(connections::FList&) override { calls << "edit"; }
-    void deleteConnection(connections::FList&) override { calls << "delete"; }
-    void properties(connections::FList&) override { calls << "properties"; }
-    void connect(connections::FList&) override {
+    void newConnection(connections::MainWindow&) override { calls << "new"; }
+    void editConnection(connections::MainWindow&) override { calls << "edit"; }
+    void deleteConnection(connections::MainWindow&) override { calls << "delete"; }
+    void properties(connections::MainWindow&) override { calls << "properties"; }
+    void connect(connections::MainWindow&) override {
         calls << "connect";
         if (onConnect)
             onConnect();
     }
-    void display(connections::FList&) override { calls << "display"; }
-    void disconnect(connections::FList&) override { calls << "disconnect"; }
-    void schedule(connections::FList&) override { calls << "schedule"; }
-    void schedulerTick(connections::FList&) override { calls << "tick"; }
+    void display(connections::MainWindow&) override { calls << "display"; }
+    void disconnect(connections::MainWindow&) override { calls << "disconnect"; }
+    void schedule(connections::MainWindow&) override { calls << "schedule"; }
+    void schedulerTick(connections::MainWindow&) override { calls << "tick"; }
 };
 
 class MainWindowTest : public ::testing::Test {
@@ -104,7 +104,7 @@ protected:
         app::ScheduleChanged = false;
         app::clearRecentGroups();
         boxes.clear();
-        window = std::make_unique<connections::FList>();
+        window = std::make_unique<connections::MainWindow>();
         auto recorder = std::make_unique<RecordingCommands>();
         commands = recorder.get();
         window->setConnectionCommands(std::move(recorder));
@@ -132,7 +132,7 @@ protected:
     platform::ScriptedMessageBoxes boxes;
     platform::MessageBoxSeam::Override useBoxes{boxes};
     GroupDialogScript groupDialogs;
-    std::unique_ptr<connections::FList> window;
+    std::unique_ptr<connections::MainWindow> window;
     RecordingCommands* commands = nullptr;
 };
 

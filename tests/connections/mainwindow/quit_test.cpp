@@ -1,3 +1,4 @@
+#include "app/programstate.h"
 #include "mainwindowfixture.h"
 #include "platform/db/dberror.h"
 
@@ -29,7 +30,7 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         window->show();
-        ending = std::make_unique<QSignalSpy>(window.get(), &connections::FList::programEnding);
+        ending = std::make_unique<QSignalSpy>(window.get(), &connections::MainWindow::programEnding);
     }
     std::unique_ptr<QSignalSpy> ending;
 };
@@ -130,7 +131,7 @@ TEST_F(QuitTest, AGroupAlreadyAmongTheFourKeepsItsPlace) {
     } cases[] = {{"Three", false}, {"", false}, {"three", true}};
     for (const auto& c : cases) {
         setRecent({"One", "Two", "Three", "Four"});
-        auto fresh = std::make_unique<connections::FList>();
+        auto fresh = std::make_unique<connections::MainWindow>();
         app::CurrentGroup = c.current;
         app::GroupChanged = false;
         boxes.clear();

@@ -2,6 +2,7 @@
 #include "app/connectionsettings.h"
 #include "app/convert.h"
 #include "app/help.h"
+#include "app/programstate.h"
 #include "mainwindowfixture.h"
 #include "platform/dialogs.h"
 #include "platform/line/serialline.h"
@@ -156,7 +157,7 @@ TEST_F(SmallCommandsTest, AboutBoxShowsVersionAndClosesOnAKey) {
         bool closedByTheKey = false;
         QTimer::singleShot(0, [&] {
             QWidget* modal = QApplication::activeModalWidget();
-            auto* about = qobject_cast<app::fTalvexAbout*>(modal);
+            auto* about = qobject_cast<app::AboutDialog*>(modal);
             if (!about) {
                 if (modal)
                     modal->close(); // not the About box: end the wait all the same
@@ -181,7 +182,7 @@ TEST_F(SmallCommandsTest, AboutBoxShowsVersionAndClosesOnAKey) {
 
 TEST_F(SmallCommandsTest, ConversionDialogIsShownWithoutBlocking) {
     press("ID_ConvertDataFile");
-    auto* dialog = window->findChild<app::frmConvertDataFile*>();
+    auto* dialog = window->findChild<app::DataFileConversionDialog*>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(dialog->isModal());

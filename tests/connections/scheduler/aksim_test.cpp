@@ -5,6 +5,7 @@
 // folder, and presses the real Disconnect.
 #include "aksim/aksim.h"
 #include "app/connectionsettings.h"
+#include "app/programstate.h"
 #include "connections/connectcommands.h"
 #include "connections/instrumentwindows.h"
 #include "connections/scheduler/schedulefixture.h"
@@ -40,14 +41,14 @@ private:
 class EquippingCommands : public connections::ConnectCommands {
 public:
     EquippingCommands() : ConnectCommands(connections::makeSchedulingCommands()) {}
-    void connect(connections::FList& window) override {
+    void connect(connections::MainWindow& window) override {
         ++connects;
         ConnectCommands::connect(window);
         const QString key = window.ListView1().selectedItem().key();
         if (auto* opened = qobject_cast<windows::InstrumentWindow*>(connections::findOpenWindow(key)))
             equip(*opened);
     }
-    void disconnect(connections::FList& window) override {
+    void disconnect(connections::MainWindow& window) override {
         disconnectedKeys << window.ListView1().selectedItem().key();
         ConnectCommands::disconnect(window);
     }
@@ -60,17 +61,17 @@ public:
             tools->addTool(spec);
         }
         QPointer<windows::InstrumentWindow> guarded(&window);
-        QObject::connect(
-            tools, &platform::ToolBarHost::toolClick, &window, [this, guarded](platform::Tool* tool) {
-                QString entry = tool->id();
-                if (!guarded->SaxComm2()->PortOpen() || !connections::ScheduledDownload)
-                    entry += " (line closed or attended)";
-                if (tool->id() == QLatin1String("ID_Start"))
-                    entry += ' ' + guarded->VQSondex1()->AKID(); // a request over the live line
-                if (tool->id() == QLatin1String("ID_Save"))
-                    entry += ' ' + guarded->CD1()->InitDir + ' ' + connections::ScheduledSaveFolder;
-                presses << entry;
-            });
+        QObject::connect(tools, &platform::ToolBarHost::toolClick, &window,
+                         [this, guarded](platform::Tool* tool) {
+                             QString entry = tool->id();
+                             if (!guarded->SaxComm2()->PortOpen() || !app::ScheduledDownload)
+                                 entry += " (line closed or attended)";
+                             if (tool->id() == QLatin1String("ID_Start"))
+                                 entry += ' ' + guarded->VQSondex1()->AKID(); // a request over the live line
+                             if (tool->id() == QLatin1String("ID_Save"))
+                                 entry += ' ' + guarded->CD1()->InitDir + ' ' + app::ScheduledSaveFolder;
+                             presses << entry;
+                         });
     }
 
     int connects = 0;
@@ -160,7 +161,7 @@ TEST_F(SchedulerAksimTest, DueDownloadConnectsDownloadsSavesAndDisconnectsTheRea
     EXPECT_GE(sim->requests().size(), 2); // the identification and the request during the download
     EXPECT_TRUE(waitUntil([&] { return openWindow(kKey) == nullptr; }, 5000));
     EXPECT_EQ(window->ListView1().findItem(kKey).subItem(connections::StatusColumn), "Inactive");
-    EXPECT_FALSE(connections::ScheduledDownload);
+    EXPECT_FALSE(app::ScheduledDownload);
     EXPECT_EQ(pending(), QStringList{" 12/10/2026 12:00 Roof | " + kKey});
 }
 

@@ -1,3 +1,4 @@
+#include "app/programstate.h"
 // The scheduler's listing of pending downloads, its shown text, its rebuild and its pause, on
 // a fake wall clock. 9 December 2026 is a Wednesday, the 12th a Saturday, the 13th a Sunday.
 #include "connections/scheduler/schedulerfixture.h"
@@ -198,7 +199,7 @@ TEST_F(ListingTest, OpenScheduleDialogPausesEveryTick) {
     ASSERT_EQ(pending().size(), 1);
     select(kKey);
     press("ID_Sched");
-    ASSERT_NE(connections::fs3310::openDialog(), nullptr);
+    ASSERT_NE(connections::ScheduleDialog::openDialog(), nullptr);
 
     app::ScheduleChanged = true;
     setNow(kWednesday, QTime(12, 5)); // due, and a rebuild asked for: neither happens
@@ -207,7 +208,7 @@ TEST_F(ListingTest, OpenScheduleDialogPausesEveryTick) {
     EXPECT_TRUE(app::ScheduleChanged);
     EXPECT_TRUE(commands->calls.isEmpty());
 
-    connections::fs3310::openDialog()->Command1_Click(0);
+    connections::ScheduleDialog::openDialog()->Command1_Click(0);
     tick(); // rebuilt: the passed slot is next listed for tomorrow
     EXPECT_EQ(pending(), QStringList{" 12/10/2026 12:00 Roof | " + kKey});
     EXPECT_TRUE(commands->calls.isEmpty());

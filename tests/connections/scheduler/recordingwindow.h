@@ -4,8 +4,8 @@
 // unattended download uses (Tag, the tool bar ATB1, the tabs SSTab1 and SSTab2, the save
 // folder of CD1) and records every tool pressed, with what the run had set when it was
 // pressed.
-#include "connections/mainwindow/flist.h"
-#include "connections/schedulerstate.h"
+#include "app/programstate.h"
+#include "connections/mainwindow/mainwindow.h"
 #include "platform/toolbar/toolbarhost.h"
 #include "windows/framework/drivablewindow.h"
 
@@ -93,11 +93,11 @@ private:
     }
     void pressed(platform::Tool* tool) {
         const QString& id = tool->id();
-        allUnattended = allUnattended && connections::ScheduledDownload && m_tab1->currentIndex() == 0;
+        allUnattended = allUnattended && app::ScheduledDownload && m_tab1->currentIndex() == 0;
         if (id == QLatin1String("ID_Clear"))
             presses << id + ' ' + QString::number(m_tab2->currentIndex());
         else if (id == QLatin1String("ID_Save"))
-            presses << id + ' ' + initDir() + ' ' + connections::ScheduledSaveFolder;
+            presses << id + ' ' + initDir() + ' ' + app::ScheduledSaveFolder;
         else
             presses << id;
         if (log)

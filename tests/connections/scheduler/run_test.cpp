@@ -1,3 +1,4 @@
+#include "app/programstate.h"
 // The scheduler's unattended runs: what it connects, presses, saves and disconnects, with a
 // recording instrument window standing in for the model windows.
 #include "connections/scheduler/schedulerfixture.h"
@@ -80,8 +81,8 @@ TEST_F(RunTest, DueDownloadConnectsPressesTheModelsToolsSavesAndDisconnects) {
         EXPECT_EQ(commands->calls, QStringList({"connect " + key, "disconnect " + key}));
         EXPECT_TRUE(windows.value(key).isNull()); // closed again
         EXPECT_EQ(status(key), "Inactive");
-        EXPECT_FALSE(connections::ScheduledDownload);
-        EXPECT_EQ(connections::ScheduledSaveFolder, folder);
+        EXPECT_FALSE(app::ScheduledDownload);
+        EXPECT_EQ(app::ScheduledSaveFolder, folder);
         EXPECT_EQ(pending(), QStringList{" 12/10/2026 12:00 Site " + QString(c.model) + " | " + key});
     }
 }
@@ -89,8 +90,8 @@ TEST_F(RunTest, DueDownloadConnectsPressesTheModelsToolsSavesAndDisconnects) {
 TEST_F(RunTest, EveryPressIsUnattendedOnTheDownloadTab) {
     scheduleConnection("Roof", kKey, "5125", dayFraction(12, 0), kEveryDay, {1, 1, 1, 0, 0, 0});
     bool checked = false;
-    commands->onConnect = [&](connections::FList& main) {
-        EXPECT_TRUE(connections::ScheduledDownload); // set before Connect is pressed
+    commands->onConnect = [&](connections::MainWindow& main) {
+        EXPECT_TRUE(app::ScheduledDownload); // set before Connect is pressed
         RecordingWindow* opened = openWindow(main.ListView1().selectedItem().key());
         QObject::connect(opened, &QObject::destroyed, [&checked, opened] {
             EXPECT_TRUE(opened->allUnattended);
@@ -162,7 +163,7 @@ TEST_F(RunTest, ItemOfADeletedConnectionIsDroppedAndTheNextEntryRuns) {
     setNow(kWednesday, QTime(12, 2, 0));
     tick();
     EXPECT_TRUE(commands->calls.isEmpty());
-    EXPECT_FALSE(connections::ScheduledDownload);
+    EXPECT_FALSE(app::ScheduledDownload);
     // (Its entry stays until the next rebuild, so it is listed for tomorrow again.)
     EXPECT_EQ(pending(),
               QStringList({" 12/09/2026 12:01 Next | " + kOther, " 12/10/2026 12:00 Gone | " + kKey,
@@ -178,7 +179,7 @@ TEST_F(RunTest, FailedConnectPressesNothingAndDropsTheItem) {
     runDueAtNoon();
     EXPECT_EQ(commands->calls, QStringList{"connect " + kKey}); // no Disconnect
     EXPECT_TRUE(log.isEmpty());
-    EXPECT_FALSE(connections::ScheduledDownload);
+    EXPECT_FALSE(app::ScheduledDownload);
     EXPECT_EQ(pending(), QStringList{" 12/10/2026 12:00 Roof | " + kKey});
 }
 
@@ -211,7 +212,7 @@ TEST_F(RunTest, RunDisconnectsItsOwnConnectionWhateverTheOperatorSelected) {
     scheduleConnection("Roof", kKey, "5125", dayFraction(12, 0));
     addConnection("Operator's", kOther, "5125");
     RecordingWindow* operators = openWindow(kOther);
-    commands->onConnect = [&](connections::FList& main) {
+    commands->onConnect = [&](connections::MainWindow& main) {
         RecordingWindow* opened = openWindow(main.ListView1().selectedItem().key());
         opened->duringPress = [&](const QString& id) {
             if (id == "ID_Start")
@@ -230,7 +231,7 @@ TEST_F(RunTest, NestedTickDuringARunListsButRunsNothingAndTheRunRemovesOnlyItsOw
     scheduleConnection("Yard", kOther, "5125", dayFraction(12, 0));
     scheduleConnection("Barn", kThird, "5125", dayFraction(12, 30));
     QStringList duringRun;
-    commands->onConnect = [&](connections::FList& main) {
+    commands->onConnect = [&](connections::MainWindow& main) {
         RecordingWindow* opened = openWindow(main.ListView1().selectedItem().key());
         opened->duringPress = [&](const QString& id) {
             if (id != "ID_Start")
@@ -239,7 +240,7 @@ TEST_F(RunTest, NestedTickDuringARunListsButRunsNothingAndTheRunRemovesOnlyItsOw
             app::ScheduleChanged = true;
             tick();
             duringRun = pending();
-            EXPECT_TRUE(connections::ScheduledDownload);
+            EXPECT_TRUE(app::ScheduledDownload);
         };
     };
     runDueAtNoon();
@@ -249,12 +250,12 @@ TEST_F(RunTest, NestedTickDuringARunListsButRunsNothingAndTheRunRemovesOnlyItsOw
               QStringList({" 12/10/2026 12:00 Roof | " + kKey, " 12/10/2026 12:00 Yard | " + kOther,
                            " 12/09/2026 12:30 Barn | " + kThird}));
     EXPECT_EQ(pending(), duringRun);
-    EXPECT_FALSE(connections::ScheduledDownload);
+    EXPECT_FALSE(app::ScheduledDownload);
 }
 
 TEST_F(RunTest, PauseDuringARunStopsNestedTicksButNotTheRun) {
     scheduleConnection("Roof", kKey, "5125", dayFraction(12, 0));
-    commands->onConnect = [&](connections::FList& main) {
+    commands->onConnect = [&](connections::MainWindow& main) {
         RecordingWindow* opened = openWindow(main.ListView1().selectedItem().key());
         opened->duringPress = [&](const QString& id) {
             if (id != "ID_Start")
@@ -268,7 +269,7 @@ TEST_F(RunTest, PauseDuringARunStopsNestedTicksButNotTheRun) {
     };
     runDueAtNoon();
     EXPECT_EQ(commands->calls, QStringList({"connect " + kKey, "disconnect " + kKey}));
-    EXPECT_TRUE(connections::SchedulerPaused);
+    EXPECT_TRUE(app::SchedulerPaused);
     // The run took its own item; the paused tick neither rebuilt nor listed.
     EXPECT_EQ(pending(), QStringList{" 12/10/2026 12:00 Roof | " + kKey});
 }

@@ -3,14 +3,13 @@
 // The set-up shared by the tests of the schedule dialog and the scheduler: a fresh settings
 // database, a main window whose schedule command and timer tick reach the real dialog and
 // scheduler, scripted message boxes and dialogs, and a fake wall clock.
+#include "app/programstate.h"
 #include "app/settingsdb.h"
-#include "app/startupstate.h"
-#include "connections/fs3310.h"
 #include "connections/mainwindow/connectioncommands.h"
-#include "connections/mainwindow/flist.h"
+#include "connections/mainwindow/mainwindow.h"
+#include "connections/scheduledialog.h"
 #include "connections/scheduledwindow.h"
 #include "connections/scheduler.h"
-#include "connections/schedulerstate.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/messagebox.h"
@@ -77,25 +76,25 @@ inline double dayFraction(int hours, int minutes, int seconds = 0) {
 // Disconnect are the test's to script.
 struct SchedulingCommands : connections::ConnectionCommands {
     QStringList calls; // "connect <key>", "disconnect <key>"
-    std::function<void(connections::FList&)> onConnect;
-    std::function<void(connections::FList&)> onDisconnect;
-    void newConnection(connections::FList&) override {}
-    void editConnection(connections::FList&) override {}
-    void deleteConnection(connections::FList&) override {}
-    void properties(connections::FList&) override {}
-    void connect(connections::FList& window) override {
+    std::function<void(connections::MainWindow&)> onConnect;
+    std::function<void(connections::MainWindow&)> onDisconnect;
+    void newConnection(connections::MainWindow&) override {}
+    void editConnection(connections::MainWindow&) override {}
+    void deleteConnection(connections::MainWindow&) override {}
+    void properties(connections::MainWindow&) override {}
+    void connect(connections::MainWindow& window) override {
         calls << "connect " + window.ListView1().selectedItem().key();
         if (onConnect)
             onConnect(window);
     }
-    void display(connections::FList&) override {}
-    void disconnect(connections::FList& window) override {
+    void display(connections::MainWindow&) override {}
+    void disconnect(connections::MainWindow& window) override {
         calls << "disconnect " + window.ListView1().selectedItem().key();
         if (onDisconnect)
             onDisconnect(window);
     }
-    void schedule(connections::FList& window) override { connections::runScheduleCommand(window); }
-    void schedulerTick(connections::FList& window) override { connections::SchedulerTick(window); }
+    void schedule(connections::MainWindow& window) override { connections::runScheduleCommand(window); }
+    void schedulerTick(connections::MainWindow& window) override { connections::SchedulerTick(window); }
 };
 
 class ScheduleTest : public ::testing::Test {
@@ -106,17 +105,17 @@ protected:
         app::CreateSettingsDatabase();
         app::OpenSettingsDatabase();
         app::ScheduleChanged = false;
-        connections::SchedulerPaused = false;
-        connections::ScheduledDownload = false;
-        connections::ScheduledSaveFolder.clear();
-        window = std::make_unique<connections::FList>();
+        app::SchedulerPaused = false;
+        app::ScheduledDownload = false;
+        app::ScheduledSaveFolder.clear();
+        window = std::make_unique<connections::MainWindow>();
         window->Schedule().stop(); // the tests tick by hand, on the fake clock
         auto owned = std::make_unique<SchedulingCommands>();
         commands = owned.get();
         window->setConnectionCommands(std::move(owned));
     }
     void TearDown() override {
-        if (connections::fs3310* dialog = connections::fs3310::openDialog())
+        if (connections::ScheduleDialog* dialog = connections::ScheduleDialog::openDialog())
             delete dialog;
         window.reset();
         connections::setScheduledWindowFinder(nullptr);
@@ -158,7 +157,7 @@ protected:
     platform::MessageBoxSeam::Override useBoxes{boxes};
     platform::ScriptedDialogs dialogs;
     platform::DialogSeam::Override useDialogs{dialogs};
-    std::unique_ptr<connections::FList> window;
+    std::unique_ptr<connections::MainWindow> window;
     SchedulingCommands* commands = nullptr;
 };
 

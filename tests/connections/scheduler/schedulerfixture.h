@@ -16,11 +16,11 @@ class SchedulerTest : public ScheduleTest {
 protected:
     void SetUp() override {
         ScheduleTest::SetUp();
-        commands->onConnect = [this](connections::FList& main) {
+        commands->onConnect = [this](connections::MainWindow& main) {
             if (!failConnect)
                 openWindow(main.ListView1().selectedItem().key());
         };
-        commands->onDisconnect = [this](connections::FList& main) {
+        commands->onDisconnect = [this](connections::MainWindow& main) {
             connections::ListItem item = main.ListView1().selectedItem();
             delete windows.value(item.key()).data();
             item.setSubItem(connections::StatusColumn, "Inactive");

@@ -1,7 +1,7 @@
 #include "windows/framework/instrumentwindow.h"
 
 #include "aksim/aksim.h"
-#include "app/connectionsettings.h"
+#include "app/programstate.h"
 #include "platform/beep.h"
 #include "platform/clock.h"
 #include "platform/line/serialline.h"

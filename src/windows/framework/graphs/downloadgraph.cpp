@@ -1,6 +1,6 @@
 #include "windows/framework/graphs/downloadgraph.h"
 
-#include "app/startupstate.h"
+#include "app/programstate.h"
 #include "platform/graph/graphlegend.h"
 #include "platform/grid/recordgrid.h"
 #include "platform/printer.h"

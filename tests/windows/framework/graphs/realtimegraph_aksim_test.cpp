@@ -3,7 +3,7 @@
 #include "windows/framework/graphs/realtimegraph.h"
 
 #include "aksim/aksim.h"
-#include "app/startupstate.h"
+#include "app/programstate.h"
 #include "platform/graph/graphlegend.h"
 #include "platform/graph/plotgraph.h"
 #include "platform/grid/checklist.h"

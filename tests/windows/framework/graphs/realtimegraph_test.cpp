@@ -1,6 +1,6 @@
 #include "windows/framework/graphs/realtimegraph.h"
 
-#include "app/startupstate.h"
+#include "app/programstate.h"
 #include "platform/clock.h"
 #include "platform/graph/graphformats.h"
 #include "platform/graph/graphlegend.h"

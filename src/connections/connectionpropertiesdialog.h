@@ -59,11 +59,11 @@ private:
 // delay, phone number, dialing location, port settings and the connection command of one
 // connection. It edits a private copy of the connection's settings and writes it back only
 // on OK.
-class AKSetup : public QDialog {
+class ConnectionPropertiesDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit AKSetup(QWidget* parent = nullptr);
-    ~AKSetup() override;
+    explicit ConnectionPropertiesDialog(QWidget* parent = nullptr);
+    ~ConnectionPropertiesDialog() override;
 
     // The connection key of the connection shown ("Default" until the caller sets it).
     QString Tag() const { return m_tag; }

@@ -1,7 +1,7 @@
-#include "connections/aksetup.h"
+#include "connections/connectionpropertiesdialog.h"
 
-#include "app/fconnect.h"
 #include "app/models/modelprofile.h"
+#include "app/programstate.h"
 #include "connections/commandeditor.h"
 #include "platform/db/dberror.h"
 #include "platform/line/serialline.h"
@@ -101,7 +101,7 @@ void UpDown::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
 }
 
-AKSetup::AKSetup(QWidget* parent) : QDialog(parent) {
+ConnectionPropertiesDialog::ConnectionPropertiesDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("AK Protocol Setup"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::MSWindowsFixedSizeDialogHint);
@@ -216,34 +216,34 @@ AKSetup::AKSetup(QWidget* parent) : QDialog(parent) {
     layout->addWidget(m_grid, 8, 1, 1, 3);
 }
 
-AKSetup::~AKSetup() = default;
+ConnectionPropertiesDialog::~ConnectionPropertiesDialog() = default;
 
-platform::SerialLine* AKSetup::SetupComm() {
+platform::SerialLine* ConnectionPropertiesDialog::SetupComm() {
     if (!m_setupComm)
         m_setupComm = new platform::SerialLine(this);
     return m_setupComm;
 }
 
-QString AKSetup::GridToString() const {
+QString ConnectionPropertiesDialog::GridToString() const {
     return m_grid->GridToString();
 }
 
-void AKSetup::StringtoGrid(const QString& text) {
+void ConnectionPropertiesDialog::StringtoGrid(const QString& text) {
     m_grid->StringtoGrid(text);
 }
 
-int AKSetup::deviceEntry(const QString& name) const {
+int ConnectionPropertiesDialog::deviceEntry(const QString& name) const {
     for (int i = 0; i < m_combo1->count(); ++i)
         if (m_combo1->itemText(i) == name)
             return i;
     return -1;
 }
 
-bool AKSetup::chosenIsModem() {
+bool ConnectionPropertiesDialog::chosenIsModem() {
     return SetupComm()->GetPortType(m_combo1->currentText()) == 2;
 }
 
-void AKSetup::Display() {
+void ConnectionPropertiesDialog::Display() {
     platform::skipOnError(lcSetup(), "load", [&] { EditedSettings = app::LoadConnectionSettings(m_tag); });
     platform::skipOnError(lcSetup(), "devices", [&] {
         m_combo1->clear();
@@ -260,7 +260,7 @@ void AKSetup::Display() {
     m_map->fill();
 }
 
-void AKSetup::showStoredValues() {
+void ConnectionPropertiesDialog::showStoredValues() {
     const QVariant* codes[] = {&EditedSettings.StationNumber, &EditedSettings.Channel1,
                                &EditedSettings.Channel2};
     for (int i = 0; i < 3; ++i)
@@ -276,7 +276,7 @@ void AKSetup::showStoredValues() {
     StringtoGrid(EditedSettings.AutoConnectTime);
 }
 
-void AKSetup::showStoredDevice() {
+void ConnectionPropertiesDialog::showStoredDevice() {
     const QString device = EditedSettings.ModemName;
     if (const int entry = deviceEntry(device); entry >= 0)
         m_combo1->setCurrentIndex(entry);
@@ -284,14 +284,14 @@ void AKSetup::showStoredDevice() {
         m_combo1->setEditText(device); // a device the list does not name (a path) stays as typed
 }
 
-void AKSetup::Update_Display() {
+void ConnectionPropertiesDialog::Update_Display() {
     showStoredDevice();
     if (EditedSettings.Key != m_tag)
         return;
     showStoredValues();
 }
 
-void AKSetup::UpDown1_Change(int index) {
+void ConnectionPropertiesDialog::UpDown1_Change(int index) {
     const int value = m_upDown[static_cast<size_t>(index)]->value();
     switch (index) {
     case 0:
@@ -309,22 +309,22 @@ void AKSetup::UpDown1_Change(int index) {
     }
 }
 
-void AKSetup::Combo1_Click() {
+void ConnectionPropertiesDialog::Combo1_Click() {
     m_dialingRules->setEnabled(chosenIsModem());
 }
 
-void AKSetup::Text1_Change() {
+void ConnectionPropertiesDialog::Text1_Change() {
     EditedSettings.PhoneNumber = m_text1->text();
 }
 
-void AKSetup::setControlsEnabled(bool enabled) {
+void ConnectionPropertiesDialog::setControlsEnabled(bool enabled) {
     // The controls only: the port dialog, a window of its own, must stay usable.
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (!child->isWindow())
             child->setEnabled(enabled);
 }
 
-void AKSetup::Command1_Click(int index) {
+void ConnectionPropertiesDialog::Command1_Click(int index) {
     if (index != 0)
         return;
     platform::SerialLine* comm = SetupComm();
@@ -371,7 +371,7 @@ void AKSetup::Command1_Click(int index) {
     EditedSettings.AutoConnectTime = GridToString();
 }
 
-void AKSetup::Command3_Click() {
+void ConnectionPropertiesDialog::Command3_Click() {
     if (!chosenIsModem()) {
         m_dialingRules->setEnabled(false);
         return;
@@ -391,7 +391,7 @@ void AKSetup::Command3_Click() {
     }
 }
 
-void AKSetup::Command2_Click(int index) {
+void ConnectionPropertiesDialog::Command2_Click(int index) {
     if (index == 1) {
         platform::skipOnError(lcSetup(), "reload",
                               [&] { EditedSettings = app::LoadConnectionSettings(m_tag); });
@@ -426,12 +426,12 @@ void AKSetup::Command2_Click(int index) {
     done(QDialog::Accepted);
 }
 
-void AKSetup::reject() {
+void ConnectionPropertiesDialog::reject() {
     Command2_Click(1);
 }
 
 void showConnectionProperties(QWidget* owner, const QString& key, const QString& caption) {
-    AKSetup dialog(owner);
+    ConnectionPropertiesDialog dialog(owner);
     if (!caption.isEmpty())
         dialog.setWindowTitle(caption);
     dialog.setTag(key);

@@ -11,22 +11,15 @@ class QButtonGroup;
 
 namespace talvex::app {
 
-// Program-wide state of the connection dialogs: the connection being created or edited,
-// the model chosen at the latest OK of the connection type dialog, and whether the last
-// dialog was closed with OK.
-inline QString CurrentKey;
-inline QString SelectedModel;
-inline bool DialogOK = false;
-
 // The connection type dialog: the operator picks the instrument model of a connection.
 // "Settings >>" (also Esc) opens the connection properties for CurrentKey through the
 // handler the connections module installs, so this module needs no link to it.
-class fConnect : public QDialog {
+class ModelChoiceDialog : public QDialog {
     Q_OBJECT
 public:
     static constexpr int OptionCount = 13;
 
-    explicit fConnect(QWidget* parent = nullptr);
+    explicit ModelChoiceDialog(QWidget* parent = nullptr);
 
     // Shows the properties dialog of `key`, owned by `owner`; set by the connections module.
     using SettingsHandler = std::function<void(QWidget* owner, const QString& key)>;

@@ -1,4 +1,6 @@
-#include "app/fconnect.h"
+#include "app/modelchoicedialog.h"
+
+#include "app/programstate.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -12,7 +14,7 @@ namespace {
 
 // Every use starts from a fresh dialog, as the callers unload it after each use.
 struct TypeDialog {
-    fConnect dialog;
+    ModelChoiceDialog dialog;
     TypeDialog() {
         dialog.show();
         QApplication::processEvents();
@@ -23,12 +25,12 @@ struct SettingsSpy {
     QStringList keys;
     QList<QWidget*> owners;
     SettingsSpy() {
-        fConnect::setSettingsHandler([this](QWidget* owner, const QString& key) {
+        ModelChoiceDialog::setSettingsHandler([this](QWidget* owner, const QString& key) {
             owners << owner;
             keys << key;
         });
     }
-    ~SettingsSpy() { fConnect::setSettingsHandler({}); }
+    ~SettingsSpy() { ModelChoiceDialog::setSettingsHandler({}); }
 };
 
 } // namespace

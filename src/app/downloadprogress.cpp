@@ -1,4 +1,4 @@
-#include "app/progress.h"
+#include "app/downloadprogress.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -7,7 +7,7 @@
 
 namespace talvex::app {
 
-frmProgress::frmProgress(QWidget* owner)
+DownloadProgressWindow::DownloadProgressWindow(QWidget* owner)
     // A tool window stays off the task bar; without a close box the operator cannot end it.
     : QWidget(owner,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
@@ -33,7 +33,7 @@ frmProgress::frmProgress(QWidget* owner)
     layout->addWidget(m_label);
 }
 
-void frmProgress::showEvent(QShowEvent* event) {
+void DownloadProgressWindow::showEvent(QShowEvent* event) {
     if (QWidget* owner = parentWidget()) {
         QRect frame = frameGeometry();
         frame.moveCenter(owner->frameGeometry().center());
@@ -42,12 +42,13 @@ void frmProgress::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
-void frmProgress::closeEvent(QCloseEvent* event) {
+void DownloadProgressWindow::closeEvent(QCloseEvent* event) {
     // Only the download that owns the window removes it (it hides and releases it).
     event->ignore();
 }
 
-DownloadProgress::DownloadProgress(QWidget* instrumentWindow) : m_window(new frmProgress(instrumentWindow)) {
+DownloadProgress::DownloadProgress(QWidget* instrumentWindow)
+    : m_window(new DownloadProgressWindow(instrumentWindow)) {
     m_window->show();
     m_window->activateWindow();
     m_window->setFocus();

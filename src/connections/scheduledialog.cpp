@@ -1,10 +1,9 @@
-#include "connections/fs3310.h"
+#include "connections/scheduledialog.h"
 
+#include "app/programstate.h"
 #include "app/settingsdb.h"
-#include "app/startupstate.h"
-#include "connections/mainwindow/flist.h"
+#include "connections/mainwindow/mainwindow.h"
 #include "connections/scheduleprofile.h"
-#include "connections/schedulerstate.h"
 #include "platform/db/dberror.h"
 #include "platform/dialogs.h"
 #include "platform/messagebox.h"
@@ -72,7 +71,7 @@ TypedTime readTypedTime(const QString& text) {
     return typed;
 }
 
-QPointer<fs3310> g_dialog;
+QPointer<ScheduleDialog> g_dialog;
 
 // A stored check state: 0 unticked, 1 ticked, 2 greyed. A column without a value, or a
 // number a check box cannot show, leaves the box as it is.
@@ -129,16 +128,16 @@ template <typename Step> void skipping(const char* what, Step&& step) {
 
 } // namespace
 
-// --- CWNumEdit ---------------------------------------------------------------------------
+// --- TimeOfDayEdit ---------------------------------------------------------------------------
 
-CWNumEdit::CWNumEdit(QWidget* parent) : QAbstractSpinBox(parent) {
+TimeOfDayEdit::TimeOfDayEdit(QWidget* parent) : QAbstractSpinBox(parent) {
     setWrapping(false);
     showMinutes(0);
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { takeTypedText(false); });
     connect(this, &QAbstractSpinBox::editingFinished, this, [this] { takeTypedText(true); });
 }
 
-void CWNumEdit::setValue(double value) {
+void TimeOfDayEdit::setValue(double value) {
     if (!std::isfinite(value))
         return;
     if (value < 0.0)
@@ -151,23 +150,23 @@ void CWNumEdit::setValue(double value) {
     showMinutes(shownMinutes());
 }
 
-int CWNumEdit::shownMinutes() const {
+int TimeOfDayEdit::shownMinutes() const {
     // Seconds are kept in the value but not shown, as "h:nn" shows none.
     const qint64 ms = std::llround(m_value * kMsPerDay);
     return int(std::clamp<qint64>(ms / 60000, 0, kMinutesPerDay - 1));
 }
 
-void CWNumEdit::showMinutes(int minutes) {
+void TimeOfDayEdit::showMinutes(int minutes) {
     lineEdit()->setText(timeOfDayText(minutes));
 }
 
-void CWNumEdit::stepBy(int steps) {
+void TimeOfDayEdit::stepBy(int steps) {
     const int minutes = std::clamp(shownMinutes() + steps, 0, kMinutesPerDay - 1);
     m_value = double(minutes) / kMinutesPerDay;
     showMinutes(minutes);
 }
 
-QAbstractSpinBox::StepEnabled CWNumEdit::stepEnabled() const {
+QAbstractSpinBox::StepEnabled TimeOfDayEdit::stepEnabled() const {
     StepEnabled enabled = StepNone;
     if (shownMinutes() > 0)
         enabled |= StepDownEnabled;
@@ -176,20 +175,20 @@ QAbstractSpinBox::StepEnabled CWNumEdit::stepEnabled() const {
     return enabled;
 }
 
-QValidator::State CWNumEdit::validate(QString& input, int&) const {
+QValidator::State TimeOfDayEdit::validate(QString& input, int&) const {
     const TypedTime typed = readTypedTime(input);
     if (typed.state == QValidator::Acceptable && !typed.complete)
         return QValidator::Intermediate; // completed when the edit ends
     return typed.state;
 }
 
-void CWNumEdit::fixup(QString& input) const {
+void TimeOfDayEdit::fixup(QString& input) const {
     const TypedTime typed = readTypedTime(input);
     if (typed.state == QValidator::Acceptable)
         input = timeOfDayText(typed.minutes);
 }
 
-void CWNumEdit::takeTypedText(bool finished) {
+void TimeOfDayEdit::takeTypedText(bool finished) {
     const TypedTime typed = readTypedTime(lineEdit()->text());
     if (typed.state == QValidator::Acceptable && (typed.complete || finished))
         m_value = double(typed.minutes) / kMinutesPerDay;
@@ -197,7 +196,7 @@ void CWNumEdit::takeTypedText(bool finished) {
         showMinutes(shownMinutes()); // the time in its own form, or the one held before
 }
 
-QSize CWNumEdit::sizeHint() const {
+QSize TimeOfDayEdit::sizeHint() const {
     ensurePolished();
     // Room for the widest time and the step buttons.
     QSize text(fontMetrics().horizontalAdvance(QStringLiteral("23:59 ")) + 2,
@@ -207,9 +206,9 @@ QSize CWNumEdit::sizeHint() const {
     return style()->sizeFromContents(QStyle::CT_SpinBox, &option, text, this);
 }
 
-// --- fs3310 ------------------------------------------------------------------------------
+// --- ScheduleDialog ------------------------------------------------------------------------------
 
-fs3310::fs3310(FList& owner)
+ScheduleDialog::ScheduleDialog(MainWindow& owner)
     : QWidget(&owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_owner(owner),
       m_frame1(new QGroupBox(QStringLiteral("Days"), this)),
       m_frame2(new QGroupBox(QStringLiteral("Times"), this)), m_dir(new QLineEdit(this)),
@@ -238,7 +237,7 @@ fs3310::fs3310(FList& owner)
     auto* times = new QGridLayout(m_frame2);
     for (int i = 0; i < 4; ++i) {
         m_slotUsed << checkBox(m_frame2, QStringLiteral("Check2_%1").arg(i), QString());
-        auto* time = new CWNumEdit(m_frame2);
+        auto* time = new TimeOfDayEdit(m_frame2);
         time->setObjectName(QStringLiteral("CWNumEdit1_%1").arg(i));
         m_times << time;
         times->addWidget(m_slotUsed.last(), i, 0, Qt::AlignVCenter);
@@ -309,13 +308,13 @@ fs3310::fs3310(FList& owner)
     move(frame.topLeft());
 }
 
-fs3310::~fs3310() = default;
+ScheduleDialog::~ScheduleDialog() = default;
 
-fs3310* fs3310::openDialog() {
+ScheduleDialog* ScheduleDialog::openDialog() {
     return g_dialog && !g_dialog->m_unloading ? g_dialog.data() : nullptr;
 }
 
-void fs3310::setModel(const QString& model) {
+void ScheduleDialog::setModel(const QString& model) {
     const ScheduleProfile* profile = scheduleProfile(model);
     if (!profile)
         return;
@@ -329,8 +328,8 @@ void fs3310::setModel(const QString& model) {
     }
 }
 
-void fs3310::Display() {
-    SchedulerPaused = true;
+void ScheduleDialog::Display() {
+    app::SchedulerPaused = true;
     platform::Recordset* cursor = nullptr;
     bool found = false;
     skipping("find", [&] {
@@ -374,7 +373,7 @@ void fs3310::Display() {
                  [&] { loadCheck(m_kinds[i], cursor->value(QStringLiteral("Complete%1").arg(i + 1))); });
 }
 
-void fs3310::chooseFolder() {
+void ScheduleDialog::chooseFolder() {
     const QString chosen = platform::DialogSeam::get().existingFolder(this, QString(), m_dir->text());
     if (chosen.isEmpty())
         return;
@@ -382,7 +381,7 @@ void fs3310::chooseFolder() {
     m_dir->setToolTip(chosen);
 }
 
-void fs3310::Command1_Click(int index) {
+void ScheduleDialog::Command1_Click(int index) {
     if (index == 0) {
         try {
             saveRow();
@@ -401,11 +400,11 @@ void fs3310::Command1_Click(int index) {
         app::ScheduleChanged = true;
     }
     // Cancel leaves a rebuild that another command asked for standing.
-    SchedulerPaused = false;
+    app::SchedulerPaused = false;
     unload();
 }
 
-void fs3310::saveRow() {
+void ScheduleDialog::saveRow() {
     platform::Recordset& cursor = app::settingsDb().ScheduleCursor();
     cursor.FindFirst(QStringLiteral("Key"), m_tag);
     if (cursor.NoMatch())
@@ -428,12 +427,12 @@ void fs3310::saveRow() {
     cursor.Update();
 }
 
-void fs3310::unload() {
+void ScheduleDialog::unload() {
     m_unloading = true;
     close();
 }
 
-void fs3310::closeEvent(QCloseEvent* event) {
+void ScheduleDialog::closeEvent(QCloseEvent* event) {
     // No close box: only OK and Cancel end the dialog.
     if (m_unloading)
         QWidget::closeEvent(event);
@@ -441,14 +440,14 @@ void fs3310::closeEvent(QCloseEvent* event) {
         event->ignore();
 }
 
-void runScheduleCommand(FList& window) {
+void runScheduleCommand(MainWindow& window) {
     ConnectionListView& list = window.ListView1();
     if (list.count() == 0)
         return;
     const ListItem selected = list.selectedItem();
-    fs3310* dialog = fs3310::openDialog();
+    ScheduleDialog* dialog = ScheduleDialog::openDialog();
     if (!dialog) {
-        dialog = new fs3310(window);
+        dialog = new ScheduleDialog(window);
         g_dialog = dialog;
     }
     dialog->setTag(selected.key());

@@ -1,3 +1,4 @@
+#include "app/programstate.h"
 #include "connections/scheduler/schedulefixture.h"
 
 #include <QApplication>
@@ -15,14 +16,14 @@
 namespace talvex::testing {
 namespace {
 
-using connections::fs3310;
+using connections::ScheduleDialog;
 
 class ScheduleDialogTest : public ScheduleTest {
 protected:
-    fs3310& openFor(const QString& key) {
+    ScheduleDialog& openFor(const QString& key) {
         select(key);
         press("ID_Sched");
-        fs3310* dialog = fs3310::openDialog();
+        ScheduleDialog* dialog = ScheduleDialog::openDialog();
         if (!dialog)
             throw std::runtime_error("no schedule dialog");
         return *dialog;
@@ -39,7 +40,7 @@ protected:
         EXPECT_FALSE(cursor.NoMatch()) << key.toStdString();
         return cursor.value(column);
     }
-    QStringList shownKinds(const fs3310& dialog) {
+    QStringList shownKinds(const ScheduleDialog& dialog) {
         QStringList shown;
         for (int i = 0; i < 6; ++i)
             shown << (dialog.Check3(i)->isVisibleTo(&dialog) ? dialog.Check3(i)->text() : QString("-"));
@@ -49,8 +50,8 @@ protected:
 
 TEST_F(ScheduleDialogTest, EmptyListOpensNothing) {
     press("ID_Sched");
-    EXPECT_EQ(fs3310::openDialog(), nullptr);
-    EXPECT_FALSE(connections::SchedulerPaused);
+    EXPECT_EQ(ScheduleDialog::openDialog(), nullptr);
+    EXPECT_FALSE(app::SchedulerPaused);
 }
 
 TEST_F(ScheduleDialogTest, RecordKindBoxesFollowTheModel) {
@@ -78,7 +79,7 @@ TEST_F(ScheduleDialogTest, RecordKindBoxesFollowTheModel) {
     for (const Case& c : cases) {
         const QString key = QString("12-09-2026 10:00:%1").arg(&c - cases, 2, 10, QChar('0'));
         addConnection(QString("Site ") + c.model, key, c.model);
-        fs3310& dialog = openFor(key);
+        ScheduleDialog& dialog = openFor(key);
         EXPECT_EQ(shownKinds(dialog), c.shown) << c.model;
         EXPECT_EQ(dialog.Check3(0)->isChecked(), QString(c.model).startsWith("33")) << c.model;
         dialog.Command1_Click(1); // each opening starts from the design
@@ -89,11 +90,11 @@ TEST_F(ScheduleDialogTest, RecordKindBoxesFollowTheModel) {
 TEST_F(ScheduleDialogTest, NewScheduleStartsFromTheDesignAndOkAddsItsRow) {
     const QString key = "12-09-2026 08:00:00";
     addConnection("Roof 3310", key, "3310");
-    fs3310& dialog = openFor(key);
+    ScheduleDialog& dialog = openFor(key);
 
     EXPECT_EQ(dialog.Caption(), "Roof 3310");
     EXPECT_EQ(dialog.Tag(), key);
-    EXPECT_TRUE(connections::SchedulerPaused);
+    EXPECT_TRUE(app::SchedulerPaused);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(dialog.isModal());
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()); // a fixed border
@@ -121,8 +122,8 @@ TEST_F(ScheduleDialogTest, NewScheduleStartsFromTheDesignAndOkAddsItsRow) {
 
     dialog.Command1(0)->click();
     EXPECT_TRUE(app::ScheduleChanged);
-    EXPECT_FALSE(connections::SchedulerPaused);
-    EXPECT_EQ(fs3310::openDialog(), nullptr);
+    EXPECT_FALSE(app::SchedulerPaused);
+    EXPECT_EQ(ScheduleDialog::openDialog(), nullptr);
     EXPECT_EQ(rowCount(key), 1);
     EXPECT_EQ(stored(key, "Text").toString(), "Roof 3310");
     EXPECT_EQ(stored(key, "Complete1").toInt(), 1); // ticked, though hidden
@@ -151,7 +152,7 @@ TEST_F(ScheduleDialogTest, ExistingRowIsLoadedAndUpdatedInPlace) {
                     folder.path()};
     writeScheduleRow(row);
 
-    fs3310& dialog = openFor(key);
+    ScheduleDialog& dialog = openFor(key);
     EXPECT_EQ(dialog.Caption(), "Old name"); // the row's Text, once loaded
     EXPECT_TRUE(dialog.Check1(0)->isChecked());
     EXPECT_FALSE(dialog.Check1(1)->isChecked());
@@ -188,7 +189,7 @@ TEST_F(ScheduleDialogTest, MassMonitorKeepsItsStoredHiddenKind) {
     const QString key = "12-09-2026 08:00:00";
     addConnection("Mass", key, "3350");
     writeScheduleRow(ScheduleRow{"Mass", key, {}, {}, {}, {0, 0, 0, 0, 0, 0}, true, ""});
-    fs3310& dialog = openFor(key);
+    ScheduleDialog& dialog = openFor(key);
     EXPECT_FALSE(dialog.Check3(0)->isChecked()); // ticked by the model, then loaded from the row
     dialog.Command1_Click(0);
     EXPECT_EQ(stored(key, "Complete1").toInt(), 0);
@@ -198,13 +199,13 @@ TEST_F(ScheduleDialogTest, CancelStoresNothingAndKeepsARequestedRebuild) {
     const QString key = "12-09-2026 08:00:00";
     addConnection("Yard", key, "5110");
     app::ScheduleChanged = true; // asked for by another command before the dialog opened
-    fs3310& dialog = openFor(key);
+    ScheduleDialog& dialog = openFor(key);
     dialog.Check1(3)->click();
     dialog.Command1(1)->click();
     EXPECT_EQ(rowCount(key), 0);
-    EXPECT_FALSE(connections::SchedulerPaused);
+    EXPECT_FALSE(app::SchedulerPaused);
     EXPECT_TRUE(app::ScheduleChanged);
-    EXPECT_EQ(fs3310::openDialog(), nullptr);
+    EXPECT_EQ(ScheduleDialog::openDialog(), nullptr);
 }
 
 TEST_F(ScheduleDialogTest, CommandAgainWhileOpenMovesTheShownValuesToTheOtherConnection) {
@@ -220,8 +221,8 @@ TEST_F(ScheduleDialogTest, CommandAgainWhileOpenMovesTheShownValuesToTheOtherCon
                                  {1, 1, 0, 0, 0, 0},
                                  false,
                                  ""});
-    fs3310& dialog = openFor(first);
-    fs3310& again = openFor(second);
+    ScheduleDialog& dialog = openFor(first);
+    ScheduleDialog& again = openFor(second);
     EXPECT_EQ(&dialog, &again);
     EXPECT_EQ(again.Caption(), "Carbon");
     EXPECT_EQ(again.Tag(), second);
@@ -241,7 +242,7 @@ TEST_F(ScheduleDialogTest, FolderIsChosenInTheFolderDialog) {
     QTemporaryDir folder;
     const QString key = "12-09-2026 08:00:00";
     addConnection("Yard", key, "6610");
-    fs3310& dialog = openFor(key);
+    ScheduleDialog& dialog = openFor(key);
     const QString before = dialog.Dir1()->text();
 
     dialog.chooseFolderButton()->click(); // cancelled: unchanged
@@ -261,7 +262,7 @@ TEST_F(ScheduleDialogTest, StoredValuesTheControlsCannotTakeLeaveThemAsTheyAre) 
     // A folder that is gone, a greyed day, a day value no box can show, a time past a day.
     writeScheduleRow(ScheduleRow{
         "Yard", key, {2, 7, 0, 0, 0, 0, 0}, {1.25, -0.5, 0, 0}, {}, {}, true, "/no/such/folder/here"});
-    fs3310& dialog = openFor(key);
+    ScheduleDialog& dialog = openFor(key);
     EXPECT_EQ(dialog.Check1(0)->checkState(), Qt::PartiallyChecked);
     EXPECT_EQ(dialog.Check1(1)->checkState(), Qt::Unchecked);
     EXPECT_EQ(dialog.Dir1()->text(), QDir::currentPath());
@@ -274,7 +275,7 @@ TEST_F(ScheduleDialogTest, StoredValuesTheControlsCannotTakeLeaveThemAsTheyAre) 
 }
 
 TEST_F(ScheduleDialogTest, TimeEditStepsByMinutesWithinOneDay) {
-    connections::CWNumEdit edit;
+    connections::TimeOfDayEdit edit;
     edit.setValue(dayFraction(23, 58));
     edit.stepBy(1);
     EXPECT_EQ(edit.text(), "23:59");
@@ -322,7 +323,7 @@ TEST_F(ScheduleDialogTest, TimeIsTypedOverTheFieldInOneGo) {
                           {"20:7", "20:07", 20, 7},   {"24:00", "2:00", 2, 0}, {"9:60", "9:06", 9, 6},
                           {"", "12:00", 12, 0}};
     for (const Case& c : cases) {
-        connections::CWNumEdit edit;
+        connections::TimeOfDayEdit edit;
         edit.setValue(0.5);
         edit.show();
         edit.selectAll(); // as entering the field with Tab does
@@ -337,12 +338,12 @@ TEST_F(ScheduleDialogTest, TimeIsTypedOverTheFieldInOneGo) {
     // A complete time counts as soon as it is typed; leaving the field completes the rest.
     const QString key = "12-09-2026 08:00:00";
     addConnection("Yard", key, "5125");
-    fs3310& dialog = openFor(key);
-    connections::CWNumEdit* first = dialog.CWNumEdit1(0);
+    ScheduleDialog& dialog = openFor(key);
+    connections::TimeOfDayEdit* first = dialog.CWNumEdit1(0);
     first->selectAll();
     typeKeys(first, "18:45");
     EXPECT_DOUBLE_EQ(first->Value(), dayFraction(18, 45));
-    connections::CWNumEdit* second = dialog.CWNumEdit1(1);
+    connections::TimeOfDayEdit* second = dialog.CWNumEdit1(1);
     second->selectAll();
     typeKeys(second, "6");
     Q_EMIT second->editingFinished(); // as the focus leaving the field raises it
@@ -355,12 +356,12 @@ TEST_F(ScheduleDialogTest, TimeIsTypedOverTheFieldInOneGo) {
 TEST_F(ScheduleDialogTest, FailedStoreIsReportedAndTheDialogStaysOpen) {
     const QString key = "12-09-2026 08:00:00";
     addConnection("Yard", key, "5130");
-    fs3310& dialog = openFor(key);
+    ScheduleDialog& dialog = openFor(key);
     dialog.setCaption(QString(300, 'x')); // longer than the Text column holds
     dialog.Command1_Click(0);
     EXPECT_EQ(boxes.shown().size(), 1);
-    EXPECT_EQ(fs3310::openDialog(), &dialog);
-    EXPECT_TRUE(connections::SchedulerPaused);
+    EXPECT_EQ(ScheduleDialog::openDialog(), &dialog);
+    EXPECT_TRUE(app::SchedulerPaused);
     EXPECT_FALSE(app::ScheduleChanged);
     EXPECT_EQ(rowCount(key), 0);
     dialog.setCaption("Yard");
@@ -372,7 +373,7 @@ TEST_F(ScheduleDialogTest, ConnectionWithoutRowStillPausesTheScheduler) {
     const QString key = "12-09-2026 08:00:00";
     addConnection("Yard", key, "5130");
     openFor(key);
-    EXPECT_TRUE(connections::SchedulerPaused);
+    EXPECT_TRUE(app::SchedulerPaused);
 }
 
 } // namespace
@@ -395,7 +396,7 @@ TEST_F(ScheduleTest, SchedulingCommandsCarryTheScheduleCommandAndTheTick) {
     window->Schedule().stop();
     EXPECT_EQ(tool("ID_SchedList").listItem(0), " 12/09/2026 18:00 Yard");
     press("ID_Sched");
-    EXPECT_NE(connections::fs3310::openDialog(), nullptr);
+    EXPECT_NE(connections::ScheduleDialog::openDialog(), nullptr);
 }
 
 } // namespace

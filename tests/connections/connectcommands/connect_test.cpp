@@ -17,11 +17,12 @@ using ConnectCommandTest = ConnectTest;
 TEST_F(ConnectCommandTest, ANewConnectionEditedToTheDeviceConnects) {
     SimulatedInstrument instrument("5125");
     // New connection; its settings point at the simulator's device through "Settings >>".
-    onNextModal<app::fConnect>([&](app::fConnect& type) {
-        onNextModal<connections::AKSetup>([&](connections::AKSetup& setup) {
-            setup.Combo1()->setEditText(instrument.device());
-            setup.Command2(0)->click();
-        });
+    onNextModal<app::ModelChoiceDialog>([&](app::ModelChoiceDialog& type) {
+        onNextModal<connections::ConnectionPropertiesDialog>(
+            [&](connections::ConnectionPropertiesDialog& setup) {
+                setup.Combo1()->setEditText(instrument.device());
+                setup.Command2(0)->click();
+            });
         type.Command1(2)->click();
         type.Command1(0)->click();
     });

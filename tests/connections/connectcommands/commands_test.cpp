@@ -1,5 +1,6 @@
 #include "connectfixture.h"
 
+#include "app/programstate.h"
 #include "connections/commandeditor.h"
 #include "connections/mainwindow/modelicons.h"
 #include "platform/line/modemconfig.h"
@@ -18,7 +19,7 @@ namespace {
 
 // Chooses option `index` of the connection type dialog and presses OK (or Cancel).
 void chooseType(int index, bool ok = true) {
-    onNextModal<app::fConnect>([index, ok](app::fConnect& dialog) {
+    onNextModal<app::ModelChoiceDialog>([index, ok](app::ModelChoiceDialog& dialog) {
         if (index >= 0)
             dialog.Option1(index)->click();
         dialog.Command1(ok ? 0 : 1)->click();
@@ -97,11 +98,12 @@ TEST_F(ConnectionCommandsTest, SettingsSavedFromTheTypeDialogStayWhateverItsOutc
         SCOPED_TRACE(ok ? "OK" : "Cancel");
         platform::FakeClock clock(QDateTime(QDate(2026, 5, 6), QTime(7, 8, ok ? 10 : 9)));
         platform::ClockSeam::Override useClock(clock);
-        onNextModal<app::fConnect>([ok](app::fConnect& type) {
-            onNextModal<connections::AKSetup>([](connections::AKSetup& setup) {
-                setup.UpDown1(0)->setValue(7);
-                setup.Command2(0)->click();
-            });
+        onNextModal<app::ModelChoiceDialog>([ok](app::ModelChoiceDialog& type) {
+            onNextModal<connections::ConnectionPropertiesDialog>(
+                [](connections::ConnectionPropertiesDialog& setup) {
+                    setup.UpDown1(0)->setValue(7);
+                    setup.Command2(0)->click();
+                });
             type.Command1(2)->click(); // "Settings >>"
             EXPECT_TRUE(type.isVisible());
             type.Command1(ok ? 0 : 1)->click();
@@ -209,7 +211,7 @@ TEST_F(ConnectionCommandsTest, PropertiesOkWritesTheRowAndCancelNothing) {
     item.setSubItem(ModelColumn, "5125");
     select(item);
 
-    onNextModal<connections::AKSetup>([](connections::AKSetup& setup) {
+    onNextModal<connections::ConnectionPropertiesDialog>([](connections::ConnectionPropertiesDialog& setup) {
         setup.UpDown1(0)->setValue(1);
         setup.Command2(1)->click();
     });
@@ -217,7 +219,7 @@ TEST_F(ConnectionCommandsTest, PropertiesOkWritesTheRowAndCancelNothing) {
     EXPECT_EQ(settingsRows(item.key()), 0);
 
     QString caption;
-    onNextModal<connections::AKSetup>([&](connections::AKSetup& setup) {
+    onNextModal<connections::ConnectionPropertiesDialog>([&](connections::ConnectionPropertiesDialog& setup) {
         caption = setup.windowTitle();
         setup.Combo1()->setEditText("/dev/ttyTEST0");
         setup.Command2(0)->click();

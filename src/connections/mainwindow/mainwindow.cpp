@@ -1,10 +1,10 @@
-#include "connections/mainwindow/flist.h"
+#include "connections/mainwindow/mainwindow.h"
 
 #include "app/about.h"
 #include "app/convert.h"
 #include "app/help.h"
 #include "app/models/modelprofile.h"
-#include "app/startupstate.h"
+#include "app/programstate.h"
 #include "connections/mainwindow/commanderror.h"
 #include "connections/mainwindow/connectioncommands.h"
 #include "connections/mainwindow/groupcommands.h"
@@ -36,7 +36,7 @@ using platform::ToolSpec;
 
 namespace {
 
-QPointer<FList> g_mainWindow;
+QPointer<MainWindow> g_mainWindow;
 QList<QPointer<QWidget>> g_loadedWindows;
 
 const QString kActive = QStringLiteral("Active");
@@ -56,7 +56,7 @@ constexpr int kInitialHeight = 403;
 
 } // namespace
 
-FList* mainWindow() {
+MainWindow* mainWindow() {
     return g_mainWindow.data();
 }
 
@@ -73,7 +73,7 @@ QList<QWidget*> loadedWindows() {
     return windows;
 }
 
-FList::FList(QWidget* parent)
+MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent), m_toolBars(new platform::ToolBarHost(this)), m_list(new ConnectionListView(this)),
       m_statusPanel(new QLabel(QStringLiteral("Not Connected"))), m_schedule(new QTimer(this)),
       m_commands(makeConnectionCommands()) {
@@ -120,9 +120,9 @@ FList::FList(QWidget* parent)
     m_schedule->start();
 }
 
-FList::~FList() = default;
+MainWindow::~MainWindow() = default;
 
-void FList::buildTools() {
+void MainWindow::buildTools() {
     platform::ToolBarHost& host = *m_toolBars;
     // Small enough pictures that all the tools fit the window's initial width.
     host.addToolBar(QStringLiteral("ToolBar1"))->setIconSize(QSize(20, 20));
@@ -203,51 +203,51 @@ void FList::buildTools() {
 
 // --- status bar, flags, caption ---------------------------------------------------------
 
-QString FList::statusText() const {
+QString MainWindow::statusText() const {
     return m_statusPanel->text();
 }
 
-void FList::setStatusText(const QString& text) {
+void MainWindow::setStatusText(const QString& text) {
     m_statusPanel->setText(text);
 }
 
-int FList::firmwareVersionMismatch(const QString& model) const {
+int MainWindow::firmwareVersionMismatch(const QString& model) const {
     return m_firmwareVersionMismatch.value(model, 0);
 }
 
-void FList::setFirmwareVersionMismatch(const QString& model, int value) {
+void MainWindow::setFirmwareVersionMismatch(const QString& model, int value) {
     const auto flag = m_firmwareVersionMismatch.find(model);
     if (flag != m_firmwareVersionMismatch.end())
         *flag = value;
 }
 
-void FList::Display() {
+void MainWindow::Display() {
     for (int& flag : m_firmwareVersionMismatch)
         flag = 0;
 }
 
-void FList::showGroupCaption() {
+void MainWindow::showGroupCaption() {
     setWindowTitle(app::groupCaption(app::CurrentGroup));
 }
 
-void FList::setConnectionCommands(std::unique_ptr<ConnectionCommands> commands) {
+void MainWindow::setConnectionCommands(std::unique_ptr<ConnectionCommands> commands) {
     if (commands)
         m_commands = std::move(commands);
 }
 
 // --- the group list ---------------------------------------------------------------------
 
-void FList::clearItems() {
+void MainWindow::clearItems() {
     m_list->clear();
 }
 
-void FList::addItem(const app::GroupRow& row) {
+void MainWindow::addItem(const app::GroupRow& row) {
     ListItem item = m_list->add(row.text, row.key, row.icon, row.smallIcon);
     item.setSubItem(ModelColumn, row.subItem1);
     item.setSubItem(StatusColumn, row.subItem2);
 }
 
-QList<app::GroupRow> FList::items() const {
+QList<app::GroupRow> MainWindow::items() const {
     QList<app::GroupRow> rows;
     for (int i = 0; i < m_list->count(); ++i) {
         const ListItem item = m_list->item(i);
@@ -259,7 +259,7 @@ QList<app::GroupRow> FList::items() const {
 
 // --- the command handler ----------------------------------------------------------------
 
-void FList::buildCommands() {
+void MainWindow::buildCommands() {
     platform::ToolCommands& table = m_mainCommands;
     auto view = [this](ListViewMode mode) { return [this, mode](Tool&) { m_list->setView(mode); }; };
     table.add({"ID_LargeIcons"}, view(ListViewMode::LargeIcons));
@@ -287,7 +287,7 @@ void FList::buildCommands() {
     table.add({"ID_Font"}, [this](Tool&) { runScreenFontCommand(this); });
 }
 
-void FList::RunMainCommand(Tool* tool) {
+void MainWindow::RunMainCommand(Tool* tool) {
     if (!tool)
         return;
     // The menus and the schedule list have no command.
@@ -297,7 +297,7 @@ void FList::RunMainCommand(Tool* tool) {
     runGuarded([command, tool] { (*command)(*tool); });
 }
 
-void FList::runGuarded(const std::function<void()>& command) {
+void MainWindow::runGuarded(const std::function<void()>& command) {
     try {
         command();
     } catch (const std::exception& e) {
@@ -306,7 +306,7 @@ void FList::runGuarded(const std::function<void()>& command) {
     }
 }
 
-void FList::reportCommandError(int number, const QString& description) {
+void MainWindow::reportCommandError(int number, const QString& description) {
     qCInfo(lcMainWindow) << "command failed:" << number << description;
     if (number == CommandError::TapiError)
         platform::messageBox(QStringLiteral("TAPI Error, please restart Talvex"), MsgButtons::OK,
@@ -319,7 +319,7 @@ void FList::reportCommandError(int number, const QString& description) {
 
 // --- rename -----------------------------------------------------------------------------
 
-void FList::RenameConnection(const ListItem& item, const QString& newText) {
+void MainWindow::RenameConnection(const ListItem& item, const QString& newText) {
     app::GroupChanged = true;
     app::ScheduleChanged = true;
     const QString oldText = item.text();
@@ -336,26 +336,26 @@ void FList::RenameConnection(const ListItem& item, const QString& newText) {
 
 // --- the small commands -----------------------------------------------------------------
 
-void FList::showSystemInformation() {
+void MainWindow::showSystemInformation() {
     if (!m_infoLine)
         m_infoLine = std::make_unique<platform::SerialLine>();
     m_infoLine->showInformation(this);
 }
 
-void FList::showAbout() {
-    app::fTalvexAbout about(this);
+void MainWindow::showAbout() {
+    app::AboutDialog about(this);
     about.exec();
 }
 
-void FList::showConversion() {
-    auto* dialog = new app::frmConvertDataFile(this);
+void MainWindow::showConversion() {
+    auto* dialog = new app::DataFileConversionDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
 }
 
 // --- quitting ---------------------------------------------------------------------------
 
-bool FList::hasActiveConnection() const {
+bool MainWindow::hasActiveConnection() const {
     for (int i = 0; i < m_list->count(); ++i) {
         if (m_list->item(i).subItem(StatusColumn) == kActive)
             return true;
@@ -363,7 +363,7 @@ bool FList::hasActiveConnection() const {
     return false;
 }
 
-void FList::exitCommand() {
+void MainWindow::exitCommand() {
     if (hasActiveConnection()) {
         platform::messageBox(QStringLiteral("Close all connections before exiting program"), MsgButtons::OK,
                              MsgIcon::None, windowTitle(), this);
@@ -372,14 +372,14 @@ void FList::exitCommand() {
     close();
 }
 
-void FList::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     if (m_ending || ConfirmQuit())
         event->accept();
     else
         event->ignore();
 }
 
-bool FList::ConfirmQuit() {
+bool MainWindow::ConfirmQuit() {
     if (platform::messageBox(QStringLiteral("Quit Talvex ?"), MsgButtons::YesNo, MsgIcon::None, windowTitle(),
                              this) != MsgResult::Yes)
         return false;

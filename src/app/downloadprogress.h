@@ -12,10 +12,10 @@ namespace talvex::app {
 // with each request that brought records, and the count of records received. It has no
 // behaviour of its own; the download drives its two controls (see DownloadProgress).
 // The operator cannot close it: it has no close box and refuses every close request.
-class frmProgress : public QWidget {
+class DownloadProgressWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit frmProgress(QWidget* owner = nullptr);
+    explicit DownloadProgressWindow(QWidget* owner = nullptr);
 
     QProgressBar* pbCount1() const { return m_bar; }
     QLabel* lblCount() const { return m_label; }
@@ -43,10 +43,10 @@ public:
     // Advances the bar by one while it is below 100 and shows the running total.
     void recordsReceived(int totalSoFar);
 
-    frmProgress* window() const { return m_window.data(); }
+    DownloadProgressWindow* window() const { return m_window.data(); }
 
 private:
-    QPointer<frmProgress> m_window;
+    QPointer<DownloadProgressWindow> m_window;
 };
 
 } // namespace talvex::app

@@ -1,4 +1,4 @@
-#include "app/progress.h"
+#include "app/downloadprogress.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -15,7 +15,7 @@ TEST(ProgressWindow, LooksAsDesignedAndCannotBeClosedByTheOperator) {
     owner.setGeometry(100, 100, 600, 400);
     owner.show();
     DownloadProgress progress(&owner);
-    frmProgress* window = progress.window();
+    DownloadProgressWindow* window = progress.window();
     ASSERT_NE(window, nullptr);
 
     EXPECT_EQ(window->windowTitle(), "Down load progress");
@@ -41,7 +41,7 @@ TEST(ProgressWindow, LooksAsDesignedAndCannotBeClosedByTheOperator) {
 
 TEST(ProgressWindow, DownloadWithoutRecordsLeavesBarAndLabelEmpty) {
     QWidget owner;
-    QPointer<frmProgress> window;
+    QPointer<DownloadProgressWindow> window;
     {
         DownloadProgress progress(&owner);
         window = progress.window();
@@ -54,7 +54,7 @@ TEST(ProgressWindow, DownloadWithoutRecordsLeavesBarAndLabelEmpty) {
 TEST(ProgressWindow, BarFillsAfterHundredProductiveRequestsAndStaysFull) {
     QWidget owner;
     DownloadProgress progress(&owner);
-    frmProgress* window = progress.window();
+    DownloadProgressWindow* window = progress.window();
     struct Step {
         int requests;
         int bar;
@@ -76,7 +76,7 @@ TEST(ProgressWindow, KeepsItsSizeAsTheCountGrows) {
     QWidget owner;
     owner.show();
     DownloadProgress progress(&owner);
-    frmProgress* window = progress.window();
+    DownloadProgressWindow* window = progress.window();
     progress.recordsReceived(1);
     QApplication::processEvents();
     const QSize first = window->size();
@@ -98,7 +98,7 @@ TEST(ProgressWindow, TwoDownloadsShowTwoWindowsEachWithItsOwner) {
     EXPECT_EQ(two.window()->parentWidget(), &second);
     one->recordsReceived(5);
     EXPECT_EQ(two.window()->pbCount1()->value(), 0);
-    QPointer<frmProgress> firstWindow = one->window();
+    QPointer<DownloadProgressWindow> firstWindow = one->window();
     one.reset();
     EXPECT_TRUE(firstWindow.isNull());
     EXPECT_TRUE(two.window()->isVisible());

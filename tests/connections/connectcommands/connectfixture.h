@@ -2,13 +2,13 @@
 
 #include "aksim/aksim.h"
 #include "app/connectionsettings.h"
-#include "app/fconnect.h"
+#include "app/modelchoicedialog.h"
+#include "app/programstate.h"
 #include "app/settingsdb.h"
-#include "app/startupstate.h"
-#include "connections/aksetup.h"
 #include "connections/connectcommands.h"
+#include "connections/connectionpropertiesdialog.h"
 #include "connections/instrumentwindows.h"
-#include "connections/mainwindow/flist.h"
+#include "connections/mainwindow/mainwindow.h"
 #include "platform/clock.h"
 #include "platform/messagebox.h"
 #include "platform/toolbar/toolbarhost.h"
@@ -77,7 +77,7 @@ protected:
         app::GroupChanged = false;
         app::ScheduleChanged = false;
         app::SelectedModel = QStringLiteral("5125");
-        window = std::make_unique<connections::FList>();
+        window = std::make_unique<connections::MainWindow>();
         window->setConnectionCommands(std::make_unique<connections::ConnectCommands>());
         window->show();
     }
@@ -113,7 +113,7 @@ protected:
 
     platform::ScriptedMessageBoxes boxes;
     platform::MessageBoxSeam::Override useBoxes{boxes};
-    std::unique_ptr<connections::FList> window;
+    std::unique_ptr<connections::MainWindow> window;
 };
 
 // A simulated instrument serving on a fresh pseudo-terminal for the length of a test.

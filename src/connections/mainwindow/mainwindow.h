@@ -29,11 +29,11 @@ class ConnectionCommands;
 // The main window: the connection list of the open group, the tool bar and menus from which
 // every main command is given, the connection status, the scheduler's timer, and the quit
 // sequence. Closing it ends the program.
-class FList : public QMainWindow, public app::StartupWindow {
+class MainWindow : public QMainWindow, public app::StartupWindow {
     Q_OBJECT
 public:
-    explicit FList(QWidget* parent = nullptr);
-    ~FList() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // --- controls reached from outside ---------------------------------------------------
     platform::ToolBarHost& SSActiveToolBars1() const { return *m_toolBars; }
@@ -111,7 +111,7 @@ private:
 
 // The main window of the run (null before it exists and after it is gone). The instrument
 // windows reach its list, status bar and flags through it.
-FList* mainWindow();
+MainWindow* mainWindow();
 
 // The program's windows in the order they were loaded, the main window first. The
 // instrument windows enter themselves when they are created; a window that is destroyed

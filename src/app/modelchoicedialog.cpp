@@ -1,6 +1,7 @@
-#include "app/fconnect.h"
+#include "app/modelchoicedialog.h"
 
 #include "app/models/modelprofile.h"
+#include "app/programstate.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -11,14 +12,14 @@ namespace talvex::app {
 
 namespace {
 
-fConnect::SettingsHandler& settingsHandler() {
-    static fConnect::SettingsHandler handler;
+ModelChoiceDialog::SettingsHandler& settingsHandler() {
+    static ModelChoiceDialog::SettingsHandler handler;
     return handler;
 }
 
 } // namespace
 
-fConnect::fConnect(QWidget* parent) : QDialog(parent) {
+ModelChoiceDialog::ModelChoiceDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Connection Type"));
     // Fixed dialog border without a close box; not in the task bar.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -64,18 +65,18 @@ fConnect::fConnect(QWidget* parent) : QDialog(parent) {
     layout->addLayout(commands);
 }
 
-void fConnect::setSettingsHandler(SettingsHandler handler) {
+void ModelChoiceDialog::setSettingsHandler(SettingsHandler handler) {
     settingsHandler() = std::move(handler);
 }
 
-QString fConnect::modelOfOption(int index) {
+QString ModelChoiceDialog::modelOfOption(int index) {
     for (const ModelChoiceButton& option : modelChoiceButtons())
         if (option.option == index)
             return option.model;
     return QString();
 }
 
-void fConnect::Command1_Click(int index) {
+void ModelChoiceDialog::Command1_Click(int index) {
     switch (index) {
     case 0:
         DialogOK = true;
@@ -100,7 +101,7 @@ void fConnect::Command1_Click(int index) {
     }
 }
 
-void fConnect::keyPressEvent(QKeyEvent* event) {
+void ModelChoiceDialog::keyPressEvent(QKeyEvent* event) {
     // Esc presses "Settings >>", the dialog's cancel button, not Cancel.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         m_commands[2]->click();
@@ -110,7 +111,7 @@ void fConnect::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void fConnect::reject() {
+void ModelChoiceDialog::reject() {
     // Closed by the window system: as Cancel.
     DialogOK = false;
     QDialog::reject();

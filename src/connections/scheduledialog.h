@@ -17,7 +17,7 @@ namespace talvex::connections {
 
 Q_DECLARE_LOGGING_CATEGORY(lcSchedule)
 
-class FList;
+class MainWindow;
 
 // A time of day held as a fraction of a day (0 is 0:00, 0.5 is 12:00), shown "h:nn" and
 // stepped by one minute. The value stays within one day: a time of day at or past 24:00
@@ -27,10 +27,10 @@ class FList;
 // be typed over the field in one go; keys that cannot lead to a time are refused. Hours
 // alone ("20") or a one-digit minute ("20:7") are completed when the edit ends (Enter or
 // leaving the field); an emptied field goes back to the time it held.
-class CWNumEdit : public QAbstractSpinBox {
+class TimeOfDayEdit : public QAbstractSpinBox {
     Q_OBJECT
 public:
-    explicit CWNumEdit(QWidget* parent = nullptr);
+    explicit TimeOfDayEdit(QWidget* parent = nullptr);
 
     double Value() const { return m_value; }
     // A value of a day or more is brought into the day (its time-of-day part), a negative
@@ -60,11 +60,11 @@ private:
 // of the table Schedule. Shown without blocking the main window; while it is open the
 // scheduler does nothing. It closes only through OK (stores the row, asks the scheduler to
 // rebuild) or Cancel (stores nothing).
-class fs3310 : public QWidget {
+class ScheduleDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit fs3310(FList& owner);
-    ~fs3310() override;
+    explicit ScheduleDialog(MainWindow& owner);
+    ~ScheduleDialog() override;
 
     // The connection key of the schedule being edited.
     QString Tag() const { return m_tag; }
@@ -88,7 +88,7 @@ public:
     QGroupBox* Frame2() const { return m_frame2; }
     QCheckBox* Check1(int day) const { return m_days.value(day); }
     QCheckBox* Check2(int slot) const { return m_slotUsed.value(slot); }
-    CWNumEdit* CWNumEdit1(int slot) const { return m_times.value(slot); }
+    TimeOfDayEdit* CWNumEdit1(int slot) const { return m_times.value(slot); }
     QCheckBox* Check3(int kind) const { return m_kinds.value(kind); }
     QRadioButton* Option1(int index) const { return index == 0 ? m_all : m_fromPointer; }
     QPushButton* Command1(int index) const { return index == 0 ? m_ok : m_cancel; }
@@ -97,7 +97,7 @@ public:
     QToolButton* chooseFolderButton() const { return m_chooseFolder; }
 
     // The dialog of the schedule command while it is open, else null.
-    static fs3310* openDialog();
+    static ScheduleDialog* openDialog();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -107,14 +107,14 @@ private:
     void saveRow();
     void unload();
 
-    FList& m_owner;
+    MainWindow& m_owner;
     QString m_tag;
     bool m_unloading = false;
     QGroupBox* m_frame1;
     QGroupBox* m_frame2;
     QList<QCheckBox*> m_days;
     QList<QCheckBox*> m_slotUsed;
-    QList<CWNumEdit*> m_times;
+    QList<TimeOfDayEdit*> m_times;
     QList<QCheckBox*> m_kinds;
     QLineEdit* m_dir;
     QToolButton* m_chooseFolder;
@@ -127,6 +127,6 @@ private:
 // The schedule command (ID_Sched): prepares the dialog for the connection selected in the
 // list (loading it unless it is open already) and shows it modeless. Nothing happens while
 // the list is empty.
-void runScheduleCommand(FList& window);
+void runScheduleCommand(MainWindow& window);
 
 } // namespace talvex::connections

@@ -1,7 +1,8 @@
-#include "connections/aksetup.h"
+#include "connections/connectionpropertiesdialog.h"
 
 #include "app/connectionsettings.h"
-#include "app/fconnect.h"
+#include "app/modelchoicedialog.h"
+#include "app/programstate.h"
 #include "app/settingsdb.h"
 #include "connections/commandeditor.h"
 #include "platform/line/modemconfig.h"
@@ -98,7 +99,7 @@ void pressOk(QDialog* dialog) {
 } // namespace
 
 TEST_F(PropertiesDialog, KeyWithoutRowShowsDesignValuesAndOkAddsTheRow) {
-    AKSetup dialog;
+    ConnectionPropertiesDialog dialog;
     dialog.setTag(kKey);
     dialog.Display();
     EXPECT_EQ(dialog.windowTitle(), "AK Protocol Setup");
@@ -136,7 +137,7 @@ TEST_F(PropertiesDialog, KeyWithoutRowShowsDesignValuesAndOkAddsTheRow) {
 
 TEST_F(PropertiesDialog, StoredValuesShownAndWrittenBackUnchanged) {
     app::SaveConnectionSettings(storedRow(kModem));
-    AKSetup dialog;
+    ConnectionPropertiesDialog dialog;
     dialog.setTag(kKey);
     dialog.Display();
     EXPECT_EQ(dialog.Label2(1)->text(), "52"); // shown as stored while the value is not changed
@@ -161,7 +162,7 @@ TEST_F(PropertiesDialog, StoredValuesShownAndWrittenBackUnchanged) {
 }
 
 TEST_F(PropertiesDialog, UpDownsWriteThreeDigitCodesAndStopAtTheirEnds) {
-    AKSetup dialog;
+    ConnectionPropertiesDialog dialog;
     dialog.setTag(kKey);
     dialog.Display();
     const struct {
@@ -191,7 +192,7 @@ TEST_F(PropertiesDialog, DeviceBoxChoiceAndTypedPath) {
     {
         SCOPED_TRACE("no stored device: the first entry is chosen and stored");
         app::SaveConnectionSettings(storedRow(QString()));
-        AKSetup dialog;
+        ConnectionPropertiesDialog dialog;
         dialog.setTag(kKey);
         dialog.Display();
         EXPECT_EQ(dialog.Combo1()->currentText(), kModem);
@@ -201,7 +202,7 @@ TEST_F(PropertiesDialog, DeviceBoxChoiceAndTypedPath) {
     }
     {
         SCOPED_TRACE("a device path typed into the box is stored as typed");
-        AKSetup dialog;
+        ConnectionPropertiesDialog dialog;
         dialog.setTag(kKey);
         dialog.Display();
         dialog.Combo1()->setEditText(QStringLiteral("/dev/pts/77"));
@@ -211,7 +212,7 @@ TEST_F(PropertiesDialog, DeviceBoxChoiceAndTypedPath) {
     }
     {
         SCOPED_TRACE("a stored device the list does not hold comes back as typed");
-        AKSetup dialog;
+        ConnectionPropertiesDialog dialog;
         dialog.setTag(kKey);
         dialog.Display();
         EXPECT_EQ(dialog.Combo1()->currentText(), "/dev/pts/77");
@@ -222,7 +223,7 @@ TEST_F(PropertiesDialog, DeviceBoxChoiceAndTypedPath) {
 }
 
 TEST_F(PropertiesDialog, DialingRulesOnlyForModems) {
-    AKSetup dialog;
+    ConnectionPropertiesDialog dialog;
     dialog.setTag(kKey);
     dialog.Display();
     EXPECT_TRUE(dialog.Command3()->isEnabled());
@@ -238,7 +239,7 @@ TEST_F(PropertiesDialog, DialingRulesOnlyForModems) {
 
 TEST_F(PropertiesDialog, DialingRulesChooseTheLocationByName) {
     app::SaveConnectionSettings(storedRow(kModem));
-    AKSetup dialog;
+    ConnectionPropertiesDialog dialog;
     dialog.setTag(kKey);
     dialog.Display();
     dialog.show();
@@ -256,7 +257,7 @@ TEST_F(PropertiesDialog, DialingRulesChooseTheLocationByName) {
 
 TEST_F(PropertiesDialog, CancelWritesNothing) {
     {
-        AKSetup dialog;
+        ConnectionPropertiesDialog dialog;
         dialog.setTag(kKey);
         dialog.Display();
         dialog.UpDown1(0)->setValue(7);
@@ -265,7 +266,7 @@ TEST_F(PropertiesDialog, CancelWritesNothing) {
         EXPECT_EQ(rowCount(), 0);
     }
     app::SaveConnectionSettings(storedRow(kModem));
-    AKSetup dialog;
+    ConnectionPropertiesDialog dialog;
     dialog.setTag(kKey);
     dialog.Display();
     dialog.show();
@@ -296,7 +297,7 @@ TEST_F(PropertiesDialog, CommSetupStartsFromTheStoredOrDefaultSettings) {
         row.PortSettings = c.stored;
         app::SaveConnectionSettings(row);
         app::SelectedModel = c.model;
-        AKSetup dialog;
+        ConnectionPropertiesDialog dialog;
         dialog.setTag(kKey);
         dialog.Display();
         dialog.show();
@@ -317,7 +318,7 @@ TEST_F(PropertiesDialog, CommSetupStartsFromTheStoredOrDefaultSettings) {
 
 TEST_F(PropertiesDialog, CommSetupKeepsTheEditsMadeBeforeIt) {
     app::SaveConnectionSettings(storedRow(kModem));
-    AKSetup dialog;
+    ConnectionPropertiesDialog dialog;
     dialog.setTag(kKey);
     dialog.Display();
     dialog.show();
@@ -343,14 +344,14 @@ TEST_F(PropertiesDialog, CommSetupKeepsTheEditsMadeBeforeIt) {
 TEST_F(PropertiesDialog, ShownFromTheTypeDialogsSettingsButton) {
     app::SaveConnectionSettings(storedRow(kModem));
     app::CurrentKey = kKey;
-    app::fConnect::setSettingsHandler(
+    app::ModelChoiceDialog::setSettingsHandler(
         [](QWidget* owner, const QString& key) { showConnectionProperties(owner, key); });
-    app::fConnect type;
+    app::ModelChoiceDialog type;
     type.show();
     QString caption;
     onNextModal(&type, [&](QDialog* setup) {
         caption = setup->windowTitle();
-        auto* properties = qobject_cast<AKSetup*>(setup);
+        auto* properties = qobject_cast<ConnectionPropertiesDialog*>(setup);
         ASSERT_NE(properties, nullptr);
         EXPECT_EQ(properties->Tag(), kKey);
         EXPECT_EQ(properties->Label2(2)->text(), "065");
@@ -359,5 +360,5 @@ TEST_F(PropertiesDialog, ShownFromTheTypeDialogsSettingsButton) {
     QTest::keyClick(&type, Qt::Key_Escape);
     EXPECT_EQ(caption, "AK Protocol Setup");
     EXPECT_TRUE(type.isVisible());
-    app::fConnect::setSettingsHandler({});
+    app::ModelChoiceDialog::setSettingsHandler({});
 }
