@@ -543,6 +543,7 @@ QList<ModelRow> modelRows() {
     IdentityConstants s5110Identity = identity({"\\VQ5110"}, "?.???", true, true, -1, -1, "");
     s5110Identity.initialCaption = false;
     s5110Identity.prcFilenameStatus = false;
+    s5110Identity.connectionCommandNeedsLine = true;
 
     ModelRow s5110{
         .model = "5110",
