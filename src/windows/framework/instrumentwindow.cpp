@@ -4,14 +4,17 @@
 #include "platform/beep.h"
 #include "platform/clock.h"
 #include "platform/line/serialline.h"
-#include "platform/messagebox.h"
 #include "platform/skiponerror.h"
 #include "platform/text.h"
 #include "platform/toolbar/toolbarhost.h"
 #include "platform/waiter.h"
 #include "protocol/vqsondex.h"
+#include "windows/framework/display.h"
+#include "windows/framework/gate/requestgate.h"
 #include "windows/framework/modelhooks.h"
 #include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/storagetools.h"
+#include "windows/framework/tabhandling.h"
 #include "windows/framework/tabpages.h"
 
 #include <QCloseEvent>
@@ -92,6 +95,7 @@ InstrumentWindow::InstrumentWindow(const WindowTraits& traits, const sondex::Pro
     m_sondex = sondex::VQSondex::create(storedProperties, this);
     m_sondex->setObjectName(QStringLiteral("VQSondex1"));
     m_link = std::make_unique<SondexLink>(*m_sondex);
+    m_gate = std::make_unique<RequestGate>(*m_link);
     m_hooks = std::make_shared<ModelHooks>();
     if (m_traits.layout)
         buildFromProfile(*m_traits.layout);
@@ -128,6 +132,8 @@ void InstrumentWindow::buildFromProfile(const WindowProfile& profile) {
     // Before the first tab change the bar of the opening pages shows.
     showToolBarForPages(*m_atb1, profile, m_controls.SSTab1->currentIndex(),
                         m_controls.SSTab2->currentIndex());
+    wireTabHandlers(*this);
+    fillStorageToolUnits(*this);
 }
 
 InstrumentWindow::~InstrumentWindow() = default;
@@ -138,8 +144,14 @@ void InstrumentWindow::setHooks(std::shared_ptr<ModelHooks> hooks) {
 }
 
 void InstrumentWindow::setInstrumentLink(std::unique_ptr<InstrumentLink> link) {
-    if (link)
-        m_link = std::move(link);
+    if (!link)
+        return;
+    m_gate = std::make_unique<RequestGate>(*link);
+    m_link = std::move(link);
+}
+
+InstrumentLink& InstrumentWindow::link() const {
+    return m_gate->link();
 }
 
 int InstrumentWindow::windowNumber() const {
@@ -175,30 +187,34 @@ void InstrumentWindow::runDisplay() {
     m_formNum->setText(QString::number(main.CurrentWindowNumber()));
     m_connectionCaption = name + QLatin1Char(' ') + model;
     setCaption(m_connectionCaption);
+    platform::skipOnError(lcWindows(), "starting caption", [&] { startDisplay(*this); });
 
-    platform::skipOnError(lcWindows(), "connection command", [&] { sendConnectionCommand(windowNumber()); });
+    // No tick or tool of this window sends between Display's requests.
+    RequestGate::Hold hold(*m_gate);
+    if (sendsConnectionCommand(*this))
+        platform::skipOnError(lcWindows(), "connection command",
+                              [&] { sendConnectionCommand(windowNumber()); });
 
     // Held here, so that hooks replaced during one of their waits live until they return.
     std::shared_ptr<ModelHooks> hooks = m_hooks;
     bool identified = false;
-    platform::skipOnError(lcWindows(), "identification", [&] { identified = hooks->identifyInstrument(*this); });
+    platform::skipOnError(lcWindows(), "identification",
+                          [&] { identified = hooks->identifyInstrument(*this); });
     if (identified) {
         bool settingsValid = true;
-        platform::skipOnError(lcWindows(), "model settings", [&] { settingsValid = hooks->checkModelSettings(*this); });
+        platform::skipOnError(lcWindows(), "model settings",
+                              [&] { settingsValid = hooks->checkModelSettings(*this); });
         if (!settingsValid) {
             DisplayFailed = true;
             return;
         }
+        platform::skipOnError(lcWindows(), "register views", [&] { prepareRegisterViews(*this); });
         platform::skipOnError(lcWindows(), "model view", [&] { hooks->finishModelView(*this); });
         return;
     }
-    if (!main.ScheduledDownload())
-        platform::messageBox(QStringLiteral("Unable to Communicate with Instrument"),
-                             platform::MsgButtons::OK, platform::MsgIcon::None, QStringLiteral("TALVEX"),
-                             this);
-    setCaption(m_connectionCaption + QStringLiteral("    Error - Unable to Communicate!!"));
-    main.setStatusText(QStringLiteral("Unable to Communicate!"));
-    DisplayFailed = true;
+    // An identification that reported its own failure has set DisplayFailed.
+    if (!DisplayFailed)
+        failDisplay(*this, DisplayFailure::NoContact);
 }
 
 void InstrumentWindow::sendConnectionCommand(int windowNumber) {

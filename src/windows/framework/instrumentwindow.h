@@ -40,6 +40,7 @@ struct ModelProfile;
 namespace talvex::windows {
 
 class ModelHooks;
+class RequestGate;
 struct WindowProfile;
 
 Q_DECLARE_LOGGING_CATEGORY(lcWindows)
@@ -122,9 +123,11 @@ public:
     void setHooks(std::shared_ptr<ModelHooks> hooks);
 
     // The link through which the window issues its requests: the protocol control VQSondex1
-    // unless another was put in its place.
-    InstrumentLink& link() const { return *m_link; }
+    // unless another was put in its place, always behind the window's request gate.
+    InstrumentLink& link() const;
     void setInstrumentLink(std::unique_ptr<InstrumentLink> link);
+    // One request at a time: ticks run through tryRun, line-using tools through runWhenFree.
+    RequestGate& gate() const { return *m_gate; }
 
     // The connection key while the window is open on a connection; "" before Display and
     // after the close.
@@ -249,6 +252,7 @@ private:
     QVBoxLayout* m_content = nullptr;
     CommonDialog* m_cd1 = nullptr;
     std::unique_ptr<InstrumentLink> m_link;
+    std::unique_ptr<RequestGate> m_gate; // over m_link; replaced with it
     std::shared_ptr<ModelHooks> m_hooks;
     platform::ToolCommands m_toolCommands;
     QString m_connectionCaption;

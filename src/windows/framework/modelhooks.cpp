@@ -1,6 +1,6 @@
 #include "windows/framework/modelhooks.h"
 
-#include "windows/framework/instrumentlink.h"
+#include "windows/framework/display.h"
 #include "windows/framework/instrumentwindow.h"
 
 #include <array>
@@ -17,14 +17,7 @@ std::array<std::shared_ptr<ModelHooks>, app::ModelCount>& registered() {
 } // namespace
 
 bool ModelHooks::identifyInstrument(InstrumentWindow& window) {
-    // Until the model's own identification is built, the instrument's identification
-    // request is the contact test.
-    InstrumentLink& link = window.link();
-    if (link.AKID() != QLatin1String("OK"))
-        return false;
-    window.setCaption(window.connectionCaption() + QStringLiteral("  Version ") + link.SoftwareVersion());
-    mainWindowLink().setStatusText(QStringLiteral("Connected"));
-    return true;
+    return identifyByDefault(window);
 }
 
 bool ModelHooks::checkModelSettings(InstrumentWindow&) {

@@ -19,9 +19,10 @@ class ModelHooks {
 public:
     virtual ~ModelHooks() = default;
 
-    // Display's identification: true when the instrument answered. The default asks for the
-    // identification reply (AKID), shows the version in the caption and "Connected" in the
-    // main window's status.
+    // Display's identification: true when the instrument answered. The default searches the
+    // PRC files, reads the firmware register as the contact test, chooses the PRC file,
+    // reads the serial, captions the window and shows "Connected"; it reports its own
+    // failure (identifyByDefault).
     virtual bool identifyInstrument(InstrumentWindow& window);
     // Runs after a successful identification; false ends Display as failed. Default: true.
     virtual bool checkModelSettings(InstrumentWindow& window);

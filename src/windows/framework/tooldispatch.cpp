@@ -51,6 +51,13 @@ std::optional<ToolUnit> toolUnit(const QString& id) {
     return found.value();
 }
 
+bool waitsForDownloadEnd(const QString& id) {
+    if (id == QLatin1String("ID_Load") || id == QLatin1String("ID_Clear"))
+        return true;
+    const std::optional<ToolUnit> unit = toolUnit(id);
+    return unit == ToolUnit::StoragePointer || unit == ToolUnit::FilterTools;
+}
+
 bool isDownloadCommand(const QString& id) {
     return id == QLatin1String("ID_Start") || id == QLatin1String("ID_Continue");
 }
@@ -92,6 +99,9 @@ void runTool(DispatchTarget& target, const DispatchPolicy& policy, const platfor
     const QString id = tool.id();
     try {
         if (target.displayFailed() && !policy.gateExemptTools.contains(id))
+            return;
+        // They would rewrite the grid being filled or move the store pointer under it.
+        if (!target.downloadIdle() && waitsForDownloadEnd(id))
             return;
         target.trimMessageList();
         if (const platform::ToolCommands::Handler* command = commands.find(id))

@@ -47,6 +47,10 @@ enum class ToolUnit {
 // here (ID_DLXDivisions, ID_DLYDivisions) or is the model family's own.
 std::optional<ToolUnit> toolUnit(const QString& id);
 
+// The tools that do nothing while a download runs: ID_Load, ID_Clear, the storage tools
+// and the filter tools.
+bool waitsForDownloadEnd(const QString& id);
+
 // The tools whose failure ends a download the 5120 handler leaves running otherwise.
 bool isDownloadCommand(const QString& id);
 

@@ -48,7 +48,7 @@ TEST_F(ConnectCommandTest, ANewConnectionEditedToTheDeviceConnects) {
     EXPECT_EQ(w->SaxComm2()->RThreshold(), 1);
     EXPECT_EQ(w->SaxComm2()->DialTimeOut(), 60000);
     EXPECT_TRUE(w->Caption().startsWith("New Connection 5125"));
-    EXPECT_EQ(instrument.sim.requests().value(0).command, "AKID");
+    EXPECT_EQ(instrument.sim.requests().value(0).command, "AREG"); // the firmware register
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
@@ -324,7 +324,7 @@ TEST_F(ConnectCommandTest, AModemEntryShowsTheModemStatus) {
 TEST_F(ConnectCommandTest, AWindowClosedWhileItIdentifiesIsNotShown) {
     aksim::Scenario scenario = instrumentScenario("5125");
     aksim::Fault slow;
-    slow.command = "AKID";
+    slow.command = "AREG";
     slow.delayMs = 1500;
     scenario.faults.append(slow);
     SimulatedInstrument a(scenario);

@@ -13,6 +13,7 @@
 #include "platform/messagebox.h"
 #include "platform/toolbar/toolbarhost.h"
 #include "platform/waiter.h"
+#include "support/identifiable.h"
 #include "support/simdevice.h"
 #include "windows/framework/instrumentwindow.h"
 
@@ -54,12 +55,14 @@ inline bool waitUntil(const std::function<bool()>& done, int maxMs) {
     return done();
 }
 
-// An instrument on a pseudo-terminal: the model answers AKID at station 4, channel "K0".
+// An instrument on a pseudo-terminal at station 4, channel "K0": the model answers AKID and
+// its firmware and serial registers, and the program folder holds its PRC file.
 inline aksim::Scenario instrumentScenario(const QString& model) {
     aksim::Scenario s;
     s.model = model;
     s.baud = 0;
     s.texts[QStringLiteral("akid")] = model.toLatin1() + " 2.001";
+    makeIdentifiable(s);
     return s;
 }
 

@@ -11,6 +11,7 @@
 #include "connections/scheduler/schedulefixture.h"
 #include "platform/line/serialline.h"
 #include "protocol/vqsondex.h"
+#include "support/identifiable.h"
 #include "support/simdevice.h"
 #include "windows/framework/instrumentwindow.h"
 
@@ -102,6 +103,7 @@ protected:
         scenario.model = "5125";
         scenario.baud = 0;
         scenario.texts["akid"] = "5125 2.001";
+        makeIdentifiable(scenario);
         auto sim = std::make_unique<aksim::Simulator>(scenario);
         QString error;
         EXPECT_TRUE(sim->start(&error)) << error.toStdString();

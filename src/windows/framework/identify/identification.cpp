@@ -95,15 +95,6 @@ MismatchReport mismatchReport(const WindowProfile& profile, bool unattended, boo
     return report;
 }
 
-QString fileNameSafeText(const QString& text) {
-    QString safe = text;
-    safe.replace(QStringLiteral(".."), QStringLiteral("_"));
-    for (QChar& c : safe)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == u'/' || c == u'\\' || c == u'*' || c == u'?')
-            c = u'_';
-    return safe;
-}
-
 QString serialFromRegister(const QString& reply, const QString& value, const QString& fallback) {
     // A time-out leaves the previous register's value in the control: never a serial.
     if (reply != kOk)
@@ -113,7 +104,7 @@ QString serialFromRegister(const QString& reply, const QString& value, const QSt
         return fallback;
     if (isWholeNumber(text))
         return platform::formatNumber(platform::leadingNumber(text), QStringLiteral("00000"));
-    return fileNameSafeText(text);
+    return sanitisedSerial(text);
 }
 
 IdentifyOutcome identifyDefault(InstrumentLink& link, const WindowProfile& profile, const QStringList& found,

@@ -59,13 +59,9 @@ MismatchReport mismatchReport(const WindowProfile& profile, bool unattended, boo
                               const QString& name, const QString& model);
 
 // The serial text of a register read: only after an "OK" reply, a whole number formatted
-// "00000", any other non-empty text with what could lead out of a folder or widen a file
-// search replaced by "_"; otherwise `fallback` (the starting serial).
+// "00000", any other non-empty text made safe for a file name (sanitisedSerial); otherwise
+// `fallback` (the starting serial).
 QString serialFromRegister(const QString& reply, const QString& value, const QString& fallback);
-
-// A serial text made safe for a file name: path separators, "..", wildcards and control
-// characters become "_".
-QString fileNameSafeText(const QString& text);
 
 struct IdentifyOutcome {
     enum class Result { Identified, NoValidPrc, NoContact };

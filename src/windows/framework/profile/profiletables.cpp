@@ -577,6 +577,7 @@ QList<ModelRow> modelRows() {
     IdentityConstants s5110Identity = identity({"\\VQ5110"}, "?.???", true, true, -1, -1, "");
     s5110Identity.initialCaption = false;
     s5110Identity.prcFilenameStatus = false;
+    s5110Identity.connectionCommandNeedsLine = true;
 
     DownloadPolicy s5110Download = kindDownload({{QStringLiteral("Time Out"), kPortTimedOut}});
     s5110Download.skipsRecordsWithoutSeparator = true;

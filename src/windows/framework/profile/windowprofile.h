@@ -184,15 +184,16 @@ enum class FailureHandler {
 };
 
 struct IdentityConstants {
-    QStringList prcSearchTexts;     // "\VQ3310"; two where the configuration picks one
-    QString prcPattern;             // "?.???"
-    bool prcListedOnly = false;     // the search only proves a file exists; no choice by version
-    bool ownIdentification = false; // the family replaces the default identification
-    int firmwareRegister = -1;      // -1: none
-    int serialRegister = -1;        // -1: none
-    QString mismatchFlag;           // "FirmwareVersionMismatch_3310"; empty: none
-    bool initialCaption = true;     // Display shows the caption with the starting version first
-    bool prcFilenameStatus = true;  // Display shows "PRC Filename" in the status bar first
+    QStringList prcSearchTexts;              // "\VQ3310"; two where the configuration picks one
+    QString prcPattern;                      // "?.???"
+    bool prcListedOnly = false;              // the search only proves a file exists; no choice by version
+    bool ownIdentification = false;          // the family replaces the default identification
+    int firmwareRegister = -1;               // -1: none
+    int serialRegister = -1;                 // -1: none
+    QString mismatchFlag;                    // "FirmwareVersionMismatch_3310"; empty: none
+    bool initialCaption = true;              // Display shows the caption with the starting version first
+    bool prcFilenameStatus = true;           // Display shows "PRC Filename" in the status bar first
+    bool connectionCommandNeedsLine = false; // a window opened without a line sends no connection command
     // The download-log line of an unattended window that got no answer.
     QString noContactLogText = QStringLiteral("Unable to Communicate with Instrument");
     // What follows name and model in the caption when no PRC matches the firmware.

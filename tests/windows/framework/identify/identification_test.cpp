@@ -129,7 +129,7 @@ TEST(SerialText, FormsAndUnsafeCharacters) {
     EXPECT_EQ(serialFromRegister("OK", "1.5", "0000"), "1.5");
     EXPECT_EQ(serialFromRegister("OK", QString("a\\b") + QChar(9) + "c", "0000"), "a_b_c");
     EXPECT_EQ(serialFromRegister("Error", "17", "00000"), "00000");
-    EXPECT_EQ(fileNameSafeText("...."), "__");
+    EXPECT_EQ(serialFromRegister("OK", "....", "0000"), "__");
 }
 
 TEST(DisplayTexts, Captions) {

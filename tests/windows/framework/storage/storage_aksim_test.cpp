@@ -6,6 +6,7 @@
 #include "windows/framework/gate/requestgate.h"
 #include "windows/framework/identify/identification.h"
 #include "windows/framework/instrumentlink.h"
+#include "windows/framework/simrequests.h"
 #include "windows/framework/storage/storageplan.h"
 #include "windows/framework/windowprofilefixture.h"
 
@@ -22,42 +23,23 @@ namespace {
 class StorageOnTheWire : public ::testing::Test {
 protected:
     void start(const QString& model) {
-        aksim::Scenario scenario;
-        QString error;
-        ASSERT_TRUE(aksim::loadScenario(
-            QStringLiteral(TALVEX_SOURCE_DIR "/tools/aksim/scenarios/") + model + ".json", &scenario, &error))
-            << error.toStdString();
-        scenario.baud = 0;
-        sim = std::make_unique<aksim::Simulator>(std::move(scenario));
-        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
-        line = sondex::testing::openLine(sim->slaveDevice());
-        ASSERT_TRUE(line->PortOpen());
-        control.reset(sondex::VQSondex::create({}));
-        control->CommControl(line.get());
+        const QString error = wire.start(model);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        sim = wire.sim.get();
+        control = wire.control.get();
         link = std::make_unique<SondexLink>(*control);
     }
     void TearDown() override {
         link.reset();
-        control.reset();
-        line.reset();
-        sim.reset();
+        wire.stop();
     }
 
     // The requests the simulator received: command word and arguments, as the plans write them.
-    QStringList received() const {
-        QStringList texts;
-        for (const aksim::LoggedRequest& request : sim->requests()) {
-            // STX, station, command word, blank, two channel characters, arguments, ETX.
-            const QString arguments =
-                QString::fromLatin1(request.bytes.mid(9, request.bytes.size() - 10)).trimmed();
-            texts << (arguments.isEmpty() ? request.command : request.command + u' ' + arguments);
-        }
-        return texts;
-    }
+    QStringList received() const { return talvex::testing::receivedRequests(*sim); }
 
-    std::unique_ptr<aksim::Simulator> sim;
-    std::unique_ptr<talvex::platform::SerialLine> line;
-    std::unique_ptr<sondex::VQSondex> control;
+    talvex::testing::ControlOnSimulator wire;
+    aksim::Simulator* sim = nullptr;
+    sondex::VQSondex* control = nullptr;
     std::unique_ptr<SondexLink> link;
 };
 

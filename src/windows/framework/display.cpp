@@ -1,0 +1,209 @@
+#include "windows/framework/display.h"
+
+#include "app/models/modelprofile.h"
+#include "app/prcfile.h"
+#include "app/prcreader.h"
+#include "app/startupstate.h"
+#include "platform/graph/plotgraph.h"
+#include "platform/grid/checklist.h"
+#include "platform/grid/recordgrid.h"
+#include "platform/messagebox.h"
+#include "platform/skiponerror.h"
+#include "windows/framework/instrumentwindow.h"
+#include "windows/framework/profile/windowprofile.h"
+
+#include <QComboBox>
+#include <QStatusBar>
+
+namespace talvex::windows {
+
+namespace {
+
+// The profile of a window of no model: the texts every window shares.
+const WindowProfile& profileOrDefault(const InstrumentWindow& window) {
+    static const WindowProfile none;
+    return window.profile() ? *window.profile() : none;
+}
+
+QString connectionName(const InstrumentWindow& window) {
+    return window.ConnectionItem ? window.ConnectionItem->text() : QString();
+}
+
+QString connectionModel(const InstrumentWindow& window) {
+    return window.ConnectionItem ? window.ConnectionItem->subItem(ModelSubItem) : window.model();
+}
+
+void setWindowStatus(InstrumentWindow& window, const QString& text) {
+    if (QStatusBar* status = window.controls().StatusBar1)
+        status->showMessage(text);
+}
+
+void tellOperator(InstrumentWindow& window, const QString& boxText, const QString& logLine) {
+    if (!boxText.isEmpty())
+        platform::messageBox(boxText, platform::MsgButtons::OK, platform::MsgIcon::None,
+                             QStringLiteral("TALVEX"), &window);
+    if (!logLine.isEmpty())
+        window.AddErrorToDownloadLog(logLine);
+}
+
+// The identification reply as the contact test, for a window built without a model's
+// profile: it has no PRC files to choose from.
+bool identifyBareWindow(InstrumentWindow& window) {
+    InstrumentLink& link = window.link();
+    if (link.AKID() != QLatin1String("OK"))
+        return false;
+    window.setCaption(window.connectionCaption() + QStringLiteral("  Version ") + link.SoftwareVersion());
+    mainWindowLink().setStatusText(QStringLiteral("Connected"));
+    return true;
+}
+
+void reportMismatch(InstrumentWindow& window) {
+    const WindowProfile& profile = profileOrDefault(window);
+    MainWindowLink& main = mainWindowLink();
+    const bool unattended = main.ScheduledDownload();
+    // The main window's flag is neither read nor set unattended.
+    const bool flagShown = !unattended && main.firmwareVersionMismatch(profile.model) == -1;
+    const MismatchReport report =
+        mismatchReport(profile, unattended, flagShown, connectionName(window), connectionModel(window));
+    if (report.setFlag)
+        main.setFirmwareVersionMismatch(profile.model, -1);
+    tellOperator(window, report.messageBox, report.logLine);
+    if (!report.caption.isEmpty())
+        window.setCaption(report.caption);
+    if (!report.mainStatus.isEmpty())
+        main.setStatusText(report.mainStatus);
+}
+
+} // namespace
+
+void startDisplay(InstrumentWindow& window) {
+    if (!window.profile())
+        return;
+    const WindowProfile& profile = *window.profile();
+    window.state().PrcVersion = initialPrcVersion(profile);
+    window.state().InstrumentSerial = initialSerial(profile);
+    if (const std::optional<QString> caption = initialCaption(profile, connectionName(window)))
+        window.setCaption(initialCaption(connectionName(window), connectionModel(window),
+                                         window.state().PrcVersion, window.state().InstrumentSerial));
+    if (const std::optional<QString> status = initialStatus(profile))
+        setWindowStatus(window, *status);
+}
+
+bool sendsConnectionCommand(const InstrumentWindow& window) {
+    return !(window.DisplayOnly && window.profile() && window.profile()->identity.connectionCommandNeedsLine);
+}
+
+bool identifyByDefault(InstrumentWindow& window) {
+    if (!window.profile() || !window.traits().profile)
+        return identifyBareWindow(window);
+    const WindowProfile& profile = *window.profile();
+    const app::PrcModel& prc = window.traits().profile->prc;
+    const QString prefix = prc.prefix.toString();
+
+    // The names found stand in List1, in the order the folder lists them, until the reader
+    // replaces them with the register names.
+    const QStringList found = listPrcFiles(prefix + profile.identity.prcPattern);
+    if (platform::CheckList* list = window.List1()) {
+        list->Clear();
+        for (const QString& name : found)
+            list->AddItem(name);
+    }
+
+    const IdentifyOutcome outcome =
+        identifyDefault(window.link(), profile, found, prefix, [&](const IdentifyOutcome& chosen) {
+            window.state().FirmwareVersion = chosen.firmwareVersion;
+            if (chosen.choice.outcome == PrcChoice::Outcome::Mismatch)
+                reportMismatch(window);
+            setWindowStatus(window, chosen.windowStatus);
+        });
+    switch (outcome.result) {
+    case IdentifyOutcome::Result::NoValidPrc:
+        failDisplay(window, DisplayFailure::NoValidPrc);
+        return false;
+    case IdentifyOutcome::Result::NoContact:
+        failDisplay(window, DisplayFailure::NoContact);
+        return false;
+    case IdentifyOutcome::Result::Identified:
+        break;
+    }
+    // The version chosen here is the one this window's reader loads, whatever another
+    // window chooses meanwhile.
+    WindowState& state = window.state();
+    state.InstrumentSerial = outcome.instrumentSerial;
+    state.PrcVersion = outcome.prcVersion;
+    state.FirmwareVersion = outcome.firmwareVersion;
+    window.setCaption(identifiedCaption(connectionName(window), connectionModel(window),
+                                        state.FirmwareVersion, state.InstrumentSerial));
+    mainWindowLink().setStatusText(QStringLiteral("Connected"));
+    return true;
+}
+
+void failDisplay(InstrumentWindow& window, DisplayFailure failure) {
+    const FailureReport report =
+        failureReport(profileOrDefault(window), failure, mainWindowLink().ScheduledDownload(),
+                      connectionName(window), connectionModel(window));
+    tellOperator(window, report.messageBox, report.logLine);
+    window.setCaption(report.caption);
+    mainWindowLink().setStatusText(report.mainStatus);
+    if (platform::CheckList* list = window.List1())
+        list->Clear();
+    window.DisplayFailed = true;
+}
+
+void prepareRegisterViews(InstrumentWindow& window) {
+    const WindowProfile* profile = window.profile();
+    const app::ModelProfile* model = window.traits().profile;
+    platform::CheckList* list = window.List1();
+    platform::RecordGrid* grid = window.Grid1();
+    if (!profile || !model || !list || !grid)
+        return;
+    const WindowControls& c = window.controls();
+    WindowState& state = window.state();
+
+    platform::skipOnError(lcWindows(), "PRC reader", [&] {
+        app::CheckListRegisters registers(*list);
+        app::RecordGridRegisters registerGrid(*grid);
+        app::PrcHeaderTable headers(state.PrcHeaders.kinds() > 0 ? state.PrcHeaders.kinds() : 3);
+        // Readers given a path get the chosen file's, built from the version in its form only.
+        const QString versionOrPath = model->prc.readsByPath
+                                          ? app::prcFilePath(model->prc.prefix.toString(), state.PrcVersion,
+                                                             model->prc.anyLengthBeforePoint)
+                                          : state.PrcVersion;
+        const app::PrcResult result =
+            app::ReadModelPrcFile(*model, registers, registerGrid, versionOrPath, headers);
+        if (!result)
+            qCWarning(lcWindows) << "PRC file:" << result.error;
+        for (int kind = 0; kind < headers.kinds(); ++kind)
+            for (int column = 0; column < app::PrcHeaderTable::kColumns; ++column)
+                state.PrcHeaders.set(kind, column, headers.at(kind, column));
+    });
+
+    // The register list follows the grid: one name per register row, the row hidden until
+    // its register is ticked.
+    list->Clear();
+    for (int row = 1; row < grid->Rows(); ++row) {
+        list->AddItem(grid->TextMatrix(row, 1));
+        grid->setRowHeight(row, 0);
+    }
+
+    for (platform::PlotGraph* graph : {c.CWGraph1, c.CWGraph2})
+        if (graph)
+            graph->setColorTable(app::PlotColors);
+    if (c.CWGraph1) {
+        for (int i = 0; i < list->ListCount(); ++i) {
+            platform::Plot* plot = c.CWGraph1->addPlot();
+            plot->setColor(app::PlotColors[size_t(i % 14)]);
+            plot->setVisible(false);
+            if (c.List4)
+                c.List4->AddItem(list->List(i));
+        }
+    }
+
+    if (c.Combo1 && c.Combo1->count() > 0)
+        c.Combo1->setCurrentIndex(0);
+    for (platform::RecordGrid* recordGrid : c.G1)
+        if (recordGrid)
+            recordGrid->setRows(1);
+}
+
+} // namespace talvex::windows

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "windows/framework/identify/identification.h"
+
+// Display's steps that act on the window, built on the pure identification functions: the
+// starting caption and status, the default identification with its PRC search, choice and
+// mismatch report, the failures, and the views that depend on the register list.
+namespace talvex::windows {
+
+class InstrumentWindow;
+
+// The starting version and serial of the window state, the first caption and "PRC
+// Filename", as far as the window's profile shows them.
+void startDisplay(InstrumentWindow& window);
+
+// Whether Display sends the connection command: a window whose profile asks for a line
+// sends none when it was opened without one.
+bool sendsConnectionCommand(const InstrumentWindow& window);
+
+// The default identification: the PRC search into List1, the contact test, the PRC choice
+// (with the mismatch report), the serial read, the identified caption and "Connected".
+// A failure is reported (F1 or F2) and leaves DisplayFailed set. True when identified.
+bool identifyByDefault(InstrumentWindow& window);
+
+// A failed Display: the message box (unattended: the download-log line), then caption and
+// the main window's status; List1 emptied and DisplayFailed set.
+void failDisplay(InstrumentWindow& window, DisplayFailure failure);
+
+// After the identification: the model's PRC reader over List1, Grid1 and PrcHeaders with
+// the version the window chose, the register list rebuilt from Grid1 with its rows hidden,
+// the legends' swatches, one hidden real-time plot per register, the filter editor's first
+// entry and the record grids emptied down to their names row.
+void prepareRegisterViews(InstrumentWindow& window);
+
+} // namespace talvex::windows

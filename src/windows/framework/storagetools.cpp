@@ -1,0 +1,110 @@
+#include "windows/framework/storagetools.h"
+
+#include "platform/grid/recordgrid.h"
+#include "platform/toolbar/toolbarhost.h"
+#include "windows/framework/gate/requestgate.h"
+#include "windows/framework/instrumentwindow.h"
+#include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/storage/kindtools.h"
+#include "windows/framework/storage/storageplan.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTabWidget>
+
+namespace talvex::windows {
+
+namespace {
+
+const QString kStepTool = QStringLiteral("ID_Step");
+
+QStringList downTools(const platform::ToolBarHost& host) {
+    QStringList down;
+    for (const platform::Tool* tool : host.allTools())
+        if (tool->state() == 1)
+            down << tool->id();
+    return down;
+}
+
+void kindClicked(InstrumentWindow& window, platform::Tool& tool) {
+    // A tool released here arrives up and releases nothing in turn.
+    for (const QString& id : kindToolReleases(*window.profile(), tool.id(), tool.state() == 1))
+        if (platform::Tool* released = window.ATB1()->tool(id))
+            released->setState(0);
+}
+
+void storageTool(InstrumentWindow& window, platform::Tool& tool) {
+    const std::optional<StorageTool> which = storageToolOf(tool.id());
+    if (!which)
+        return;
+    platform::ToolBarHost& host = *window.ATB1();
+    const platform::Tool* step = host.tool(kStepTool);
+    // The step amount and the chosen kinds as they are at the click.
+    const StoragePlan plan = storageToolPlan(*window.profile(), *which,
+                                             step ? step->text() : QStringLiteral("1"), downTools(host));
+    if (plan.isEmpty())
+        return;
+    QPointer<InstrumentWindow> alive(&window);
+    window.gate().runWhenFree(tool.id(), [alive, plan] {
+        if (!alive || !alive->DownloadIdle)
+            return;
+        InstrumentWindow::Busy busy(*alive);
+        const QMap<int, QString> lines = runStoragePlan(alive->link(), plan, [&] { alive->repaint(); });
+        if (alive)
+            showStorageLines(*alive, lines);
+    });
+}
+
+platform::RecordGrid* shownGrid(InstrumentWindow& window, bool (*inRange)(const WindowProfile&, int)) {
+    const int subTab = window.SSTab2() ? window.SSTab2()->currentIndex() : -1;
+    if (!inRange(*window.profile(), subTab))
+        return nullptr;
+    return window.G1(subTab);
+}
+
+void gridTool(InstrumentWindow& window, platform::Tool& tool) {
+    if (tool.id() == QLatin1String("ID_Clear")) {
+        if (platform::RecordGrid* grid = shownGrid(window, clearsSubTab)) {
+            grid->Clear();
+            grid->setRows(1);
+        }
+        return;
+    }
+    if (tool.id() == QLatin1String("ID_Copy")) {
+        platform::RecordGrid* grid = shownGrid(window, copiesSubTab);
+        if (!grid)
+            return;
+        const GridSelection selection{grid->Row(), grid->Col(), grid->RowSel(), grid->ColSel()};
+        const QString text =
+            copyText(selection, [grid](int row, int col) { return grid->TextMatrix(row, col); });
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(text);
+    }
+}
+
+} // namespace
+
+void showStorageLines(InstrumentWindow& window, const QMap<int, QString>& lines) {
+    const QList<QLabel*>& recData = window.controls().RecData;
+    for (auto it = lines.begin(); it != lines.end(); ++it)
+        if (QLabel* line = recData.value(it.key()))
+            line->setText(it.value());
+}
+
+void fillStorageToolUnits(InstrumentWindow& window) {
+    if (!window.profile())
+        return;
+    ToolUnits& units = window.toolUnits();
+    InstrumentWindow* w = &window;
+    units.fill(ToolUnit::KindSelection, [w](platform::Tool& tool) { kindClicked(*w, tool); });
+    units.fill(ToolUnit::StoragePointer, [w](platform::Tool& tool) { storageTool(*w, tool); });
+    units.fill(ToolUnit::GridTools, [w](platform::Tool& tool) { gridTool(*w, tool); });
+    for (platform::RecordGrid* grid : window.controls().G1)
+        if (grid)
+            QObject::connect(grid, &platform::RecordGrid::MouseUp, grid, &platform::RecordGrid::Refresh);
+}
+
+} // namespace talvex::windows

@@ -1,0 +1,29 @@
+#pragma once
+
+// The tab handlers wired to the window's tab controls: a main-tab change shows the tool
+// bars and runs the timers of the tab (ShowMainTab), a sub-tab change those of the sub-tab
+// and reads the storage pointers on the Storage Pointers sub-tab (ShowDownloadTab), and a
+// click on the main tab already on show applies it again where the profile says so
+// (ReapplyMainTab). What each change does comes from framework/tabs as data.
+namespace talvex::windows {
+
+class InstrumentWindow;
+struct TabEffect;
+
+// Connects the handlers and applies the opening tabs' tool bars (no timer, no read).
+void wireTabHandlers(InstrumentWindow& window);
+
+// The handlers themselves, for the window's tab controls and for code that selects a tab.
+void ShowMainTab(InstrumentWindow& window);
+void ShowDownloadTab(InstrumentWindow& window);
+void ReapplyMainTab(InstrumentWindow& window);
+
+// Reads one record at each storage kind's pointer into its storage line, unless a request
+// or another run of the window is going on (then nothing is sent).
+bool readStoragePointers(InstrumentWindow& window);
+
+// Applies `effect`: the tool bars in order, the timers, the saved graph ranges, ID_Graph,
+// the storage read.
+void applyTabEffect(InstrumentWindow& window, const TabEffect& effect);
+
+} // namespace talvex::windows
