@@ -3,7 +3,7 @@
 #include "app/models/modelprofile.h"
 #include "app/prcfile.h"
 #include "app/prcreader.h"
-#include "app/startupstate.h"
+#include "app/programstate.h"
 #include "platform/graph/plotgraph.h"
 #include "platform/grid/checklist.h"
 #include "platform/grid/recordgrid.h"

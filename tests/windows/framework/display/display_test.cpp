@@ -4,7 +4,7 @@
 #include "displayfixture.h"
 
 #include "app/connectionsettings.h"
-#include "app/startupstate.h"
+#include "app/programstate.h"
 #include "platform/clock.h"
 #include "platform/graph/plotgraph.h"
 #include "platform/grid/checklist.h"

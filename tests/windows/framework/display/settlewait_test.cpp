@@ -3,6 +3,7 @@
 #include "displayfixture.h"
 
 #include "app/connectionsettings.h"
+#include "app/programstate.h"
 
 #include <sys/resource.h>
 
