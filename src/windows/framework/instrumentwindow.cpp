@@ -10,8 +10,10 @@
 #include "platform/toolbar/toolbarhost.h"
 #include "platform/waiter.h"
 #include "protocol/vqsondex.h"
+#include "windows/framework/graphtabs.h"
 #include "windows/framework/modelhooks.h"
 #include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/registertab.h"
 #include "windows/framework/tabpages.h"
 
 #include <QCloseEvent>
@@ -92,6 +94,7 @@ InstrumentWindow::InstrumentWindow(const WindowTraits& traits, const sondex::Pro
     m_sondex = sondex::VQSondex::create(storedProperties, this);
     m_sondex->setObjectName(QStringLiteral("VQSondex1"));
     m_link = std::make_unique<SondexLink>(*m_sondex);
+    m_gate = std::make_unique<RequestGate>(*m_link);
     m_hooks = std::make_shared<ModelHooks>();
     if (m_traits.layout)
         buildFromProfile(*m_traits.layout);
@@ -105,6 +108,8 @@ void InstrumentWindow::buildFromProfile(const WindowProfile& profile) {
     m_state = initialWindowState(profile);
     m_policy = dispatchPolicy(profile);
     fillDispatchTable(m_toolCommands, profile, m_units, [this](platform::Tool& tool) { familyTool(tool); });
+    wireRegisterTab(*this);
+    new GraphTabs(*this);
     // The key pad's keys and the screen's refresh are the model family's (hooks).
     for (int index = 0; index < m_controls.Command7.size(); ++index) {
         if (QPushButton* key = m_controls.Command7[index])
@@ -138,8 +143,10 @@ void InstrumentWindow::setHooks(std::shared_ptr<ModelHooks> hooks) {
 }
 
 void InstrumentWindow::setInstrumentLink(std::unique_ptr<InstrumentLink> link) {
-    if (link)
-        m_link = std::move(link);
+    if (!link)
+        return;
+    m_gate = std::make_unique<RequestGate>(*link);
+    m_link = std::move(link);
 }
 
 int InstrumentWindow::windowNumber() const {

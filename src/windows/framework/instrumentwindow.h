@@ -2,6 +2,7 @@
 
 #include "platform/toolbar/toolcommands.h"
 #include "windows/framework/drivablewindow.h"
+#include "windows/framework/gate/requestgate.h"
 #include "windows/framework/instrumentlink.h"
 #include "windows/framework/mainwindowlink.h"
 #include "windows/framework/reporting.h"
@@ -125,6 +126,8 @@ public:
     // unless another was put in its place.
     InstrumentLink& link() const { return *m_link; }
     void setInstrumentLink(std::unique_ptr<InstrumentLink> link);
+    // The gate of the window's requests, over link(): one request at a time.
+    RequestGate& requestGate() const { return *m_gate; }
 
     // The connection key while the window is open on a connection; "" before Display and
     // after the close.
@@ -249,6 +252,7 @@ private:
     QVBoxLayout* m_content = nullptr;
     CommonDialog* m_cd1 = nullptr;
     std::unique_ptr<InstrumentLink> m_link;
+    std::unique_ptr<RequestGate> m_gate;
     std::shared_ptr<ModelHooks> m_hooks;
     platform::ToolCommands m_toolCommands;
     QString m_connectionCaption;
