@@ -8,7 +8,11 @@
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/registers/registerview.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
+
+#include <memory>
 
 namespace talvex::windows {
 
@@ -16,20 +20,40 @@ namespace {
 
 void updateRegisters(InstrumentWindow& window) {
     const QPointer<InstrumentWindow> alive(&window);
-    RequestGate& gate = window.requestGate();
+    auto deferred = std::make_shared<bool>(false);
     // The update reads over the line, so it waits for a tick or tool already using it.
-    gate.runWhenFree(QStringLiteral("ID_UpdateRegisters"), [alive] {
-        if (!alive)
-            return;
-        InstrumentWindow::Busy busy(*alive);
-        ID_UpdateRegisters(*alive->Grid1(), *alive->List1(), alive->requestGate().link(),
-                           alive->profile()->graphs.registerPumpPauseMs);
-    });
+    const RequestGate::Outcome outcome =
+        window.requestGate().runWhenFree(QStringLiteral("ID_UpdateRegisters"), [alive, deferred] {
+            if (!alive)
+                return;
+            InstrumentWindow::Busy busy(*alive);
+            const auto update = [&] {
+                ID_UpdateRegisters(*alive->Grid1(), *alive->List1(), alive->requestGate().link(),
+                                   alive->profile()->graphs.registerPumpPauseMs);
+            };
+            if (!*deferred)
+                return update(); // a failure goes to the tool's failure handler
+            // Run later from the gate, where no tool handler is left to report a failure.
+            try {
+                update();
+            } catch (const std::exception& failure) {
+                alive->PostToMessageList(QString::fromUtf8(failure.what()) + QLatin1Char(' '));
+            }
+        });
+    *deferred = outcome == RequestGate::Outcome::Deferred;
+}
+
+// Where the common dialog opens: the file it holds from its last use, in the folder it was
+// last pointed at when that file names none.
+QString dialogStart(const CommonDialog& CD1) {
+    if (CD1.InitDir.isEmpty() || QFileInfo(CD1.FileName).isAbsolute())
+        return CD1.FileName;
+    return CD1.FileName.isEmpty() ? CD1.InitDir : QDir(CD1.InitDir).filePath(CD1.FileName);
 }
 
 void saveRegisters(InstrumentWindow& window) {
-    const RegisterSaveResult result =
-        ID_RSave(&window, *window.Grid1(), RegisterReport::forModel(window.model()), window.CD1()->FileName);
+    const RegisterSaveResult result = ID_RSave(
+        &window, *window.Grid1(), RegisterReport::forModel(window.model()), dialogStart(*window.CD1()));
     switch (result.outcome) {
     case RegisterSaveResult::Cancelled:
         throw DialogCancelled();

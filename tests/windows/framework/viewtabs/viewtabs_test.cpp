@@ -100,14 +100,17 @@ TEST(RegisterTabOfTheWindow, TicksUpdateAndReportInEachLayout) {
         platform::DialogSeam::Override useDialogs{dialogs};
         const QString file = dir.filePath(QStringLiteral("registers.txt"));
         dialogs.saveAnswers = {file};
+        w.window->setSaveFolder(dir.path());
         w.press("ID_RSave");
         EXPECT_EQ(readAll(file), report);
         EXPECT_EQ(w.window->CD1()->FileName, file);
+        EXPECT_EQ(dialogs.startedIn, QStringList{dir.path()}); // the folder set before
 
         // Cancel touches nothing and says nothing.
         QFile::remove(file);
         w.press("ID_RSave");
         EXPECT_FALSE(QFile::exists(file));
+        EXPECT_EQ(dialogs.startedIn.value(1), file); // the file chosen last
         EXPECT_TRUE(w.window->messageList().isEmpty()) << w.window->messageList().join('|').toStdString();
 
         // Select all shows every row and leaves the ticks; a click hides the unticked again.
