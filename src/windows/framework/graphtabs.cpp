@@ -50,7 +50,9 @@ GraphTabs::GraphTabs(InstrumentWindow& window) : QObject(&window), m_window(wind
 GraphTabs::~GraphTabs() = default;
 
 bool GraphTabs::pollAllowed() const {
-    return !m_window.DisplayFailed;
+    if (m_window.DisplayFailed)
+        return false;
+    return !(m_window.DisplayOnly && m_window.profile()->graphs.realTimeNeedsLine);
 }
 
 bool GraphTabs::RealTimePoll() {

@@ -189,6 +189,21 @@ TEST(RealTimeTabOfTheWindow, TicksReadInTurnThroughTheGateAndUntickingClearsThen
     EXPECT_FALSE(tabs.RealTimePoll());
 }
 
+TEST(RealTimeTabOfTheWindow, OnlyThe5110ReadsNothingWhenOpenedWithoutALine) {
+    for (const char* model : {"5110", "3350", "6610"}) {
+        SCOPED_TRACE(model);
+        Window w(model);
+        talvex::testing::giveRegisters(*w.window, kRegisters);
+        w.tickRegister(*w.c->List4, 0, true);
+        w.window->DisplayOnly = true;
+        const bool reads = std::string_view(model) != "5110";
+        if (reads)
+            w.link->then(w.areg(1, QStringLiteral("1")));
+        EXPECT_EQ(talvex::testing::graphTabs(*w.window).RealTimePoll(), reads);
+        EXPECT_EQ(w.link->requests.size(), reads ? 1 : 0);
+    }
+}
+
 namespace {
 
 // A 5125 window with three records on its first kind's sub-tab: date, time, then "Mass" and
