@@ -11,8 +11,10 @@
 #include "protocol/vqsondex.h"
 #include "windows/framework/display.h"
 #include "windows/framework/gate/requestgate.h"
+#include "windows/framework/graphtabs.h"
 #include "windows/framework/modelhooks.h"
 #include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/registertab.h"
 #include "windows/framework/storagetools.h"
 #include "windows/framework/tabhandling.h"
 #include "windows/framework/tabpages.h"
@@ -109,6 +111,8 @@ void InstrumentWindow::buildFromProfile(const WindowProfile& profile) {
     m_state = initialWindowState(profile);
     m_policy = dispatchPolicy(profile);
     fillDispatchTable(m_toolCommands, profile, m_units, [this](platform::Tool& tool) { familyTool(tool); });
+    wireRegisterTab(*this);
+    new GraphTabs(*this);
     // The key pad's keys and the screen's refresh are the model family's (hooks).
     for (int index = 0; index < m_controls.Command7.size(); ++index) {
         if (QPushButton* key = m_controls.Command7[index])

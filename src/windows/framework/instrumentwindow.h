@@ -2,6 +2,7 @@
 
 #include "platform/toolbar/toolcommands.h"
 #include "windows/framework/drivablewindow.h"
+#include "windows/framework/gate/requestgate.h"
 #include "windows/framework/instrumentlink.h"
 #include "windows/framework/mainwindowlink.h"
 #include "windows/framework/reporting.h"

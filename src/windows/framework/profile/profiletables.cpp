@@ -619,6 +619,7 @@ QList<ModelRow> modelRows() {
     };
     s5110.fieldCountHeadings = {.firstTable = 10, .secondTableByKind = {13, 11}};
     s5110.olderDataFiles = OlderDataFiles::ReloadCurrentVersion;
+    s5110.graphs.realTimeNeedsLine = true;
     s5110.kindEnd.completionLine = QStringLiteral("Download Completed ");
     s5110.kindEnd.abortPosted = QStringLiteral("Download Aborted By User ");
 

@@ -278,6 +278,8 @@ struct GraphPolicies {
     int graphKindBound = 2;       // ID_Graph plots kinds 0 .. this sub-tab only
     bool realTimeYFormat = false; // the range event gives the real-time Y axis ".######"
     int registerPumpPauseMs = 0;  // sleep after each event pass of ID_UpdateRegisters
+    // A window opened without a line reads no register for the real-time graph.
+    bool realTimeNeedsLine = false;
 };
 
 // ---------------------------------------------------------------------------------------

@@ -9,9 +9,9 @@
 #include "platform/grid/checklist.h"
 #include "protocol/protocoltest.h"
 #include "protocol/vqsondex.h"
+#include "windows/framework/graphs/registersread.h"
 #include "windows/framework/instrumentlink.h"
 
-#include <QRegularExpression>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -19,31 +19,11 @@
 using namespace talvex;
 using namespace talvex::windows;
 
-namespace {
-
-// The register numbers of the AREG requests the simulator received, in order.
-QList<int> registersRead(const aksim::Simulator& sim) {
-    static const QRegularExpression argument(QStringLiteral("AREG .. *(\\d+)\\x03$"));
-    QList<int> read;
-    for (const aksim::LoggedRequest& request : sim.requests()) {
-        EXPECT_EQ(request.command, "AREG");
-        const QRegularExpressionMatch m = argument.match(QString::fromLatin1(request.bytes));
-        EXPECT_TRUE(m.hasMatch()) << request.bytes.toStdString();
-        read << m.captured(1).toInt();
-    }
-    return read;
-}
-
-} // namespace
+using talvex::testing::registersRead;
 
 TEST(RealTimeGraphOnALine, TwoTickedRegistersAreReadInTurnOneRequestPerTick) {
-    aksim::Scenario scenario;
-    scenario.model = "3350";
-    scenario.baud = 0;
-    for (int r = 1; r <= 5; ++r)
-        scenario.registers.insert(
-            r, aksim::Register{QStringLiteral("Register %1").arg(r), QByteArray::number(r * 1.5)});
-    aksim::Simulator sim(scenario);
+    aksim::Simulator sim(talvex::testing::registerScenario(
+        {"Register 1", "Register 2", "Register 3", "Register 4", "Register 5"}));
     QString error;
     ASSERT_TRUE(sim.start(&error)) << error.toStdString();
     const auto line = sondex::testing::openLine(sim.slaveDevice());

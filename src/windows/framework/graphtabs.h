@@ -1,0 +1,49 @@
+#pragma once
+
+#include "windows/framework/graphs/downloadgraph.h"
+#include "windows/framework/graphs/graphviewtools.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace talvex::platform {
+class Tool;
+}
+
+// The window's two graphs: the real-time graph CWGraph1 on main tab 2, read by Timer1, and
+// the download graph CWGraph2 on the graph sub-tab, drawn from the shown kind grid. Fills
+// the DownloadGraph and GraphTools slots of the window's tool units and takes the
+// division combos' events; owned by the window.
+namespace talvex::windows {
+
+class InstrumentWindow;
+
+class GraphTabs : public QObject {
+    Q_OBJECT
+public:
+    // Nothing is wired for a window without the graphs.
+    explicit GraphTabs(InstrumentWindow& window);
+    ~GraphTabs() override;
+
+    // The List4 position where the next tick starts looking; kept until the window closes.
+    int PlotIndex = 0;
+
+    // One tick of Timer1, through the window's request gate: skipped while the gate is busy.
+    // True when it sent a request.
+    bool RealTimePoll();
+
+    GraphViewTools* viewTools() const { return m_viewTools.get(); }
+    DownloadGraph* downloadGraph() const { return m_downloadGraph.get(); }
+
+private:
+    void runDownloadGraphTool(platform::Tool& tool);
+    void runGraphTool(platform::Tool& tool);
+    bool pollAllowed() const;
+
+    InstrumentWindow& m_window;
+    std::unique_ptr<DownloadGraph> m_downloadGraph;
+    std::unique_ptr<GraphViewTools> m_viewTools;
+};
+
+} // namespace talvex::windows
