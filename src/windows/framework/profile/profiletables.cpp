@@ -503,6 +503,7 @@ QList<ModelRow> modelRows() {
     mass3315.kindEnd.reportsEmptyStore = true;
     mass3315.download.readFirst = true;
     mass3315.download.emptyFirstReadEnds = true;
+    mass3315.graphs.registerReport = RegisterReportLayout::TabAfterCell;
 
     ModelRow mass3350 = mass3310;
     mass3350.model = "3350";

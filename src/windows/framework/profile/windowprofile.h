@@ -272,6 +272,14 @@ enum class GraphDateRule {
     TextColumn0,     // column 0's text handed to the graph as it is
 };
 
+// How the register report lays out its cells.
+enum class RegisterReportLayout {
+    // Each cell padded with blanks to the end of its 20-character column.
+    FixedColumns,
+    // Each cell followed by a tab, the last cell too; nothing else added.
+    TabAfterCell,
+};
+
 // What the register view and the graphs do differently per model.
 struct GraphPolicies {
     GraphDateRule dateRule = GraphDateRule::DateTime;
@@ -280,6 +288,7 @@ struct GraphPolicies {
     int registerPumpPauseMs = 0;  // sleep after each event pass of ID_UpdateRegisters
     // A window opened without a line reads no register for the real-time graph.
     bool realTimeNeedsLine = false;
+    RegisterReportLayout registerReport = RegisterReportLayout::FixedColumns;
 };
 
 // ---------------------------------------------------------------------------------------

@@ -5,7 +5,8 @@
 namespace talvex::windows {
 
 RegisterReport RegisterReport::forModel(const QString& model) {
-    return {model == u"3315" ? RegisterReportLayout::TabAfterCell : RegisterReportLayout::FixedColumns};
+    const WindowProfile* profile = windowProfile(model);
+    return {profile ? profile->graphs.registerReport : RegisterReportLayout::FixedColumns};
 }
 
 QString RegisterReport::line(const QStringList& cells) const {

@@ -5,23 +5,18 @@
 #include <QString>
 #include <QStringList>
 
+#include "windows/framework/profile/windowprofile.h"
+
 // The register report that ID_RSave writes: one line per shown row of the register grid,
 // header row first, in Windows-1252 with CR LF line ends.
 namespace talvex::windows {
-
-enum class RegisterReportLayout {
-    // Each cell padded with blanks to the end of its 20-character column.
-    FixedColumns,
-    // Each cell followed by a tab, the last cell too; nothing else added.
-    TabAfterCell,
-};
 
 struct RegisterReport {
     static constexpr int ColumnWidth = 20;
 
     RegisterReportLayout layout = RegisterReportLayout::FixedColumns;
 
-    // The layout of a model's window: only the 3315 writes tabs.
+    // The layout of a model's window, from its profile (fixed columns for a model without one).
     static RegisterReport forModel(const QString& model);
 
     // One line, without its ending. In fixed columns a cell longer than its column is kept
