@@ -10,6 +10,7 @@
 #include "platform/toolbar/toolbarhost.h"
 #include "platform/waiter.h"
 #include "protocol/vqsondex.h"
+#include "windows/framework/downloadtools.h"
 #include "windows/framework/modelhooks.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/tabpages.h"
@@ -105,6 +106,8 @@ void InstrumentWindow::buildFromProfile(const WindowProfile& profile) {
     m_state = initialWindowState(profile);
     m_policy = dispatchPolicy(profile);
     fillDispatchTable(m_toolCommands, profile, m_units, [this](platform::Tool& tool) { familyTool(tool); });
+    installDownloadTools(*this);
+    installDataFileTools(*this);
     // The key pad's keys and the screen's refresh are the model family's (hooks).
     for (int index = 0; index < m_controls.Command7.size(); ++index) {
         if (QPushButton* key = m_controls.Command7[index])
@@ -181,10 +184,12 @@ void InstrumentWindow::runDisplay() {
     // Held here, so that hooks replaced during one of their waits live until they return.
     std::shared_ptr<ModelHooks> hooks = m_hooks;
     bool identified = false;
-    platform::skipOnError(lcWindows(), "identification", [&] { identified = hooks->identifyInstrument(*this); });
+    platform::skipOnError(lcWindows(), "identification",
+                          [&] { identified = hooks->identifyInstrument(*this); });
     if (identified) {
         bool settingsValid = true;
-        platform::skipOnError(lcWindows(), "model settings", [&] { settingsValid = hooks->checkModelSettings(*this); });
+        platform::skipOnError(lcWindows(), "model settings",
+                              [&] { settingsValid = hooks->checkModelSettings(*this); });
         if (!settingsValid) {
             DisplayFailed = true;
             return;
@@ -307,15 +312,7 @@ bool InstrumentWindow::AddErrorToDownloadLog(const QString& text) {
 }
 
 void InstrumentWindow::EndDownload() {
-    DownloadIdle = true;
-    if (platform::Tool* abort = m_atb1->tool(QStringLiteral("ID_Abort")))
-        abort->setEnabled(false);
-    if (platform::Tool* copy = m_atb1->tool(QStringLiteral("ID_Copy")))
-        copy->setEnabled(true);
-    for (QTabWidget* tabs : {m_controls.SSTab1, m_controls.SSTab2}) {
-        if (tabs)
-            tabs->setEnabled(true);
-    }
+    endWindowDownload(*this);
 }
 
 bool InstrumentWindow::CloseInstrumentWindow() {
