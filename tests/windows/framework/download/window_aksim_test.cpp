@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -111,6 +112,7 @@ protected:
         made->setCaption(QStringLiteral("Roof ") + model);
         made->state().InstrumentSerial = kSerial;
         made->state().FirmwareVersion = QStringLiteral("1.04");
+        made->state().PrcVersion = QStringLiteral("1.04");
         // Only the kinds asked for are selected; the download starts on the first sub-tab.
         QStringList kindTools{QStringLiteral("ID_All")};
         for (const RecordKind& kind : made->profile()->kinds)
@@ -178,6 +180,17 @@ TEST_F(WindowDownloadTest, StartSaveLoadAndContinueRoundTripPerFamily) {
          {7, 5, 1011},
          "Download Complete"},
         {"3310", {0}, {"{date},{time},0,0,{seq:16}"}, {1007}, "Download completed"},
+        {"3315", {0}, {"{date},{time},1.5,{i},{seq:4}"}, {1001}, "Download completed"},
+        {"5130",
+         {0, 1, 2},
+         {"{i},C{seq:3},{date},{time}", "{date},{time},{i},1,2", "{date},{time},{i}"},
+         {4, 1020, 6},
+         "Download Completed "},
+        {"5110",
+         {0, 1},
+         {"F{seq:4},{date},{time},{i},1,2,3,4,5", "{date},{time},{i},1,2,3,4,5,6,7"},
+         {1010, 9},
+         "Download Completed "},
     };
     for (const FamilyCase& c : cases) {
         SCOPED_TRACE(c.model);
@@ -193,6 +206,12 @@ TEST_F(WindowDownloadTest, StartSaveLoadAndContinueRoundTripPerFamily) {
 
         press(*window, "ID_Start");
         EXPECT_TRUE(window->DownloadIdle);
+        // The 3315 names its columns by the header line the instrument sends.
+        if (model == QLatin1String("3315")) {
+            EXPECT_EQ(
+                cellsOf(grid(*window, 0)).first(),
+                QStringLiteral("Date,Time,MassConc,TotalMass,MainFlow,AuxFlow,CaseTemp,Status").split(','));
+        }
         QByteArray expectedLog;
         for (int i = 0; i < c.kinds.size(); ++i) {
             ASSERT_EQ(records(*window, c.kinds[i]), rowsOf(stores[i])) << "kind " << c.kinds[i];
@@ -374,6 +393,35 @@ TEST_F(WindowDownloadTest, ARecordOf120FieldsIsDownloadedWhole) {
     EXPECT_EQ(rows[0][119], "");
     EXPECT_EQ(logWithoutTimes(),
               blockBody(window->Caption(), {"Downloaded 2 records", "Download completed"}));
+}
+
+// ID_Abort during the reads ends the run: the kind keeps what arrived and reports the abort,
+// the next kind is not read.
+TEST_F(WindowDownloadTest, AbortDuringTheReadsEndsTheRun) {
+    const QList<QByteArray> filter = aksim::generateRecords({1500, "{date},{time},{i}"});
+    const QList<QByteArray> interval = aksim::generateRecords({40, "{date},{time},{i},1"});
+    open(QStringLiteral("5120FRM"), {filter, interval});
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (grid(*window, 0).Rows() > 200) {
+            watch.stop();
+            window->pressTool(QStringLiteral("ID_Abort"));
+        }
+    });
+    watch.start();
+    press(*window, "ID_Start");
+
+    EXPECT_TRUE(window->DownloadIdle);
+    const QList<QStringList> arrived = records(*window, 0);
+    ASSERT_GT(arrived.size(), 200);
+    ASSERT_LT(arrived.size(), 1500);
+    EXPECT_EQ(arrived, rowsOf(filter.mid(0, arrived.size())));
+    EXPECT_TRUE(window->messageList().first().startsWith("Download Aborted By User"));
+    EXPECT_EQ(logWithoutTimes(),
+              blockBody(window->Caption(), {QStringLiteral("Downloaded %1 records").arg(arrived.size()),
+                                            "Download aborted by user"}));
+    EXPECT_EQ(sim->registerValue(38), "1"); // the interval store was never selected
 }
 
 // Saves never replace a file unattended; an operator's save goes where the dialog says and
