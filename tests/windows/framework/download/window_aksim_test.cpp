@@ -3,6 +3,7 @@
 // instrument served, the download log its blocks, the save folder its files, and a loaded
 // file gives the grid back.
 #include "platform/dialogs.h"
+#include "platform/grid/checklist.h"
 #include "platform/grid/recordgrid.h"
 #include "platform/line/serialline.h"
 #include "platform/programfolder.h"
@@ -482,6 +483,47 @@ TEST_F(WindowDownloadTest, LoadRefusesForeignFilesAndTakesAnEmptySavedGrid) {
     press(*window, "ID_Load");
     EXPECT_EQ(window->SSTab2()->currentIndex(), 1);
     EXPECT_EQ(cellsOf(grid(*window, 1)), (QList<QStringList>{{"Date", "Time", "Flow"}}));
+}
+
+// An older file (no names line) reloads the register list and the column names from the PRC
+// file its line 1 names only when that file is there; its records load either way.
+TEST_F(WindowDownloadTest, OlderFilesReloadTheNamedPrcFileOnlyWhenItExists) {
+    open(QStringLiteral("5120FRM"), {});
+    const QString prc = platform::programFile(QStringLiteral("VQ5120FRM9.876"));
+    {
+        QFile file(prc);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[PRC List]\r\nMass\r\nFlow\r\n[End PRC List]\r\n[Filter Data]\r\nStart\r\nStop\r\nID\r\n"
+                   "[End Filter Data]\r\n[Interval Data]\r\nDate\r\n[End Interval Data]\r\n");
+    }
+    struct OlderCase {
+        const char* lineOne;
+        QString version;   // PrcVersion afterwards
+        QStringList names; // the names row afterwards
+        QStringList registers;
+    };
+    const QList<OlderCase> cases = {
+        {"5120 9.875 F", "1.04", {"", "", ""}, {}}, // no such PRC file: nothing reloaded
+        {"Filter Data", "1.04", {"", "", ""}, {}},  // a title line names no version
+        {"5120 9.876 F", "9.876", {"Start", "Stop", "ID"}, {"Mass", "Flow"}},
+    };
+    for (const OlderCase& c : cases) {
+        SCOPED_TRACE(c.lineOne);
+        const QString path = folder->filePath(QStringLiteral("older.TXT"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(c.lineOne) + "\r\n1,2,3\r\n4,5,6\r\n");
+        file.close();
+        dialogs.openAnswers << path;
+        press(*window, "ID_Load");
+        EXPECT_EQ(cellsOf(grid(*window, 0)), (QList<QStringList>{c.names, {"1", "2", "3"}, {"4", "5", "6"}}));
+        EXPECT_EQ(window->state().PrcVersion, c.version);
+        QStringList registers;
+        for (int i = 0; i < window->List1()->ListCount(); ++i)
+            registers << window->List1()->List(i);
+        EXPECT_EQ(registers, c.registers);
+    }
+    QFile::remove(prc);
 }
 
 } // namespace
