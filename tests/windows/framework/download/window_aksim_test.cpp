@@ -16,8 +16,10 @@
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/windowfactory.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -402,11 +404,21 @@ TEST_F(WindowDownloadTest, AbortDuringTheReadsEndsTheRun) {
     const QList<QByteArray> filter = aksim::generateRecords({1500, "{date},{time},{i}"});
     const QList<QByteArray> interval = aksim::generateRecords({40, "{date},{time},{i},1"});
     open(QStringLiteral("5120FRM"), {filter, interval});
+    struct {
+        bool tabEnabled = true, copyEnabled = true, abortEnabled = false;
+        QString count;
+    } duringRun;
     QTimer watch;
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (grid(*window, 0).Rows() > 200) {
             watch.stop();
+            // Meanwhile the other tabs and ID_Copy are locked, and the progress window counts.
+            duringRun.tabEnabled = window->SSTab1()->isTabEnabled(1);
+            duringRun.copyEnabled = window->ATB1()->tool(QStringLiteral("ID_Copy"))->enabled();
+            duringRun.abortEnabled = window->ATB1()->tool(QStringLiteral("ID_Abort"))->enabled();
+            if (const QLabel* count = window->findChild<QLabel*>(QStringLiteral("lblCount")))
+                duringRun.count = count->text();
             window->pressTool(QStringLiteral("ID_Abort"));
         }
     });
@@ -419,6 +431,14 @@ TEST_F(WindowDownloadTest, AbortDuringTheReadsEndsTheRun) {
     ASSERT_LT(arrived.size(), 1500);
     EXPECT_EQ(arrived, rowsOf(filter.mid(0, arrived.size())));
     EXPECT_TRUE(window->messageList().first().startsWith("Download Aborted By User"));
+    EXPECT_FALSE(duringRun.tabEnabled);
+    EXPECT_FALSE(duringRun.copyEnabled);
+    EXPECT_TRUE(duringRun.abortEnabled);
+    EXPECT_TRUE(duringRun.count.endsWith(" Records downloaded")) << duringRun.count.toStdString();
+    EXPECT_TRUE(window->SSTab1()->isTabEnabled(1));
+    EXPECT_FALSE(window->ATB1()->tool(QStringLiteral("ID_Abort"))->enabled());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("lblCount")), nullptr); // released
     EXPECT_EQ(logWithoutTimes(),
               blockBody(window->Caption(), {QStringLiteral("Downloaded %1 records").arg(arrived.size()),
                                             "Download aborted by user"}));
