@@ -468,6 +468,14 @@ TEST_F(WindowDownloadTest, SavesTakeTheNextNumberAndAnOperatorSaveUsesTheDialog)
     EXPECT_EQ(old.readAll(), "kept");
     EXPECT_TRUE(window->state().LastSaveFolder.isEmpty());
 
+    // Nothing is saved while the download graph is shown.
+    window->selectTab(TabControl::Kinds, window->profile()->layout.graphSubTab);
+    main.scheduled = true;
+    press(*window, "ID_Save");
+    main.scheduled = false;
+    EXPECT_EQ(QDir(folder->path()).entryList(QDir::Files).size(), 5);
+    window->selectTab(TabControl::Kinds, 0);
+
     // The operator: a dialog per kind with the kind's title, proposing the next name.
     QTemporaryDir chosen;
     main.folder.clear();
@@ -486,6 +494,7 @@ TEST_F(WindowDownloadTest, LoadRefusesForeignFilesAndTakesAnEmptySavedGrid) {
     open(QStringLiteral("5125"), {});
     const QString foreign = folder->filePath(QStringLiteral("other.TXT"));
     const QString namesOnly = folder->filePath(QStringLiteral("names.TXT"));
+    const QString inputTagged = folder->filePath(QStringLiteral("input.TXT"));
     const auto write = [](const QString& path, const QByteArray& bytes) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -503,6 +512,16 @@ TEST_F(WindowDownloadTest, LoadRefusesForeignFilesAndTakesAnEmptySavedGrid) {
     press(*window, "ID_Load");
     EXPECT_EQ(window->SSTab2()->currentIndex(), 1);
     EXPECT_EQ(cellsOf(grid(*window, 1)), (QList<QStringList>{{"Date", "Time", "Flow"}}));
+
+    // A 5120 has no grid for its input records: such a file is refused like a foreign one.
+    loaded = makeWindow(QStringLiteral("5120FRM"));
+    const QList<QStringList> filterGrid = cellsOf(*loaded->G1(0));
+    write(inputTagged, "5120FRM 1.300 P D\r\nDate,Time\r\n1,2\r\n");
+    dialogs.openAnswers << inputTagged;
+    press(*loaded, "ID_Load");
+    EXPECT_TRUE(loaded->messageList().first().startsWith("Not a 5120 data file "));
+    EXPECT_EQ(loaded->SSTab2()->currentIndex(), 0);
+    EXPECT_EQ(cellsOf(*loaded->G1(0)), filterGrid);
 }
 
 // An older file (no names line) reloads the register list and the column names from the PRC
