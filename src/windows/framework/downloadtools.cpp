@@ -77,12 +77,12 @@ public:
     explicit WindowProgress(InstrumentWindow& window) : m_window(window) {}
     ~WindowProgress() override { release(); }
     void show() override {
-        if (!m_progress) {
+        if (!m_progress)
             m_progress = new app::frmProgress(&m_window);
-            m_progress->setWindowFlag(Qt::Tool);
-        }
-        if (!m_progress->isVisible())
+        if (!m_progress->isVisible()) {
             m_progress->show();
+            m_progress->activateWindow();
+        }
     }
     void hide() override {
         if (m_progress)
