@@ -116,6 +116,7 @@ protected:
         made->state().InstrumentSerial = kSerial;
         made->state().FirmwareVersion = QStringLiteral("1.04");
         made->state().PrcVersion = QStringLiteral("1.04");
+        made->state().OwnPrcName = QStringLiteral("1.04");
         // Only the kinds asked for are selected; the download starts on the first sub-tab.
         QStringList kindTools{QStringLiteral("ID_All")};
         for (const RecordKind& kind : made->profile()->kinds)
@@ -183,6 +184,11 @@ TEST_F(WindowDownloadTest, StartSaveLoadAndContinueRoundTripPerFamily) {
          {7, 5, 1011},
          "Download Complete"},
         {"3310", {0}, {"{date},{time},0,0,{seq:16}"}, {1007}, "Download completed"},
+        {"6610",
+         {0, 1, 3},
+         {"{date},{time},{i},1", "{date},{time},{i}", "{date},{time},Log {i}"},
+         {1001, 8, 3},
+         "Download completed"},
         {"3315", {0}, {"{date},{time},1.5,{i},{seq:4}"}, {1001}, "Download completed"},
         {"5130",
          {0, 1, 2},
@@ -223,7 +229,7 @@ TEST_F(WindowDownloadTest, StartSaveLoadAndContinueRoundTripPerFamily) {
         }
         EXPECT_EQ(logWithoutTimes(), expectedLog);
         EXPECT_TRUE(window->messageList().first().startsWith(
-            QStringLiteral("Downloaded %1 records ").arg(c.counts.last())))
+            profile->kindEnd.countPosted + QStringLiteral("%1 records ").arg(c.counts.last())))
             << window->messageList().first().toStdString();
 
         // Unattended save: no dialog, the scheduled folder, one number for all kinds.
