@@ -10,6 +10,7 @@
 #include "platform/waiter.h"
 #include "protocol/vqsondex.h"
 #include "windows/framework/display.h"
+#include "windows/framework/downloadtools.h"
 #include "windows/framework/gate/requestgate.h"
 #include "windows/framework/graphtabs.h"
 #include "windows/framework/modelhooks.h"
@@ -113,6 +114,8 @@ void InstrumentWindow::buildFromProfile(const WindowProfile& profile) {
     fillDispatchTable(m_toolCommands, profile, m_units, [this](platform::Tool& tool) { familyTool(tool); });
     wireRegisterTab(*this);
     new GraphTabs(*this);
+    installDownloadTools(*this);
+    installDataFileTools(*this);
     // The key pad's keys and the screen's refresh are the model family's (hooks).
     for (int index = 0; index < m_controls.Command7.size(); ++index) {
         if (QPushButton* key = m_controls.Command7[index])
@@ -327,15 +330,7 @@ bool InstrumentWindow::AddErrorToDownloadLog(const QString& text) {
 }
 
 void InstrumentWindow::EndDownload() {
-    DownloadIdle = true;
-    if (platform::Tool* abort = m_atb1->tool(QStringLiteral("ID_Abort")))
-        abort->setEnabled(false);
-    if (platform::Tool* copy = m_atb1->tool(QStringLiteral("ID_Copy")))
-        copy->setEnabled(true);
-    for (QTabWidget* tabs : {m_controls.SSTab1, m_controls.SSTab2}) {
-        if (tabs)
-            tabs->setEnabled(true);
-    }
+    endWindowDownload(*this);
 }
 
 bool InstrumentWindow::CloseInstrumentWindow() {

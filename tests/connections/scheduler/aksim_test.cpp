@@ -9,14 +9,20 @@
 #include "connections/connectcommands.h"
 #include "connections/instrumentwindows.h"
 #include "connections/scheduler/schedulefixture.h"
+#include "platform/dialogs.h"
 #include "platform/line/serialline.h"
+#include "platform/programfolder.h"
 #include "protocol/vqsondex.h"
 #include "support/identifiable.h"
 #include "support/simdevice.h"
 #include "windows/framework/instrumentwindow.h"
+#include "windows/framework/profile/downloadlog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace talvex::testing {
@@ -98,12 +104,16 @@ protected:
 
     // A 5125 on its own pseudo-terminal, and a connection to it scheduled at noon for the
     // filter and input records, all data.
-    std::unique_ptr<aksim::Simulator> scheduleInstrument(const QString& name, const QString& key) {
+    std::unique_ptr<aksim::Simulator>
+    scheduleInstrument(const QString& name, const QString& key,
+                       const std::function<void(aksim::Scenario&)>& vary = {}) {
         aksim::Scenario scenario;
         scenario.model = "5125";
         scenario.baud = 0;
         scenario.texts["akid"] = "5125 2.001";
         makeIdentifiable(scenario);
+        if (vary)
+            vary(scenario);
         auto sim = std::make_unique<aksim::Simulator>(scenario);
         QString error;
         EXPECT_TRUE(sim->start(&error)) << error.toStdString();
@@ -203,6 +213,68 @@ TEST_F(SchedulerAksimTest, DeletedConnectionIsDroppedAndTheNextOneStillRuns) {
     EXPECT_EQ(real->connects, 1);
     EXPECT_EQ(real->disconnectedKeys, QStringList{kKey});
     EXPECT_GE(sim->requests().size(), 2);
+}
+
+// The instrument's stores: filter records in store 0, input records in store 2.
+void storeRecords(aksim::Scenario& scenario) {
+    ASSERT_TRUE(
+        aksim::loadScenario(QStringLiteral(TALVEX_SOURCE_DIR "/tools/aksim/scenarios/5125.json"), &scenario));
+    scenario.baud = 0;
+    scenario.texts["akid"] = "5125 2.001";
+    scenario.stores[0].records = aksim::generateRecords({23, "{date},{time},{i},F{seq:4}"});
+    scenario.stores[2].records = aksim::generateRecords({12, "{date},{time},{i},1,2"});
+}
+
+QStringList folderFiles(const QTemporaryDir& folder) {
+    return QDir(folder.path()).entryList(QDir::Files, QDir::Name);
+}
+
+// Two scheduled runs on two days write their files into the scheduled folder, each run with a
+// number of its own, and no dialog is shown.
+TEST_F(SchedulerAksimTest, ScheduledRunsSaveIntoTheFolderAndNeverReplaceAFile) {
+    platform::ScriptedDialogs dialogs;
+    platform::DialogSeam::Override noDialogs(dialogs);
+    auto sim = scheduleInstrument("Roof", kKey, storeRecords);
+    runDueAtNoon();
+    ASSERT_TRUE(waitUntil([&] { return openWindow(kKey) == nullptr; }, 5000));
+    const QStringList first = folderFiles(folder);
+    ASSERT_EQ(first.size(), 3) << first.join(' ').toStdString();
+    for (const QString& name : first)
+        EXPECT_TRUE(name.endsWith("1.TXT")) << name.toStdString();
+    QFile filter(folder.filePath(first.filter(QRegularExpression("F1\\.TXT$")).value(0)));
+    ASSERT_TRUE(filter.open(QIODevice::ReadOnly));
+    EXPECT_EQ(filter.readAll().count("\r\n"), 2 + 23);
+
+    shifted.setNow(QDateTime(QDate(2026, 12, 10), QTime(11, 59, 59)));
+    tick();
+    shifted.setNow(QDateTime(QDate(2026, 12, 10), QTime(12, 0, 3)));
+    tick();
+    ASSERT_TRUE(waitUntil([&] { return openWindow(kKey) == nullptr; }, 5000));
+    const QStringList both = folderFiles(folder);
+    EXPECT_EQ(both.size(), 6) << both.join(' ').toStdString();
+    EXPECT_EQ(both.filter(QRegularExpression("2\\.TXT$")).size(), 3);
+    EXPECT_EQ(dialogs.shownCount, 0);
+}
+
+// A scheduled run whose instrument refuses its reads ends, and says so in the download log.
+TEST_F(SchedulerAksimTest, AFailedScheduledDownloadIsInTheDownloadLog) {
+    QFile::remove(platform::programFile(windows::kDownloadLogName));
+    auto sim = scheduleInstrument("Roof", kKey, [](aksim::Scenario& scenario) {
+        storeRecords(scenario);
+        aksim::Fault refuse;
+        refuse.command = "ASTO";
+        refuse.syntaxError = true;
+        scenario.faults << refuse;
+    });
+    runDueAtNoon();
+    ASSERT_TRUE(waitUntil([&] { return openWindow(kKey) == nullptr; }, 5000));
+    QFile log(platform::programFile(windows::kDownloadLogName));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    // Every kind the run read ended on the refusal, each in a block of its own.
+    const QByteArray bytes = log.readAll();
+    const qsizetype blocks = bytes.count("[End Download Report for ");
+    EXPECT_GE(blocks, 2);
+    EXPECT_EQ(bytes.count("Downloaded 0 records\r\nUnknown Error During Download \r\n"), blocks);
 }
 
 } // namespace

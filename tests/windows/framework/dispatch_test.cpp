@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/programfolder.h"
 #include "platform/toolbar/toolbarhost.h"
+#include "support/mainwindowstub.h"
 #include "support/scriptedlink.h"
 #include "windows/framework/modelhooks.h"
 #include "windows/framework/profile/downloadlog.h"
@@ -25,20 +26,7 @@ namespace {
 
 const QString kDate = QStringLiteral("12/9/2026 5:07:04 PM");
 
-// A main window whose scheduler may be driving.
-struct Main : MainWindowLink {
-    bool scheduled = false;
-    ConnectionItemRef CurrentListItem() const override { return nullptr; }
-    void setCurrentListItem(const ConnectionItemRef&) override {}
-    int CurrentWindowNumber() const override { return 0; }
-    ConnectionItemRef findListItem(const QString&) const override { return nullptr; }
-    QString statusText() const override { return QString(); }
-    void setStatusText(const QString&) override {}
-    int firmwareVersionMismatch(const QString&) const override { return 0; }
-    void setFirmwareVersionMismatch(const QString&, int) override {}
-    bool ScheduledDownload() const override { return scheduled; }
-    QString ScheduledSaveFolder() const override { return QString(); }
-};
+using Main = talvex::testing::MainWindowStub;
 
 class DispatchTest : public ::testing::Test {
 protected:

@@ -13,7 +13,7 @@ const QString kNoMoreData = QStringLiteral("No More Data to Download");
 
 } // namespace
 
-KindReport kindReport(const WindowProfile& profile, const KindOutcome& outcome) {
+KindReport kindReport(const WindowProfile& profile, const KindResult& outcome) {
     const KindEndTexts& texts = profile.kindEnd;
     const QString n = QString::number(outcome.rows);
     KindReport report;

@@ -15,7 +15,8 @@ namespace talvex::windows {
 inline const QString kReplyOk = QStringLiteral("OK");
 inline const QString kReplyTimeOut = QStringLiteral("Time Out");
 
-struct KindOutcome {
+// A kind's end as its report sees it (the engine's KindOutcome carries more).
+struct KindResult {
     QString lastReply{};        // the reply word of the kind's last read
     bool aborted = false;       // the operator pressed Abort
     bool storeWasEmpty = false; // the very first read of the run found no record
@@ -29,7 +30,7 @@ struct KindReport {
     QStringList logLines; // the report lines of the block; empty when the window writes none
 };
 
-KindReport kindReport(const WindowProfile& profile, const KindOutcome& outcome);
+KindReport kindReport(const WindowProfile& profile, const KindResult& outcome);
 
 // The download-log bytes of the report: its block, or nothing for a window that writes none.
 QByteArray kindReportBlock(const WindowProfile& profile, const QDateTime& now, const QString& caption,

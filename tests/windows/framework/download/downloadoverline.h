@@ -7,6 +7,7 @@
 #include "platform/line/serialline.h"
 #include "protocol/vqsondex.h"
 #include "recordinghost.h"
+#include "simulatedline.h"
 #include "windows/framework/instrumentlink.h"
 #include "windows/framework/profile/windowprofile.h"
 
@@ -30,27 +31,7 @@ class DownloadOverLine : public ::testing::Test {
 protected:
     void start(const char* model, const QList<QList<QByteArray>>& stores,
                const std::function<void(aksim::Scenario&)>& vary = {}) {
-        ASSERT_TRUE(aksim::loadScenario(QStringLiteral(TALVEX_SOURCE_DIR "/tools/aksim/scenarios/%1.json")
-                                            .arg(QString::fromLatin1(model)),
-                                        &scenario));
-        scenario.baud = 0;
-        for (int i = 0; i < stores.size(); ++i) {
-            scenario.stores[i].records = stores[i];
-            scenario.stores[i].pointer = 0;
-        }
-        if (vary)
-            vary(scenario);
-        sim = std::make_unique<aksim::Simulator>(scenario);
-        QString error;
-        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
-        line = std::make_unique<platform::SerialLine>();
-        line->setSettings(QStringLiteral("9600,n,8,1"));
-        line->setCommport(sim->slaveDevice());
-        line->setRThreshold(1);
-        line->setPortOpen(true);
-        ASSERT_TRUE(line->PortOpen());
-        control.reset(sondex::VQSondex::create({}));
-        control->CommControl(line.get());
+        ASSERT_NO_FATAL_FAILURE(instrument.start(QString::fromLatin1(model), stores, vary));
         link = std::make_unique<SondexLink>(*control);
         profile = windowProfile(QString::fromLatin1(model));
         ASSERT_NE(profile, nullptr);
@@ -70,15 +51,14 @@ protected:
 
     void TearDown() override {
         link.reset();
-        control.reset();
-        line.reset();
-        sim.reset();
+        instrument.stop();
     }
 
-    aksim::Scenario scenario;
-    std::unique_ptr<aksim::Simulator> sim;
-    std::unique_ptr<platform::SerialLine> line;
-    std::unique_ptr<sondex::VQSondex> control;
+    SimulatedLine instrument;
+    aksim::Scenario& scenario = instrument.scenario;
+    std::unique_ptr<aksim::Simulator>& sim = instrument.sim;
+    std::unique_ptr<platform::SerialLine>& line = instrument.line;
+    std::unique_ptr<sondex::VQSondex>& control = instrument.control;
     std::unique_ptr<SondexLink> link;
     const WindowProfile* profile = nullptr;
     RecordingHost window;

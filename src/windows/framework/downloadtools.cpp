@@ -1,0 +1,189 @@
+#include "windows/framework/downloadtools.h"
+
+#include "app/progress.h"
+#include "platform/line/serialline.h"
+#include "platform/toolbar/toolbarhost.h"
+#include "windows/framework/download/downloadengine.h"
+#include "windows/framework/download/recordgridtarget.h"
+#include "windows/framework/gate/requestgate.h"
+#include "windows/framework/instrumentwindow.h"
+#include "windows/framework/mainwindowlink.h"
+#include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/tabpages.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTabWidget>
+
+#include <optional>
+
+namespace talvex::windows {
+
+namespace {
+
+const QString kStart = QStringLiteral("ID_Start");
+const QString kContinue = QStringLiteral("ID_Continue");
+const QString kAbort = QStringLiteral("ID_Abort");
+
+QList<platform::RecordGrid*> gridsOf(const InstrumentWindow& window) {
+    QList<platform::RecordGrid*> grids;
+    for (int g = 0; g < window.controls().G1.size(); ++g)
+        grids << window.G1(g);
+    return grids;
+}
+
+// The window as the engine drives it.
+class WindowRunControls final : public DownloadControls {
+public:
+    explicit WindowRunControls(InstrumentWindow& window) : m_window(window) {}
+    bool downloadIdle() const override { return m_window.DownloadIdle; }
+    void setDownloadIdle(bool idle) override { m_window.DownloadIdle = idle; }
+    bool toolDown(const QString& id) const override {
+        const platform::Tool* tool = m_window.ATB1()->tool(id);
+        return tool && tool->state() != 0;
+    }
+    void setToolEnabled(const QString& id, bool enabled) override {
+        if (platform::Tool* tool = m_window.ATB1()->tool(id))
+            tool->setEnabled(enabled);
+    }
+    int shownSubTab() const override { return m_window.SSTab2() ? m_window.SSTab2()->currentIndex() : 0; }
+    void showSubTab(int index) override {
+        if (QTabWidget* tabs = m_window.SSTab2())
+            selectPage(*tabs, index);
+    }
+    void setSubTabEnabled(int index, bool enabled) override {
+        if (QTabWidget* tabs = m_window.SSTab2())
+            tabs->setTabEnabled(index, enabled);
+    }
+    void setMainTabEnabled(int index, bool enabled) override {
+        if (QTabWidget* tabs = m_window.SSTab1())
+            tabs->setTabEnabled(index, enabled);
+    }
+    int portType() const override {
+        const platform::SerialLine* line = m_window.SaxComm2();
+        return line ? line->GetPortType(line->Commport()) : 0;
+    }
+    int reconnectCount() const override { return m_window.state().ReconnectCount; }
+    bool scheduled() const override { return mainWindowLink().ScheduledDownload(); }
+
+private:
+    InstrumentWindow& m_window;
+};
+
+// One progress window per run, owned by the instrument window.
+class WindowProgress final : public DownloadProgress {
+public:
+    explicit WindowProgress(InstrumentWindow& window) : m_window(window) {}
+    ~WindowProgress() override { release(); }
+    void show() override {
+        if (!m_progress)
+            m_progress = new app::frmProgress(&m_window);
+        if (!m_progress->isVisible()) {
+            m_progress->show();
+            m_progress->activateWindow();
+        }
+    }
+    void hide() override {
+        if (m_progress)
+            m_progress->hide();
+    }
+    void release() override {
+        if (m_progress)
+            m_progress->deleteLater();
+        m_progress = nullptr;
+    }
+    void setValue(int value) override {
+        if (m_progress)
+            m_progress->pbCount1()->setValue(value);
+    }
+    void setCountText(const QString& text) override {
+        if (m_progress)
+            m_progress->lblCount()->setText(text);
+    }
+
+private:
+    InstrumentWindow& m_window;
+    QPointer<app::frmProgress> m_progress;
+};
+
+class WindowReporting final : public DownloadReporting {
+public:
+    WindowReporting(InstrumentWindow& window, DownloadProgress& progress)
+        : m_window(window), m_progress(progress) {}
+    void post(const QString& message, bool beep) override {
+        m_window.PostToMessageList(message, PostOptions{.select = true, .beep = beep});
+    }
+    void addErrorToDownloadLog(const QString& text) override { m_window.AddErrorToDownloadLog(text); }
+    void prepareHeadings() override { prepareWindowHeadings(m_window); }
+    void finishKind(const KindOutcome& outcome) override {
+        const QString count = finishWindowKind(m_window, FinishedKind{
+                                                             .k = outcome.k,
+                                                             .grid = outcome.grid,
+                                                             .lastReply = outcome.lastReply,
+                                                             .aborted = outcome.aborted,
+                                                             .storeEmpty = outcome.end == KindEnd::StoreEmpty,
+                                                             .rows = outcome.recordRows,
+                                                             .firstRecordFields = outcome.firstRecordFields,
+                                                         });
+        m_progress.setCountText(count);
+    }
+
+private:
+    InstrumentWindow& m_window;
+    DownloadProgress& m_progress;
+};
+
+// Everything a run of the window talks to, for the run's length.
+struct WindowHost {
+    explicit WindowHost(InstrumentWindow& window)
+        : controls(window), grids(gridsOf(window)), progress(window), reporting(window, progress) {}
+    DownloadHost host() { return DownloadHost{controls, grids, progress, reporting}; }
+
+    WindowRunControls controls;
+    RecordGridTarget grids;
+    WindowProgress progress;
+    WindowReporting reporting;
+};
+
+void runDownload(InstrumentWindow& window, bool fromStart) {
+    const WindowProfile* profile = window.profile();
+    if (!profile)
+        return;
+    InstrumentWindow::Busy busy(window);
+    WindowHost parts(window);
+    DownloadHost host = parts.host();
+    // The run holds the window's gate, so that no tick or tool sends a request between the
+    // run's own (ID_Abort sends none and still gets through).
+    RequestGate::Hold hold(window.gate());
+    RunDownload(*profile, window.link(), host, fromStart);
+}
+
+} // namespace
+
+void installDownloadTools(InstrumentWindow& window) {
+    const QPointer<InstrumentWindow> target(&window);
+    window.toolUnits().fill(ToolUnit::Download, [target](platform::Tool& tool) {
+        if (!target)
+            return;
+        if (tool.id() == kAbort) {
+            WindowRunControls controls(*target);
+            AbortDownload(controls);
+        } else if (tool.id() == kStart || tool.id() == kContinue) {
+            runDownload(*target, tool.id() == kStart);
+        }
+    });
+}
+
+void endWindowDownload(InstrumentWindow& window) {
+    const WindowProfile* profile = window.profile();
+    if (!profile) {
+        window.DownloadIdle = true;
+        return;
+    }
+    WindowHost parts(window);
+    DownloadHost host = parts.host();
+    EndDownload(*profile, host);
+}
+
+} // namespace talvex::windows

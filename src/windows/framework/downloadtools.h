@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+// The window's download and data-file tools: ID_Start, ID_Continue and ID_Abort run the
+// download engine against the window's grids, progress window and message list; ID_Save and
+// ID_Load write and read the kinds' data files.
+namespace talvex::windows {
+
+class InstrumentWindow;
+// Fills the window's Download slot. A run holds the window's request gate, so that no tick
+// or tool sends a request between the run's own (ID_Abort sends none and still gets through).
+void installDownloadTools(InstrumentWindow& window);
+
+// Fills the window's DataFiles slot.
+void installDataFileTools(InstrumentWindow& window);
+
+// The engine's clean-up at the end of a run, on the window.
+void endWindowDownload(InstrumentWindow& window);
+
+// One finished kind, as the window's end-of-kind step takes it.
+struct FinishedKind {
+    int k = 0;
+    int grid = 0;
+    QString lastReply;
+    bool aborted = false;
+    bool storeEmpty = false;
+    int rows = 0;
+    int firstRecordFields = 0;
+};
+
+// The end-of-kind step: the download-log block (where the window writes one), the
+// message-list entry and the grid's column names. Returns the count text for the progress
+// window. Throws when the log cannot be written.
+QString finishWindowKind(InstrumentWindow& window, const FinishedKind& kind);
+
+// PrepareHeadings on the window: row 0 of PrcHeaders for the mass monitors.
+void prepareWindowHeadings(InstrumentWindow& window);
+
+} // namespace talvex::windows

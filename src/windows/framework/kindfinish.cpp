@@ -1,0 +1,90 @@
+// The end of a downloaded kind and the mass monitors' heading preparation, on the window.
+#include "windows/framework/downloadtools.h"
+
+#include "platform/grid/checklist.h"
+#include "platform/grid/recordgrid.h"
+#include "platform/toolbar/toolbarhost.h"
+#include "protocol/akenums.h"
+#include "windows/framework/instrumentwindow.h"
+#include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/report/headings.h"
+#include "windows/framework/report/kindreport.h"
+#include "windows/framework/windowtables.h"
+
+#include <stdexcept>
+
+namespace talvex::windows {
+
+namespace {
+
+const QString kOk = QStringLiteral("OK");
+
+QStringList registerNames(const InstrumentWindow& window) {
+    QStringList names;
+    if (const platform::CheckList* list = window.List1()) {
+        for (int i = 0; i < list->ListCount(); ++i)
+            names << list->List(i);
+    }
+    return names;
+}
+
+void writeHeadings(platform::RecordGrid& grid, const ColumnHeadings& headings) {
+    if (grid.Cols() != headings.columns)
+        grid.setCols(headings.columns);
+    for (int c = 0; c < headings.names.size() && c < grid.Cols(); ++c)
+        grid.setTextMatrix(0, c, headings.names[c]);
+}
+
+} // namespace
+
+QString finishWindowKind(InstrumentWindow& window, const FinishedKind& finished) {
+    const WindowProfile& profile = *window.profile();
+    const KindReport report = kindReport(profile, KindResult{
+                                                      .lastReply = finished.lastReply,
+                                                      .aborted = finished.aborted,
+                                                      .storeWasEmpty = finished.storeEmpty,
+                                                      .rows = finished.rows,
+                                                  });
+    if (profile.kindEnd.writesReport) {
+        QString error;
+        if (!appendToDownloadLog(window.Caption(), report.logLines, &error))
+            throw std::runtime_error(error.toStdString());
+    }
+    window.PostToMessageList(report.posted, PostOptions{.select = true, .beep = report.beep});
+
+    platform::RecordGrid* grid = window.G1(finished.grid);
+    const RecordKind* kind = findKind(profile, finished.k);
+    if (!grid || !kind)
+        return report.countText;
+    const app::PrcHeaderTable headers = prcHeaderTable(window.state().PrcHeaders);
+    const app::PrcHeaderTable headers1060 = prcHeaderTable(window.state().PrcHeaders1060);
+    HeadingSources sources{
+        .prcHeaders = &headers, .prcHeaders1060 = &headers1060, .fieldCount = finished.firstRecordFields};
+    if (profile.headingSource == HeadingSource::StoreHeaderLine) {
+        InstrumentLink& link = window.link();
+        if (link.LDHD(0) == kOk)
+            sources.storeHeaderLine = link.Headers(0, sondex::vqStringArray).toStringList();
+    }
+    if (const auto headings = downloadedHeadings(profile, *kind, grid->Cols(), sources))
+        writeHeadings(*grid, *headings);
+    return report.countText;
+}
+
+void prepareWindowHeadings(InstrumentWindow& window) {
+    const WindowProfile& profile = *window.profile();
+    QList<std::optional<QString>> storageVariables;
+    if (profile.headingSource == HeadingSource::StorageVariableRegisters) {
+        InstrumentLink& link = window.link();
+        for (int i = 0; i < kStorageVariables; ++i) {
+            if (link.AREG(kStorageVariableRegister + i) == kOk)
+                storageVariables << link.PRCValue().toString();
+            else
+                storageVariables << std::nullopt;
+        }
+    }
+    app::PrcHeaderTable headers = prcHeaderTable(window.state().PrcHeaders);
+    PrepareHeadings(headers, profile, registerNames(window), storageVariables);
+    storeHeaderTable(headers, window.state().PrcHeaders);
+}
+
+} // namespace talvex::windows

@@ -1,0 +1,25 @@
+#include "windows/framework/windowtables.h"
+
+#include <algorithm>
+
+namespace talvex::windows {
+
+app::PrcHeaderTable prcHeaderTable(const HeaderTable& table) {
+    app::PrcHeaderTable copy(std::max(table.kinds(), 1));
+    const int columns = std::min(table.columns(), int(app::PrcHeaderTable::kColumns));
+    for (int k = 0; k < table.kinds(); ++k) {
+        for (int c = 0; c < columns; ++c)
+            copy.set(k, c, table.at(k, c));
+    }
+    return copy;
+}
+
+void storeHeaderTable(const app::PrcHeaderTable& table, HeaderTable& target) {
+    const int columns = std::min(target.columns(), int(app::PrcHeaderTable::kColumns));
+    for (int k = 0; k < target.kinds() && k < table.kinds(); ++k) {
+        for (int c = 0; c < columns; ++c)
+            target.set(k, c, table.at(k, c));
+    }
+}
+
+} // namespace talvex::windows

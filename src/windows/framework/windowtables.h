@@ -1,0 +1,15 @@
+#pragma once
+
+#include "app/prcreader.h"
+#include "windows/framework/windowstate.h"
+
+// The window's column-name tables as the PRC reader and the heading step take them.
+namespace talvex::windows {
+
+// A copy of `table` in the reader's form (at most its 101 columns).
+app::PrcHeaderTable prcHeaderTable(const HeaderTable& table);
+
+// Writes `table` back over the window's table, cell by cell where both have the cell.
+void storeHeaderTable(const app::PrcHeaderTable& table, HeaderTable& target);
+
+} // namespace talvex::windows
