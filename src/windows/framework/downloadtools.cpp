@@ -1,6 +1,6 @@
 #include "windows/framework/downloadtools.h"
 
-#include "app/progress.h"
+#include "app/downloadprogress.h"
 #include "platform/line/serialline.h"
 #include "platform/toolbar/toolbarhost.h"
 #include "windows/framework/download/downloadengine.h"
@@ -78,7 +78,7 @@ public:
     ~WindowProgress() override { release(); }
     void show() override {
         if (!m_progress)
-            m_progress = new app::frmProgress(&m_window);
+            m_progress = new app::DownloadProgressWindow(&m_window);
         if (!m_progress->isVisible()) {
             m_progress->show();
             m_progress->activateWindow();
@@ -104,7 +104,7 @@ public:
 
 private:
     InstrumentWindow& m_window;
-    QPointer<app::frmProgress> m_progress;
+    QPointer<app::DownloadProgressWindow> m_progress;
 };
 
 class WindowReporting final : public DownloadReporting {
