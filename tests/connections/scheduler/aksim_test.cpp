@@ -111,9 +111,9 @@ protected:
         scenario.model = "5125";
         scenario.baud = 0;
         scenario.texts["akid"] = "5125 2.001";
-        makeIdentifiable(scenario);
         if (vary)
             vary(scenario);
+        makeIdentifiable(scenario);
         auto sim = std::make_unique<aksim::Simulator>(scenario);
         QString error;
         EXPECT_TRUE(sim->start(&error)) << error.toStdString();
@@ -274,7 +274,8 @@ TEST_F(SchedulerAksimTest, AFailedScheduledDownloadIsInTheDownloadLog) {
     const QByteArray bytes = log.readAll();
     const qsizetype blocks = bytes.count("[End Download Report for ");
     EXPECT_GE(blocks, 2);
-    EXPECT_EQ(bytes.count("Downloaded 0 records\r\nUnknown Error During Download \r\n"), blocks);
+    EXPECT_EQ(bytes.count("Downloaded 0 records\r\nUnknown Error During Download \r\n"), blocks)
+        << bytes.toStdString();
 }
 
 } // namespace
