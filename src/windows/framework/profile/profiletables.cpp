@@ -353,6 +353,8 @@ KeyPadLayout massMonitorKeyPad(const char* label) {
     pad.prcFileLabel = QString::fromLatin1(label);
     pad.screenRows = 4;
     pad.screenCols = 20;
+    pad.pollVariant = ScreenPollVariant::A;
+    pad.keypad = KeypadKind::OwnHandler;
     return pad;
 }
 
@@ -363,17 +365,23 @@ KeyPadLayout sampler5120KeyPad(bool statusOnStorageTab) {
     pad.statusBarText = QStringLiteral("Filename");
     pad.prcFileLabel = QStringLiteral("Label2");
     pad.statusOnStorageTab = statusOnStorageTab; // its Key Pad tab is hidden
+    pad.pollVariant = ScreenPollVariant::B;
+    pad.keypad = KeypadKind::Table3;
+    pad.beepOnKey = true;
     return pad;
 }
 
 KeyPadLayout noKeyPad() {
     KeyPadLayout pad;
     pad.changeFontButton = QStringLiteral("Command1"); // on its hidden Key Pad tab
+    pad.pollVariant = ScreenPollVariant::D;
     return pad;
 }
 
-KeyPadLayout genericKeyPad(const char* label) {
+KeyPadLayout genericKeyPad(const char* label, ScreenPollVariant poll) {
     KeyPadLayout pad;
+    pad.pollVariant = poll;
+    pad.keypad = KeypadKind::Table2;
     pad.buttonIndexes = range(0, 24);
     pad.changeFontButton = QStringLiteral("Command2");
     pad.statusBarText = QStringLiteral("PRC Filename");
@@ -381,8 +389,10 @@ KeyPadLayout genericKeyPad(const char* label) {
     return pad;
 }
 
-KeyPadLayout continuousKeyPad(bool refreshButton) {
+KeyPadLayout continuousKeyPad(bool refreshButton, ScreenPollVariant poll) {
     KeyPadLayout pad;
+    pad.pollVariant = poll;
+    pad.keypad = KeypadKind::Table1;
     pad.buttonIndexes = range(0, 30);
     pad.refreshButton = refreshButton;
     pad.statusBarText = QStringLiteral("PRC Filename");
@@ -391,8 +401,9 @@ KeyPadLayout continuousKeyPad(bool refreshButton) {
     return pad;
 }
 
-FilterGridLayout filterGrid(bool placesEditors, QStringList yesNoItems) {
-    return FilterGridLayout{true, placesEditors, std::move(yesNoItems), true};
+FilterGridLayout filterGrid(FilterGridKind kind, QStringList yesNoItems) {
+    return FilterGridLayout{true, kind, kind != FilterGridKind::PositionsUnedited, std::move(yesNoItems),
+                            true};
 }
 
 const QStringList kYesNo = {QStringLiteral("Yes"), QStringLiteral("No")};
@@ -533,6 +544,7 @@ QList<ModelRow> modelRows() {
     // Its layout selects the hidden Key Pad tab; it opens on the first tab instead.
     hub5120.mainInitial = 0;
     hub5120.keyPad = sampler5120KeyPad(true);
+    hub5120.keyPad.pollVariant = ScreenPollVariant::C; // its Key Pad tab is hidden
     hub5120.identity =
         identity({"\\VQ5120HUB"}, "?.???", false, false, 1, 2, "FirmwareVersionMismatch_5120HUB");
     hub5120.storageKindPrc = 96;
@@ -583,8 +595,8 @@ QList<ModelRow> modelRows() {
         .mainHidden = {5},
         .subCaptions = kSequentialSubTabs,
         .gridSubTabs = {0, 1, 2},
-        .keyPad = genericKeyPad("Label2(1)"),
-        .filterGrid = filterGrid(true, kYesNo),
+        .keyPad = genericKeyPad("Label2(1)", ScreenPollVariant::E),
+        .filterGrid = filterGrid(FilterGridKind::Positions, kYesNo),
         .furtherTools = kSamplerKindTools + kFilterTools,
         .downLoadKinds = kSamplerKindTools,
         .storageKinds = kSamplerKindTools,
@@ -603,8 +615,8 @@ QList<ModelRow> modelRows() {
     ModelRow s5130 = s5125;
     s5130.model = "5130";
     s5130.refusalText = "Not a 5130 data file ";
-    s5130.keyPad = genericKeyPad("Label2");
-    s5130.filterGrid = filterGrid(true, {}); // its Yes/No editor has an empty list
+    s5130.keyPad = genericKeyPad("Label2", ScreenPollVariant::B);
+    s5130.filterGrid = filterGrid(FilterGridKind::Channels, {}); // its Yes/No editor has an empty list
     s5130.identity = identity({"\\VQ5130"}, "?.???", false, false, 1, 2, "FirmwareVersionMismatch_5130");
     s5130.identity.initialCaption = false;
     s5130.tabs = {};
@@ -625,8 +637,8 @@ QList<ModelRow> modelRows() {
                         QStringLiteral("Calibration Audit"), QStringLiteral("Download Graph"),
                         QStringLiteral("Storage Pointers")},
         .gridSubTabs = {0, 1, 2},
-        .keyPad = genericKeyPad("Label2"),
-        .filterGrid = filterGrid(true, kYesNo),
+        .keyPad = genericKeyPad("Label2", ScreenPollVariant::B),
+        .filterGrid = filterGrid(FilterGridKind::Positions, kYesNo),
         .screenPollMs = 500,
         .furtherTools = carbonTools + kFilterTools,
         .downLoadKinds = carbonTools,
@@ -658,8 +670,8 @@ QList<ModelRow> modelRows() {
         .graphSubTab = 5,
         .storageSubTab = 6,
         .gridSubTabs = {0, 1, 2, 3, 4, 7},
-        .keyPad = continuousKeyPad(true),
-        .filterGrid = filterGrid(false, kYesNo),
+        .keyPad = continuousKeyPad(true, ScreenPollVariant::F),
+        .filterGrid = filterGrid(FilterGridKind::PositionsUnedited, kYesNo),
         .furtherTools = continuousTools + Ids{"ID_SystemLog"} + kFilterTools,
         .downLoadKinds = {"ID_All", "ID_CycleData", "ID_DataLogger", "ID_SystemLog"},
         .storageKinds = {"ID_All", "ID_CycleData", "ID_DataLogger"},
@@ -694,8 +706,8 @@ QList<ModelRow> modelRows() {
         .graphSubTab = 5,
         .storageSubTab = 6,
         .gridSubTabs = {0, 1, 2, 3, 4},
-        .keyPad = continuousKeyPad(false),
-        .filterGrid = filterGrid(false, kYesNo),
+        .keyPad = continuousKeyPad(false, ScreenPollVariant::G),
+        .filterGrid = filterGrid(FilterGridKind::PositionsUnedited, kYesNo),
         .furtherTools = continuousTools + kFilterTools + Ids{"ID_CREATE_UI_FROM_PRC"},
         .downLoadKinds = continuousTools,
         .storageKinds = continuousTools,
