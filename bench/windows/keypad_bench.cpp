@@ -1,9 +1,9 @@
-// Twenty instrument windows, each on its own simulated instrument, with their Key Pad tabs
-// shown and their screen polls running on Timer2, for a few seconds of the event loop.
-// Reported: the user-interface thread's CPU share, the whole process's (simulators
-// included), the resident memory, and the time each poll request took from send to reply,
-// by command, as percentiles. A whole screen waits for the line to fall silent, and a
-// request of one window waits with events running, so other windows' ticks nest inside.
+// Twenty instrument windows (and five, and one, to compare), each on its own simulated instrument, with their
+// Key Pad tabs shown and their screen polls running on Timer2, for a few seconds of the event loop. Reported:
+// the user-interface thread's CPU share, the whole process's (simulators included), the resident memory, and
+// the time each poll request took from send to reply, by command, as percentiles. A whole screen waits for
+// the line to fall silent, and a request of one window waits with events running, so other windows' ticks
+// nest inside it and its latency includes theirs.
 #include "aksim/aksim.h"
 #include "platform/line/serialline.h"
 #include "protocol/vqsondex.h"
@@ -104,11 +104,12 @@ struct Instrument {
     std::unique_ptr<InstrumentWindow> window;
 };
 
-void BM_TwentyWindowsPollingScreens(benchmark::State& state) {
+void BM_WindowsPollingScreens(benchmark::State& state) {
     const int seconds = int(state.range(0));
-    const QStringList models = {"3310", "3315", "3350", "6630",  "5120FRM", "5120D", "5130",
-                                "5110", "5125", "6610", "6650",  "6630",    "5125",  "5130",
-                                "3310", "6610", "6650", "5120D", "3315",    "5110"};
+    const QStringList allModels = {"3310", "3315", "3350", "6630",  "5120FRM", "5120D", "5130",
+                                   "5110", "5125", "6610", "6650",  "6630",    "5125",  "5130",
+                                   "3310", "6610", "6650", "5120D", "3315",    "5110"};
+    const QStringList models = allModels.mid(0, int(state.range(1)));
     for (auto _ : state) {
         const double rssBefore = residentMegabytes();
         Latencies latencies;
@@ -146,9 +147,18 @@ void BM_TwentyWindowsPollingScreens(benchmark::State& state) {
         const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         QElapsedTimer wall;
         wall.start();
-        while (wall.elapsed() < seconds * 1000)
+        // Ticks of other windows run inside a window's wait, so the outermost wait returns
+        // only once the polls stop: the timers are stopped from within the loop.
+        bool stopped = false;
+        QTimer::singleShot(seconds * 1000, [&] {
+            for (Instrument& instrument : instruments)
+                instrument.window->Timer2()->stop();
+            stopped = true;
+        });
+        while (!stopped)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
         const double elapsed = double(wall.nsecsElapsed()) / 1e9;
+        state.counters["unwind_s"] = elapsed - seconds;
         state.counters["ui_cpu_%"] = 100.0 * (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - uiStart) / elapsed;
         state.counters["process_cpu_%"] =
             100.0 * (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) / elapsed;
@@ -164,11 +174,16 @@ void BM_TwentyWindowsPollingScreens(benchmark::State& state) {
             state.counters[name + "_p99_ms"] = percentile(values, 0.99);
         }
         state.counters["requests_per_s"] = double(requests) / elapsed;
-        for (Instrument& instrument : instruments)
-            instrument.window->Timer2()->stop();
         instruments.clear();
     }
 }
-BENCHMARK(BM_TwentyWindowsPollingScreens)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// Seconds of polling, number of windows: one and five windows for comparison with twenty.
+BENCHMARK(BM_WindowsPollingScreens)
+    ->Args({20, 20})
+    ->Args({20, 5})
+    ->Args({20, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 } // namespace
