@@ -294,7 +294,8 @@ struct ModelRow {
     KeyPadLayout keyPad{};
     FilterGridLayout filterGrid{};
     int screenPollMs = 1000;
-    bool lineWatchTimer = false; // Timer3 re-opens a dropped line
+    bool lineWatchTimer = false;         // Timer3 re-opens a dropped line
+    bool closeStatusToFoundItem = false; // closing marks the item found by key, not its own
 
     // tools
     Ids furtherTools{};          // beyond the common ones, in creation order
@@ -465,6 +466,7 @@ QList<ModelRow> modelRows() {
         .keyPad = massMonitorKeyPad("Label3"),
         .screenPollMs = 500,
         .lineWatchTimer = true,
+        .closeStatusToFoundItem = true,
         .identity = identity({"\\VQ3310"}, "?.???", false, false, 64, 63, "FirmwareVersionMismatch_3310"),
         .kinds = massMonitorKinds(),
         .coverage = kMassMonitorCoverage,
@@ -901,6 +903,8 @@ WindowProfile profileOf(const ModelRow& row) {
     profile.fileNumbering = row.fileNumbering;
     profile.kindEnd = row.kindEnd;
     profile.failureHandler = row.failureHandler;
+    profile.closeStatusToFoundItem = row.closeStatusToFoundItem;
+    profile.reportsLineDrops = !row.lineWatchTimer;
     profile.dispatchedTools = kCommonDispatch + row.furtherDispatch;
     profile.gateExemptTools = row.gateExempt;
     profile.state = stateOf(row);

@@ -293,8 +293,11 @@ struct WindowProfile {
     KindEndTexts kindEnd;
 
     FailureHandler failureHandler = FailureHandler::Standard;
-    QStringList dispatchedTools; // the IDs RunTool names; others do nothing after the trim
-    QStringList gateExemptTools; // pass the gate while DisplayFailed is true
+    // Closing and line watching.
+    bool closeStatusToFoundItem = false; // "Inactive" goes into the list item found by key
+    bool reportsLineDrops = true;        // a dropped line is listed; false: Timer3 re-opens it
+    QStringList dispatchedTools;         // the IDs RunTool names; others do nothing after the trim
+    QStringList gateExemptTools;         // pass the gate while DisplayFailed is true
 
     QList<StateMember> state;
 };
