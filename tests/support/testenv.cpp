@@ -1,8 +1,10 @@
 #include "support/testenv.h"
 
 #include "platform/programfolder.h"
+#include "platform/waiter.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 namespace talvex::testing {
@@ -37,6 +39,17 @@ QByteArray readFileBytes(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+bool waitUntil(const std::function<bool()>& done, int maxMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() >= maxMs)
+            return false;
+        platform::currentWaiter().waitEvents(10);
+    }
+    return true;
 }
 
 } // namespace talvex::testing

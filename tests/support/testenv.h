@@ -3,6 +3,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace talvex::testing {
 
 // A temporary program folder and per-user settings folder for the whole test process.
@@ -23,6 +25,9 @@ private:
 // name of the process's own is never shared. Whoever makes the link removes it when the
 // device goes, so that the name cannot lead to a reused number.
 QString privateDevicePath();
+
+// Runs the event loop until `done` holds or `maxMs` have passed; whether it holds.
+bool waitUntil(const std::function<bool()>& done, int maxMs);
 
 // Reads a whole file's bytes (empty when missing).
 QByteArray readFileBytes(const QString& path);

@@ -11,11 +11,14 @@
 #include "protocol/vqsondex.h"
 #include "windows/framework/display.h"
 #include "windows/framework/downloadtools.h"
+#include "windows/framework/filters/filtereditor.h"
 #include "windows/framework/gate/requestgate.h"
 #include "windows/framework/graphtabs.h"
+#include "windows/framework/linewatch.h"
 #include "windows/framework/modelhooks.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/registertab.h"
+#include "windows/framework/screen/keypadscreen.h"
 #include "windows/framework/storagetools.h"
 #include "windows/framework/tabhandling.h"
 #include "windows/framework/tabpages.h"
@@ -104,6 +107,9 @@ InstrumentWindow::InstrumentWindow(const WindowTraits& traits, const sondex::Pro
         buildFromProfile(*m_traits.layout);
     else
         m_content->addWidget(m_sondex, 0, Qt::AlignLeft | Qt::AlignTop);
+    m_keypadScreen = new KeypadScreen(*this);
+    m_filterEditor = new FilterEditor(*this);
+    m_lineWatch = new LineWatch(*this);
 }
 
 void InstrumentWindow::buildFromProfile(const WindowProfile& profile) {
@@ -153,8 +159,9 @@ void InstrumentWindow::setHooks(std::shared_ptr<ModelHooks> hooks) {
 void InstrumentWindow::setInstrumentLink(std::unique_ptr<InstrumentLink> link) {
     if (!link)
         return;
-    m_gate = std::make_unique<RequestGate>(*link);
+    m_gate.reset();
     m_link = std::move(link);
+    m_gate = std::make_unique<RequestGate>(*m_link);
 }
 
 InstrumentLink& InstrumentWindow::link() const {
@@ -174,7 +181,11 @@ InstrumentWindow::Busy::Busy(InstrumentWindow& window) : m_window(&window) {
 InstrumentWindow::Busy::~Busy() {
     if (!m_window)
         return;
-    if (--m_window->m_busy == 0 && m_window->m_deletePending)
+    if (--m_window->m_busy > 0)
+        return;
+    if (m_window->m_closePending)
+        m_window->runPendingClose();
+    else if (m_window->m_deletePending)
         m_window->deleteLater();
 }
 
@@ -357,12 +368,14 @@ bool InstrumentWindow::CloseInstrumentWindow() {
                                                                    : QStringLiteral("Not Used"));
         });
         m_tag.clear();
-        // A window whose Display never ran holds no window number and frees no slot.
-        const int n = windowNumber();
-        if (n >= 0 && n <= app::ConnectionSlotTable::Last)
-            platform::skipOnError(lcWindows(), "slot", [&] { app::ConnectionSlots()[n].Active = false; });
         platform::currentWaiter().pumpEvents();
     }
+    // The slot is freed also when the list no longer carries the window's key: it would stay
+    // taken until the program restarts. A window whose Display never ran holds no window
+    // number and frees no slot.
+    const int n = windowNumber();
+    if (n >= 0 && n <= app::ConnectionSlotTable::Last)
+        platform::skipOnError(lcWindows(), "slot", [&] { app::ConnectionSlots()[n].Active = false; });
 
     platform::skipOnError(lcWindows(), "line release", [&] {
         if (isModem(m_saxComm2))
@@ -377,14 +390,37 @@ bool InstrumentWindow::CloseInstrumentWindow() {
 }
 
 void InstrumentWindow::closeEvent(QCloseEvent* event) {
-    if (!CloseInstrumentWindow()) {
-        event->ignore();
+    event->ignore();
+    if (m_unloaded || m_closePending)
+        return;
+    // While a handler of the window waits for its request further up the stack, releasing
+    // the line under it would pull the reply from beneath it: the close is remembered and
+    // carried out in full once that handler returns. A download refuses at once, as ever.
+    if (DownloadIdle && (m_busy > 0 || m_gate->busy())) {
+        m_closePending = true;
+        stopTimers();
+        if (m_busy == 0)
+            m_gate->runWhenFree(QStringLiteral("close"), [this] { runPendingClose(); });
         return;
     }
+    if (!CloseInstrumentWindow())
+        return;
     event->accept();
-    // The window unloads with its close; while one of its handlers still waits further up
-    // the stack (a close from inside its identification, say), deleting it is left to that
-    // handler's end.
+    unload();
+}
+
+void InstrumentWindow::runPendingClose() {
+    if (!m_closePending)
+        return;
+    m_closePending = false;
+    if (!CloseInstrumentWindow())
+        return;
+    hide();
+    unload();
+}
+
+void InstrumentWindow::unload() {
+    // Deleting the window is left to the end of the last of its handlers still running.
     if (m_busy > 0)
         m_deletePending = true;
     else

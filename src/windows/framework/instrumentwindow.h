@@ -40,6 +40,9 @@ struct ModelProfile;
 
 namespace talvex::windows {
 
+class FilterEditor;
+class KeypadScreen;
+class LineWatch;
 class ModelHooks;
 class RequestGate;
 struct WindowProfile;
@@ -121,6 +124,8 @@ public:
 
     // The steps the model's family fills (defaults when none were set).
     ModelHooks& hooks() const { return *m_hooks; }
+    // The same, for a caller that may wait: hooks replaced meanwhile live until it returns.
+    std::shared_ptr<ModelHooks> sharedHooks() const { return m_hooks; }
     void setHooks(std::shared_ptr<ModelHooks> hooks);
 
     // The link through which the window issues its requests: the protocol control VQSondex1
@@ -129,6 +134,11 @@ public:
     void setInstrumentLink(std::unique_ptr<InstrumentLink> link);
     // One request at a time: ticks run through tryRun, line-using tools through runWhenFree.
     RequestGate& gate() const { return *m_gate; }
+
+    // The Key Pad tab (screen poll, key queue, font), the filter grid's editors and tools,
+    // and the line watch.
+    KeypadScreen& keypadScreen() const { return *m_keypadScreen; }
+    FilterEditor& filterEditor() const { return *m_filterEditor; }
 
     // The connection key while the window is open on a connection; "" before Display and
     // after the close.
@@ -192,6 +202,9 @@ public:
     // True once a close went through: the window is on its way out (deleted as soon as no
     // handler of it runs) and is not shown again.
     bool isUnloaded() const { return m_unloaded; }
+    // A close arrived while a handler of the window waited for its request; it is carried
+    // out in full when the last such handler returns.
+    bool closePending() const { return m_closePending; }
     // The line-state event of SaxComm2.
     void ReportLineDropped();
 
@@ -238,6 +251,9 @@ private:
     void endDownload() override { EndDownload(); }
     void unlistedTool(platform::Tool& tool) override;
     void familyTool(platform::Tool& tool);
+    // Carries out an accepted close: unloads and deletes the window once no handler runs.
+    void unload();
+    void runPendingClose();
 
     WindowTraits m_traits;
     WindowControls m_controls;
@@ -254,12 +270,16 @@ private:
     CommonDialog* m_cd1 = nullptr;
     std::unique_ptr<InstrumentLink> m_link;
     std::unique_ptr<RequestGate> m_gate; // over m_link; replaced with it
+    KeypadScreen* m_keypadScreen = nullptr;
+    FilterEditor* m_filterEditor = nullptr;
+    LineWatch* m_lineWatch = nullptr;
     std::shared_ptr<ModelHooks> m_hooks;
     platform::ToolCommands m_toolCommands;
     QString m_connectionCaption;
     bool m_unloaded = false;
     int m_busy = 0;
     bool m_deletePending = false;
+    bool m_closePending = false;
 };
 
 } // namespace talvex::windows

@@ -2,6 +2,7 @@
 
 #include "windows/framework/display.h"
 #include "windows/framework/instrumentwindow.h"
+#include "windows/framework/screen/keypadscreen.h"
 
 #include <array>
 
@@ -28,7 +29,9 @@ void ModelHooks::finishModelView(InstrumentWindow&) {}
 
 void ModelHooks::filterListAction(InstrumentWindow&, int) {}
 
-void ModelHooks::queueKey(InstrumentWindow&, int) {}
+void ModelHooks::queueKey(InstrumentWindow& window, int button) {
+    window.keypadScreen().QueueKey(button);
+}
 
 bool ModelHooks::extraTool(InstrumentWindow&, platform::Tool&) {
     return false;

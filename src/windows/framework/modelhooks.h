@@ -30,7 +30,8 @@ public:
     virtual void finishModelView(InstrumentWindow& window);
     // The four filter tools' work: 0 read, 1 write, 2 save, 3 load. Default: nothing.
     virtual void filterListAction(InstrumentWindow& window, int action);
-    // Queues the key codes of one keypad button press. Default: nothing.
+    // Queues the key codes of one keypad button press. Default: the code of the model's
+    // keypad table, with its beep.
     virtual void queueKey(InstrumentWindow& window, int button);
     // A tool the window's command table does not hold; true when the hook handled it.
     // Default: false.

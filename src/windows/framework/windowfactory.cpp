@@ -15,23 +15,15 @@ enum class ScreenProps { Defaults, SmallText, Graphic };
 struct WindowModel {
     ModelId id;
     ScreenProps screen;
-    bool statusToFoundItem; // closing marks the item found by key, not its own item
-    bool reportsLineDrops;  // a dropped line is listed (the others re-open it themselves)
 };
 
 constexpr WindowModel kWindowModels[app::ModelCount] = {
-    {ModelId::Model5125, ScreenProps::Defaults, false, true},
-    {ModelId::Model5120FRM, ScreenProps::Defaults, false, true},
-    {ModelId::Model3310, ScreenProps::SmallText, true, false},
-    {ModelId::Model3315, ScreenProps::SmallText, true, false},
-    {ModelId::Model6630, ScreenProps::Defaults, false, true},
-    {ModelId::Model5130, ScreenProps::Defaults, false, true},
-    {ModelId::Model6650, ScreenProps::Graphic, false, true},
-    {ModelId::Model5110, ScreenProps::Defaults, false, true},
-    {ModelId::Model6610, ScreenProps::Graphic, false, true},
-    {ModelId::Model3350, ScreenProps::SmallText, true, true},
-    {ModelId::Model5120D, ScreenProps::Defaults, false, true},
-    {ModelId::Model5120HUB, ScreenProps::Defaults, false, true},
+    {ModelId::Model5125, ScreenProps::Defaults},  {ModelId::Model5120FRM, ScreenProps::Defaults},
+    {ModelId::Model3310, ScreenProps::SmallText}, {ModelId::Model3315, ScreenProps::SmallText},
+    {ModelId::Model6630, ScreenProps::Defaults},  {ModelId::Model5130, ScreenProps::Defaults},
+    {ModelId::Model6650, ScreenProps::Graphic},   {ModelId::Model5110, ScreenProps::Defaults},
+    {ModelId::Model6610, ScreenProps::Graphic},   {ModelId::Model3350, ScreenProps::SmallText},
+    {ModelId::Model5120D, ScreenProps::Defaults}, {ModelId::Model5120HUB, ScreenProps::Defaults},
 };
 
 constexpr bool rowsInRegistryOrder() {
@@ -49,13 +41,12 @@ const WindowModel& windowModel(const app::ModelProfile& profile) {
 } // namespace
 
 WindowTraits windowTraits(const app::ModelProfile& profile) {
-    const WindowModel& data = windowModel(profile);
     WindowTraits traits;
     traits.model = profile.model;
     traits.profile = &profile;
     traits.layout = &windowProfile(profile);
-    traits.statusToFoundItem = data.statusToFoundItem;
-    traits.reportsLineDrops = data.reportsLineDrops;
+    traits.statusToFoundItem = traits.layout->closeStatusToFoundItem;
+    traits.reportsLineDrops = traits.layout->reportsLineDrops;
     return traits;
 }
 

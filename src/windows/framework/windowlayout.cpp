@@ -6,6 +6,7 @@
 #include "platform/grid/checklist.h"
 #include "platform/grid/recordgrid.h"
 #include "platform/toolbar/toolbarhost.h"
+#include "protocol/screens/graphicscreen.h"
 #include "protocol/vqsondex.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/tabpages.h"
@@ -103,9 +104,9 @@ QWidget* keyPadPage(WindowControls& c, const KeyPadLayout& pad, sondex::VQSondex
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     // A text screen sizes itself to Rows by Cols characters of its font; a graphic screen
-    // keeps the size that grid gives it.
+    // shows the instrument's pixels one to one.
     if (pad.screenType == ScreenType::Graphic)
-        screen.setMinimumSize(screen.size());
+        screen.setFixedSize(sondex::GraphicScreen::Width, sondex::GraphicScreen::Height);
     column->addWidget(&screen, 0, Qt::AlignLeft | Qt::AlignTop);
 
     auto* keys = new QGridLayout;

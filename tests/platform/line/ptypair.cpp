@@ -84,17 +84,6 @@ void PtyPair::closeMaster() {
     m_master = -1;
 }
 
-bool waitUntil(const std::function<bool()>& done, int maxMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() >= maxMs)
-            return false;
-        platform::currentWaiter().waitEvents(10);
-    }
-    return true;
-}
-
 void runEventsFor(int ms) {
     QElapsedTimer timer;
     timer.start();

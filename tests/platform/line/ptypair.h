@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/testenv.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -43,8 +45,6 @@ struct SignalCount {
     int count = 0;
 };
 
-// Runs events until `done` holds or maxMs have passed; true when it holds.
-bool waitUntil(const std::function<bool()>& done, int maxMs);
 // Runs events for ms milliseconds.
 void runEventsFor(int ms);
 

@@ -11,9 +11,9 @@
 #include "protocol/propertybag.h"
 #include "protocol/vqsondex.h"
 #include "support/simdevice.h"
+#include "support/testenv.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -24,6 +24,7 @@
 
 using namespace talvex;
 using namespace talvex::windows;
+using talvex::testing::waitUntil;
 
 namespace {
 
@@ -108,14 +109,6 @@ aksim::Scenario instrument() {
     s.baud = 0;
     s.texts[QStringLiteral("akid")] = "5125 1.234";
     return s;
-}
-
-bool waitUntil(const std::function<bool()>& done, int maxMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < maxMs)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
 }
 
 WindowTraits traits(const QString& model, bool toFound = false, bool reports = true) {
@@ -315,14 +308,15 @@ TEST(InstrumentWindowBase, AWindowThatNeverRanDisplayClosesAtOnceAndFreesNoSlot)
     EXPECT_TRUE(waitUntil([&] { return alive.isNull(); }, 2000)); // and goes away
 }
 
-TEST(InstrumentWindowBase, CloseWithoutListItemStillReleasesTheLine) {
+// The slot is freed as well: it would otherwise stay taken until the program restarts.
+TEST(InstrumentWindowBase, CloseWithoutListItemStillReleasesTheLineAndTheSlot) {
     LinkScope scope;
     ConnectionItemRef item = scope.link.add("01-02-2026 03:04:11", "Roof", "5125");
     OpenWindow open(scope.link, item, 6);
     scope.link.rows[0]->inList = false; // the list was filled again without this connection
     EXPECT_TRUE(open.window->close());
     EXPECT_FALSE(open.window->SaxComm2()->PortOpen());
-    EXPECT_TRUE(app::ConnectionSlots()[6].Active); // slot stays as it was
+    EXPECT_FALSE(app::ConnectionSlots()[6].Active);
     EXPECT_EQ(open.window->Tag(), "01-02-2026 03:04:11");
     EXPECT_EQ(scope.link.statusText(), "Not Connected");
 }
@@ -387,18 +381,22 @@ TEST(InstrumentWindowBase, PressingAToolRaisesTheWindowsToolHandler) {
     EXPECT_EQ(w.clicked, QStringList({"ID_Start", "ID_Start"}));
 }
 
-TEST(InstrumentWindowBase, AClosedWindowIsDeletedOnlyWhenItsHandlersHaveReturned) {
+TEST(InstrumentWindowBase, ACloseDuringAHandlerRunsWhenTheHandlerHasReturned) {
     LinkScope scope;
     auto* w = new InstrumentWindow(traits("5125"), sondex::PropertyBag());
     QPointer<InstrumentWindow> alive(w);
     w->show();
     {
         InstrumentWindow::Busy busy(*w); // a handler that waits with events running
-        EXPECT_TRUE(w->close());
-        EXPECT_TRUE(w->isUnloaded());
+        EXPECT_FALSE(w->close());
+        EXPECT_FALSE(w->close()); // remembered once
+        EXPECT_TRUE(w->closePending());
+        EXPECT_FALSE(w->isUnloaded());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(alive.isNull());
     }
+    EXPECT_TRUE(w->isUnloaded());
+    EXPECT_EQ(scope.link.statusText(), "Not Connected");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
 }

@@ -222,7 +222,7 @@ TEST(WindowLayout, EveryModelsWindowHasTheTabsToolBarsTimersAndScreenOfItsModel)
         EXPECT_EQ(window->Timer3() != nullptr, e.lineWatch);
         if (window->Timer3()) {
             EXPECT_EQ(window->Timer3()->interval(), 2000);
-            EXPECT_FALSE(window->Timer3()->isActive());
+            EXPECT_TRUE(window->Timer3()->isActive()); // the line watch runs from creation on
         }
 
         // The screen: Rows by Cols characters of its font, plus half a character across.

@@ -176,8 +176,8 @@ TEST_F(WindowLogicTest, AToolOrTabTheWindowLacksIsReportedNotPassedOver) {
 }
 
 // What the operator does while a request waits reaches the window in the middle of Display:
-// a click runs its tool before the reply; a close unloads the window at once but deletes it
-// only once Display has returned.
+// a click runs its tool before the reply; a close is remembered and carried out in full once
+// Display has returned, and the window is deleted after that.
 TEST_F(WindowLogicTest, ClickAndCloseDuringTheIdentificationWait) {
     delete window.data();
     auto* table = new TableWindow(WindowTraits{QStringLiteral("5125")}, sondex::PropertyBag());
@@ -195,7 +195,10 @@ TEST_F(WindowLogicTest, ClickAndCloseDuringTheIdentificationWait) {
     akid.reply = "Time Out";
     akid.duringWait = [&] {
         window->pressTool("ID_Start");
-        EXPECT_TRUE(window->close());
+        EXPECT_FALSE(window->close()); // not yet: the identification waits
+        EXPECT_TRUE(window->closePending());
+        EXPECT_FALSE(window->isUnloaded());
+        EXPECT_NE(mainWindowLink().statusText(), "Not Connected");
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(window.isNull()); // Display still runs on it
     };
@@ -206,6 +209,8 @@ TEST_F(WindowLogicTest, ClickAndCloseDuringTheIdentificationWait) {
     EXPECT_EQ(ran, QStringList{"ID_Start Roof 5125"});
     ASSERT_FALSE(window.isNull());
     EXPECT_TRUE(window->isUnloaded());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(mainWindowLink().statusText(), "Not Connected");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
 }

@@ -2,6 +2,7 @@
 
 #include "platform/text.h"
 #include "protocol/akconvert.h"
+#include "windows/framework/profile/windowprofile.h"
 
 #include <cmath>
 
@@ -18,13 +19,8 @@ bool hasYesNoColumn(FilterGridKind kind) {
 } // namespace
 
 FilterGridKind FilterCellEditorMap::kindForModel(const QString& model) {
-    if (model == u"5125" || model == u"6630")
-        return FilterGridKind::Positions;
-    if (model == u"5130")
-        return FilterGridKind::Channels;
-    if (model == u"6610" || model == u"6650")
-        return FilterGridKind::PositionsUnedited;
-    return FilterGridKind::None;
+    const WindowProfile* profile = windowProfile(model);
+    return profile ? profile->layout.filterGrid.kind : FilterGridKind::None;
 }
 
 FilterEditorPlacement FilterCellEditorMap::placement(int row, int col) const {

@@ -294,7 +294,8 @@ struct ModelRow {
     KeyPadLayout keyPad{};
     FilterGridLayout filterGrid{};
     int screenPollMs = 1000;
-    bool lineWatchTimer = false; // Timer3 re-opens a dropped line
+    bool lineWatchTimer = false;         // Timer3 re-opens a dropped line
+    bool closeStatusToFoundItem = false; // closing marks the item found by key, not its own
 
     // tools
     Ids furtherTools{};          // beyond the common ones, in creation order
@@ -357,6 +358,8 @@ KeyPadLayout massMonitorKeyPad(const char* label) {
     pad.prcFileLabel = QString::fromLatin1(label);
     pad.screenRows = 4;
     pad.screenCols = 20;
+    pad.pollVariant = ScreenPollVariant::A;
+    pad.keypad = KeypadKind::OwnHandler;
     return pad;
 }
 
@@ -367,17 +370,23 @@ KeyPadLayout sampler5120KeyPad(bool statusOnStorageTab) {
     pad.statusBarText = QStringLiteral("Filename");
     pad.prcFileLabel = QStringLiteral("Label2");
     pad.statusOnStorageTab = statusOnStorageTab; // its Key Pad tab is hidden
+    pad.pollVariant = ScreenPollVariant::B;
+    pad.keypad = KeypadKind::Table3;
+    pad.beepOnKey = true;
     return pad;
 }
 
 KeyPadLayout noKeyPad() {
     KeyPadLayout pad;
     pad.changeFontButton = QStringLiteral("Command1"); // on its hidden Key Pad tab
+    pad.pollVariant = ScreenPollVariant::D;
     return pad;
 }
 
-KeyPadLayout genericKeyPad(const char* label) {
+KeyPadLayout genericKeyPad(const char* label, ScreenPollVariant poll) {
     KeyPadLayout pad;
+    pad.pollVariant = poll;
+    pad.keypad = KeypadKind::Table2;
     pad.buttonIndexes = range(0, 24);
     pad.changeFontButton = QStringLiteral("Command2");
     pad.statusBarText = QStringLiteral("PRC Filename");
@@ -385,8 +394,10 @@ KeyPadLayout genericKeyPad(const char* label) {
     return pad;
 }
 
-KeyPadLayout continuousKeyPad(bool refreshButton) {
+KeyPadLayout continuousKeyPad(bool refreshButton, ScreenPollVariant poll) {
     KeyPadLayout pad;
+    pad.pollVariant = poll;
+    pad.keypad = KeypadKind::Table1;
     pad.buttonIndexes = range(0, 30);
     pad.refreshButton = refreshButton;
     pad.statusBarText = QStringLiteral("PRC Filename");
@@ -395,8 +406,9 @@ KeyPadLayout continuousKeyPad(bool refreshButton) {
     return pad;
 }
 
-FilterGridLayout filterGrid(bool placesEditors, QStringList yesNoItems) {
-    return FilterGridLayout{true, placesEditors, std::move(yesNoItems), true};
+FilterGridLayout filterGrid(FilterGridKind kind, QStringList yesNoItems) {
+    return FilterGridLayout{true, kind, kind != FilterGridKind::PositionsUnedited, std::move(yesNoItems),
+                            true};
 }
 
 const QStringList kYesNo = {QStringLiteral("Yes"), QStringLiteral("No")};
@@ -478,6 +490,7 @@ QList<ModelRow> modelRows() {
         .keyPad = massMonitorKeyPad("Label3"),
         .screenPollMs = 500,
         .lineWatchTimer = true,
+        .closeStatusToFoundItem = true,
         .identity = identity({"\\VQ3310"}, "?.???", false, false, 64, 63, "FirmwareVersionMismatch_3310"),
         .kinds = massMonitorKinds(),
         .coverage = kMassMonitorCoverage,
@@ -568,6 +581,7 @@ QList<ModelRow> modelRows() {
     // Its layout selects the hidden Key Pad tab; it opens on the first tab instead.
     hub5120.mainInitial = 0;
     hub5120.keyPad = sampler5120KeyPad(true);
+    hub5120.keyPad.pollVariant = ScreenPollVariant::C; // its Key Pad tab is hidden
     hub5120.identity =
         identity({"\\VQ5120HUB"}, "?.???", false, false, 1, 2, "FirmwareVersionMismatch_5120HUB");
     hub5120.storageKindPrc = 96;
@@ -631,8 +645,8 @@ QList<ModelRow> modelRows() {
         .mainHidden = {5},
         .subCaptions = kSequentialSubTabs,
         .gridSubTabs = {0, 1, 2},
-        .keyPad = genericKeyPad("Label2(1)"),
-        .filterGrid = filterGrid(true, kYesNo),
+        .keyPad = genericKeyPad("Label2(1)", ScreenPollVariant::E),
+        .filterGrid = filterGrid(FilterGridKind::Positions, kYesNo),
         .furtherTools = kSamplerKindTools + kFilterTools,
         .downLoadKinds = kSamplerKindTools,
         .storageKinds = kSamplerKindTools,
@@ -652,8 +666,8 @@ QList<ModelRow> modelRows() {
     ModelRow s5130 = s5125;
     s5130.model = "5130";
     s5130.refusalText = "Not a 5130 data file ";
-    s5130.keyPad = genericKeyPad("Label2");
-    s5130.filterGrid = filterGrid(true, {}); // its Yes/No editor has an empty list
+    s5130.keyPad = genericKeyPad("Label2", ScreenPollVariant::B);
+    s5130.filterGrid = filterGrid(FilterGridKind::Channels, {}); // its Yes/No editor has an empty list
     s5130.identity = identity({"\\VQ5130"}, "?.???", false, false, 1, 2, "FirmwareVersionMismatch_5130");
     s5130.identity.initialCaption = false;
     s5130.tabs = {};
@@ -675,8 +689,8 @@ QList<ModelRow> modelRows() {
                         QStringLiteral("Calibration Audit"), QStringLiteral("Download Graph"),
                         QStringLiteral("Storage Pointers")},
         .gridSubTabs = {0, 1, 2},
-        .keyPad = genericKeyPad("Label2"),
-        .filterGrid = filterGrid(true, kYesNo),
+        .keyPad = genericKeyPad("Label2", ScreenPollVariant::B),
+        .filterGrid = filterGrid(FilterGridKind::Positions, kYesNo),
         .screenPollMs = 500,
         .furtherTools = carbonTools + kFilterTools,
         .downLoadKinds = carbonTools,
@@ -712,8 +726,8 @@ QList<ModelRow> modelRows() {
         .graphSubTab = 5,
         .storageSubTab = 6,
         .gridSubTabs = {0, 1, 2, 3, 4, 7},
-        .keyPad = continuousKeyPad(true),
-        .filterGrid = filterGrid(false, kYesNo),
+        .keyPad = continuousKeyPad(true, ScreenPollVariant::F),
+        .filterGrid = filterGrid(FilterGridKind::PositionsUnedited, kYesNo),
         .furtherTools = continuousTools + Ids{"ID_SystemLog"} + kFilterTools,
         .downLoadKinds = {"ID_All", "ID_CycleData", "ID_DataLogger", "ID_SystemLog"},
         .storageKinds = {"ID_All", "ID_CycleData", "ID_DataLogger"},
@@ -750,8 +764,8 @@ QList<ModelRow> modelRows() {
         .graphSubTab = 5,
         .storageSubTab = 6,
         .gridSubTabs = {0, 1, 2, 3, 4},
-        .keyPad = continuousKeyPad(false),
-        .filterGrid = filterGrid(false, kYesNo),
+        .keyPad = continuousKeyPad(false, ScreenPollVariant::G),
+        .filterGrid = filterGrid(FilterGridKind::PositionsUnedited, kYesNo),
         .furtherTools = continuousTools + kFilterTools + Ids{"ID_CREATE_UI_FROM_PRC"},
         .downLoadKinds = continuousTools,
         .storageKinds = continuousTools,
@@ -948,6 +962,8 @@ WindowProfile profileOf(const ModelRow& row) {
     profile.kindEnd = row.kindEnd;
     profile.download = row.download;
     profile.failureHandler = row.failureHandler;
+    profile.closeStatusToFoundItem = row.closeStatusToFoundItem;
+    profile.reportsLineDrops = !row.lineWatchTimer;
     profile.dispatchedTools = kCommonDispatch + row.furtherDispatch;
     profile.gateExemptTools = row.gateExempt;
     profile.state = stateOf(row);

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/models/modelprofile.h"
+#include "windows/framework/filters/filtercelleditormap.h"
+#include "windows/framework/screen/keypadtable.h"
+#include "windows/framework/screen/screenpoll.h"
 
 #include <QChar>
 #include <QList>
@@ -85,14 +88,19 @@ struct KeyPadLayout {
     int screenRows = 8;              // the text screen in characters
     int screenCols = 40;
     ScreenType screenType = ScreenType::Text;
+    // The screen poll of Timer2 and the keypad table of the Command7 buttons.
+    ScreenPollVariant pollVariant = ScreenPollVariant::C;
+    KeypadKind keypad = KeypadKind::None;
+    bool beepOnKey = false; // a keypad press beeps
 };
 
 // The filter-list grid gFilter on main tab 4 and its floating editors.
 struct FilterGridLayout {
-    bool present = false;       // the grid and its editors exist
-    bool placesEditors = false; // its click places an editor over the cell
-    QStringList yesNoItems;     // the list of the Yes/No editor Combo1
-    bool uploadButton = false;  // the "Start Upload >>" button on tab 5 (it has no action)
+    bool present = false;                       // the grid and its editors exist
+    FilterGridKind kind = FilterGridKind::None; // which editor map its cells follow
+    bool placesEditors = false;                 // its click places an editor over the cell
+    QStringList yesNoItems;                     // the list of the Yes/No editor Combo1
+    bool uploadButton = false;                  // the "Start Upload >>" button on tab 5 (it has no action)
 };
 
 struct WindowLayout {
@@ -343,8 +351,11 @@ struct WindowProfile {
     DownloadPolicy download;
 
     FailureHandler failureHandler = FailureHandler::Standard;
-    QStringList dispatchedTools; // the IDs RunTool names; others do nothing after the trim
-    QStringList gateExemptTools; // pass the gate while DisplayFailed is true
+    // Closing and line watching.
+    bool closeStatusToFoundItem = false; // "Inactive" goes into the list item found by key
+    bool reportsLineDrops = true;        // a dropped line is listed; false: Timer3 re-opens it
+    QStringList dispatchedTools;         // the IDs RunTool names; others do nothing after the trim
+    QStringList gateExemptTools;         // pass the gate while DisplayFailed is true
 
     QList<StateMember> state;
 

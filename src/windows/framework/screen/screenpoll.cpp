@@ -1,26 +1,12 @@
 #include "windows/framework/screen/screenpoll.h"
 
+#include "windows/framework/profile/windowprofile.h"
+
 namespace talvex::windows {
 
 namespace {
 
-struct ScreenModelRow {
-    const char16_t* model;
-    ScreenProfile profile;
-};
-
 using V = ScreenPollVariant;
-using K = KeypadKind;
-
-// The 5120HUB's Key Pad tab is hidden, so its C poll and keypad are never reached.
-const ScreenModelRow kScreenModels[] = {
-    {u"3310", {V::A, 500, K::OwnHandler, false}},  {u"3315", {V::A, 500, K::OwnHandler, false}},
-    {u"3350", {V::A, 1000, K::OwnHandler, false}}, {u"6630", {V::B, 500, K::Table2, false}},
-    {u"5120FRM", {V::B, 1000, K::Table3, true}},   {u"5120D", {V::B, 1000, K::Table3, true}},
-    {u"5130", {V::B, 1000, K::Table2, false}},     {u"5110", {V::D, 1000, K::None, false}},
-    {u"5125", {V::E, 1000, K::Table2, false}},     {u"6610", {V::F, 1000, K::Table1, false}},
-    {u"6650", {V::G, 1000, K::Table1, false}},     {u"5120HUB", {V::C, 1000, K::Table3, true}},
-};
 
 // Keys after which the 6610 redraws its whole screen: Menu, ESC, Enter, Edit, F 1 to F 6.
 bool redrawsScreen(int code) {
@@ -30,10 +16,15 @@ bool redrawsScreen(int code) {
 } // namespace
 
 std::optional<ScreenProfile> ScreenProfile::forModel(const QString& model) {
-    for (const ScreenModelRow& row : kScreenModels)
-        if (model == row.model)
-            return row.profile;
-    return std::nullopt;
+    const WindowProfile* profile = windowProfile(model);
+    if (!profile)
+        return std::nullopt;
+    const KeyPadLayout& pad = profile->layout.keyPad;
+    int interval = 0;
+    for (const TimerSpec& timer : profile->layout.timers)
+        if (timer.name == u"Timer2")
+            interval = timer.intervalMs;
+    return ScreenProfile{pad.pollVariant, interval, pad.keypad, pad.beepOnKey};
 }
 
 std::optional<int> ScreenPollPlan::wrapValue() const {

@@ -1,0 +1,43 @@
+#include "windows/framework/linewatch.h"
+
+#include "platform/line/serialline.h"
+#include "platform/skiponerror.h"
+#include "platform/waiter.h"
+#include "windows/framework/instrumentwindow.h"
+
+#include <QTimer>
+
+namespace talvex::windows {
+
+LineWatch::LineWatch(InstrumentWindow& window) : QObject(&window), m_window(window) {
+    setObjectName(QStringLiteral("LineWatch"));
+    if (QTimer* timer = window.Timer3()) {
+        connect(timer, &QTimer::timeout, this, [this] { ReconnectWatch(); });
+        timer->start();
+    }
+}
+
+void LineWatch::ReconnectWatch() {
+    // The watchdog sends nothing to the instrument, so it runs through downloads and
+    // requests alike: a download stops when it finds the count at the limit.
+    InstrumentWindow::Busy busy(m_window);
+    platform::SerialLine* line = m_window.SaxComm2();
+    if (m_window.DisplayFailed || m_window.isUnloaded() || m_window.closePending() || line->PortOpen())
+        return;
+    int& count = m_window.state().ReconnectCount;
+    if (count >= kReconnectLimit)
+        return;
+    const QString status = line->PortStatus();
+    if (status == u"Disconnected") {
+        ++count;
+        platform::skipOnError(lcWindows(), "re-open", [&] { line->setPortOpen(true); });
+    } else if (status == u"Connection unavailable") {
+        platform::skipOnError(lcWindows(), "line release", [&] { line->releaseLine(); });
+        platform::currentWaiter().pumpEvents();
+        if (m_window.isUnloaded() || m_window.closePending())
+            return;
+        platform::skipOnError(lcWindows(), "re-open", [&] { line->setPortOpen(true); });
+    }
+}
+
+} // namespace talvex::windows

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+
+// How an open window watches its line: the 3310 and 3315 re-open a dropped line themselves
+// (Timer3), the others list the drop in their message list.
+namespace talvex::windows {
+
+class InstrumentWindow;
+
+class LineWatch : public QObject {
+    Q_OBJECT
+public:
+    // Counted re-opens after "Disconnected" over the window's life.
+    static constexpr int kReconnectLimit = 3;
+
+    // Starts Timer3 where the model has one; it runs until the close stops it.
+    explicit LineWatch(InstrumentWindow& window);
+
+    // One tick of Timer3: re-opens a line found closed, "Disconnected" up to three times in
+    // the window's life, "Connection unavailable" (released first) while that limit is not
+    // reached, without counting.
+    void ReconnectWatch();
+
+private:
+    InstrumentWindow& m_window;
+};
+
+} // namespace talvex::windows

@@ -1,0 +1,112 @@
+// The close and the line watch of real windows on the instrument simulator over a
+// pseudo-terminal.
+#include "app/connectionsettings.h"
+#include "platform/beep.h"
+#include "windows/framework/linewatch.h"
+#include "windows/framework/screen/keypadscreen.h"
+#include "windows/framework/screen/simwindow.h"
+
+#include <QLineEdit>
+#include <QTimer>
+
+using namespace talvex;
+using namespace talvex::windows;
+using talvex::testing::SimWindow;
+using talvex::testing::waitUntil;
+
+// Closing while the instrument is slow to answer the poll's whole-screen request: the close
+// is carried out once the reply is in, the slot is free, the line released, the status bar
+// reads "Not Connected", and the window goes away afterwards.
+TEST(CloseOnTheWire, ACloseDuringASlowReplyCompletesAfterTheReply) {
+    setMainWindowLink(nullptr);
+    mainWindowLink().setStatusText(QString());
+    SimWindow w("6630", [](aksim::Scenario& s) {
+        aksim::Fault slow;
+        slow.command = "SCRF";
+        slow.delayMs = 800;
+        s.faults << slow;
+    });
+    app::ConnectionSlots()[2].Active = true;
+    w.window->FormNum()->setText(QStringLiteral("2"));
+    w.window->Timer2()->start();
+    bool closed = true;
+    QTimer::singleShot(200, w.window, [&] { closed = w.window->close(); });
+    EXPECT_TRUE(w.window->keypadScreen().ScreenPoll());
+    EXPECT_FALSE(closed);
+    ASSERT_FALSE(w.window.isNull());
+    EXPECT_TRUE(w.window->isUnloaded());
+    EXPECT_FALSE(w.window->Timer2()->isActive());
+    EXPECT_FALSE(app::ConnectionSlots()[2].Active);
+    EXPECT_FALSE(w.window->SaxComm2()->PortOpen());
+    EXPECT_EQ(mainWindowLink().statusText(), "Not Connected");
+    EXPECT_EQ(w.received(0), QStringList({"SCRF", "CRSR"}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.window.isNull());
+}
+
+// The 3310 re-opens a line found "Disconnected" three times in its life, not a fourth.
+TEST(LineWatchOnTheWire, The3310ReopensADroppedLineThreeTimes) {
+    SimWindow w("3310");
+    ASSERT_NE(w.window->Timer3(), nullptr);
+    EXPECT_TRUE(w.window->Timer3()->isActive());
+    w.window->Timer3()->stop(); // the test drives the ticks
+    platform::SerialLine& line = *w.window->SaxComm2();
+    for (int drop = 1; drop <= 4; ++drop) {
+        SCOPED_TRACE(drop);
+        w.sim->stop();
+        ASSERT_TRUE(waitUntil([&] { return !line.PortOpen(); }, 5000));
+        EXPECT_EQ(line.PortStatus(), "Disconnected");
+        w.startSimulator();
+        w.window->findChild<LineWatch*>()->ReconnectWatch();
+        EXPECT_EQ(w.window->state().ReconnectCount, std::min(drop, 3));
+        EXPECT_EQ(line.PortOpen(), drop <= 3);
+    }
+    EXPECT_TRUE(w.window->close());
+}
+
+// "Connection unavailable" is re-opened without counting, as long as the count allows.
+TEST(LineWatchOnTheWire, The3315RetriesAnUnavailableLineWithoutCounting) {
+    SimWindow w("3315");
+    w.window->Timer3()->stop();
+    platform::SerialLine& line = *w.window->SaxComm2();
+    LineWatch& watch = *w.window->findChild<LineWatch*>();
+    w.sim->stop();
+    ASSERT_TRUE(waitUntil([&] { return !line.PortOpen(); }, 5000));
+    watch.ReconnectWatch(); // "Disconnected": counted, the device is gone
+    EXPECT_EQ(w.window->state().ReconnectCount, 1);
+    EXPECT_FALSE(line.PortOpen());
+    EXPECT_EQ(line.PortStatus(), "Connection unavailable");
+    watch.ReconnectWatch();
+    EXPECT_EQ(w.window->state().ReconnectCount, 1);
+    w.startSimulator();
+    watch.ReconnectWatch();
+    EXPECT_EQ(w.window->state().ReconnectCount, 1);
+    EXPECT_TRUE(line.PortOpen());
+    // A window whose Display failed never re-opens.
+    w.window->DisplayFailed = true;
+    w.sim->stop();
+    ASSERT_TRUE(waitUntil([&] { return !line.PortOpen(); }, 5000));
+    w.startSimulator();
+    watch.ReconnectWatch();
+    EXPECT_FALSE(line.PortOpen());
+}
+
+// The other models list the drop without a beep and never re-open; a close then runs cleanly.
+TEST(LineWatchOnTheWire, OtherModelsListTheDropAndCloseCleanly) {
+    platform::CountingBeeper beeper;
+    platform::BeepSeam::Override useBeep(beeper);
+    setMainWindowLink(nullptr);
+    for (const char* model : {"3350", "6630", "5120FRM"}) {
+        SCOPED_TRACE(model);
+        SimWindow w(model);
+        EXPECT_EQ(w.window->Timer3(), nullptr);
+        w.sim->stop();
+        ASSERT_TRUE(waitUntil([&] { return !w.window->SaxComm2()->PortOpen(); }, 5000));
+        QApplication::processEvents();
+        ASSERT_EQ(w.window->messageList().size(), 1);
+        EXPECT_TRUE(w.window->messageList()[0].startsWith("The serial port has disconnected"));
+        EXPECT_EQ(beeper.count, 0);
+        EXPECT_TRUE(w.window->close());
+        EXPECT_EQ(mainWindowLink().statusText(), "Not Connected");
+    }
+}
