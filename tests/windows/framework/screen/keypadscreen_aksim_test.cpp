@@ -1,6 +1,7 @@
 // The close and the line watch of real windows on the instrument simulator over a
 // pseudo-terminal.
 #include "app/connectionsettings.h"
+#include "app/programstate.h"
 #include "platform/beep.h"
 #include "windows/framework/linewatch.h"
 #include "windows/framework/screen/keypadscreen.h"

@@ -4,6 +4,7 @@
 #include "windows/framework/screen/keypadscreen.h"
 
 #include "app/connectionsettings.h"
+#include "app/programstate.h"
 #include "platform/beep.h"
 #include "platform/dialogs.h"
 #include "protocol/vqsondex.h"
