@@ -1,5 +1,6 @@
 #include "windows/framework/windowfactory.h"
 
+#include "windows/familyhooks.h"
 #include "windows/framework/modelhooks.h"
 #include "windows/framework/profile/windowprofile.h"
 
@@ -63,6 +64,9 @@ sondex::PropertyBag storedProperties(const app::ModelProfile& profile) {
 }
 
 InstrumentWindow* createInstrumentWindow(const app::ModelProfile& profile, QWidget* parent) {
+    // Registered here, not by static objects, which the linker may leave out of the program.
+    static const bool familyHooksRegistered = (registerFamilyHooks(), true);
+    Q_UNUSED(familyHooksRegistered);
     auto* window = new InstrumentWindow(windowTraits(profile), storedProperties(profile), parent);
     window->setHooks(modelHooks(profile.id));
     return window;

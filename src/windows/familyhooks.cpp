@@ -1,0 +1,11 @@
+#include "windows/familyhooks.h"
+
+#include "windows/massmonitor/massmonitorhooks.h"
+
+namespace talvex::windows {
+
+void registerFamilyHooks() {
+    registerMassMonitorHooks();
+}
+
+} // namespace talvex::windows

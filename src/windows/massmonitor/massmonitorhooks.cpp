@@ -1,0 +1,129 @@
+#include "windows/massmonitor/massmonitorhooks.h"
+
+#include "app/models/modelprofile.h"
+#include "platform/grid/checklist.h"
+#include "platform/messagebox.h"
+#include "platform/text.h"
+#include "platform/waiter.h"
+#include "windows/framework/display.h"
+#include "windows/framework/identify/prcchoice.h"
+#include "windows/framework/instrumentwindow.h"
+#include "windows/framework/modelhooks.h"
+#include "windows/framework/profile/windowprofile.h"
+#include "windows/massmonitor/identify3315.h"
+#include "windows/massmonitor/keypad.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
+
+namespace talvex::windows {
+
+namespace {
+
+using namespace massmonitor;
+
+// The label beside the keypad that shows the mode in force. It is made with the first
+// press: until then no mode is in force and it would show nothing.
+QLabel* modeLabel(InstrumentWindow& window) {
+    const QString name = QStringLiteral("Label2");
+    if (auto* label = window.findChild<QLabel*>(name))
+        return label;
+    QPushButton* key = window.controls().Command7.value(0);
+    QWidget* page = key ? key->parentWidget() : &window;
+    auto* label = new QLabel(page);
+    label->setObjectName(name);
+    label->setAutoFillBackground(true);
+    label->setBackgroundRole(QPalette::Highlight);
+    label->setForegroundRole(QPalette::HighlightedText);
+    if (auto* column = qobject_cast<QBoxLayout*>(page->layout()))
+        column->addWidget(label, 0, Qt::AlignLeft);
+    return label;
+}
+
+class MassMonitorHooks : public ModelHooks {
+public:
+    void queueKey(InstrumentWindow& window, int button) override {
+        QPointer<QLabel> label = modeLabel(window);
+        const KeyPress press = pressKeypadButton(label->text(), button);
+        // The mode ends with the press, also when the operator cancels.
+        label->setText(press.captionAfter);
+        if (press.code < 0)
+            return;
+        if (press.confirmFirst &&
+            platform::messageBox(kRs232Warning, platform::MsgButtons::OKCancel, platform::MsgIcon::None,
+                                 window.Caption(), &window) != platform::MsgResult::OK)
+            return;
+        window.state().KeyQueue += platform::ansiChar(press.code);
+    }
+};
+
+void showNames(InstrumentWindow& window, const QStringList& names) {
+    if (platform::CheckList* list = window.List1()) {
+        list->Clear();
+        for (const QString& name : names)
+            list->AddItem(name);
+    }
+}
+
+// Names kept in List1 while an unanswered 3315 window is finished: they are the PRC files
+// found, which the register list would otherwise replace with nothing.
+constexpr const char* kFoundPrcFiles = "massMonitorFoundPrcFiles";
+
+class Mass3315Hooks : public MassMonitorHooks {
+public:
+    bool identifyInstrument(InstrumentWindow& window) override {
+        const WindowProfile* profile = window.profile();
+        const app::ModelProfile* model = window.traits().profile;
+        if (!profile || !model)
+            return identifyByDefault(window);
+        const QString prefix = model->prc.prefix.toString();
+
+        // The files found only prove that the model has one; the instrument names the version.
+        const QStringList found = listPrcFiles(prefix + profile->identity.prcPattern);
+        showNames(window, found);
+        if (found.isEmpty()) {
+            failDisplay(window, DisplayFailure::NoValidPrc);
+            return false;
+        }
+
+        const Identity3315 identity = identify3315(window.link(), *profile);
+        WindowState& state = window.state();
+        state.PrcVersion = identity.version;
+        state.FirmwareVersion = identity.version;
+        state.InstrumentSerial = identity.serial;
+        if (!identity.answered) {
+            // Deliberately mild: the window stays usable and only the status tells.
+            mainWindowLink().setStatusText(kNotAnswered3315);
+            window.setProperty(kFoundPrcFiles, found);
+            return true;
+        }
+        if (QStatusBar* status = window.controls().StatusBar1)
+            status->showMessage(prefix + identity.version);
+        platform::currentWaiter().pumpEvents();
+        window.setCaption(caption3315(window.connectionCaption(), identity));
+        mainWindowLink().setStatusText(QStringLiteral("Connected"));
+        return true;
+    }
+
+    void finishModelView(InstrumentWindow& window) override {
+        const QVariant found = window.property(kFoundPrcFiles);
+        if (!found.isValid())
+            return;
+        window.setProperty(kFoundPrcFiles, QVariant());
+        showNames(window, found.toStringList());
+    }
+};
+
+} // namespace
+
+void registerMassMonitorHooks() {
+    auto keypad = std::make_shared<MassMonitorHooks>();
+    setModelHooks(app::ModelId::Model3310, keypad);
+    setModelHooks(app::ModelId::Model3350, keypad);
+    setModelHooks(app::ModelId::Model3315, std::make_shared<Mass3315Hooks>());
+}
+
+} // namespace talvex::windows
