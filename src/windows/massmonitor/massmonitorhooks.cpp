@@ -8,6 +8,7 @@
 #include "windows/framework/display.h"
 #include "windows/framework/identify/prcchoice.h"
 #include "windows/framework/instrumentwindow.h"
+#include "windows/framework/screen/keypadscreen.h"
 #include "windows/framework/modelhooks.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/massmonitor/identify3315.h"
@@ -56,7 +57,8 @@ public:
             platform::messageBox(kRs232Warning, platform::MsgButtons::OKCancel, platform::MsgIcon::None,
                                  window.Caption(), &window) != platform::MsgResult::OK)
             return;
-        window.state().KeyQueue += platform::ansiChar(press.code);
+        // The screen poll sends the queue with its next tick.
+        window.keypadScreen().appendKey(press.code);
     }
 };
 
