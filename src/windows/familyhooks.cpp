@@ -1,0 +1,12 @@
+#include "windows/familyhooks.h"
+
+#include "windows/sampler5110/sampler5110hooks.h"
+
+namespace talvex::windows {
+
+// One call per family, one per line.
+void registerFamilyHooks() {
+    registerSampler5110Hooks();
+}
+
+} // namespace talvex::windows
