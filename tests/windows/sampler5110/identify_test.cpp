@@ -58,6 +58,38 @@ TEST_F(Sampler5110Display, TheWindowsOfTheFactoryCarryTheHooks) {
     EXPECT_EQ(dynamic_cast<Sampler5110Hooks*>(&other->hooks()), nullptr);
 }
 
+TEST(Sampler5110Location, OnlyTheReplyWordTellsContactAndTheValueIsKept) {
+    using Result = LocationOutcome::Result;
+    struct Case {
+        const char* reply;
+        const char* value; // given with an "OK"; other replies leave the control's value
+        Result result;
+        const char* location;
+    };
+    // One link: a failed read shows what the control held from the read before.
+    const Case cases[] = {{"OK", "", Result::Identified, ""},
+                          {"SE", "ignored", Result::NoContact, ""},
+                          {"OK", "Roof North", Result::Identified, "Roof North"},
+                          {"Time Out", "ignored", Result::NoContact, "Roof North"},
+                          {"Error", "ignored", Result::NoContact, "Roof North"}};
+    talvex::testing::ScriptedLink link;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        link.requests.clear();
+        link.then(registerRead(7, QString::fromLatin1(c.value), QString::fromLatin1(c.reply)));
+        const LocationOutcome outcome = identifyByLocation(link, {"VQ51109.999"});
+        EXPECT_EQ(link.requests, QStringList{"AREG 7"});
+        EXPECT_EQ(outcome.result, c.result);
+        EXPECT_EQ(outcome.location, c.location);
+        EXPECT_EQ(outcome.prcVersion, "??????");
+    }
+    talvex::testing::ScriptedLink silent;
+    const LocationOutcome none = identifyByLocation(silent, {});
+    EXPECT_EQ(none.result, Result::NoValidPrc);
+    EXPECT_TRUE(silent.requests.isEmpty());
+    EXPECT_EQ(none.prcVersion, "");
+}
+
 TEST_F(Sampler5110Display, IdentifiedByLocationWithBothPrcVersions) {
     struct Case {
         QStringList files;
