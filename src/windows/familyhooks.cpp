@@ -1,11 +1,14 @@
 #include "windows/familyhooks.h"
 
 #include "windows/massmonitor/massmonitorhooks.h"
+#include "windows/sampler5110/sampler5110hooks.h"
 
 namespace talvex::windows {
 
+// One call per family, one per line.
 void registerFamilyHooks() {
     registerMassMonitorHooks();
+    registerSampler5110Hooks();
 }
 
 } // namespace talvex::windows

@@ -1,9 +1,10 @@
 #pragma once
 
-// Every model family's hooks, registered in one place so that the linker keeps them.
+// Registers every model family's hooks with the window framework. The window factory calls
+// it once before it makes the first window: the library is static, so no family may rely on
+// a static initialiser to register itself.
 namespace talvex::windows {
 
-// Registers the hooks of every family; the window factory calls it before its first window.
 void registerFamilyHooks();
 
 } // namespace talvex::windows

@@ -1,0 +1,135 @@
+#include "windows/sampler5110/sampler5110hooks.h"
+
+#include "app/models/modelprofile.h"
+#include "app/prcreader.h"
+#include "platform/grid/checklist.h"
+#include "platform/skiponerror.h"
+#include "platform/waiter.h"
+#include "windows/framework/display.h"
+#include "windows/framework/identify/prcchoice.h"
+#include "windows/framework/instrumentlink.h"
+#include "windows/framework/instrumentwindow.h"
+#include "windows/framework/profile/windowprofile.h"
+
+#include <memory>
+
+namespace talvex::windows {
+
+namespace {
+
+const QString kOk = QStringLiteral("OK");
+const QString kAskedVersion = QStringLiteral("??????");
+// The window's caption until it is identified: an unattended failure's report block is
+// named by it.
+const QString kDesignCaption = QStringLiteral("AK Protocol Control Unit");
+const QString kOlderNamesObject = QStringLiteral("Prc1040Names");
+
+// The 1.040 column names, kept on the window from the identification until its view is
+// finished: building the register views reloads the window's own version into PrcHeaders.
+class OlderPrcNames final : public QObject {
+public:
+    OlderPrcNames(QObject* parent, HeaderTable table) : QObject(parent), names(std::move(table)) {
+        setObjectName(kOlderNamesObject);
+    }
+    HeaderTable names;
+};
+
+// One PRC version read into the register list and grid, its column names into `table`.
+// A failed read (its file missing) is passed over and leaves the table empty.
+void readPrcVersion(InstrumentWindow& window, const QString& version, HeaderTable& table) {
+    table.clear();
+    platform::CheckList* list = window.List1();
+    platform::RecordGrid* grid = window.Grid1();
+    if (!list || !grid)
+        return;
+    platform::skipOnError(lcWindows(), "PRC reader", [&] {
+        app::CheckListRegisters registers(*list);
+        app::RecordGridRegisters registerGrid(*grid);
+        app::PrcHeaderTable headers(table.kinds());
+        const app::PrcResult result = app::ReadPrcFile5110(registers, registerGrid, version, headers);
+        if (!result)
+            qCInfo(lcWindows) << "PRC file" << version << "passed over:" << result.error;
+        for (int kind = 0; kind < table.kinds(); ++kind)
+            for (int column = 0; column < table.columns(); ++column)
+                table.set(kind, column, headers.at(kind, column));
+    });
+}
+
+} // namespace
+
+LocationOutcome identifyByLocation(InstrumentLink& link, const QStringList& found) {
+    LocationOutcome outcome;
+    if (found.isEmpty()) {
+        outcome.result = LocationOutcome::Result::NoValidPrc;
+        return outcome;
+    }
+    const QString reply = link.AREG(k5110LocationRegister);
+    // The value is kept whatever the reply: only the reply word tells contact.
+    outcome.location = link.PRCValue().toString();
+    outcome.prcVersion = kAskedVersion;
+    outcome.result = reply == kOk ? LocationOutcome::Result::Identified : LocationOutcome::Result::NoContact;
+    return outcome;
+}
+
+QString locationCaption(const QString& connectionName, const QString& location) {
+    return connectionName + QStringLiteral("  Instrument Location ") + location;
+}
+
+bool Sampler5110Hooks::identifyInstrument(InstrumentWindow& window) {
+    const WindowProfile* profile = window.profile();
+    const app::ModelProfile* model = window.traits().profile;
+    if (!profile || !model)
+        return ModelHooks::identifyInstrument(window);
+    WindowState& state = window.state();
+    window.setCaption(kDesignCaption);
+    // Set only once the instrument has been asked.
+    state.PrcVersion.clear();
+
+    const QStringList found = listPrcFiles(model->prc.prefix.toString() + profile->identity.prcPattern);
+    if (platform::CheckList* list = window.List1()) {
+        list->Clear();
+        for (const QString& name : found)
+            list->AddItem(name);
+    }
+    const LocationOutcome outcome = identifyByLocation(window.link(), found);
+    state.PrcVersion = outcome.prcVersion;
+    switch (outcome.result) {
+    case LocationOutcome::Result::NoValidPrc:
+        failDisplay(window, DisplayFailure::NoValidPrc);
+        return false;
+    case LocationOutcome::Result::NoContact:
+        failDisplay(window, DisplayFailure::NoContact);
+        return false;
+    case LocationOutcome::Result::Identified:
+        break;
+    }
+    window.setCaption(
+        locationCaption(window.ConnectionItem ? window.ConnectionItem->text() : QString(), outcome.location));
+    platform::currentWaiter().pumpEvents();
+
+    // Both versions, always: the download picks a table by the width of the records. The
+    // register list is the one of the version read last.
+    HeaderTable older = state.PrcHeaders;
+    readPrcVersion(window, k5110OlderPrcVersion, older);
+    state.PrcHeaders = older;
+    readPrcVersion(window, k5110PrcVersion, state.PrcHeaders1060);
+    state.PrcVersion = k5110PrcVersion;
+    delete window.findChild<QObject*>(kOlderNamesObject, Qt::FindDirectChildrenOnly);
+    new OlderPrcNames(&window, older);
+    return true;
+}
+
+void Sampler5110Hooks::finishModelView(InstrumentWindow& window) {
+    auto* kept = dynamic_cast<OlderPrcNames*>(
+        window.findChild<QObject*>(kOlderNamesObject, Qt::FindDirectChildrenOnly));
+    if (!kept)
+        return;
+    window.state().PrcHeaders = kept->names;
+    delete kept;
+}
+
+void registerSampler5110Hooks() {
+    setModelHooks(app::ModelId::Model5110, std::make_shared<Sampler5110Hooks>());
+}
+
+} // namespace talvex::windows
