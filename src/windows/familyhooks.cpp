@@ -1,5 +1,6 @@
 #include "windows/familyhooks.h"
 
+#include "windows/continuous/continuoushooks.h"
 #include "windows/massmonitor/massmonitorhooks.h"
 #include "windows/sampler5110/sampler5110hooks.h"
 
@@ -9,6 +10,7 @@ namespace talvex::windows {
 void registerFamilyHooks() {
     registerMassMonitorHooks();
     registerSampler5110Hooks();
+    registerContinuousHooks();
 }
 
 } // namespace talvex::windows

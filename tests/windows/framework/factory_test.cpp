@@ -68,5 +68,6 @@ TEST(WindowFactory, WindowsTakeTheHooksRegisteredForTheirModel) {
     EXPECT_EQ(&carbon->hooks(), own.get());
     EXPECT_EQ(dynamic_cast<Marked*>(&other->hooks()), nullptr);
     EXPECT_EQ(dynamic_cast<Marked*>(&after->hooks()), nullptr);
-    EXPECT_EQ(&after->hooks(), &other->hooks()); // the framework's one set of defaults
+    // Back to what the program registers for the model, or the framework's defaults.
+    EXPECT_EQ(&after->hooks(), modelHooks(app::ModelId::Model6630).get());
 }

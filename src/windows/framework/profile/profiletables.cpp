@@ -733,7 +733,6 @@ QList<ModelRow> modelRows() {
         .storageKinds = {"ID_All", "ID_CycleData", "ID_DataLogger"},
         .identity = identity({"\\VQ6610"}, "?.???", false, true, -1, 2, "FirmwareVersionMismatch_6610"),
         .tabs = {.mainTabIgnoredWhenFailed = false,
-                 .blankBar = BlankBarRule::NeverShown,
                  .reapplyMainTab = false,
                  .graphToolOffSubTab = 3,
                  .repaintPerStorageKind = true},

@@ -53,12 +53,12 @@ TEST_F(TabHandling, ToolBarsAndTimersPerMainTabAndSubTab) {
           {2, 0, {"Active Graph"}, true, false},
           {0, 3, graph, false, false},
           {1, 0, {"Registers"}, false, false}}},
-        // Graph and storage sub-tabs 5 and 6; "Blank" on no tab, the screen poll all the same.
+        // Graph and storage sub-tabs 5 and 6; "Blank" on the Key Pad tab.
         {"6610",
          {{0, 3, down, false, false},
           {0, 5, graph, false, false},
           {0, 6, storage, false, false},
-          {3, 0, {}, false, true},
+          {3, 0, {"Blank"}, false, true},
           {2, 0, {"Active Graph"}, true, false}}},
         {"6650",
          {{0, 1, down, false, false},

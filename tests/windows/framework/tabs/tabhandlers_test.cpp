@@ -58,7 +58,7 @@ const ModelRow kRows[] = {
     {"5125", {"DL", "Reg", "AG", "Blank", "FL"}, 3, 4, false, false, false},
     {"5130", {"DL", "Reg", "AG", "Blank", "FL"}, 3, 4, false, false, true},
     {"6630", {"DL", "Reg", "AG", "Blank", "FL"}, 3, 4, false, false, true},
-    {"6610", {"DL", "Reg", "AG", "", "FL"}, 5, 6, true, false, false},
+    {"6610", {"DL", "Reg", "AG", "Blank", "FL"}, 5, 6, true, false, false},
     {"6650", {"DL", "Reg", "AG", "Blank", "FL"}, 5, 6, true, false, false},
 };
 

@@ -1,0 +1,198 @@
+#include "windows/continuous/continuoushooks.h"
+
+#include "app/models/modelprofile.h"
+#include "app/prcfile.h"
+#include "platform/grid/checklist.h"
+#include "platform/messagebox.h"
+#include "platform/waiter.h"
+#include "windows/framework/display.h"
+#include "windows/framework/instrumentlink.h"
+#include "windows/framework/instrumentwindow.h"
+#include "windows/framework/mainwindowlink.h"
+#include "windows/framework/modelhooks.h"
+#include "windows/framework/profile/windowprofile.h"
+
+#include <QStatusBar>
+#include <QTimer>
+
+#include <cmath>
+
+namespace talvex::windows {
+
+namespace {
+
+const QString kOk = QStringLiteral("OK");
+
+QString itemText(const InstrumentWindow& window) {
+    return window.ConnectionItem ? window.ConnectionItem->text() : QString();
+}
+
+QString itemModel(const InstrumentWindow& window) {
+    return window.ConnectionItem ? window.ConnectionItem->subItem(ModelSubItem) : window.model();
+}
+
+// The names found stand in List1 until the reader replaces them with the register names.
+QStringList listIntoList1(InstrumentWindow& window, const QString& prefix) {
+    const QStringList found = listPrcFiles(prefix + window.profile()->identity.prcPattern);
+    if (platform::CheckList* list = window.List1()) {
+        list->Clear();
+        for (const QString& name : found)
+            list->AddItem(name);
+    }
+    return found;
+}
+
+void reportMismatch(InstrumentWindow& window) {
+    const WindowProfile& profile = *window.profile();
+    MainWindowLink& main = mainWindowLink();
+    const bool unattended = main.ScheduledDownload();
+    // Unattended the flag is neither read nor set, so the operator is still warned later.
+    const bool flagShown = !unattended && main.firmwareVersionMismatch(profile.model) == -1;
+    const MismatchReport report =
+        mismatchReport(profile, unattended, flagShown, itemText(window), itemModel(window));
+    if (report.setFlag)
+        main.setFirmwareVersionMismatch(profile.model, -1);
+    if (!report.messageBox.isEmpty())
+        platform::messageBox(report.messageBox, platform::MsgButtons::OK, platform::MsgIcon::None,
+                             QStringLiteral("TALVEX"), &window);
+    if (!report.logLine.isEmpty())
+        window.AddErrorToDownloadLog(report.logLine);
+    if (!report.caption.isEmpty())
+        window.setCaption(report.caption);
+    if (!report.mainStatus.isEmpty())
+        main.setStatusText(report.mainStatus);
+}
+
+// The chosen file's version is the one this window's reader loads, whatever another
+// window chooses meanwhile.
+void choosePrcFile(InstrumentWindow& window, const QStringList& found, const QString& prefix,
+                   const QString& version) {
+    const PrcChoice choice = PrcChoiceRule(found, prefix, version);
+    window.state().PrcVersion = choice.version;
+    if (choice.outcome == PrcChoice::Outcome::Mismatch)
+        reportMismatch(window);
+}
+
+void setWindowStatus(InstrumentWindow& window, const QString& text) {
+    if (QStatusBar* status = window.controls().StatusBar1)
+        status->showMessage(text);
+}
+
+// The serial register (its value only after "OK"), the identified caption with `modelText`
+// in the model's place, and the status under which the PRC file is read.
+void finishIdentification(InstrumentWindow& window, const QString& modelText, const QString& version) {
+    InstrumentLink& link = window.link();
+    WindowState& state = window.state();
+    const QString reply = link.AREG(window.profile()->identity.serialRegister);
+    state.InstrumentSerial = serialFromRegister(reply, link.PRCValue().toString(), state.InstrumentSerial);
+    platform::currentWaiter().pumpEvents();
+    state.FirmwareVersion = version;
+    window.setCaption(identifiedCaption(itemText(window), modelText, version, state.InstrumentSerial));
+    mainWindowLink().setStatusText(QStringLiteral("Creating User Interface"));
+}
+
+int configuration(const InstrumentLink& link) {
+    // No valid reply leaves the value of a new control: 0.
+    return link.InstrumentConfiguration().toInt();
+}
+
+class ContinuousHooks : public ModelHooks {
+public:
+    void finishModelView(InstrumentWindow&) override {
+        mainWindowLink().setStatusText(QStringLiteral("Connected"));
+    }
+};
+
+class Hooks6610 final : public ContinuousHooks {
+public:
+    bool identifyInstrument(InstrumentWindow& window) override {
+        if (!window.profile() || !window.traits().profile)
+            return ModelHooks::identifyInstrument(window);
+        const QString prefix = window.traits().profile->prc.prefix.toString();
+        // Without a file to read there is nothing to ask the instrument.
+        const QStringList found = listIntoList1(window, prefix);
+        if (found.isEmpty()) {
+            failDisplay(window, DisplayFailure::NoValidPrc);
+            return false;
+        }
+        InstrumentLink& link = window.link();
+        if (link.AKID() != kOk) {
+            failDisplay(window, DisplayFailure::NoContact);
+            return false;
+        }
+        const QString version = continuousFirmwareVersion(link.SoftwareVersion());
+        window.state().OwnPrcName = prefix + version;
+        choosePrcFile(window, found, prefix, version);
+        platform::currentWaiter().pumpEvents();
+        // The configuration only marks the status: the file is already chosen.
+        link.LCFG();
+        setWindowStatus(window,
+                        (configuration(link) == 0 ? prefix : prefix + u'?') + window.state().PrcVersion);
+        finishIdentification(window, itemModel(window), version);
+        return true;
+    }
+
+    void refreshScreen(InstrumentWindow& window) override {
+        // No screen tick may send while the whole screen is asked for.
+        QTimer* timer = window.Timer2();
+        if (timer)
+            timer->stop();
+        window.link().SCRF();
+        window.repaint();
+        if (timer)
+            timer->start();
+    }
+};
+
+class Hooks6650 final : public ContinuousHooks {
+public:
+    bool identifyInstrument(InstrumentWindow& window) override {
+        if (!window.profile() || !window.traits().profile)
+            return ModelHooks::identifyInstrument(window);
+        InstrumentLink& link = window.link();
+        if (link.AKID() != kOk) {
+            failDisplay(window, DisplayFailure::NoContact);
+            return false;
+        }
+        link.LCFG();
+        const QString prefix = prefix6650(configuration(link));
+        const QString version = continuousFirmwareVersion(link.SoftwareVersion());
+        window.state().OwnPrcName = prefix + version;
+        // Files of the other variant are never considered.
+        const QStringList found = listIntoList1(window, prefix);
+        if (found.isEmpty()) {
+            failDisplay(window, DisplayFailure::NoValidPrc);
+            return false;
+        }
+        choosePrcFile(window, found, prefix, version);
+        platform::currentWaiter().pumpEvents();
+        window.show();
+        platform::currentWaiter().pumpEvents();
+        setWindowStatus(window, prefix + window.state().PrcVersion);
+        finishIdentification(window, prefix, version);
+        return true;
+    }
+};
+
+} // namespace
+
+QString continuousFirmwareVersion(const QString& softwareVersion) {
+    const QString text = softwareVersion.trimmed();
+    bool isNumber = false;
+    const double value = QLocale::c().toDouble(text, &isNumber);
+    if (!isNumber || value >= 0)
+        return text;
+    return QString::number(std::fabs(value), 'g', 15);
+}
+
+QString prefix6650(int configuration) {
+    const app::PrcModel& prc = app::modelProfile(app::ModelId::Model6650).prc;
+    return (configuration == 0 ? prc.prefix : prc.altPrefix).toString();
+}
+
+void registerContinuousHooks() {
+    setModelHooks(app::ModelId::Model6610, std::make_shared<Hooks6610>());
+    setModelHooks(app::ModelId::Model6650, std::make_shared<Hooks6650>());
+}
+
+} // namespace talvex::windows

@@ -1,0 +1,276 @@
+// The 6610 and 6650 windows' identification on a scripted instrument: the exact requests,
+// the captions and statuses on the way, the PRC variant and file chosen, the failures
+// interactive and unattended; and the 6610's screen refresh.
+#include "windows/continuous/continuoushooks.h"
+#include "windows/framework/display/displayfixture.h"
+
+#include "app/programstate.h"
+#include "platform/grid/checklist.h"
+#include "support/testenv.h"
+#include "windows/framework/profile/downloadlog.h"
+
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+
+using namespace talvex;
+using namespace talvex::windows;
+using talvex::testing::putPrcFiles;
+using talvex::testing::ScriptedLink;
+
+namespace {
+
+ScriptedLink::Step akid(const QString& version, const QString& reply = QStringLiteral("OK")) {
+    ScriptedLink::Step step;
+    step.request = QStringLiteral("AKID");
+    step.reply = reply;
+    step.softwareVersion = version;
+    return step;
+}
+
+ScriptedLink::Step lcfg(const QVariant& configuration, const QString& reply = QStringLiteral("OK")) {
+    ScriptedLink::Step step;
+    step.request = QStringLiteral("LCFG");
+    step.reply = reply;
+    step.configuration = configuration;
+    return step;
+}
+
+class ContinuousTest : public talvex::testing::ModelWindowTest {
+protected:
+    void SetUp() override {
+        ModelWindowTest::SetUp();
+        app::InitPlotColors();
+        QFile::remove(platform::programFile(kDownloadLogName));
+    }
+    // Display with the captions it showed on the way.
+    QStringList display() {
+        QStringList captions;
+        QObject::connect(window.get(), &QWidget::windowTitleChanged, window.get(),
+                         [&](const QString& caption) { captions << caption; });
+        window->Display();
+        return captions;
+    }
+    QString windowStatus() const { return window->controls().StatusBar1->currentMessage(); }
+    QByteArray downloadLog() const {
+        return talvex::testing::readFileBytes(platform::programFile(kDownloadLogName));
+    }
+};
+
+TEST(ContinuousFirmwareVersion, TrimsAndMakesANegativeNumberPositive) {
+    const std::pair<const char*, const char*> cases[] = {{" 1.100 ", "1.100"}, {"-1.100", "1.1"}, {"-2", "2"},
+                                                         {"0.000", "0.000"},   {"-x1", "-x1"},    {"", ""}};
+    for (const auto& [reply, version] : cases)
+        EXPECT_EQ(continuousFirmwareVersion(QString::fromLatin1(reply)), QString::fromLatin1(version))
+            << reply;
+    EXPECT_EQ(prefix6650(0), "VQ6650N");
+    EXPECT_EQ(prefix6650(1), "VQ6650S");
+    EXPECT_EQ(prefix6650(2), "VQ6650S");
+}
+
+// The 6610 marks a configuration other than 0 in its status only; the 6650 chooses its
+// variant's files by it, shows itself before the serial read and puts the variant in its
+// caption.
+TEST_F(ContinuousTest, IdentifiesWithAkidAndLcfg) {
+    struct Case {
+        const char* name;
+        const char* model;
+        ScriptedLink::Step akid;
+        ScriptedLink::Step lcfg;
+        const char* windowStatus;
+        const char* ownPrcName;
+        const char* caption;
+        bool mismatch;
+    };
+    const Case cases[] = {
+        {"configuration 0", "6610", akid(" 1.100 "), lcfg(0), "VQ66101.100", "VQ66101.100",
+         "Roof 6610  Version 1.100  Instrument Serial 66102", false},
+        {"configuration 1", "6610", akid("1.100"), lcfg(1), "VQ6610?1.100", "VQ66101.100",
+         "Roof 6610  Version 1.100  Instrument Serial 66102", false},
+        // A silent LCFG leaves the configuration of a new control.
+        {"LCFG silent", "6610", akid("1.100"), lcfg(QVariant(), "Time Out"), "VQ66101.100", "VQ66101.100",
+         "Roof 6610  Version 1.100  Instrument Serial 66102", false},
+        // "-1.100" reads 1.1: no file matches exactly, the greatest is used.
+        {"negative version", "6610", akid("-1.100"), lcfg(0), "VQ66101.100", "VQ66101.1",
+         "Roof 6610  Version 1.1  Instrument Serial 66102", true},
+        {"N", "6650", akid("1.200"), lcfg(0), "VQ6650N1.200", "VQ6650N1.200",
+         "Roof VQ6650N  Version 1.200  Instrument Serial 66507", false},
+        {"S", "6650", akid("1.200"), lcfg(1), "VQ6650S1.200", "VQ6650S1.200",
+         "Roof VQ6650S  Version 1.200  Instrument Serial 66507", false},
+        {"LCFG silent", "6650", akid("1.200"), lcfg(QVariant(), "Time Out"), "VQ6650N1.200", "VQ6650N1.200",
+         "Roof VQ6650N  Version 1.200  Instrument Serial 66507", false},
+        {"negative version", "6650", akid(" -1.100 "), lcfg(0), "VQ6650N1.200", "VQ6650N1.1",
+         "Roof VQ6650N  Version 1.1  Instrument Serial 66507", true},
+    };
+    for (const Case& c : cases) {
+        const QString model = QString::fromLatin1(c.model);
+        SCOPED_TRACE((model + u' ' + QString::fromLatin1(c.name)).toStdString());
+        const bool is6650 = model == "6650";
+        if (is6650) {
+            putPrcFiles("VQ6650N1.200", {"VQ6650N1.200"});
+            QFile::copy(QStringLiteral(TALVEX_SOURCE_DIR "/tools/aksim/prc/VQ6650S1.200"),
+                        platform::programFile("VQ6650S1.200"));
+        } else {
+            putPrcFiles("VQ66101.100", {"VQ66101.100"});
+        }
+        main.statuses.clear();
+        main.flags.clear();
+        boxes.clear();
+        open(model);
+        bool shownBeforeSerial = false;
+        ScriptedLink::Step serial = talvex::testing::registerRead(2, is6650 ? 66507 : 66102);
+        serial.duringWait = [&] { shownBeforeSerial = window->isVisible(); };
+        link->then(c.akid).then(c.lcfg).then(serial);
+        const QStringList captions = display();
+        EXPECT_EQ(link->requests, (QStringList{"AKID", "LCFG", "AREG 2"}));
+        EXPECT_TRUE(link->unexpected.isEmpty());
+        EXPECT_FALSE(window->DisplayFailed);
+        // Only the 6650 shows itself; the main window shows the 6610.
+        EXPECT_EQ(shownBeforeSerial, is6650);
+        EXPECT_EQ(captions.value(1), "Roof " + model + "    Version 0.000    Instrument Serial 0000");
+        EXPECT_EQ(window->Caption(), c.caption);
+        EXPECT_EQ(windowStatus(), c.windowStatus);
+        EXPECT_EQ(window->state().OwnPrcName, c.ownPrcName);
+        EXPECT_EQ(window->state().FirmwareVersion, QString(c.caption).section(' ', 4, 4));
+        EXPECT_EQ(main.statuses.mid(main.statuses.size() - 2),
+                  (QStringList{"Creating User Interface", "Connected"}));
+        // The file was read: the register list holds the register names.
+        EXPECT_GT(window->List1()->ListCount(), 0);
+        if (c.mismatch) {
+            EXPECT_EQ(boxes.lastText(), "PRC file does not match current instrument!");
+            EXPECT_TRUE(captions.contains("Roof " + model + "    No PRC for Firmware Version!!"));
+            EXPECT_EQ(main.flags.value(model), -1);
+        } else {
+            EXPECT_TRUE(boxes.shown().isEmpty());
+        }
+    }
+}
+
+TEST_F(ContinuousTest, The6610SerialOnlyAfterOk) {
+    putPrcFiles("VQ66101.100", {"VQ66101.100"});
+    open("6610");
+    link->then(akid("1.100")).then(lcfg(0)).then(talvex::testing::registerRead(2, 55555, "Time Out"));
+    display();
+    EXPECT_EQ(window->Caption(), "Roof 6610  Version 1.100  Instrument Serial 0000");
+}
+
+TEST_F(ContinuousTest, FailuresInteractiveAndUnattended) {
+    struct Case {
+        const char* name;
+        const char* model;
+        QStringList files;
+        QList<ScriptedLink::Step> steps;
+        bool unattended;
+        QStringList requests;
+        const char* caption;
+        const char* status;
+        const char* told; // box text, or the log line unattended
+    };
+    const Case cases[] = {
+        // Without a file the 6610 asks nothing.
+        {"6610 no file",
+         "6610",
+         {},
+         {},
+         false,
+         {},
+         "Roof 6610    Error - No Valid PRC Found!!",
+         "No Valid PRC Found!",
+         "No Valid PRC Found!!"},
+        {"6610 AKID silent",
+         "6610",
+         {"VQ66101.100"},
+         {akid("", "Time Out")},
+         false,
+         {"AKID"},
+         "Roof 6610    Error - Unable to Communicate!!",
+         "Unable to Communicate!",
+         "Unable to Communicate with Instrument"},
+        {"6610 no file unattended",
+         "6610",
+         {},
+         {},
+         true,
+         {},
+         "Roof 6610    Error - No Valid PRC Found!!",
+         "No Valid PRC Found!",
+         "No Valid PRC Found!!"},
+        // Silent: no LCFG, no search.
+        {"6650 AKID silent",
+         "6650",
+         {"VQ6650N1.200"},
+         {akid("", "Time Out")},
+         false,
+         {"AKID"},
+         "Roof 6650    Error - Unable to Communicate!!",
+         "Unable to Communicate!",
+         "Unable to Communicate with Instrument"},
+        // The other variant's files are never considered.
+        {"6650 S with only N files",
+         "6650",
+         {"VQ6650N1.200"},
+         {akid("1.200"), lcfg(1)},
+         false,
+         {"AKID", "LCFG"},
+         "Roof 6650    Error - No Valid PRC Found!!",
+         "No Valid PRC Found!",
+         "No Valid PRC Found!!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        putPrcFiles(c.files.value(0, "VQ66101.100"), c.files);
+        QFile::remove(platform::programFile(kDownloadLogName));
+        main.statuses.clear();
+        main.scheduled = c.unattended;
+        boxes.clear();
+        open(c.model);
+        for (const ScriptedLink::Step& step : c.steps)
+            link->then(step);
+        display();
+        EXPECT_EQ(link->requests, c.requests);
+        EXPECT_TRUE(window->DisplayFailed);
+        EXPECT_EQ(window->Caption(), c.caption);
+        EXPECT_EQ(main.statusText(), c.status);
+        EXPECT_EQ(window->List1()->ListCount(), 0);
+        if (c.unattended) {
+            EXPECT_TRUE(boxes.shown().isEmpty());
+            EXPECT_TRUE(downloadLog().contains(QByteArray(c.told) + "\r\n")) << downloadLog().constData();
+        } else {
+            EXPECT_EQ(boxes.lastText(), c.told);
+        }
+    }
+}
+
+TEST_F(ContinuousTest, UnattendedMismatchIsLoggedAndLeavesTheFlag) {
+    putPrcFiles("VQ66101.100", {"VQ66101.100"});
+    main.scheduled = true;
+    open("6610");
+    link->then(akid("1.200")).then(lcfg(0)).then(talvex::testing::registerRead(2, 66102));
+    display();
+    EXPECT_FALSE(window->DisplayFailed);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_TRUE(downloadLog().contains("No PRC for Instrument Firmware Version\r\n"));
+    EXPECT_FALSE(main.flags.contains("6610"));
+    EXPECT_EQ(window->Caption(), "Roof 6610  Version 1.200  Instrument Serial 66102");
+}
+
+TEST_F(ContinuousTest, The6610RefreshSendsScrfWithTheScreenTimerStopped) {
+    // Also on a window whose Display failed.
+    for (const bool failed : {false, true}) {
+        SCOPED_TRACE(failed);
+        open("6610");
+        window->DisplayFailed = failed;
+        window->Timer2()->start();
+        bool tickingDuringWait = true;
+        ScriptedLink::Step scrf;
+        scrf.request = "SCRF";
+        scrf.duringWait = [&] { tickingDuringWait = window->Timer2()->isActive(); };
+        link->then(scrf);
+        window->controls().cmdRefresh->click();
+        EXPECT_EQ(link->requests, QStringList{"SCRF"});
+        EXPECT_FALSE(tickingDuringWait);
+        EXPECT_TRUE(window->Timer2()->isActive());
+    }
+}
+
+} // namespace
