@@ -156,6 +156,8 @@ public:
         }
         link.LCFG();
         const QString prefix = prefix6650(configuration(link));
+        // The view preparation reads the file of the configuration's prefix.
+        window.state().ChosenPrcPrefix = prefix;
         const QString version = continuousFirmwareVersion(link.SoftwareVersion());
         window.state().OwnPrcName = prefix + version;
         // Files of the other variant are never considered.

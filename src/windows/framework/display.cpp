@@ -165,10 +165,12 @@ void prepareRegisterViews(InstrumentWindow& window) {
         app::RecordGridRegisters registerGrid(*grid);
         app::PrcHeaderTable headers(state.PrcHeaders.kinds() > 0 ? state.PrcHeaders.kinds() : 3);
         // Readers given a path get the chosen file's, built from the version in its form only.
-        const QString versionOrPath = model->prc.readsByPath
-                                          ? app::prcFilePath(model->prc.prefix.toString(), state.PrcVersion,
-                                                             model->prc.anyLengthBeforePoint)
-                                          : state.PrcVersion;
+        const QString versionOrPath =
+            model->prc.readsByPath
+                ? app::prcFilePath(state.ChosenPrcPrefix.isEmpty() ? model->prc.prefix.toString()
+                                                                   : state.ChosenPrcPrefix,
+                                   state.PrcVersion, model->prc.anyLengthBeforePoint)
+                : state.PrcVersion;
         const app::PrcResult result =
             app::ReadModelPrcFile(*model, registers, registerGrid, versionOrPath, headers);
         if (!result)

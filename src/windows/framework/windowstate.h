@@ -52,6 +52,8 @@ struct WindowState {
     QString PrcVersion;
     QString FirmwareVersion;
     QString OwnPrcName;
+    // The PRC name prefix the identification chose among the model's (empty: its first).
+    QString ChosenPrcPrefix;
     QString InstrumentSerial;
     HeaderTable PrcHeaders;     // kinds by 101 columns, as the profile gives them
     HeaderTable PrcHeaders1060; // only where the profile lists it

@@ -5,6 +5,7 @@
 
 #include "aksim/aksim.h"
 #include "app/programstate.h"
+#include "platform/grid/checklist.h"
 #include "protocol/protocoltest.h"
 #include "protocol/vqsondex.h"
 #include "windows/framework/simrequests.h"
@@ -125,11 +126,14 @@ TEST_F(ContinuousOnTheWire, The6650Display) {
     EXPECT_TRUE(window->DisplayFailed);
     EXPECT_EQ(boxes.lastText(), "No Valid PRC Found!!");
 
+    // The S window reads its registers from the S file, also when no N file is there.
     QFile::copy(QStringLiteral(TALVEX_SOURCE_DIR "/tools/aksim/prc/VQ6650S1.200"),
                 platform::programFile("VQ6650S1.200"));
+    QFile::remove(platform::programFile("VQ6650N1.200"));
     start("6650", [](aksim::Scenario& s) { setText(s, "lcfg", "1"); });
     window->Display();
     EXPECT_FALSE(window->DisplayFailed);
+    EXPECT_GT(window->List1()->ListCount(), 1);
     EXPECT_EQ(window->Caption(), "Roof VQ6650S  Version 1.200  Instrument Serial 66507");
     EXPECT_EQ(windowStatus(), "VQ6650S1.200");
 
