@@ -1,5 +1,6 @@
 #include "windows/framework/windowfactory.h"
 
+#include "windows/familyhooks.h"
 #include "windows/framework/modelhooks.h"
 #include "windows/framework/profile/windowprofile.h"
 
@@ -72,6 +73,8 @@ sondex::PropertyBag storedProperties(const app::ModelProfile& profile) {
 }
 
 InstrumentWindow* createInstrumentWindow(const app::ModelProfile& profile, QWidget* parent) {
+    static const bool familyHooksRegistered = (registerFamilyHooks(), true);
+    Q_UNUSED(familyHooksRegistered);
     auto* window = new InstrumentWindow(windowTraits(profile), storedProperties(profile), parent);
     window->setHooks(modelHooks(profile.id));
     return window;

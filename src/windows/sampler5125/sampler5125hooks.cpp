@@ -1,0 +1,198 @@
+#include "windows/sampler5125/sampler5125hooks.h"
+
+#include "app/models/modelprofile.h"
+#include "app/prcfile.h"
+#include "app/prcreader.h"
+#include "platform/dialogs.h"
+#include "platform/grid/checklist.h"
+#include "platform/grid/recordgrid.h"
+#include "platform/messagebox.h"
+#include "platform/regularfile.h"
+#include "platform/text.h"
+#include "platform/toolbar/toolbarhost.h"
+#include "windows/framework/identify/identification.h"
+#include "windows/framework/instrumentwindow.h"
+#include "windows/framework/mainwindowlink.h"
+#include "windows/sampler5125/filterlist.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLocale>
+
+namespace talvex::windows {
+
+namespace {
+
+using namespace sampler5125;
+
+constexpr PostOptions kQuiet{false, false};
+
+void post(InstrumentWindow& window, const FilterOutcome& outcome) {
+    window.PostToMessageList(outcome.message, outcome.announced ? PostOptions{} : kQuiet);
+}
+
+int filterSystemSize(const InstrumentWindow& window) {
+    const platform::Tool* tool = window.ATB1() ? window.ATB1()->tool(QStringLiteral("ID_16/32")) : nullptr;
+    return tool && tool->state() != 0 ? 32 : 16;
+}
+
+void hideEditors(const WindowControls& c) {
+    for (QLineEdit* editor : c.MaskEdBox2)
+        if (editor)
+            editor->hide();
+    if (c.Combo1)
+        c.Combo1->hide();
+}
+
+// The dialogs propose no name: a filter list is not the last data file.
+void saveList(InstrumentWindow& window, platform::RecordGrid& grid, int rows) {
+    const QString path = platform::DialogSeam::get().saveFileName(&window, QString(), QString(), QString());
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!platform::safeWriteFile(path, writeFilterListFile(filterGridRows(grid, rows)), &error)) {
+        window.PostToMessageList(error + QLatin1Char(' '));
+        return;
+    }
+    window.PostToMessageList(QStringLiteral("Filter list saved "));
+}
+
+void loadList(InstrumentWindow& window, platform::RecordGrid& grid) {
+    const QString path = platform::DialogSeam::get().openFileName(&window, QString(), QString(), QString());
+    if (path.isEmpty())
+        return;
+    const platform::FileContents file = platform::readRegularFile(path, kFilterListFileCap);
+    const FilterListParse parse = file.ok() ? parseFilterListFile(file.bytes) : FilterListParse{};
+    if (!parse.accepted) {
+        window.PostToMessageList(QStringLiteral("Not a filter list file"));
+        return;
+    }
+    applyFilterList(grid, parse);
+    window.PostToMessageList(QStringLiteral("Filter list loaded "));
+}
+
+const QString kInvalidSetting = QStringLiteral("Invalid 5125 Filter Exchange Setting");
+
+QString connectionName(const InstrumentWindow& window) {
+    return window.ConnectionItem ? window.ConnectionItem->text() : QString();
+}
+
+bool isDichotomous(const InstrumentWindow& window) {
+    return window.property(kIsDichotomous).toBool();
+}
+
+void failInvalidSetting(InstrumentWindow& window) {
+    MainWindowLink& main = mainWindowLink();
+    // Unattended, the failure leaves a trace in the log: a scheduled run would else fail
+    // without one.
+    if (main.ScheduledDownload())
+        window.AddErrorToDownloadLog(kInvalidSetting);
+    else
+        platform::messageBox(kInvalidSetting, platform::MsgButtons::OK, platform::MsgIcon::None,
+                             QStringLiteral("TALVEX"), &window);
+    window.setCaption(connectionName(window) + QLatin1Char(' ') + window.model() + QStringLiteral("    ") +
+                      kInvalidSetting + QLatin1Char('!'));
+    main.setStatusText(kInvalidSetting + QLatin1Char('!'));
+    if (platform::CheckList* list = window.List1())
+        list->Clear();
+}
+
+// The column names of the filter records come from the dichotomous section: read them
+// again into PrcHeaders, past the register views the framework has built.
+void loadDichotomousHeadings(InstrumentWindow& window) {
+    const app::ModelProfile* model = window.traits().profile;
+    if (!model)
+        return;
+    WindowState& state = window.state();
+    platform::CheckList scratchList;
+    platform::RecordGrid scratchGrid;
+    app::CheckListRegisters registers(scratchList);
+    app::RecordGridRegisters registerGrid(scratchGrid);
+    app::PrcHeaderTable headers(state.PrcHeaders.kinds() > 0 ? state.PrcHeaders.kinds() : 3);
+    const QString versionOrPath = model->prc.readsByPath
+                                      ? app::prcFilePath(model->prc.prefix.toString(), state.PrcVersion,
+                                                         model->prc.anyLengthBeforePoint)
+                                      : state.PrcVersion;
+    if (!app::ReadModelPrcFile(*model, registers, registerGrid, versionOrPath, headers, true))
+        return;
+    for (int kind = 0; kind < headers.kinds(); ++kind)
+        for (int column = 0; column < app::PrcHeaderTable::kColumns; ++column)
+            state.PrcHeaders.set(kind, column, headers.at(kind, column));
+}
+
+} // namespace
+
+ExchangeSetting judgeExchangeSetting(const QString& reply, const QString& value) {
+    ExchangeSetting setting;
+    // Judged only on the register's own reply: another reply leaves the last register's
+    // value in place, which says nothing about this setting.
+    if (reply != QLatin1String("OK"))
+        return setting;
+    bool ok = false;
+    const double n = QLocale::c().toDouble(value.trimmed(), &ok);
+    if (!ok) {
+        setting.dichotomous = false;
+        return setting;
+    }
+    if (n == 0 || n == 1 || n == 2)
+        setting.dichotomous = false;
+    else if (n == 3)
+        setting.dichotomous = true;
+    setting.valid = n <= 3;
+    return setting;
+}
+
+bool Sampler5125Hooks::checkModelSettings(InstrumentWindow& window) {
+    const QString reply = window.link().AREG(128);
+    const ExchangeSetting setting = judgeExchangeSetting(reply, window.link().PRCValue().toString());
+    if (setting.dichotomous)
+        window.setProperty(kIsDichotomous, *setting.dichotomous);
+    if (!setting.valid) {
+        failInvalidSetting(window);
+        return false;
+    }
+    const WindowState& state = window.state();
+    window.setCaption(identifiedCaption(connectionName(window),
+                                        isDichotomous(window) ? QStringLiteral("Model 5125-D")
+                                                              : QStringLiteral("Model 5125"),
+                                        state.FirmwareVersion, state.InstrumentSerial));
+    mainWindowLink().setStatusText(QStringLiteral("Connected"));
+    return true;
+}
+
+void Sampler5125Hooks::finishModelView(InstrumentWindow& window) {
+    if (isDichotomous(window))
+        loadDichotomousHeadings(window);
+    if (platform::RecordGrid* grid = window.controls().gFilter)
+        layOutSequentialGrid(*grid);
+}
+
+void Sampler5125Hooks::filterListAction(InstrumentWindow& window, int action) {
+    platform::RecordGrid* grid = window.controls().gFilter;
+    if (window.DisplayFailed || !grid)
+        return;
+    const int positions = filterSystemSize(window);
+    hideEditors(window.controls());
+    switch (action) {
+    case 0:
+        post(window, readSequentialFilterList(window.link(), *grid, positions));
+        break;
+    case 1:
+        post(window, sendSequentialFilterList(window.link(), *grid, positions));
+        break;
+    case 2:
+        saveList(window, *grid, positions);
+        break;
+    case 3:
+        loadList(window, *grid);
+        break;
+    default:
+        break;
+    }
+}
+
+void registerSampler5125Hooks() {
+    setModelHooks(app::ModelId::Model5125, std::make_shared<Sampler5125Hooks>());
+}
+
+} // namespace talvex::windows
