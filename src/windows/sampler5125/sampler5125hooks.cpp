@@ -106,6 +106,7 @@ void loadDichotomousHeadings(InstrumentWindow& window) {
     WindowState& state = window.state();
     platform::CheckList scratchList;
     platform::RecordGrid scratchGrid;
+    scratchGrid.setCols(3); // the reader refuses a register grid narrower than its rows
     app::CheckListRegisters registers(scratchList);
     app::RecordGridRegisters registerGrid(scratchGrid);
     app::PrcHeaderTable headers(state.PrcHeaders.kinds() > 0 ? state.PrcHeaders.kinds() : 3);

@@ -89,6 +89,9 @@ TEST_F(Sampler5125Window, FilterExchangeSettingChoosesTheModelTextOrFails) {
             EXPECT_EQ(w.Caption(), c.caption);
             EXPECT_EQ(main.statusText(), "Connected");
             EXPECT_EQ(grid().Rows(), 33);
+            // The filter records' column names come from the section of its kind of sampler.
+            const bool dichotomous = QString(c.caption).contains("5125-D");
+            EXPECT_EQ(w.state().PrcHeaders.at(0, 3), dichotomous ? "FineFilterID" : "FilterID");
             continue;
         }
         EXPECT_TRUE(w.DisplayFailed);
