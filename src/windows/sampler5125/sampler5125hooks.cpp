@@ -192,8 +192,45 @@ void Sampler5125Hooks::filterListAction(InstrumentWindow& window, int action) {
     }
 }
 
+std::optional<int> filterGroup(int groupSize, int channel) {
+    switch (groupSize) {
+    case 1:
+    case 2:
+    case 4:
+        return (channel + groupSize - 1) / groupSize;
+    case 3:
+        // Positions A to C of a bank form its group; position D stands alone as group 0.
+        return (channel - 1) % 4 == 3 ? 0 : (channel - 1) / 4 + 1;
+    default:
+        return std::nullopt;
+    }
+}
+
+void Sampler5130Hooks::finishModelView(InstrumentWindow& window) {
+    InstrumentLink& link = window.link();
+    // Only the channel count shapes the grid here; the mode and group size are read for
+    // the instrument's sake and judged again by every action.
+    link.AREG(157);
+    const bool countRead = link.AREG(228) == QLatin1String("OK");
+    bool numeric = false;
+    const double count = QLocale::c().toDouble(link.PRCValue().toString().trimmed(), &numeric);
+    link.AREG(213);
+    platform::RecordGrid* grid = window.controls().gFilter;
+    if (!grid)
+        return;
+    // A count not read gives the full grid, as any value but 4 does.
+    grid->setRows(countRead && numeric && count == 4 ? 5 : 13);
+    grid->setCols(5);
+    grid->setFixedRows(1);
+    const QStringList headings{QStringLiteral("Chan"), QStringLiteral("Group"), QStringLiteral("Type"),
+                               QStringLiteral("Cartridge ID"), QStringLiteral("Flow")};
+    for (int c = 0; c < headings.size(); ++c)
+        grid->setTextMatrix(0, c, headings.at(c));
+}
+
 void registerSampler5125Hooks() {
     setModelHooks(app::ModelId::Model5125, std::make_shared<Sampler5125Hooks>());
+    setModelHooks(app::ModelId::Model5130, std::make_shared<Sampler5130Hooks>());
 }
 
 } // namespace talvex::windows

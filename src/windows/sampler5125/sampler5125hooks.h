@@ -28,6 +28,17 @@ public:
     void filterListAction(InstrumentWindow& window, int action) override;
 };
 
+// The speciation sampler's grid after Display: its layout registers, 5 or 13 rows and the
+// headings. Its filter-list actions are not built yet.
+class Sampler5130Hooks : public ModelHooks {
+public:
+    void finishModelView(InstrumentWindow& window) override;
+};
+
+// The group of channel `channel` (1 to 12) by the group size register's value `groupSize`;
+// nullopt for a size outside 1 to 4, which leaves the Group column as it is.
+std::optional<int> filterGroup(int groupSize, int channel);
+
 // Registers the hooks of the samplers' family.
 void registerSampler5125Hooks();
 

@@ -187,4 +187,41 @@ TEST_F(Sampler5125Window, ReadGoesThroughTheWindowsLinkAndAFailedDisplayDoesNoth
     EXPECT_EQ(dialogs.shownCount, 0);
 }
 
+TEST(FilterGroupTable, GroupsOfEveryChannelBySize) {
+    const QList<QList<int>> expected{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+                                     {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6},
+                                     {1, 1, 1, 0, 2, 2, 2, 0, 3, 3, 3, 0},
+                                     {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3}};
+    for (int g = 1; g <= 4; ++g)
+        for (int channel = 1; channel <= 12; ++channel)
+            EXPECT_EQ(filterGroup(g, channel), expected.at(g - 1).at(channel - 1)) << g << " " << channel;
+    EXPECT_EQ(filterGroup(0, 1), std::nullopt);
+    EXPECT_EQ(filterGroup(5, 1), std::nullopt);
+}
+
+TEST_F(Sampler5125Window, SpeciationSamplerGridRowsFollowTheChannelCountAfterOk) {
+    struct Case {
+        const char* count;
+        const char* reply;
+        int rows;
+    };
+    const Case cases[] = {{"4", "OK", 5}, {"12", "OK", 13}, {"4", "Time Out", 13}, {"x", "OK", 13}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.count) + " " + c.reply);
+        putPrcFiles("VQ51301.020", {"VQ51301.020"});
+        InstrumentWindow& w = open("5130");
+        link->then(registerRead(1, "1.020"))
+            .then(registerRead(2, "26011"))
+            .then(registerRead(157, "0"))
+            .then(registerRead(228, c.count, c.reply))
+            .then(registerRead(213, "2"));
+        w.Display();
+        EXPECT_EQ(link->requests, (QStringList{"AREG 1", "AREG 2", "AREG 157", "AREG 228", "AREG 213"}));
+        EXPECT_FALSE(w.DisplayFailed);
+        EXPECT_EQ(grid().Rows(), c.rows);
+        EXPECT_EQ(grid().TextMatrix(0, 3), "Cartridge ID");
+        EXPECT_EQ(grid().TextMatrix(1, 0), "");
+    }
+}
+
 } // namespace
