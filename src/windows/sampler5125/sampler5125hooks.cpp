@@ -3,6 +3,7 @@
 #include "app/models/modelprofile.h"
 #include "app/prcfile.h"
 #include "app/prcreader.h"
+#include "platform/beep.h"
 #include "platform/dialogs.h"
 #include "platform/grid/checklist.h"
 #include "platform/grid/recordgrid.h"
@@ -19,6 +20,8 @@
 #include <QLineEdit>
 #include <QLocale>
 
+#include <functional>
+
 namespace talvex::windows {
 
 namespace {
@@ -27,8 +30,12 @@ using namespace sampler5125;
 
 constexpr PostOptions kQuiet{false, false};
 
+// An outcome without a message only beeps (the speciation sampler's read).
 void post(InstrumentWindow& window, const FilterOutcome& outcome) {
-    window.PostToMessageList(outcome.message, outcome.announced ? PostOptions{} : kQuiet);
+    if (outcome.message.isEmpty())
+        platform::beep();
+    else
+        window.PostToMessageList(outcome.message, outcome.announced ? PostOptions{} : kQuiet);
 }
 
 int filterSystemSize(const InstrumentWindow& window) {
@@ -69,6 +76,28 @@ void loadList(InstrumentWindow& window, platform::RecordGrid& grid) {
     }
     applyFilterList(grid, parse);
     window.PostToMessageList(QStringLiteral("Filter list loaded "));
+}
+
+// The four actions on either sampler's grid: read and send by the model's own passes,
+// save and load through the one file format.
+void runFilterAction(InstrumentWindow& window, platform::RecordGrid& grid, int action, int rows,
+                     const std::function<FilterOutcome()>& read, const std::function<FilterOutcome()>& send) {
+    switch (action) {
+    case 0:
+        post(window, read());
+        break;
+    case 1:
+        post(window, send());
+        break;
+    case 2:
+        saveList(window, grid, rows);
+        break;
+    case 3:
+        loadList(window, grid);
+        break;
+    default:
+        break;
+    }
 }
 
 const QString kInvalidSetting = QStringLiteral("Invalid 5125 Filter Exchange Setting");
@@ -174,22 +203,10 @@ void Sampler5125Hooks::filterListAction(InstrumentWindow& window, int action) {
         return;
     const int positions = filterSystemSize(window);
     hideEditors(window.controls());
-    switch (action) {
-    case 0:
-        post(window, readSequentialFilterList(window.link(), *grid, positions));
-        break;
-    case 1:
-        post(window, sendSequentialFilterList(window.link(), *grid, positions));
-        break;
-    case 2:
-        saveList(window, *grid, positions);
-        break;
-    case 3:
-        loadList(window, *grid);
-        break;
-    default:
-        break;
-    }
+    runFilterAction(
+        window, *grid, action, positions,
+        [&] { return readSequentialFilterList(window.link(), *grid, positions); },
+        [&] { return sendSequentialFilterList(window.link(), *grid, positions); });
 }
 
 std::optional<int> filterGroup(int groupSize, int channel) {
@@ -226,6 +243,110 @@ void Sampler5130Hooks::finishModelView(InstrumentWindow& window) {
                                QStringLiteral("Cartridge ID"), QStringLiteral("Flow")};
     for (int c = 0; c < headings.size(); ++c)
         grid->setTextMatrix(0, c, headings.at(c));
+}
+
+namespace {
+
+// The channel labels, the group numbers and the channel count of one action, from the
+// layout registers. A layout value counts only from an "OK" reply: without one the count
+// follows the grid's rows and the Group column stays.
+int startChannelAction(InstrumentWindow& window, platform::RecordGrid& grid) {
+    InstrumentLink& link = window.link();
+    const auto readNumber = [&link](int prc) -> std::optional<double> {
+        if (link.AREG(prc) != QLatin1String("OK"))
+            return std::nullopt;
+        bool ok = false;
+        const double value = QLocale::c().toDouble(link.PRCValue().toString().trimmed(), &ok);
+        return ok ? value : 0;
+    };
+    const std::optional<double> mode = readNumber(157);
+    readNumber(228);
+    const std::optional<double> groupSize = readNumber(213);
+    const int channels = mode ? (*mode == 0 ? 4 : 12) : (grid.Rows() <= 5 ? 4 : 12);
+    for (int i = 1; i <= channels && i < grid.Rows(); ++i) {
+        grid.setTextMatrix(i, 0, QString::number((i - 1) / 4 + 1) + QChar(u'A' + (i - 1) % 4));
+        if (groupSize)
+            if (const std::optional<int> group = filterGroup(int(*groupSize), i))
+                grid.setTextMatrix(i, 1, QString::number(*group));
+    }
+    return channels;
+}
+
+constexpr int kChannelTypeBase = 176;
+constexpr int kCartridgeBase = 188;
+constexpr int kFlowBase = 200;
+
+bool readChannels(InstrumentLink& link, platform::RecordGrid& grid, int channels) {
+    for (const int base : {kChannelTypeBase, kCartridgeBase, kFlowBase}) {
+        const int column = base == kChannelTypeBase ? 2 : base == kCartridgeBase ? 3 : 4;
+        const bool ok = budgetedPass(channels, 4 * channels, false, [&](int i) -> std::optional<Attempt> {
+            if (link.AREG(base + i) != QLatin1String("OK"))
+                return Attempt::Retry;
+            const QString value = link.PRCValue().toString();
+            // A row the grid lacks drops its value.
+            if (i < grid.Rows()) {
+                if (column == 2) {
+                    if (const auto cell = typeFromValue(value))
+                        grid.setTextMatrix(i, column, *cell);
+                } else {
+                    grid.setTextMatrix(i, column, trimmedLeft(value));
+                }
+            }
+            return Attempt::Done;
+        });
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool sendChannels(InstrumentLink& link, platform::RecordGrid& grid, int channels) {
+    for (const int base : {kChannelTypeBase, kCartridgeBase, kFlowBase}) {
+        const int column = base == kChannelTypeBase ? 2 : base == kCartridgeBase ? 3 : 4;
+        const bool ok = budgetedPass(channels, 4 * channels, false, [&](int i) -> std::optional<Attempt> {
+            // A row the grid lacks, like an empty Type cell, is passed over without a request.
+            if (i >= grid.Rows())
+                return Attempt::Done;
+            const QString text = grid.TextMatrix(i, column);
+            if (holdsControlCharacter(text))
+                return std::nullopt;
+            QVariant value = text;
+            if (column == 2) {
+                const std::optional<int> code = typeToValue(text);
+                if (!code)
+                    return Attempt::Done;
+                value = *code;
+            }
+            return link.EREG(base + i, value) == QLatin1String("OK") ? Attempt::Done : Attempt::Retry;
+        });
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void Sampler5130Hooks::filterListAction(InstrumentWindow& window, int action) {
+    platform::RecordGrid* grid = window.controls().gFilter;
+    if (window.DisplayFailed || !grid)
+        return;
+    const int channels = startChannelAction(window, *grid);
+    hideEditors(window.controls());
+    // A failed read or send posts the sequential sampler's quiet entries: a half-written
+    // instrument is not left unreported.
+    runFilterAction(
+        window, *grid, action, channels,
+        [&] {
+            return readChannels(window.link(), *grid, channels)
+                       ? FilterOutcome{}
+                       : FilterOutcome{QStringLiteral("Error receiving filter list "), false};
+        },
+        [&] {
+            return sendChannels(window.link(), *grid, channels)
+                       ? FilterOutcome{QStringLiteral("Filter list sent "), true}
+                       : FilterOutcome{QStringLiteral("Error send filter list "), false};
+        });
 }
 
 void registerSampler5125Hooks() {

@@ -29,10 +29,11 @@ public:
 };
 
 // The speciation sampler's grid after Display: its layout registers, 5 or 13 rows and the
-// headings. Its filter-list actions are not built yet.
+// headings; the four filter-list actions on its channels.
 class Sampler5130Hooks : public ModelHooks {
 public:
     void finishModelView(InstrumentWindow& window) override;
+    void filterListAction(InstrumentWindow& window, int action) override;
 };
 
 // The group of channel `channel` (1 to 12) by the group size register's value `groupSize`;

@@ -224,4 +224,48 @@ TEST_F(Sampler5125Window, SpeciationSamplerGridRowsFollowTheChannelCountAfterOk)
     }
 }
 
+TEST_F(Sampler5125Window, SpeciationSamplerReadLabelsGroupsAndSendsItsChannels) {
+    putPrcFiles("VQ51301.020", {"VQ51301.020"});
+    InstrumentWindow& w = open("5130");
+    link->then(registerRead(1, "1.020"))
+        .then(registerRead(2, "26011"))
+        .then(registerRead(157, "0"))
+        .then(registerRead(228, "4"))
+        .then(registerRead(213, "2"));
+    w.Display();
+    link->requests.clear();
+    link->then(registerRead(157, "0")).then(registerRead(228, "4")).then(registerRead(213, "2"));
+    for (int base : {176, 188, 200})
+        for (int i = 1; i <= 4; ++i)
+            link->then(registerRead(base + i, base == 176 ? "3" : base == 188 ? " 0000042" : "16.7"));
+    action(0);
+    EXPECT_EQ(link->requests, (QStringList{"AREG 157", "AREG 228", "AREG 213", "AREG 177", "AREG 178",
+                                           "AREG 179", "AREG 180", "AREG 189", "AREG 190", "AREG 191",
+                                           "AREG 192", "AREG 201", "AREG 202", "AREG 203", "AREG 204"}));
+    EXPECT_TRUE(link->unexpected.isEmpty());
+    EXPECT_EQ(grid().TextMatrix(4, 0), "1D");
+    EXPECT_EQ(grid().TextMatrix(3, 1), "2");
+    EXPECT_EQ(grid().TextMatrix(2, 2), "C");
+    EXPECT_EQ(grid().TextMatrix(2, 3), "0000042");
+
+    // A failed group size read leaves the Group column; a failed send is reported quietly.
+    link->requests.clear();
+    grid().setTextMatrix(1, 4, "16.0");
+    link->then(registerRead(157, "0")).then(registerRead(228, "4")).then(registerRead(213, "3", "Time Out"));
+    for (int n = 0; n < 17; ++n)
+        link->then("EREG 177 3", "Time Out");
+    action(1);
+    EXPECT_EQ(grid().TextMatrix(4, 1), "2");
+    EXPECT_EQ(link->requests.size(), 3 + 17);
+    EXPECT_TRUE(newest().startsWith("Error send filter list "));
+
+    // A save writes the four channel rows.
+    link->then(registerRead(157, "0")).then(registerRead(228, "4")).then(registerRead(213, "2"));
+    dialogs.saveAnswers = {dir.filePath("channels.txt")};
+    action(2);
+    QFile file(dir.filePath("channels.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count("\r\n"), 5);
+}
+
 } // namespace
