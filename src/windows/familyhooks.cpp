@@ -3,6 +3,7 @@
 #include "windows/continuous/continuoushooks.h"
 #include "windows/massmonitor/massmonitorhooks.h"
 #include "windows/sampler5110/sampler5110hooks.h"
+#include "windows/sampler5125/sampler5125hooks.h"
 
 namespace talvex::windows {
 
@@ -10,6 +11,7 @@ namespace talvex::windows {
 void registerFamilyHooks() {
     registerMassMonitorHooks();
     registerSampler5110Hooks();
+    registerSampler5125Hooks();
     registerContinuousHooks();
 }
 

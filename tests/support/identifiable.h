@@ -21,6 +21,10 @@ inline void makeIdentifiable(aksim::Scenario& scenario, const QByteArray& firmwa
                                                                   firmware};
     if (profile->identity.serialRegister >= 0)
         scenario.registers[profile->identity.serialRegister] = {QStringLiteral("Serial Number"), serial};
+    // A sequential sampler's settings check reads its filter exchange setting next; a single
+    // filter setting lets it identify. Other models never ask this register.
+    if (!scenario.registers.contains(128))
+        scenario.registers[128] = {QStringLiteral("Filter Exchange"), "0"};
     // The model's sample file under the firmware's name.
     const QDir samples(QStringLiteral(TALVEX_SOURCE_DIR "/tools/aksim/prc"));
     const QString prefix = QStringLiteral("VQ") + scenario.model;

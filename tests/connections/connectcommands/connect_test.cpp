@@ -47,7 +47,7 @@ TEST_F(ConnectCommandTest, ANewConnectionEditedToTheDeviceConnects) {
     EXPECT_TRUE(w->SaxComm2()->Visible());
     EXPECT_EQ(w->SaxComm2()->RThreshold(), 1);
     EXPECT_EQ(w->SaxComm2()->DialTimeOut(), 60000);
-    EXPECT_TRUE(w->Caption().startsWith("New Connection 5125"));
+    EXPECT_TRUE(w->Caption().startsWith("New Connection Model 5125"));
     EXPECT_EQ(instrument.sim.requests().value(0).command, "AREG"); // the firmware register
     EXPECT_TRUE(boxes.shown().isEmpty());
 }

@@ -59,8 +59,9 @@ const QStringList k5120 = {"Filter Data", "Interval Data", "Input Data", "Down l
                            "Storage Pointers"};
 const QStringList k5120D = {"Filter Data", "Interval Data", "Input Data", "Download Graph",
                             "Storage Pointers"};
+// The samplers' caption begins with a blank.
 const QStringList kSequential = {"Filter Data", "Interval Data", "Input Data", "Download Graph",
-                                 "Storage Pointers"};
+                                 " Storage Pointers"};
 const QStringList k5120Kinds = {"ID_All", "ID_FilterData", "ID_IntervalData"};
 const QStringList kSequentialKinds = {"ID_All", "ID_FilterData", "ID_IntervalData", "ID_InputData"};
 const QStringList k6650Kinds = {"ID_All",       "ID_CycleData", "ID_DataLogger",

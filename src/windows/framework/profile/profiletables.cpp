@@ -441,7 +441,7 @@ const QStringList kSampler5120SubTabs = {QStringLiteral("Filter Data"), QStringL
 
 const QStringList kSequentialSubTabs = {QStringLiteral("Filter Data"), QStringLiteral("Interval Data"),
                                         QStringLiteral("Input Data"), QStringLiteral("Download Graph"),
-                                        QStringLiteral("Storage Pointers")};
+                                        QStringLiteral(" Storage Pointers")};
 
 const Ids kSamplerKindTools = {"ID_All", "ID_FilterData", "ID_IntervalData", "ID_InputData"};
 

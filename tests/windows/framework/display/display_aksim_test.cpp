@@ -67,8 +67,9 @@ TEST_F(WindowOnTheWire, DisplayIdentifiesAndASilentInstrumentFailsWithF2) {
     putPrcFiles("VQ51251.110", {"VQ51251.110"});
     start("5125");
     window->Display();
-    EXPECT_EQ(received(), (QStringList{"AREG 1", "AREG 2"}));
-    EXPECT_EQ(window->Caption(), "Roof 5125  Version 1.110  Instrument Serial 25077");
+    // The 5125's own check reads its filter exchange setting after the serial.
+    EXPECT_EQ(received(), (QStringList{"AREG 1", "AREG 2", "AREG 128"}));
+    EXPECT_EQ(window->Caption(), "Roof Model 5125  Version 1.110  Instrument Serial 25077");
     EXPECT_EQ(main.statusText(), "Connected");
     EXPECT_GT(window->List1()->ListCount(), 0);
     EXPECT_TRUE(boxes.shown().isEmpty());

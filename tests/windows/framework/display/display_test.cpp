@@ -148,7 +148,8 @@ TEST_F(DisplayTest, UnattendedMismatchGoesToTheLogAndLeavesTheFlag) {
     main.scheduled = true;
     putPrcFiles("VQ51251.110", {"VQ51251.000"});
     open("5125");
-    link->then(registerRead(1, "1.110")).then(registerRead(2, "5"));
+    // The 5125 then asks its filter exchange setting.
+    link->then(registerRead(1, "1.110")).then(registerRead(2, "5")).then(registerRead(128, "0"));
     display();
     EXPECT_TRUE(boxes.shown().isEmpty());
     EXPECT_TRUE(downloadLog().contains("No PRC for Instrument Firmware Version"));

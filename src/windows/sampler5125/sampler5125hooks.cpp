@@ -1,0 +1,357 @@
+#include "windows/sampler5125/sampler5125hooks.h"
+
+#include "app/models/modelprofile.h"
+#include "app/prcfile.h"
+#include "app/prcreader.h"
+#include "platform/beep.h"
+#include "platform/dialogs.h"
+#include "platform/grid/checklist.h"
+#include "platform/grid/recordgrid.h"
+#include "platform/messagebox.h"
+#include "platform/regularfile.h"
+#include "platform/text.h"
+#include "platform/toolbar/toolbarhost.h"
+#include "windows/framework/identify/identification.h"
+#include "windows/framework/instrumentwindow.h"
+#include "windows/framework/mainwindowlink.h"
+#include "windows/sampler5125/filterlist.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLocale>
+
+#include <functional>
+
+namespace talvex::windows {
+
+namespace {
+
+using namespace sampler5125;
+
+constexpr PostOptions kQuiet{false, false};
+
+// An outcome without a message only beeps (the speciation sampler's read).
+void post(InstrumentWindow& window, const FilterOutcome& outcome) {
+    if (outcome.message.isEmpty())
+        platform::beep();
+    else
+        window.PostToMessageList(outcome.message, outcome.announced ? PostOptions{} : kQuiet);
+}
+
+int filterSystemSize(const InstrumentWindow& window) {
+    const platform::Tool* tool = window.ATB1() ? window.ATB1()->tool(QStringLiteral("ID_16/32")) : nullptr;
+    return tool && tool->state() != 0 ? 32 : 16;
+}
+
+void hideEditors(const WindowControls& c) {
+    for (QLineEdit* editor : c.MaskEdBox2)
+        if (editor)
+            editor->hide();
+    if (c.Combo1)
+        c.Combo1->hide();
+}
+
+// The dialogs propose no name: a filter list is not the last data file.
+void saveList(InstrumentWindow& window, platform::RecordGrid& grid, int rows) {
+    const QString path = platform::DialogSeam::get().saveFileName(&window, QString(), QString(), QString());
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!platform::safeWriteFile(path, writeFilterListFile(filterGridRows(grid, rows)), &error)) {
+        window.PostToMessageList(error + QLatin1Char(' '));
+        return;
+    }
+    window.PostToMessageList(QStringLiteral("Filter list saved "));
+}
+
+void loadList(InstrumentWindow& window, platform::RecordGrid& grid) {
+    const QString path = platform::DialogSeam::get().openFileName(&window, QString(), QString(), QString());
+    if (path.isEmpty())
+        return;
+    const platform::FileContents file = platform::readRegularFile(path, kFilterListFileCap);
+    const FilterListParse parse = file.ok() ? parseFilterListFile(file.bytes) : FilterListParse{};
+    if (!parse.accepted) {
+        window.PostToMessageList(QStringLiteral("Not a filter list file"));
+        return;
+    }
+    applyFilterList(grid, parse);
+    window.PostToMessageList(QStringLiteral("Filter list loaded "));
+}
+
+// The four actions on either sampler's grid: read and send by the model's own passes,
+// save and load through the one file format.
+void runFilterAction(InstrumentWindow& window, platform::RecordGrid& grid, int action, int rows,
+                     const std::function<FilterOutcome()>& read, const std::function<FilterOutcome()>& send) {
+    switch (action) {
+    case 0:
+        post(window, read());
+        break;
+    case 1:
+        post(window, send());
+        break;
+    case 2:
+        saveList(window, grid, rows);
+        break;
+    case 3:
+        loadList(window, grid);
+        break;
+    default:
+        break;
+    }
+}
+
+const QString kInvalidSetting = QStringLiteral("Invalid 5125 Filter Exchange Setting");
+
+QString connectionName(const InstrumentWindow& window) {
+    return window.ConnectionItem ? window.ConnectionItem->text() : QString();
+}
+
+bool isDichotomous(const InstrumentWindow& window) {
+    return window.property(kIsDichotomous).toBool();
+}
+
+void failInvalidSetting(InstrumentWindow& window) {
+    MainWindowLink& main = mainWindowLink();
+    // Unattended, the failure leaves a trace in the log: a scheduled run would else fail
+    // without one.
+    if (main.ScheduledDownload())
+        window.AddErrorToDownloadLog(kInvalidSetting);
+    else
+        platform::messageBox(kInvalidSetting, platform::MsgButtons::OK, platform::MsgIcon::None,
+                             QStringLiteral("TALVEX"), &window);
+    window.setCaption(connectionName(window) + QLatin1Char(' ') + window.model() + QStringLiteral("    ") +
+                      kInvalidSetting + QLatin1Char('!'));
+    main.setStatusText(kInvalidSetting + QLatin1Char('!'));
+    if (platform::CheckList* list = window.List1())
+        list->Clear();
+}
+
+// The column names of the filter records come from the dichotomous section: read them
+// again into PrcHeaders, past the register views the framework has built.
+void loadDichotomousHeadings(InstrumentWindow& window) {
+    const app::ModelProfile* model = window.traits().profile;
+    if (!model)
+        return;
+    WindowState& state = window.state();
+    platform::CheckList scratchList;
+    platform::RecordGrid scratchGrid;
+    scratchGrid.setCols(3); // the reader refuses a register grid narrower than its rows
+    app::CheckListRegisters registers(scratchList);
+    app::RecordGridRegisters registerGrid(scratchGrid);
+    app::PrcHeaderTable headers(state.PrcHeaders.kinds() > 0 ? state.PrcHeaders.kinds() : 3);
+    const QString versionOrPath = model->prc.readsByPath
+                                      ? app::prcFilePath(model->prc.prefix.toString(), state.PrcVersion,
+                                                         model->prc.anyLengthBeforePoint)
+                                      : state.PrcVersion;
+    if (!app::ReadModelPrcFile(*model, registers, registerGrid, versionOrPath, headers, true))
+        return;
+    for (int kind = 0; kind < headers.kinds(); ++kind)
+        for (int column = 0; column < app::PrcHeaderTable::kColumns; ++column)
+            state.PrcHeaders.set(kind, column, headers.at(kind, column));
+}
+
+} // namespace
+
+ExchangeSetting judgeExchangeSetting(const QString& reply, const QString& value) {
+    ExchangeSetting setting;
+    // Judged only on the register's own reply: another reply leaves the last register's
+    // value in place, which says nothing about this setting.
+    if (reply != QLatin1String("OK"))
+        return setting;
+    bool ok = false;
+    const double n = QLocale::c().toDouble(value.trimmed(), &ok);
+    if (!ok) {
+        setting.dichotomous = false;
+        return setting;
+    }
+    if (n == 0 || n == 1 || n == 2)
+        setting.dichotomous = false;
+    else if (n == 3)
+        setting.dichotomous = true;
+    setting.valid = n <= 3;
+    return setting;
+}
+
+bool Sampler5125Hooks::checkModelSettings(InstrumentWindow& window) {
+    const QString reply = window.link().AREG(128);
+    const ExchangeSetting setting = judgeExchangeSetting(reply, window.link().PRCValue().toString());
+    if (setting.dichotomous)
+        window.setProperty(kIsDichotomous, *setting.dichotomous);
+    if (!setting.valid) {
+        failInvalidSetting(window);
+        return false;
+    }
+    const WindowState& state = window.state();
+    window.setCaption(identifiedCaption(connectionName(window),
+                                        isDichotomous(window) ? QStringLiteral("Model 5125-D")
+                                                              : QStringLiteral("Model 5125"),
+                                        state.FirmwareVersion, state.InstrumentSerial));
+    mainWindowLink().setStatusText(QStringLiteral("Connected"));
+    return true;
+}
+
+void Sampler5125Hooks::finishModelView(InstrumentWindow& window) {
+    if (isDichotomous(window))
+        loadDichotomousHeadings(window);
+    if (platform::RecordGrid* grid = window.controls().gFilter)
+        layOutSequentialGrid(*grid);
+}
+
+void Sampler5125Hooks::filterListAction(InstrumentWindow& window, int action) {
+    platform::RecordGrid* grid = window.controls().gFilter;
+    if (window.DisplayFailed || !grid)
+        return;
+    const int positions = filterSystemSize(window);
+    hideEditors(window.controls());
+    runFilterAction(
+        window, *grid, action, positions,
+        [&] { return readSequentialFilterList(window.link(), *grid, positions); },
+        [&] { return sendSequentialFilterList(window.link(), *grid, positions); });
+}
+
+std::optional<int> filterGroup(int groupSize, int channel) {
+    switch (groupSize) {
+    case 1:
+    case 2:
+    case 4:
+        return (channel + groupSize - 1) / groupSize;
+    case 3:
+        // Positions A to C of a bank form its group; position D stands alone as group 0.
+        return (channel - 1) % 4 == 3 ? 0 : (channel - 1) / 4 + 1;
+    default:
+        return std::nullopt;
+    }
+}
+
+void Sampler5130Hooks::finishModelView(InstrumentWindow& window) {
+    InstrumentLink& link = window.link();
+    // Only the channel count shapes the grid here; the mode and group size are read for
+    // the instrument's sake and judged again by every action.
+    link.AREG(157);
+    const bool countRead = link.AREG(228) == QLatin1String("OK");
+    bool numeric = false;
+    const double count = QLocale::c().toDouble(link.PRCValue().toString().trimmed(), &numeric);
+    link.AREG(213);
+    platform::RecordGrid* grid = window.controls().gFilter;
+    if (!grid)
+        return;
+    // A count not read gives the full grid, as any value but 4 does.
+    grid->setRows(countRead && numeric && count == 4 ? 5 : 13);
+    grid->setCols(5);
+    grid->setFixedRows(1);
+    const QStringList headings{QStringLiteral("Chan"), QStringLiteral("Group"), QStringLiteral("Type"),
+                               QStringLiteral("Cartridge ID"), QStringLiteral("Flow")};
+    for (int c = 0; c < headings.size(); ++c)
+        grid->setTextMatrix(0, c, headings.at(c));
+}
+
+namespace {
+
+// The channel labels, the group numbers and the channel count of one action, from the
+// layout registers. A layout value counts only from an "OK" reply: without one the count
+// follows the grid's rows and the Group column stays.
+int startChannelAction(InstrumentWindow& window, platform::RecordGrid& grid) {
+    InstrumentLink& link = window.link();
+    const auto readNumber = [&link](int prc) -> std::optional<double> {
+        if (link.AREG(prc) != QLatin1String("OK"))
+            return std::nullopt;
+        bool ok = false;
+        const double value = QLocale::c().toDouble(link.PRCValue().toString().trimmed(), &ok);
+        return ok ? value : 0;
+    };
+    const std::optional<double> mode = readNumber(157);
+    readNumber(228);
+    const std::optional<double> groupSize = readNumber(213);
+    const int channels = mode ? (*mode == 0 ? 4 : 12) : (grid.Rows() <= 5 ? 4 : 12);
+    for (int i = 1; i <= channels && i < grid.Rows(); ++i) {
+        grid.setTextMatrix(i, 0, QString::number((i - 1) / 4 + 1) + QChar(u'A' + (i - 1) % 4));
+        if (groupSize)
+            if (const std::optional<int> group = filterGroup(int(*groupSize), i))
+                grid.setTextMatrix(i, 1, QString::number(*group));
+    }
+    return channels;
+}
+
+constexpr int kChannelTypeBase = 176;
+constexpr int kCartridgeBase = 188;
+constexpr int kFlowBase = 200;
+
+bool readChannels(InstrumentLink& link, platform::RecordGrid& grid, int channels) {
+    for (const int base : {kChannelTypeBase, kCartridgeBase, kFlowBase}) {
+        const int column = base == kChannelTypeBase ? 2 : base == kCartridgeBase ? 3 : 4;
+        const bool ok = budgetedPass(channels, 4 * channels, false, [&](int i) -> std::optional<Attempt> {
+            if (link.AREG(base + i) != QLatin1String("OK"))
+                return Attempt::Retry;
+            const QString value = link.PRCValue().toString();
+            // A row the grid lacks drops its value.
+            if (i < grid.Rows()) {
+                if (column == 2) {
+                    if (const auto cell = typeFromValue(value))
+                        grid.setTextMatrix(i, column, *cell);
+                } else {
+                    grid.setTextMatrix(i, column, trimmedLeft(value));
+                }
+            }
+            return Attempt::Done;
+        });
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool sendChannels(InstrumentLink& link, platform::RecordGrid& grid, int channels) {
+    for (const int base : {kChannelTypeBase, kCartridgeBase, kFlowBase}) {
+        const int column = base == kChannelTypeBase ? 2 : base == kCartridgeBase ? 3 : 4;
+        const bool ok = budgetedPass(channels, 4 * channels, false, [&](int i) -> std::optional<Attempt> {
+            // A row the grid lacks, like an empty Type cell, is passed over without a request.
+            if (i >= grid.Rows())
+                return Attempt::Done;
+            const QString text = grid.TextMatrix(i, column);
+            if (holdsControlCharacter(text))
+                return std::nullopt;
+            QVariant value = text;
+            if (column == 2) {
+                const std::optional<int> code = typeToValue(text);
+                if (!code)
+                    return Attempt::Done;
+                value = *code;
+            }
+            return link.EREG(base + i, value) == QLatin1String("OK") ? Attempt::Done : Attempt::Retry;
+        });
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void Sampler5130Hooks::filterListAction(InstrumentWindow& window, int action) {
+    platform::RecordGrid* grid = window.controls().gFilter;
+    if (window.DisplayFailed || !grid)
+        return;
+    const int channels = startChannelAction(window, *grid);
+    hideEditors(window.controls());
+    // A failed read or send posts the sequential sampler's quiet entries: a half-written
+    // instrument is not left unreported.
+    runFilterAction(
+        window, *grid, action, channels,
+        [&] {
+            return readChannels(window.link(), *grid, channels)
+                       ? FilterOutcome{}
+                       : FilterOutcome{QStringLiteral("Error receiving filter list "), false};
+        },
+        [&] {
+            return sendChannels(window.link(), *grid, channels)
+                       ? FilterOutcome{QStringLiteral("Filter list sent "), true}
+                       : FilterOutcome{QStringLiteral("Error send filter list "), false};
+        });
+}
+
+void registerSampler5125Hooks() {
+    setModelHooks(app::ModelId::Model5125, std::make_shared<Sampler5125Hooks>());
+    setModelHooks(app::ModelId::Model5130, std::make_shared<Sampler5130Hooks>());
+}
+
+} // namespace talvex::windows

@@ -1,0 +1,104 @@
+// The 5125 window against the instrument simulator on a pseudo-terminal: a filter-list
+// read and send, checked from the simulator's request log and its registers.
+#include "windows/framework/display/displayfixture.h"
+
+#include "aksim/aksim.h"
+#include "platform/dialogs.h"
+#include "platform/grid/recordgrid.h"
+#include "protocol/vqsondex.h"
+#include "windows/framework/modelhooks.h"
+#include "windows/framework/simrequests.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace talvex;
+using namespace talvex::windows;
+using talvex::testing::putPrcFiles;
+
+namespace {
+
+class FilterListOnTheWire : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setMainWindowLink(&main);
+        putPrcFiles("VQ51251.110", {"VQ51251.110"});
+        const QString error = wire.start("5125");
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        window.reset(createInstrumentWindow("5125"));
+        ASSERT_NE(window, nullptr);
+        window->setInstrumentLink(std::make_unique<SondexLink>(*wire.control));
+        main.current = std::make_shared<talvex::testing::TestItem>("K1", "Roof", "5125");
+        window->Display();
+        ASSERT_FALSE(window->DisplayFailed);
+    }
+    void TearDown() override {
+        window.reset();
+        wire.stop();
+        setMainWindowLink(nullptr);
+    }
+    // What the simulator received from request `from` on.
+    QStringList receivedFrom(qsizetype from) const {
+        return talvex::testing::receivedRequests(*wire.sim).mid(from);
+    }
+    qsizetype receivedCount() const { return wire.sim->requests().size(); }
+    platform::RecordGrid& grid() { return *window->controls().gFilter; }
+    void action(int code) { window->hooks().filterListAction(*window, code); }
+
+    talvex::testing::TestMainWindow main;
+    platform::ScriptedMessageBoxes boxes;
+    platform::MessageBoxSeam::Override useBoxes{boxes};
+    platform::ScriptedDialogs dialogs;
+    platform::DialogSeam::Override useDialogs{dialogs};
+    talvex::testing::ControlOnSimulator wire;
+    std::unique_ptr<InstrumentWindow> window;
+};
+
+QStringList areg(int first, int last) {
+    QStringList out;
+    for (int prc = first; prc <= last; ++prc)
+        out << QStringLiteral("AREG %1").arg(prc);
+    return out;
+}
+
+TEST_F(FilterListOnTheWire, ReadThenSendAnEditedRowAndAnSTXNeverReachesTheLine) {
+    // Display asked the filter exchange setting after the serial.
+    EXPECT_EQ(receivedFrom(0), (QStringList{"AREG 1", "AREG 2", "AREG 128"}));
+    EXPECT_EQ(window->Caption(), "Roof Model 5125  Version 1.110  Instrument Serial 25077");
+
+    qsizetype mark = receivedCount();
+    action(0);
+    EXPECT_EQ(receivedFrom(mark), areg(187, 202) + areg(219, 234) + areg(251, 266) + areg(283, 298));
+    EXPECT_EQ(grid().TextMatrix(3, 2), QString::fromLatin1(wire.sim->registerValue(221)).trimmed());
+    EXPECT_TRUE(window->messageList().value(0).startsWith("Filter list retrieved "));
+
+    grid().setTextMatrix(3, 2, "0000012");
+    grid().setTextMatrix(3, 4, "Yes");
+    mark = receivedCount();
+    action(1);
+    EXPECT_EQ(receivedFrom(mark).size(), 64);
+    EXPECT_EQ(wire.sim->registerValue(221), "0000012");
+    EXPECT_EQ(wire.sim->registerValue(285), "1");
+    EXPECT_TRUE(window->messageList().value(0).startsWith("Filter list sent "));
+
+    // A loaded file with an STX in a Filt ID: the send stops before that register.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("forged.txt");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Filter List\r\nA,0000001,000000,No,\r\nA,00\x02"
+               "0001,000000,No,\r\n");
+    file.close();
+    dialogs.openAnswers = {path};
+    action(3);
+    mark = receivedCount();
+    action(1);
+    const QStringList sent = receivedFrom(mark);
+    EXPECT_EQ(sent.size(), 16 + 1);
+    EXPECT_EQ(sent.last(), "EREG 219 0000001");
+    for (qsizetype i = mark; i < receivedCount(); ++i)
+        EXPECT_EQ(wire.sim->requests().at(i).bytes.count('\x02'), 1);
+    EXPECT_TRUE(window->messageList().value(0).startsWith("Error send filter list "));
+}
+
+} // namespace
