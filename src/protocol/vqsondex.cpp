@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QResizeEvent>
 #include <QTextEdit>
+#include <QtMath>
 
 namespace sondex {
 
@@ -166,11 +167,13 @@ void VQSondex::setTimeOut(int value) {
 }
 
 QSize VQSondex::textScreenSize() const {
-    // The character grid plus half a character, measured on a capital W of the control's font.
+    // The character grid plus half a character, measured on a capital W of the control's font;
+    // rows are as far apart as the text box lays its lines (line spacing, leading included),
+    // rounded up so that the last row is never cut.
     const QFontMetricsF metrics(QWidget::font());
     const double w = metrics.horizontalAdvance(QLatin1Char('W'));
-    const double h = metrics.height();
-    return QSize(qRound(m_cols * w + w / 2), qRound(m_rows * h));
+    const double h = metrics.lineSpacing();
+    return QSize(qCeil(m_cols * w + w / 2), qCeil(m_rows * h));
 }
 
 void VQSondex::ResizeToScreen() {
