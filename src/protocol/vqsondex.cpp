@@ -4,6 +4,7 @@
 #include "protocol/screens/graphicscreen.h"
 #include "protocol/screens/textscreen.h"
 
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QListWidget>
 #include <QResizeEvent>
@@ -167,13 +168,13 @@ void VQSondex::setTimeOut(int value) {
 }
 
 QSize VQSondex::textScreenSize() const {
-    // The character grid plus half a character, measured on a capital W of the control's font;
-    // rows are as far apart as the text box lays its lines (line spacing, leading included),
-    // rounded up so that the last row is never cut.
-    const QFontMetricsF metrics(QWidget::font());
-    const double w = metrics.horizontalAdvance(QLatin1Char('W'));
-    const double h = metrics.lineSpacing();
-    return QSize(qCeil(m_cols * w + w / 2), qCeil(m_rows * h));
+    // The character grid plus half a character, measured on a capital W of the text box's
+    // font; rows are as far apart as the text box lays its lines, in whole pixels (line
+    // spacing, leading included), so that the last row is never cut.
+    const QFont& font = m_screen1->font();
+    const double w = QFontMetricsF(font).horizontalAdvance(QLatin1Char('W'));
+    const int h = QFontMetrics(font).lineSpacing();
+    return QSize(qCeil(m_cols * w + w / 2), m_rows * h);
 }
 
 void VQSondex::ResizeToScreen() {

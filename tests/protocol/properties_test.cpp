@@ -148,10 +148,9 @@ TEST(SondexSizing, TextScreenIsItsCharacterGridPlusHalfACharacter) {
     auto control = loaded({{"Rows", 4}, {"Cols", 20}});
     const QFontMetricsF metrics(control->font());
     const double w = metrics.horizontalAdvance(QLatin1Char('W'));
-    const double h = metrics.lineSpacing();
-    // Every row fits: the last one is never cut.
-    EXPECT_GE(control->height(), 4 * h);
-    EXPECT_NEAR(control->height(), 4 * h, 1.0);
+    // Every row fits, in the whole pixels the text box lays its lines in.
+    const int h = QFontMetrics(control->font()).lineSpacing();
+    EXPECT_EQ(control->height(), 4 * h);
     EXPECT_NEAR(control->width(), 20.5 * w, 1.0);
     const QSize grid = control->size();
 

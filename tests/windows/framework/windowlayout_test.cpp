@@ -232,7 +232,8 @@ TEST(WindowLayout, EveryModelsWindowHasTheTabsToolBarsTimersAndScreenOfItsModel)
             EXPECT_EQ(screen.ScreenType(), 0);
             const QFontMetricsF metrics(screen.font());
             const double w = metrics.horizontalAdvance(QLatin1Char('W'));
-            EXPECT_EQ(screen.size(), QSize(qCeil(e.cols * w + w / 2), qCeil(e.rows * metrics.lineSpacing())));
+            EXPECT_EQ(screen.size(),
+                      QSize(qCeil(e.cols * w + w / 2), e.rows * QFontMetrics(screen.font()).lineSpacing()));
         } else {
             EXPECT_EQ(screen.ScreenType(), 1);
         }
