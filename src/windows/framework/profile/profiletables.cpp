@@ -501,6 +501,7 @@ QList<ModelRow> modelRows() {
         .graphs = {.realTimeYFormat = true},
     };
     mass3310.olderDataFiles = OlderDataFiles::NotRecognised;
+    mass3310.tabs.storageReadResetRegister = 31; // the storage control, before the read
 
     ModelRow mass3315 = mass3310;
     mass3315.model = "3315";
@@ -517,6 +518,7 @@ QList<ModelRow> modelRows() {
     mass3315.download.readFirst = true;
     mass3315.download.emptyFirstReadEnds = true;
     mass3315.graphs.registerReport = RegisterReportLayout::TabAfterCell;
+    mass3315.tabs.storageReadResetRegister = -1;
 
     ModelRow mass3350 = mass3310;
     mass3350.model = "3350";

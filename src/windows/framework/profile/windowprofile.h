@@ -224,6 +224,9 @@ struct TabPolicy {
     bool storageReadNeedsLine = false;  // no storage read on a window opened without a line
     int graphToolOffSubTab = -1;        // the record sub-tab that disables ID_Graph; -1: none
     bool repaintPerStorageKind = false; // the window repaints after each kind's storage read
+    // A register written with 0 before the Storage Pointers read (not by the storage tools);
+    // -1: none.
+    int storageReadResetRegister = -1;
 };
 
 // The kind tools and the grid tools' sub-tab ranges.

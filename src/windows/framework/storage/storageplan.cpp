@@ -69,6 +69,8 @@ QStringList planText(const StoragePlan& plan) {
 
 StoragePlan storagePointerReadPlan(const WindowProfile& profile) {
     StoragePlan plan;
+    if (profile.tabs.storageReadResetRegister >= 0)
+        plan << makeStep(StorageStep::Op::SelectStore, 0, profile.tabs.storageReadResetRegister);
     for (const RecordKind* kind : storageKinds(profile)) {
         if (!singleStore(profile))
             plan << selectStore(profile, *kind) << passEvents();

@@ -30,12 +30,13 @@ struct ReadRow {
     int prc;
     QList<Store> stores;
     bool repaint;
+    int resetRegister = -1; // written with 0 before the read
 };
 
 const ReadRow kReadRows[] = {
-    {"3310", -1, {{-1, 0}}, false},
+    {"3310", -1, {{-1, 0}}, false, 31},
     {"3315", -1, {{-1, 0}}, false},
-    {"3350", -1, {{-1, 0}}, false},
+    {"3350", -1, {{-1, 0}}, false, 31},
     {"5120FRM", 38, {{1, 1}, {2, 2}}, false},
     {"5120D", 42, {{1, 1}, {2, 2}}, false},
     {"5120HUB", 96, {{1, 1}, {2, 2}}, false},
@@ -51,6 +52,8 @@ const ReadRow kReadRows[] = {
 TEST(StoragePointerRead, PlanPerModel) {
     for (const ReadRow& row : kReadRows) {
         QStringList expected;
+        if (row.resetRegister >= 0)
+            expected << QStringLiteral("EREG %1 0").arg(row.resetRegister);
         for (const Store& store : row.stores) {
             if (store.value >= 0)
                 expected << QStringLiteral("EREG %1 %2").arg(row.prc).arg(store.value) << "events";
@@ -84,10 +87,10 @@ TEST(StoragePointerRead, RunFillsTheLinesAndStepsBack) {
 
     // A silent instrument: every request waits out, and the line is empty.
     ScriptedLink silent;
-    silent.then("ASTO 1 0", "Time Out").then("SSTO -1", "Time Out");
+    silent.then("EREG 31 0", "Time Out").then("ASTO 1 0", "Time Out").then("SSTO -1", "Time Out");
     const QMap<int, QString> none = runStoragePlan(silent, storagePointerReadPlan(profileOf("3310")));
     EXPECT_EQ(none.value(0, "unset"), "");
-    EXPECT_EQ(silent.requests, (QStringList{"ASTO 1 0", "SSTO -1"}));
+    EXPECT_EQ(silent.requests, (QStringList{"EREG 31 0", "ASTO 1 0", "SSTO -1"}));
 }
 
 TEST(StorageTools, ExactSequences) {
