@@ -23,46 +23,6 @@ namespace {
 
 const QString kOk = QStringLiteral("OK");
 
-QString itemText(const InstrumentWindow& window) {
-    return window.ConnectionItem ? window.ConnectionItem->text() : QString();
-}
-
-QString itemModel(const InstrumentWindow& window) {
-    return window.ConnectionItem ? window.ConnectionItem->subItem(ModelSubItem) : window.model();
-}
-
-// The names found stand in List1 until the reader replaces them with the register names.
-QStringList listIntoList1(InstrumentWindow& window, const QString& prefix) {
-    const QStringList found = listPrcFiles(prefix + window.profile()->identity.prcPattern);
-    if (platform::CheckList* list = window.List1()) {
-        list->Clear();
-        for (const QString& name : found)
-            list->AddItem(name);
-    }
-    return found;
-}
-
-void reportMismatch(InstrumentWindow& window) {
-    const WindowProfile& profile = *window.profile();
-    MainWindowLink& main = mainWindowLink();
-    const bool unattended = main.ScheduledDownload();
-    // Unattended the flag is neither read nor set, so the operator is still warned later.
-    const bool flagShown = !unattended && main.firmwareVersionMismatch(profile.model) == -1;
-    const MismatchReport report =
-        mismatchReport(profile, unattended, flagShown, itemText(window), itemModel(window));
-    if (report.setFlag)
-        main.setFirmwareVersionMismatch(profile.model, -1);
-    if (!report.messageBox.isEmpty())
-        platform::messageBox(report.messageBox, platform::MsgButtons::OK, platform::MsgIcon::None,
-                             QStringLiteral("TALVEX"), &window);
-    if (!report.logLine.isEmpty())
-        window.AddErrorToDownloadLog(report.logLine);
-    if (!report.caption.isEmpty())
-        window.setCaption(report.caption);
-    if (!report.mainStatus.isEmpty())
-        main.setStatusText(report.mainStatus);
-}
-
 // The chosen file's version is the one this window's reader loads, whatever another
 // window chooses meanwhile.
 void choosePrcFile(InstrumentWindow& window, const QStringList& found, const QString& prefix,
@@ -71,11 +31,6 @@ void choosePrcFile(InstrumentWindow& window, const QStringList& found, const QSt
     window.state().PrcVersion = choice.version;
     if (choice.outcome == PrcChoice::Outcome::Mismatch)
         reportMismatch(window);
-}
-
-void setWindowStatus(InstrumentWindow& window, const QString& text) {
-    if (QStatusBar* status = window.controls().StatusBar1)
-        status->showMessage(text);
 }
 
 // The serial register (its value only after "OK"), the identified caption with `modelText`
@@ -87,7 +42,7 @@ void finishIdentification(InstrumentWindow& window, const QString& modelText, co
     state.InstrumentSerial = serialFromRegister(reply, link.PRCValue().toString(), state.InstrumentSerial);
     platform::currentWaiter().pumpEvents();
     state.FirmwareVersion = version;
-    window.setCaption(identifiedCaption(itemText(window), modelText, version, state.InstrumentSerial));
+    window.setCaption(identifiedCaption(connectionName(window), modelText, version, state.InstrumentSerial));
     mainWindowLink().setStatusText(QStringLiteral("Creating User Interface"));
 }
 
@@ -110,7 +65,7 @@ public:
             return ModelHooks::identifyInstrument(window);
         const QString prefix = window.traits().profile->prc.prefix.toString();
         // Without a file to read there is nothing to ask the instrument.
-        const QStringList found = listIntoList1(window, prefix);
+        const QStringList found = listPrcFilesIntoList1(window, prefix);
         if (found.isEmpty()) {
             failDisplay(window, DisplayFailure::NoValidPrc);
             return false;
@@ -128,7 +83,7 @@ public:
         link.LCFG();
         setWindowStatus(window,
                         (configuration(link) == 0 ? prefix : prefix + u'?') + window.state().PrcVersion);
-        finishIdentification(window, itemModel(window), version);
+        finishIdentification(window, connectionModel(window), version);
         return true;
     }
 
@@ -161,7 +116,7 @@ public:
         const QString version = continuousFirmwareVersion(link.SoftwareVersion());
         window.state().OwnPrcName = prefix + version;
         // Files of the other variant are never considered.
-        const QStringList found = listIntoList1(window, prefix);
+        const QStringList found = listPrcFilesIntoList1(window, prefix);
         if (found.isEmpty()) {
             failDisplay(window, DisplayFailure::NoValidPrc);
             return false;

@@ -25,6 +25,8 @@ const WindowProfile& profileOrDefault(const InstrumentWindow& window) {
     return window.profile() ? *window.profile() : none;
 }
 
+} // namespace
+
 QString connectionName(const InstrumentWindow& window) {
     return window.ConnectionItem ? window.ConnectionItem->text() : QString();
 }
@@ -37,6 +39,8 @@ void setWindowStatus(InstrumentWindow& window, const QString& text) {
     if (QStatusBar* status = window.controls().StatusBar1)
         status->showMessage(text);
 }
+
+namespace {
 
 void tellOperator(InstrumentWindow& window, const QString& boxText, const QString& logLine) {
     if (!boxText.isEmpty())
@@ -57,6 +61,22 @@ bool identifyBareWindow(InstrumentWindow& window) {
     return true;
 }
 
+} // namespace
+
+void showInList1(InstrumentWindow& window, const QStringList& names) {
+    if (platform::CheckList* list = window.List1()) {
+        list->Clear();
+        for (const QString& name : names)
+            list->AddItem(name);
+    }
+}
+
+QStringList listPrcFilesIntoList1(InstrumentWindow& window, const QString& prefix) {
+    const QStringList found = listPrcFiles(prefix + profileOrDefault(window).identity.prcPattern);
+    showInList1(window, found);
+    return found;
+}
+
 void reportMismatch(InstrumentWindow& window) {
     const WindowProfile& profile = profileOrDefault(window);
     MainWindowLink& main = mainWindowLink();
@@ -73,8 +93,6 @@ void reportMismatch(InstrumentWindow& window) {
     if (!report.mainStatus.isEmpty())
         main.setStatusText(report.mainStatus);
 }
-
-} // namespace
 
 void startDisplay(InstrumentWindow& window) {
     if (!window.profile())
@@ -100,14 +118,7 @@ bool identifyByDefault(InstrumentWindow& window) {
     const app::PrcModel& prc = window.traits().profile->prc;
     const QString prefix = prc.prefix.toString();
 
-    // The names found stand in List1, in the order the folder lists them, until the reader
-    // replaces them with the register names.
-    const QStringList found = listPrcFiles(prefix + profile.identity.prcPattern);
-    if (platform::CheckList* list = window.List1()) {
-        list->Clear();
-        for (const QString& name : found)
-            list->AddItem(name);
-    }
+    const QStringList found = listPrcFilesIntoList1(window, prefix);
 
     const IdentifyOutcome outcome =
         identifyDefault(window.link(), profile, found, prefix, [&](const IdentifyOutcome& chosen) {

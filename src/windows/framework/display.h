@@ -17,6 +17,20 @@ void startDisplay(InstrumentWindow& window);
 // sends none when it was opened without one.
 bool sendsConnectionCommand(const InstrumentWindow& window);
 
+// The connection's name and model as its list item shows them (the window's model without one).
+QString connectionName(const InstrumentWindow& window);
+QString connectionModel(const InstrumentWindow& window);
+// The window's own status bar, where it has one.
+void setWindowStatus(InstrumentWindow& window, const QString& text);
+// The names in List1 in their order, replacing what it held.
+void showInList1(InstrumentWindow& window, const QStringList& names);
+// The program folder's PRC files of `prefix` and the profile's pattern, in the order the
+// folder lists them; they stand in List1 until the reader replaces them with the registers.
+QStringList listPrcFilesIntoList1(InstrumentWindow& window, const QString& prefix);
+// The PRC file matches no firmware version: the report once per model and run (never
+// unattended, where it is a download-log line), the caption and the main window's status.
+void reportMismatch(InstrumentWindow& window);
+
 // The default identification: the PRC search into List1, the contact test, the PRC choice
 // (with the mismatch report), the serial read, the identified caption and "Connected".
 // A failure is reported (F1 or F2) and leaves DisplayFailed set. True when identified.

@@ -8,9 +8,9 @@
 #include "windows/framework/display.h"
 #include "windows/framework/identify/prcchoice.h"
 #include "windows/framework/instrumentwindow.h"
-#include "windows/framework/screen/keypadscreen.h"
 #include "windows/framework/modelhooks.h"
 #include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/screen/keypadscreen.h"
 #include "windows/massmonitor/identify3315.h"
 #include "windows/massmonitor/keypad.h"
 
@@ -62,14 +62,6 @@ public:
     }
 };
 
-void showNames(InstrumentWindow& window, const QStringList& names) {
-    if (platform::CheckList* list = window.List1()) {
-        list->Clear();
-        for (const QString& name : names)
-            list->AddItem(name);
-    }
-}
-
 // Names kept in List1 while an unanswered 3315 window is finished: they are the PRC files
 // found, which the register list would otherwise replace with nothing.
 constexpr const char* kFoundPrcFiles = "massMonitorFoundPrcFiles";
@@ -84,8 +76,7 @@ public:
         const QString prefix = model->prc.prefix.toString();
 
         // The files found only prove that the model has one; the instrument names the version.
-        const QStringList found = listPrcFiles(prefix + profile->identity.prcPattern);
-        showNames(window, found);
+        const QStringList found = listPrcFilesIntoList1(window, prefix);
         if (found.isEmpty()) {
             failDisplay(window, DisplayFailure::NoValidPrc);
             return false;
@@ -115,7 +106,7 @@ public:
         if (!found.isValid())
             return;
         window.setProperty(kFoundPrcFiles, QVariant());
-        showNames(window, found.toStringList());
+        showInList1(window, found.toStringList());
     }
 };
 

@@ -85,12 +85,7 @@ bool Sampler5110Hooks::identifyInstrument(InstrumentWindow& window) {
     // Set only once the instrument has been asked.
     state.PrcVersion.clear();
 
-    const QStringList found = listPrcFiles(model->prc.prefix.toString() + profile->identity.prcPattern);
-    if (platform::CheckList* list = window.List1()) {
-        list->Clear();
-        for (const QString& name : found)
-            list->AddItem(name);
-    }
+    const QStringList found = listPrcFilesIntoList1(window, model->prc.prefix.toString());
     const LocationOutcome outcome = identifyByLocation(window.link(), found);
     state.PrcVersion = outcome.prcVersion;
     switch (outcome.result) {
@@ -103,8 +98,7 @@ bool Sampler5110Hooks::identifyInstrument(InstrumentWindow& window) {
     case LocationOutcome::Result::Identified:
         break;
     }
-    window.setCaption(
-        locationCaption(window.ConnectionItem ? window.ConnectionItem->text() : QString(), outcome.location));
+    window.setCaption(locationCaption(connectionName(window), outcome.location));
     platform::currentWaiter().pumpEvents();
 
     // Both versions, always: the download picks a table by the width of the records. The

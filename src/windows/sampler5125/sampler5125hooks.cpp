@@ -11,6 +11,7 @@
 #include "platform/regularfile.h"
 #include "platform/text.h"
 #include "platform/toolbar/toolbarhost.h"
+#include "windows/framework/display.h"
 #include "windows/framework/identify/identification.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/mainwindowlink.h"
@@ -101,10 +102,6 @@ void runFilterAction(InstrumentWindow& window, platform::RecordGrid& grid, int a
 }
 
 const QString kInvalidSetting = QStringLiteral("Invalid 5125 Filter Exchange Setting");
-
-QString connectionName(const InstrumentWindow& window) {
-    return window.ConnectionItem ? window.ConnectionItem->text() : QString();
-}
 
 bool isDichotomous(const InstrumentWindow& window) {
     return window.property(kIsDichotomous).toBool();
