@@ -60,7 +60,7 @@ public:
 
 class Hooks6610 final : public ContinuousHooks {
 public:
-    bool identifyInstrument(InstrumentWindow& window) override {
+    Identification identifyInstrument(InstrumentWindow& window) override {
         if (!window.profile() || !window.traits().profile)
             return ModelHooks::identifyInstrument(window);
         const QString prefix = window.traits().profile->prc.prefix.toString();
@@ -68,12 +68,12 @@ public:
         const QStringList found = listPrcFilesIntoList1(window, prefix);
         if (found.isEmpty()) {
             failDisplay(window, DisplayFailure::NoValidPrc);
-            return false;
+            return Identification::Failed;
         }
         InstrumentLink& link = window.link();
         if (link.AKID() != kOk) {
             failDisplay(window, DisplayFailure::NoContact);
-            return false;
+            return Identification::Failed;
         }
         const QString version = continuousFirmwareVersion(link.SoftwareVersion());
         window.state().OwnPrcName = prefix + version;
@@ -84,7 +84,7 @@ public:
         setWindowStatus(window,
                         (configuration(link) == 0 ? prefix : prefix + u'?') + window.state().PrcVersion);
         finishIdentification(window, connectionModel(window), version);
-        return true;
+        return Identification::Identified;
     }
 
     void refreshScreen(InstrumentWindow& window) override {
@@ -101,13 +101,13 @@ public:
 
 class Hooks6650 final : public ContinuousHooks {
 public:
-    bool identifyInstrument(InstrumentWindow& window) override {
+    Identification identifyInstrument(InstrumentWindow& window) override {
         if (!window.profile() || !window.traits().profile)
             return ModelHooks::identifyInstrument(window);
         InstrumentLink& link = window.link();
         if (link.AKID() != kOk) {
             failDisplay(window, DisplayFailure::NoContact);
-            return false;
+            return Identification::Failed;
         }
         link.LCFG();
         const QString prefix = prefix6650(configuration(link));
@@ -119,7 +119,7 @@ public:
         const QStringList found = listPrcFilesIntoList1(window, prefix);
         if (found.isEmpty()) {
             failDisplay(window, DisplayFailure::NoValidPrc);
-            return false;
+            return Identification::Failed;
         }
         choosePrcFile(window, found, prefix, version);
         platform::currentWaiter().pumpEvents();
@@ -127,7 +127,7 @@ public:
         platform::currentWaiter().pumpEvents();
         setWindowStatus(window, prefix + window.state().PrcVersion);
         finishIdentification(window, prefix, version);
-        return true;
+        return Identification::Identified;
     }
 };
 

@@ -171,25 +171,26 @@ void prepareRegisterViews(InstrumentWindow& window) {
     const WindowControls& c = window.controls();
     WindowState& state = window.state();
 
-    platform::skipOnError(lcWindows(), "PRC reader", [&] {
-        app::CheckListRegisters registers(*list);
-        app::RecordGridRegisters registerGrid(*grid);
-        app::PrcHeaderTable headers(state.PrcHeaders.kinds() > 0 ? state.PrcHeaders.kinds() : 3);
-        // Readers given a path get the chosen file's, built from the version in its form only.
-        const QString versionOrPath =
-            model->prc.readsByPath
-                ? app::prcFilePath(state.ChosenPrcPrefix.isEmpty() ? model->prc.prefix.toString()
-                                                                   : state.ChosenPrcPrefix,
-                                   state.PrcVersion, model->prc.anyLengthBeforePoint)
-                : state.PrcVersion;
-        const app::PrcResult result =
-            app::ReadModelPrcFile(*model, registers, registerGrid, versionOrPath, headers);
-        if (!result)
-            qCWarning(lcWindows) << "PRC file:" << result.error;
-        for (int kind = 0; kind < headers.kinds(); ++kind)
-            for (int column = 0; column < app::PrcHeaderTable::kColumns; ++column)
-                state.PrcHeaders.set(kind, column, headers.at(kind, column));
-    });
+    if (!profile->identity.identificationReadsPrc)
+        platform::skipOnError(lcWindows(), "PRC reader", [&] {
+            app::CheckListRegisters registers(*list);
+            app::RecordGridRegisters registerGrid(*grid);
+            app::PrcHeaderTable headers(state.PrcHeaders.kinds() > 0 ? state.PrcHeaders.kinds() : 3);
+            // Readers given a path get the chosen file's, built from the version in its form only.
+            const QString versionOrPath =
+                model->prc.readsByPath
+                    ? app::prcFilePath(state.ChosenPrcPrefix.isEmpty() ? model->prc.prefix.toString()
+                                                                       : state.ChosenPrcPrefix,
+                                       state.PrcVersion, model->prc.anyLengthBeforePoint)
+                    : state.PrcVersion;
+            const app::PrcResult result =
+                app::ReadModelPrcFile(*model, registers, registerGrid, versionOrPath, headers);
+            if (!result)
+                qCWarning(lcWindows) << "PRC file:" << result.error;
+            for (int kind = 0; kind < headers.kinds(); ++kind)
+                for (int column = 0; column < app::PrcHeaderTable::kColumns; ++column)
+                    state.PrcHeaders.set(kind, column, headers.at(kind, column));
+        });
 
     // The register list follows the grid: one name per register row, the row hidden until
     // its register is ticked.

@@ -204,7 +204,10 @@ void InstrumentWindow::runDisplay() {
     m_tag = ConnectionItem ? ConnectionItem->key() : QString();
     m_formNum->setText(QString::number(main.CurrentWindowNumber()));
     m_connectionCaption = name + QLatin1Char(' ') + model;
-    setCaption(m_connectionCaption);
+    // A window without a starting caption keeps its design caption until it is identified:
+    // an unattended failure's report block is named by it.
+    if (!profile() || profile()->identity.initialCaption)
+        setCaption(m_connectionCaption);
     platform::skipOnError(lcWindows(), "starting caption", [&] { startDisplay(*this); });
 
     // No tick or tool of this window sends between Display's requests.
@@ -215,10 +218,11 @@ void InstrumentWindow::runDisplay() {
 
     // Held here, so that hooks replaced during one of their waits live until they return.
     std::shared_ptr<ModelHooks> hooks = m_hooks;
-    bool identified = false;
+    Identification identification = Identification::Failed;
     platform::skipOnError(lcWindows(), "identification",
-                          [&] { identified = hooks->identifyInstrument(*this); });
-    if (identified) {
+                          [&] { identification = hooks->identifyInstrument(*this); });
+    switch (identification) {
+    case Identification::Identified: {
         bool settingsValid = true;
         platform::skipOnError(lcWindows(), "model settings",
                               [&] { settingsValid = hooks->checkModelSettings(*this); });
@@ -229,6 +233,11 @@ void InstrumentWindow::runDisplay() {
         platform::skipOnError(lcWindows(), "register views", [&] { prepareRegisterViews(*this); });
         platform::skipOnError(lcWindows(), "model view", [&] { hooks->finishModelView(*this); });
         return;
+    }
+    case Identification::Unanswered:
+        return;
+    case Identification::Failed:
+        break;
     }
     // An identification that reported its own failure has set DisplayFailed.
     if (!DisplayFailed)

@@ -17,8 +17,8 @@ std::array<std::shared_ptr<ModelHooks>, app::ModelCount>& registered() {
 
 } // namespace
 
-bool ModelHooks::identifyInstrument(InstrumentWindow& window) {
-    return identifyByDefault(window);
+Identification ModelHooks::identifyInstrument(InstrumentWindow& window) {
+    return identifyByDefault(window) ? Identification::Identified : Identification::Failed;
 }
 
 bool ModelHooks::checkModelSettings(InstrumentWindow&) {

@@ -15,15 +15,23 @@ namespace talvex::windows {
 
 class InstrumentWindow;
 
+// How Display's identification ended.
+enum class Identification {
+    Identified, // the register views are prepared and the model's view finished
+    Failed,     // the identification reported its failure (DisplayFailed); if it did not, the
+                // no-contact failure is reported for it
+    Unanswered, // Display ends here, the window usable: what the identification left
+                // (caption, register list) stays, and no failure is reported
+};
+
 class ModelHooks {
 public:
     virtual ~ModelHooks() = default;
 
-    // Display's identification: true when the instrument answered. The default searches the
-    // PRC files, reads the firmware register as the contact test, chooses the PRC file,
-    // reads the serial, captions the window and shows "Connected"; it reports its own
-    // failure (identifyByDefault).
-    virtual bool identifyInstrument(InstrumentWindow& window);
+    // Display's identification. The default searches the PRC files, reads the firmware
+    // register as the contact test, chooses the PRC file, reads the serial, captions the
+    // window and shows "Connected"; it reports its own failure (identifyByDefault).
+    virtual Identification identifyInstrument(InstrumentWindow& window);
     // Runs after a successful identification; false ends Display as failed. Default: true.
     virtual bool checkModelSettings(InstrumentWindow& window);
     // The last step of a successful Display. Default: nothing.

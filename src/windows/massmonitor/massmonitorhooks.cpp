@@ -62,24 +62,20 @@ public:
     }
 };
 
-// Names kept in List1 while an unanswered 3315 window is finished: they are the PRC files
-// found, which the register list would otherwise replace with nothing.
-constexpr const char* kFoundPrcFiles = "massMonitorFoundPrcFiles";
-
 class Mass3315Hooks : public MassMonitorHooks {
 public:
-    bool identifyInstrument(InstrumentWindow& window) override {
+    Identification identifyInstrument(InstrumentWindow& window) override {
         const WindowProfile* profile = window.profile();
         const app::ModelProfile* model = window.traits().profile;
         if (!profile || !model)
-            return identifyByDefault(window);
+            return ModelHooks::identifyInstrument(window);
         const QString prefix = model->prc.prefix.toString();
 
         // The files found only prove that the model has one; the instrument names the version.
         const QStringList found = listPrcFilesIntoList1(window, prefix);
         if (found.isEmpty()) {
             failDisplay(window, DisplayFailure::NoValidPrc);
-            return false;
+            return Identification::Failed;
         }
 
         const Identity3315 identity = identify3315(window.link(), *profile);
@@ -88,25 +84,17 @@ public:
         state.FirmwareVersion = identity.version;
         state.InstrumentSerial = identity.serial;
         if (!identity.answered) {
-            // Deliberately mild: the window stays usable and only the status tells.
+            // Deliberately mild: the window stays usable, List1 keeps the PRC files found,
+            // and only the status tells.
             mainWindowLink().setStatusText(kNotAnswered3315);
-            window.setProperty(kFoundPrcFiles, found);
-            return true;
+            return Identification::Unanswered;
         }
         if (QStatusBar* status = window.controls().StatusBar1)
             status->showMessage(prefix + identity.version);
         platform::currentWaiter().pumpEvents();
         window.setCaption(caption3315(window.connectionCaption(), identity));
         mainWindowLink().setStatusText(QStringLiteral("Connected"));
-        return true;
-    }
-
-    void finishModelView(InstrumentWindow& window) override {
-        const QVariant found = window.property(kFoundPrcFiles);
-        if (!found.isValid())
-            return;
-        window.setProperty(kFoundPrcFiles, QVariant());
-        showInList1(window, found.toStringList());
+        return Identification::Identified;
     }
 };
 

@@ -19,20 +19,6 @@ namespace {
 
 const QString kOk = QStringLiteral("OK");
 const QString kAskedVersion = QStringLiteral("??????");
-// The window's caption until it is identified: an unattended failure's report block is
-// named by it.
-const QString kDesignCaption = QStringLiteral("AK Protocol Control Unit");
-const QString kOlderNamesObject = QStringLiteral("Prc1040Names");
-
-// The 1.040 column names, kept on the window from the identification until its view is
-// finished: building the register views reloads the window's own version into PrcHeaders.
-class OlderPrcNames final : public QObject {
-public:
-    OlderPrcNames(QObject* parent, HeaderTable table) : QObject(parent), names(std::move(table)) {
-        setObjectName(kOlderNamesObject);
-    }
-    HeaderTable names;
-};
 
 // One PRC version read into the register list and grid, its column names into `table`.
 // A failed read (its file missing) is passed over and leaves the table empty.
@@ -75,13 +61,12 @@ QString locationCaption(const QString& connectionName, const QString& location) 
     return connectionName + QStringLiteral("  Instrument Location ") + location;
 }
 
-bool Sampler5110Hooks::identifyInstrument(InstrumentWindow& window) {
+Identification Sampler5110Hooks::identifyInstrument(InstrumentWindow& window) {
     const WindowProfile* profile = window.profile();
     const app::ModelProfile* model = window.traits().profile;
     if (!profile || !model)
         return ModelHooks::identifyInstrument(window);
     WindowState& state = window.state();
-    window.setCaption(kDesignCaption);
     // Set only once the instrument has been asked.
     state.PrcVersion.clear();
 
@@ -91,10 +76,10 @@ bool Sampler5110Hooks::identifyInstrument(InstrumentWindow& window) {
     switch (outcome.result) {
     case LocationOutcome::Result::NoValidPrc:
         failDisplay(window, DisplayFailure::NoValidPrc);
-        return false;
+        return Identification::Failed;
     case LocationOutcome::Result::NoContact:
         failDisplay(window, DisplayFailure::NoContact);
-        return false;
+        return Identification::Failed;
     case LocationOutcome::Result::Identified:
         break;
     }
@@ -102,24 +87,12 @@ bool Sampler5110Hooks::identifyInstrument(InstrumentWindow& window) {
     platform::currentWaiter().pumpEvents();
 
     // Both versions, always: the download picks a table by the width of the records. The
-    // register list is the one of the version read last.
-    HeaderTable older = state.PrcHeaders;
-    readPrcVersion(window, k5110OlderPrcVersion, older);
-    state.PrcHeaders = older;
+    // register list is the one of the version read last; the register views are built from
+    // it (the profile says the identification reads the PRC files).
+    readPrcVersion(window, k5110OlderPrcVersion, state.PrcHeaders);
     readPrcVersion(window, k5110PrcVersion, state.PrcHeaders1060);
     state.PrcVersion = k5110PrcVersion;
-    delete window.findChild<QObject*>(kOlderNamesObject, Qt::FindDirectChildrenOnly);
-    new OlderPrcNames(&window, older);
-    return true;
-}
-
-void Sampler5110Hooks::finishModelView(InstrumentWindow& window) {
-    auto* kept = dynamic_cast<OlderPrcNames*>(
-        window.findChild<QObject*>(kOlderNamesObject, Qt::FindDirectChildrenOnly));
-    if (!kept)
-        return;
-    window.state().PrcHeaders = kept->names;
-    delete kept;
+    return Identification::Identified;
 }
 
 void registerSampler5110Hooks() {

@@ -35,8 +35,7 @@ QString locationCaption(const QString& connectionName, const QString& location);
 
 class Sampler5110Hooks : public ModelHooks {
 public:
-    bool identifyInstrument(InstrumentWindow& window) override;
-    void finishModelView(InstrumentWindow& window) override;
+    Identification identifyInstrument(InstrumentWindow& window) override;
 };
 
 // Registers the 5110's hooks; called once by registerFamilyHooks().

@@ -114,8 +114,8 @@ TEST_F(Sampler5110Display, IdentifiedByLocationWithBothPrcVersions) {
         EXPECT_TRUE(link->unexpected.isEmpty());
         EXPECT_FALSE(w.DisplayFailed);
         // The design caption stays until the location is known; the model is never shown.
-        EXPECT_EQ(captions, (QStringList{"North 5110", "AK Protocol Control Unit",
-                                         "North  Instrument Location Roof North"}));
+        EXPECT_EQ(captions, QStringList{"North  Instrument Location Roof North"});
+        EXPECT_EQ(w.Caption(), "North  Instrument Location Roof North");
         EXPECT_TRUE(main.statuses.isEmpty()) << "no \"Connected\"";
         EXPECT_TRUE(boxes.shown().isEmpty());
         const WindowState& state = w.state();

@@ -593,6 +593,7 @@ QList<ModelRow> modelRows() {
 
     IdentityConstants s5110Identity = identity({"\\VQ5110"}, "?.???", true, true, -1, -1, "");
     s5110Identity.initialCaption = false;
+    s5110Identity.identificationReadsPrc = true;
     s5110Identity.prcFilenameStatus = false;
     s5110Identity.connectionCommandNeedsLine = true;
 

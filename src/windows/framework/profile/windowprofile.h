@@ -199,7 +199,10 @@ struct IdentityConstants {
     int firmwareRegister = -1;               // -1: none
     int serialRegister = -1;                 // -1: none
     QString mismatchFlag;                    // "FirmwareVersionMismatch_3310"; empty: none
-    bool initialCaption = true;              // Display shows the caption with the starting version first
+    bool identificationReadsPrc = false;     // the identification hook reads the PRC files itself:
+                                             // the register views are built from what it read
+    bool initialCaption = true;              // Display shows the caption with the starting version first;
+                                             // false keeps the design caption until identified
     bool prcFilenameStatus = true;           // Display shows "PRC Filename" in the status bar first
     bool connectionCommandNeedsLine = false; // a window opened without a line sends no connection command
     // The download-log line of an unattended window that got no answer.
