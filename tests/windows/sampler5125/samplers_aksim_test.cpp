@@ -197,6 +197,54 @@ TEST_F(SamplersOnTheWire, StoreSizesAndStoreSelectsOfOneKind) {
     }
 }
 
+// ID_Abort while the store select waits ends the run without a block or a message; while a
+// read waits, the kind keeps the rows that arrived and reports the abort. No later kind is
+// selected either way.
+TEST_F(SamplersOnTheWire, AbortDuringTheSelectOrTheReads) {
+    const struct {
+        const char* model;
+        int abortedRequest; // counted from the run's first request, which is the select
+    } cases[] = {{"5125", 1}, {"5130", 1}, {"5125", 4}, {"5130", 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " request " + std::to_string(c.abortedRequest));
+        QFile::remove(logPath());
+        open(c.model);
+        if (HasFatalFailure())
+            return;
+        const int first = int(mark()) + 1;
+        aksim::Fault slow;
+        slow.delayMs = 500;
+        sim->addFault(first + c.abortedRequest - 1, slow);
+        // The press arrives while the control waits for that request's reply.
+        QPointer<InstrumentWindow> target(window.get());
+        sim->setRequestObserver(
+            [target, number = first + c.abortedRequest - 1](const aksim::LoggedRequest& r) {
+                if (r.number == number)
+                    QMetaObject::invokeMethod(
+                        qApp, [target] { target && target->pressTool(QStringLiteral("ID_Abort")); },
+                        Qt::QueuedConnection);
+            });
+        press("ID_Start");
+        sim->setRequestObserver({});
+        EXPECT_TRUE(window->DownloadIdle);
+        const QStringList sent = receivedFrom(first - 1);
+        EXPECT_EQ(sent.filter(QRegularExpression("^EREG")).size(), 1) << sent.join(", ").toStdString();
+        if (c.abortedRequest == 1) {
+            EXPECT_EQ(sent.size(), 1) << sent.join(", ").toStdString();
+            EXPECT_TRUE(logWithoutTimes().isEmpty()) << logWithoutTimes().toStdString();
+            EXPECT_EQ(kindGrid(0).Rows(), 1);
+            continue;
+        }
+        const int rows = kindGrid(0).Rows() - 1;
+        EXPECT_GE(rows, 10);
+        EXPECT_EQ(cellsOf(kindGrid(0), 1), rowsOf(stores[0].mid(0, rows)));
+        EXPECT_TRUE(window->messageList().value(0).startsWith("Download Aborted By User"));
+        EXPECT_EQ(logWithoutTimes(),
+                  block(window->Caption(),
+                        {QStringLiteral("Downloaded %1 records").arg(rows), "Download aborted by user"}));
+    }
+}
+
 // The 5125's filter list with the second bank on: 112 reads; an edited Filt ID and a blank
 // flag chosen for position 3 (copied to position 19) reach the instrument's registers; a
 // save of the first bank writes 17 lines that load back as they were.

@@ -21,10 +21,12 @@
 #include "windows/framework/screen/keypadscreen.h"
 #include "windows/framework/simrequests.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
