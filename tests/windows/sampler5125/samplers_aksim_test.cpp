@@ -79,6 +79,40 @@ TEST_F(SamplersOnTheWire, IdentificationOfBothModels) {
     }
 }
 
+// The PRC file is the one whose version part is the firmware's text exactly; otherwise the
+// greatest, with the mismatch message once per model in a run.
+TEST_F(SamplersOnTheWire, PrcChoiceByTheFirmwaresExactTextAndOneMessagePerModel) {
+    talvex::testing::putPrcFiles("VQ51301.020", {"VQ51301.040", "VQ51301.100"});
+    for (const char* name : {"VQ51251.040", "VQ51251.100"})
+        QFile::copy(QStringLiteral(TALVEX_SOURCE_DIR "/tools/aksim/prc/VQ51251.110"),
+                    platform::programFile(name));
+    const struct {
+        const char* model;
+        const char* firmware;
+        bool message;
+        const char* panel;
+    } cases[] = {
+        {"5130", "1.040", false, "VQ51301.040"},
+        {"5125", "1.050", true, "VQ51251.100"}, // another model's message does not count
+        {"5130", "1.050", true, "VQ51301.100"},
+        {"5130", "1.04", false, "VQ51301.100"}, // no match for 1.040, and the message was shown
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " " + c.firmware);
+        boxes.clear();
+        open(c.model, [&](aksim::Scenario& s) { s.registers[1].value = c.firmware; });
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(boxes.shown().size(), c.message ? 1 : 0);
+        if (c.message) {
+            EXPECT_EQ(boxes.lastText(), "PRC file does not match current instrument!");
+        }
+        EXPECT_EQ(window->controls().StatusBar1->currentMessage(), c.panel);
+        EXPECT_TRUE(window->Caption().contains(QStringLiteral("  Version %1  ").arg(c.firmware)))
+            << window->Caption().toStdString();
+    }
+}
+
 // ID_All and ID_Start: each kind's store is selected, rewound and read ten records at a
 // time until four reads in a row bring nothing; the grids hold the stores, the log a block
 // per kind with the model's completion line. Unattended saves then write one file per kind
