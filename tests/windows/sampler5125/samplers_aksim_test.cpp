@@ -113,6 +113,41 @@ TEST_F(SamplersOnTheWire, PrcChoiceByTheFirmwaresExactTextAndOneMessagePerModel)
     }
 }
 
+// Unattended, the 5130's identification reports go into blocks titled with the caption it
+// was created with: it shows no other caption before it is identified.
+TEST_F(SamplersOnTheWire, UnattendedReportsOfThe5130CarryItsDesignCaption) {
+    const struct {
+        const char* what;
+        std::function<void(aksim::Scenario&)> vary;
+        const char* line;
+        bool failed;
+    } cases[] = {
+        {"no contact",
+         [](aksim::Scenario& s) {
+             aksim::Fault silent;
+             silent.noReply = true;
+             s.faults << silent;
+         },
+         "Unable to Communicate with Instrument", true},
+        {"mismatch", [](aksim::Scenario& s) { s.registers[1].value = "1.050"; },
+         "No PRC for Instrument Firmware Version", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(logPath());
+        start("5130", c.vary);
+        if (HasFatalFailure())
+            return;
+        control->setTimeOut(300);
+        main.scheduled = true;
+        identify();
+        main.scheduled = false;
+        EXPECT_EQ(window->DisplayFailed, c.failed);
+        EXPECT_TRUE(boxes.shown().isEmpty());
+        EXPECT_EQ(logWithoutTimes(), block("AK Protocol Control Unit", {c.line}));
+    }
+}
+
 // ID_All and ID_Start: each kind's store is selected, rewound and read ten records at a
 // time until four reads in a row bring nothing; the grids hold the stores, the log a block
 // per kind with the model's completion line. Unattended saves then write one file per kind

@@ -131,6 +131,14 @@ protected:
     }
     // A window of `model` on its simulator (whose scenario `vary` may change), identified.
     void open(const QString& model, const std::function<void(aksim::Scenario&)>& vary = {}) {
+        start(model, vary);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        identify();
+        ASSERT_FALSE(window->DisplayFailed) << window->Caption().toStdString();
+    }
+    // The window of `model` on its simulator, not yet identified.
+    void start(const QString& model, const std::function<void(aksim::Scenario&)>& vary = {}) {
         window.reset();
         control.reset();
         line.reset();
@@ -157,11 +165,12 @@ protected:
         window->setInstrumentLink(std::make_unique<SondexLink>(*control));
         main.current = std::make_shared<talvex::testing::TestItem>("K1", "Roof", model);
         main.statuses.clear();
+    }
+    void identify() {
         waiter.stepping = true;
         window->Display();
         waiter.stepping = false;
         window->show();
-        ASSERT_FALSE(window->DisplayFailed) << window->Caption().toStdString();
     }
     static QString logPath() { return platform::programFile(kDownloadLogName); }
     // The download log with the date and time of every block header left out.
