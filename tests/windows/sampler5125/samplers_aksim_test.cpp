@@ -79,6 +79,25 @@ TEST_F(SamplersOnTheWire, IdentificationOfBothModels) {
     }
 }
 
+// A channel count the instrument does not answer counts for nothing: twelve channel rows.
+TEST_F(SamplersOnTheWire, The5130WithoutAChannelCountGetsTwelveChannelRows) {
+    start("5130", [](aksim::Scenario& s) {
+        aksim::Fault silent;
+        silent.command = "AREG";
+        silent.argument = "228";
+        silent.noReply = true;
+        silent.times = 1;
+        s.faults << silent;
+    });
+    if (HasFatalFailure())
+        return;
+    control->setTimeOut(300);
+    identify();
+    EXPECT_FALSE(window->DisplayFailed);
+    EXPECT_EQ(receivedFrom(0), (QStringList{"AREG 1", "AREG 2", "AREG 157", "AREG 228", "AREG 213"}));
+    EXPECT_EQ(filterGrid().Rows(), 13);
+}
+
 // The PRC file is the one whose version part is the firmware's text exactly; otherwise the
 // greatest, with the mismatch message once per model in a run.
 TEST_F(SamplersOnTheWire, PrcChoiceByTheFirmwaresExactTextAndOneMessagePerModel) {
@@ -390,6 +409,18 @@ TEST_F(SamplersOnTheWire, SpeciationFilterListOnItsFourChannels) {
     EXPECT_EQ(receivedFrom(before).size(), 3 + 12);
     EXPECT_EQ(sim->registerValue(202), "16.0");
     EXPECT_EQ(sim->registerValue(178), "2");
+    EXPECT_TRUE(window->messageList().value(0).startsWith("Filter list sent "));
+    // A refused write is tried again within the pass's budget.
+    aksim::Fault refuse;
+    refuse.command = "EREG";
+    refuse.argument = "178";
+    refuse.syntaxError = true;
+    refuse.times = 1;
+    sim->addFault(0, refuse);
+    before = mark();
+    press("ID_FilterSend");
+    EXPECT_EQ(receivedFrom(before).filter(QRegularExpression("^EREG 178 ")).size(), 2);
+    EXPECT_EQ(receivedFrom(before).size(), 3 + 12 + 1);
     EXPECT_TRUE(window->messageList().value(0).startsWith("Filter list sent "));
 
     const QString path = folder.filePath("channels.txt");
