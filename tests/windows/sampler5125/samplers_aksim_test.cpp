@@ -226,6 +226,18 @@ TEST_F(SamplersOnTheWire, DownloadAllKindsThenSaveAndLoadEachFile) {
             press("ID_Load");
             EXPECT_EQ(cellsOf(kindGrid(k)), saved) << names[k].toStdString();
         }
+
+        // The operator's save proposes the same names in the last folder saved to.
+        QTemporaryDir operatorFolder;
+        window->state().LastSaveFolder = operatorFolder.path();
+        QStringList proposed;
+        for (const QString& name : names)
+            proposed << QDir(operatorFolder.path()).filePath(name);
+        dialogs.startedIn.clear();
+        dialogs.saveAnswers = proposed;
+        press("ID_Save");
+        EXPECT_EQ(dialogs.startedIn, proposed);
+        EXPECT_EQ(QDir(operatorFolder.path()).entryList(QDir::Files, QDir::Name), names);
     }
 }
 
@@ -371,7 +383,9 @@ TEST_F(SamplersOnTheWire, SequentialFilterListThroughItsEditorsAndTools) {
 
     const QString path = folder.filePath("list.txt");
     dialogs.saveAnswers = {path};
+    dialogs.startedIn.clear();
     press("ID_FilterSave");
+    EXPECT_EQ(dialogs.startedIn, QStringList{QString()}); // no name proposed
     const QByteArray saved = readAll(path);
     EXPECT_EQ(saved.count("\r\n"), 17);
     EXPECT_TRUE(saved.startsWith("Filter List\r\nA,0001201,000301,No,\r\n")) << saved.left(60).toStdString();
@@ -425,7 +439,9 @@ TEST_F(SamplersOnTheWire, SpeciationFilterListOnItsFourChannels) {
 
     const QString path = folder.filePath("channels.txt");
     dialogs.saveAnswers = {path};
+    dialogs.startedIn.clear();
     press("ID_FilterSave");
+    EXPECT_EQ(dialogs.startedIn, QStringList{QString()}); // no name proposed
     EXPECT_EQ(
         readAll(path),
         "Filter List\r\n1,A,0004401,6.8,\r\n2,B,0004402,16.0,\r\n3,C,0004403,6.7,\r\n4,D,0004404,6.8,\r\n");
