@@ -135,7 +135,7 @@ void reloadOlderFileNames(InstrumentWindow& window, const DataFileContents& cont
     app::CheckListRegisters list(*window.List1());
     app::RecordGridRegisters grid(*window.Grid1());
     app::PrcHeaderTable headers = prcHeaderTable(state.PrcHeaders);
-    app::ReadModelPrcFile(*model, list, grid, version, headers);
+    app::ReadModelPrcFile(*model, list, grid, version, headers, state.IsDichotomous);
     storeHeaderTable(headers, state.PrcHeaders);
     state.PrcVersion = version;
 }

@@ -40,6 +40,14 @@ void applyTabEffect(InstrumentWindow& window, const TabEffect& effect) {
             graph->setEnabled(*effect.graphToolEnabled);
     if (effect.readStoragePointers)
         readStoragePointers(window);
+    if (!effect.registerReads.isEmpty()) {
+        // As the storage read: a tab change during a request sends nothing.
+        window.gate().tryRun([&] {
+            InstrumentWindow::Busy busy(window);
+            for (const int prc : effect.registerReads)
+                window.link().AREG(prc);
+        });
+    }
 }
 
 void ShowMainTab(InstrumentWindow& window) {

@@ -55,6 +55,9 @@ struct WindowState {
     // The PRC name prefix the identification chose among the model's (empty: its first).
     QString ChosenPrcPrefix;
     QString InstrumentSerial;
+    // The instrument splits each sample into two filters: the PRC file's dichotomous
+    // sections name the columns, whenever the file is read (Display, an older data file).
+    bool IsDichotomous = false;
     HeaderTable PrcHeaders;     // kinds by 101 columns, as the profile gives them
     HeaderTable PrcHeaders1060; // only where the profile lists it
     QList<QDateTime> GraphX;    // the download graph's X values

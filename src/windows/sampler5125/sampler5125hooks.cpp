@@ -104,7 +104,7 @@ void runFilterAction(InstrumentWindow& window, platform::RecordGrid& grid, int a
 const QString kInvalidSetting = QStringLiteral("Invalid 5125 Filter Exchange Setting");
 
 bool isDichotomous(const InstrumentWindow& window) {
-    return window.property(kIsDichotomous).toBool();
+    return window.state().IsDichotomous;
 }
 
 void failInvalidSetting(InstrumentWindow& window) {
@@ -173,7 +173,7 @@ bool Sampler5125Hooks::checkModelSettings(InstrumentWindow& window) {
     const QString reply = window.link().AREG(128);
     const ExchangeSetting setting = judgeExchangeSetting(reply, window.link().PRCValue().toString());
     if (setting.dichotomous)
-        window.setProperty(kIsDichotomous, *setting.dichotomous);
+        window.state().IsDichotomous = *setting.dichotomous;
     if (!setting.valid) {
         failInvalidSetting(window);
         return false;

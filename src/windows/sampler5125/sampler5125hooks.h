@@ -8,10 +8,6 @@
 
 namespace talvex::windows {
 
-// The window's property that holds whether its instrument is dichotomous: decided once by
-// Display from the filter exchange setting, read wherever the PRC file is loaded.
-inline constexpr char kIsDichotomous[] = "IsDichotomous";
-
 // How Display judges the filter exchange setting (register 128).
 struct ExchangeSetting {
     bool valid = false;

@@ -103,10 +103,11 @@ protected:
     }
 
     // A 5125 on its own pseudo-terminal, and a connection to it scheduled at noon for the
-    // filter and input records, all data.
+    // filter and input records (or the kinds `complete` names), all data.
     std::unique_ptr<aksim::Simulator>
     scheduleInstrument(const QString& name, const QString& key,
-                       const std::function<void(aksim::Scenario&)>& vary = {}) {
+                       const std::function<void(aksim::Scenario&)>& vary = {},
+                       const std::array<int, 6>& complete = {1, 0, 1, 0, 0, 0}) {
         aksim::Scenario scenario;
         scenario.model = "5125";
         scenario.baud = 0;
@@ -122,14 +123,8 @@ protected:
         settings.Key = key;
         settings.ModemName = linkedDevice(*sim);
         app::SaveConnectionSettings(settings);
-        writeScheduleRow(ScheduleRow{name,
-                                     key,
-                                     {1, 1, 1, 1, 1, 1, 1},
-                                     {0.5, 0, 0, 0},
-                                     {1, 0, 0, 0},
-                                     {1, 0, 1, 0, 0, 0},
-                                     true,
-                                     folder.path()});
+        writeScheduleRow(ScheduleRow{
+            name, key, {1, 1, 1, 1, 1, 1, 1}, {0.5, 0, 0, 0}, {1, 0, 0, 0}, complete, true, folder.path()});
         app::ScheduleChanged = true;
         return sim;
     }
@@ -253,6 +248,39 @@ TEST_F(SchedulerAksimTest, ScheduledRunsSaveIntoTheFolderAndNeverReplaceAFile) {
     const QStringList both = folderFiles(folder);
     EXPECT_EQ(both.size(), 6) << both.join(' ').toStdString();
     EXPECT_EQ(both.filter(QRegularExpression("2\\.TXT$")).size(), 3);
+    EXPECT_EQ(dialogs.shownCount, 0);
+}
+
+// A 5125 run of all three kinds writes three files and three blocks; once the instrument's
+// filter exchange setting is invalid, a run leaves only that failure's block.
+TEST_F(SchedulerAksimTest, A5125RunOfAllKindsAndOneWithAnInvalidFilterExchangeSetting) {
+    platform::ScriptedDialogs dialogs;
+    platform::DialogSeam::Override noDialogs(dialogs);
+    const QString logPath = platform::programFile(windows::kDownloadLogName);
+    QFile::remove(logPath);
+    const auto readLog = [&] {
+        QFile log(logPath);
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    };
+    auto sim = scheduleInstrument("Roof", kKey, storeRecords, {1, 1, 1, 0, 0, 0});
+    runDueAtNoon();
+    ASSERT_TRUE(waitUntil([&] { return openWindow(kKey) == nullptr; }, 5000));
+    EXPECT_EQ(folderFiles(folder).size(), 3);
+    QByteArray log = readLog();
+    EXPECT_EQ(log.count("[End Download Report for "), 3) << log.toStdString();
+    EXPECT_EQ(log.count("Download completed\r\n"), 3);
+
+    QFile::remove(logPath);
+    sim->setRegisterValue(128, "4");
+    shifted.setNow(QDateTime(QDate(2026, 12, 10), QTime(11, 59, 59)));
+    tick();
+    shifted.setNow(QDateTime(QDate(2026, 12, 10), QTime(12, 0, 3)));
+    tick();
+    ASSERT_TRUE(waitUntil([&] { return openWindow(kKey) == nullptr; }, 5000));
+    log = readLog();
+    EXPECT_EQ(log.count("[End Download Report for "), 1) << log.toStdString();
+    EXPECT_EQ(log.count("\r\nInvalid 5125 Filter Exchange Setting\r\n"), 1) << log.toStdString();
+    EXPECT_EQ(folderFiles(folder).size(), 3);
     EXPECT_EQ(dialogs.shownCount, 0);
 }
 

@@ -268,4 +268,29 @@ TEST_F(Sampler5125Window, SpeciationSamplerReadLabelsGroupsAndSendsItsChannels) 
     EXPECT_EQ(file.readAll().count("\r\n"), 5);
 }
 
+// Twelve channels: every pass has a budget of 48 attempts, and a read of Time Outs makes one
+// over it. The labels run to "3D"; a group size of 4 puts a bank in one group.
+TEST_F(Sampler5125Window, SpeciationSamplerTwelveChannelsAndTheirBudget) {
+    putPrcFiles("VQ51301.020", {"VQ51301.020"});
+    InstrumentWindow& w = open("5130");
+    link->then(registerRead(1, "1.020"))
+        .then(registerRead(2, "26011"))
+        .then(registerRead(157, "1"))
+        .then(registerRead(228, "12"))
+        .then(registerRead(213, "1"));
+    w.Display();
+    ASSERT_EQ(grid().Rows(), 13);
+    link->requests.clear();
+    link->then(registerRead(157, "1")).then(registerRead(228, "12")).then(registerRead(213, "4"));
+    for (int n = 0; n < 49; ++n)
+        link->then("AREG 177", "Time Out");
+    action(0);
+    EXPECT_EQ(link->requests.size(), 3 + 49);
+    EXPECT_TRUE(link->unexpected.isEmpty()) << link->unexpected.join('|').toStdString();
+    EXPECT_TRUE(newest().startsWith("Error receiving filter list "));
+    EXPECT_EQ(grid().TextMatrix(12, 0), "3D");
+    EXPECT_EQ(grid().TextMatrix(5, 1), "2");
+    EXPECT_EQ(grid().TextMatrix(12, 1), "3");
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 
 #include <memory>
@@ -208,8 +209,11 @@ void FilterEditor::runFilterTool(platform::Tool& tool) {
         return;
     }
     const int action = filterToolAction(id);
-    if (action < 0)
+    // The clicked tool stays enabled while its action waits on the instrument: a second
+    // click then is ignored rather than starting the action again inside the first.
+    if (action < 0 || m_actionRunning)
         return;
+    const QScopedValueRollback running(m_actionRunning, true);
     FilterToolLock lock(m_window, id);
     // Held here, so that hooks replaced during one of their waits live until they return.
     std::shared_ptr<ModelHooks> hooks = m_window.sharedHooks();

@@ -42,6 +42,7 @@ protected:
 private:
     InstrumentWindow& m_window;
     FilterCellEditorMap m_map;
+    bool m_actionRunning = false;
 };
 
 // The action number of a filter tool (0 read, 1 send, 2 save, 3 load); -1 for another tool.

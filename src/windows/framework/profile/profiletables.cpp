@@ -673,7 +673,8 @@ QList<ModelRow> modelRows() {
     s5130.filterGrid = filterGrid(FilterGridKind::Channels, {}); // its Yes/No editor has an empty list
     s5130.identity = identity({"\\VQ5130"}, "?.???", false, false, 1, 2, "FirmwareVersionMismatch_5130");
     s5130.identity.initialCaption = false;
-    s5130.tabs = {};
+    // The Filter List tab reads the group size and channel count; nothing keeps their values.
+    s5130.tabs = {.filterTabReads = {213, 228}};
     s5130.storageKindPrc = 37;
     s5130.kinds = sequentialSamplerKinds("[Filter Data]", "");
     s5130.kindEnd.completionLine = QStringLiteral("Download Completed ");

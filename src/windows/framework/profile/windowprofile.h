@@ -230,6 +230,8 @@ struct TabPolicy {
     // A register written with 0 before the Storage Pointers read (not by the storage tools);
     // -1: none.
     int storageReadResetRegister = -1;
+    // Registers read, in this order, each time the Filter List tab's tool bar is shown.
+    QList<int> filterTabReads{};
 };
 
 // The kind tools and the grid tools' sub-tab ranges.

@@ -83,8 +83,11 @@ TabEffect mainTabEffect(const WindowProfile& profile, int mainTab, int subTab) {
         break;
     }
     effect.timer2 = mainTab == 3;
-    if (findToolBar(profile, kBarFilterList))
+    if (findToolBar(profile, kBarFilterList)) {
         effect.bars << BarChange{kBarFilterList, mainTab == 4};
+        if (mainTab == 4)
+            effect.registerReads = profile.tabs.filterTabReads;
+    }
     return effect;
 }
 

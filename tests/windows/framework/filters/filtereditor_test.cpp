@@ -16,6 +16,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace talvex;
@@ -185,7 +186,10 @@ namespace {
 struct FilterHooks : ModelHooks {
     QStringList seen;
     bool fail = false;
+    std::function<void()> during;
     void filterListAction(InstrumentWindow& w, int action) override {
+        if (during)
+            during();
         QStringList enabledTabs;
         for (int i = 0; i < w.SSTab1()->count(); ++i)
             if (w.SSTab1()->isTabEnabled(i))
@@ -225,4 +229,18 @@ TEST(FilterEditor, FilterToolsWrapTheActionAndRestoreTabsAndTools) {
         EXPECT_TRUE(w.window->ATB1()->tool("ID_FilterLoad")->enabled());
         EXPECT_EQ(w.window->messageList().size(), fail ? 2 : 0);
     }
+}
+
+// A second click on the tool whose action is running is ignored.
+TEST(FilterEditor, ASecondClickOnTheRunningToolIsIgnored) {
+    FilterWindow w("5125");
+    auto hooks = std::make_shared<FilterHooks>();
+    platform::Tool* retrieve = w.window->ATB1()->tool("ID_FilterRetrieve");
+    hooks->during = [&] { retrieve->setState(1); };
+    w.window->setHooks(hooks);
+    retrieve->setState(1);
+    EXPECT_EQ(hooks->seen.size(), 1);
+    hooks->during = {};
+    retrieve->setState(1);
+    EXPECT_EQ(hooks->seen.size(), 2);
 }

@@ -76,6 +76,10 @@ TEST(TabHandlers, MainTabsPerModel) {
             EXPECT_EQ(effect.timer2, tab == 3);
             EXPECT_EQ(effect.saveActiveGraphRange, tab == 2);
             EXPECT_FALSE(effect.readStoragePointers);
+            // Only the 5130's Filter List tab reads registers: group size, then channel count.
+            const QList<int> reads =
+                tab == 4 && QLatin1String(row.model) == "5130" ? QList<int>{213, 228} : QList<int>{};
+            EXPECT_EQ(effect.registerReads, reads);
         }
         EXPECT_EQ(mainTabHandled(profile, true), row.mainWhenFailed);
         EXPECT_EQ(downloadTabHandled(profile, true), row.subWhenFailed);

@@ -1,0 +1,240 @@
+#pragma once
+
+// Both sampler windows on their simulators over a pseudo-terminal, identified as an operator
+// opens them: the fixture and its helpers.
+#include "windows/framework/display/displayfixture.h"
+
+#include "aksim/aksim.h"
+#include "app/connectionsettings.h"
+#include "app/programstate.h"
+#include "platform/beep.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/grid/recordgrid.h"
+#include "platform/line/serialline.h"
+#include "platform/toolbar/toolbarhost.h"
+#include "platform/waiter.h"
+#include "protocol/protocoltest.h"
+#include "protocol/vqsondex.h"
+#include "windows/framework/profile/downloadlog.h"
+#include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/screen/keypadscreen.h"
+#include "windows/framework/simrequests.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace talvex::testing {
+
+using namespace talvex::windows;
+
+// Real time, plus what the sleeps of the identification added: the settle wait after the
+// connection command passes at once while the line and the control keep real time.
+class SteppedClock : public platform::Clock {
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime().addMSecs(offsetMs); }
+    double seconds() const override { return platform::Clock::production().seconds() + offsetMs / 1000.0; }
+    qint64 offsetMs = 0;
+};
+
+class SteppedWaiter : public platform::Waiter {
+public:
+    explicit SteppedWaiter(SteppedClock& clock) : m_clock(clock) {}
+    void sleep(int ms) override {
+        if (!stepping) {
+            platform::Waiter::production().sleep(ms);
+            return;
+        }
+        m_clock.offsetMs += ms;
+        if (onSleep)
+            onSleep();
+    }
+    void pumpEvents() override { platform::Waiter::production().pumpEvents(); }
+    void waitEvents(int maxMs) override { platform::Waiter::production().waitEvents(maxMs); }
+    std::function<void()> onSleep;
+    bool stepping = true; // else a sleep takes its real time (the screen's quiet-line polls)
+
+private:
+    SteppedClock& m_clock;
+};
+
+struct Main : talvex::testing::TestMainWindow {
+    QString folder;
+    QString ScheduledSaveFolder() const override { return folder; }
+};
+
+QList<QStringList> cellsOf(const platform::RecordGrid& grid, int firstRow = 0) {
+    QList<QStringList> rows;
+    for (int r = firstRow; r < grid.Rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < grid.Cols(); ++c)
+            cells << grid.TextMatrix(r, c);
+        rows << cells;
+    }
+    return rows;
+}
+
+QList<QStringList> rowsOf(const QList<QByteArray>& records) {
+    QList<QStringList> rows;
+    for (const QByteArray& record : records)
+        rows << QString::fromLatin1(record).split(QLatin1Char(','));
+    return rows;
+}
+
+QStringList repeated(const QString& request, int times) {
+    QStringList out;
+    for (int i = 0; i < times; ++i)
+        out << request;
+    return out;
+}
+
+QStringList areg(int first, int last) {
+    QStringList out;
+    for (int prc = first; prc <= last; ++prc)
+        out << QStringLiteral("AREG %1").arg(prc);
+    return out;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class SamplersOnTheWire : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setMainWindowLink(&main);
+        app::InitPlotColors();
+        talvex::testing::putPrcFiles("VQ51251.110", {"VQ51251.110"});
+        QFile::copy(QStringLiteral(TALVEX_SOURCE_DIR "/tools/aksim/prc/VQ51301.020"),
+                    platform::programFile(QStringLiteral("VQ51301.020")));
+        QFile::remove(logPath());
+        main.folder = folder.path();
+    }
+    void TearDown() override {
+        app::ConnectionSlots()[3].AutoConnectTime.clear();
+        window.reset();
+        control.reset();
+        line.reset();
+        sim.reset();
+        setMainWindowLink(nullptr);
+    }
+    // A window of `model` on its simulator (whose scenario `vary` may change), identified.
+    void open(const QString& model, const std::function<void(aksim::Scenario&)>& vary = {}) {
+        start(model, vary);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        identify();
+        ASSERT_FALSE(window->DisplayFailed) << window->Caption().toStdString();
+    }
+    // The window of `model` on its simulator, not yet identified.
+    void start(const QString& model, const std::function<void(aksim::Scenario&)>& vary = {}) {
+        window.reset();
+        control.reset();
+        line.reset();
+        sim.reset();
+        aksim::Scenario scenario;
+        QString error;
+        ASSERT_TRUE(aksim::loadScenario(
+            QStringLiteral(TALVEX_SOURCE_DIR "/tools/aksim/scenarios/") + model + ".json", &scenario, &error))
+            << error.toStdString();
+        scenario.baud = 0;
+        if (vary)
+            vary(scenario);
+        stores.clear();
+        for (const aksim::RecordStore& store : scenario.stores)
+            stores << store.records;
+        sim = std::make_unique<aksim::Simulator>(std::move(scenario));
+        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
+        line = sondex::testing::openLine(sim->slaveDevice());
+        ASSERT_TRUE(line->PortOpen());
+        control.reset(sondex::VQSondex::create({}));
+        control->CommControl(line.get());
+        window.reset(createInstrumentWindow(model));
+        ASSERT_NE(window, nullptr);
+        window->setInstrumentLink(std::make_unique<SondexLink>(*control));
+        main.current = std::make_shared<talvex::testing::TestItem>("K1", "Roof", model);
+        main.statuses.clear();
+    }
+    void identify() {
+        waiter.stepping = true;
+        window->Display();
+        waiter.stepping = false;
+        window->show();
+    }
+    static QString logPath() { return platform::programFile(kDownloadLogName); }
+    // The download log with the date and time of every block header left out.
+    static QString logWithoutTimes() {
+        QString text = QString::fromLatin1(readAll(logPath()));
+        static const QRegularExpression header(QStringLiteral("^\\[\\d[^\\r\\n]*? Download Report for "),
+                                               QRegularExpression::MultilineOption);
+        return text.replace(header, QStringLiteral("[Download Report for "));
+    }
+    static QString block(const QString& caption, const QStringList& lines) {
+        QString body = "[Download Report for " + caption + "]\r\n";
+        for (const QString& line : lines)
+            body += line + "\r\n";
+        return body + "[End Download Report for " + caption + "]\r\n\r\n";
+    }
+    QStringList receivedFrom(qsizetype from) const {
+        return talvex::testing::receivedRequests(*sim).mid(from);
+    }
+    qsizetype mark() const { return sim->requests().size(); }
+    void press(const char* id) { ASSERT_TRUE(window->pressTool(QString::fromLatin1(id))) << id; }
+    platform::RecordGrid& kindGrid(int k) { return *window->G1(findKind(*window->profile(), k)->grid); }
+    platform::RecordGrid& filterGrid() { return *window->controls().gFilter; }
+    // The operator clicks a cell of the filter grid and types into the editor laid over it.
+    void typeInto(int row, int col, const QString& text) {
+        filterGrid().setRow(row);
+        filterGrid().setCol(col);
+        Q_EMIT filterGrid().Click();
+        for (QLineEdit* editor : window->controls().MaskEdBox2) {
+            if (editor && editor->isVisible()) {
+                editor->selectAll();
+                QTest::keyClick(editor, Qt::Key_Delete);
+                QTest::keyClicks(editor, text);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no editor over " << row << "," << col;
+    }
+
+    // The filter list file at `path` loaded over emptied rows 1 to `rows` gives the grid back.
+    void expectLoadsBack(const QString& path, int rows) {
+        const QList<QStringList> shown = cellsOf(filterGrid());
+        for (int row = 1; row <= rows; ++row)
+            for (int col = 1; col <= 4; ++col)
+                filterGrid().setTextMatrix(row, col, QString());
+        dialogs.openAnswers = {path};
+        press("ID_FilterLoad");
+        EXPECT_EQ(cellsOf(filterGrid()), shown);
+    }
+
+    Main main;
+    platform::ScriptedMessageBoxes boxes;
+    platform::MessageBoxSeam::Override useBoxes{boxes};
+    platform::ScriptedDialogs dialogs;
+    platform::DialogSeam::Override useDialogs{dialogs};
+    SteppedClock clock;
+    SteppedWaiter waiter{clock};
+    platform::ClockSeam::Override useClock{clock};
+    platform::WaiterSeam::Override useWaiter{waiter};
+    QTemporaryDir folder;
+    std::unique_ptr<aksim::Simulator> sim;
+    std::unique_ptr<platform::SerialLine> line;
+    std::unique_ptr<sondex::VQSondex> control;
+    std::unique_ptr<InstrumentWindow> window;
+    QList<QList<QByteArray>> stores;
+};
+
+} // namespace talvex::testing
