@@ -323,6 +323,24 @@ TEST_F(Carbon6630OnTheWire, AllThreeStoresDownloadIntoTheirGridsWithABlockEach) 
     EXPECT_FALSE(window().ATB1()->tools("ID_Abort").enabled());
 }
 
+// Records that reach the calibration store while its empty reads run come with the reply to
+// the read sent after the third empty one: they are kept, and nothing more is asked.
+TEST_F(Carbon6630OnTheWire, RecordsInTheReplyAfterTheThirdEmptyReadAreKept) {
+    const QList<QByteArray> late = {"25,00:00:00,01/29/2026,10.00,10.00,0.00",
+                                    "26,00:00:00,01/30/2026,10.00,10.19,0.19"};
+    // Requests: two reads at Display, 9 and 10 for the first two stores, then the select, the
+    // rewind, three productive reads and three empty ones of the third.
+    startSimulator([&](aksim::Scenario& s) {
+        s.stores[2].appends << aksim::RecordAppend{2 + 9 + 10 + 2 + 3 + 3, late};
+    });
+    open();
+    const qsizetype from = mark();
+    press("ID_Start");
+    EXPECT_EQ(receivedFrom(from), fullDownload());
+    EXPECT_EQ(cellsOf(grid(2), 1), stored(2) + rowsOf(late));
+    EXPECT_TRUE(log().endsWith(block(kCaption, {"Downloaded 26 records", "Download Complete"})));
+}
+
 struct SelectCase {
     const char* reply;
     std::function<void(aksim::Fault&)> make;
