@@ -135,12 +135,13 @@ protected:
     }
     // A new window on its own line to the simulator, opened for the connection "Roof" as
     // the connection list opens it, identified unless `identify` is false.
-    InstrumentWindow& open(bool identify = true) {
+    InstrumentWindow& open(bool identify = true) { return openOn(*sim, identify); }
+    InstrumentWindow& openOn(aksim::Simulator& instrument, bool identify) {
         auto* made = createInstrumentWindow(QStringLiteral("6630"));
         windows.emplace_back(made);
         platform::SerialLine* line = made->SaxComm2();
         line->setSettings(QStringLiteral("9600,n,8,1"));
-        line->setCommport(sim->slaveDevice());
+        line->setCommport(instrument.slaveDevice());
         line->setRThreshold(1);
         line->setPortOpen(true);
         EXPECT_TRUE(line->PortOpen());
@@ -295,6 +296,50 @@ TEST_F(Carbon6630OnTheWire, APrcMismatchIsShownOncePerRunAndLoggedWhenUnattended
     EXPECT_EQ(main.flags.value("6630"), 0);
     EXPECT_EQ(log(), block("Roof 6630    Version 0.000    Instrument Serial 0000",
                            {"No PRC for Instrument Firmware Version"}));
+}
+
+// A second window identified while the first waits for its serial chooses its own file; the
+// first still reads the file it chose.
+TEST_F(Carbon6630OnTheWire, EachWindowReadsThePrcFileItChose) {
+    putPrcFiles("VQ66301.050", {"VQ66301.000"});
+    {
+        QFile other(platform::programFile("VQ66302.000"));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("[PRC List]\r\nFirmware\r\nSerial\r\n[End PRC List]\r\n"
+                    "[Set Point Data Screen]\r\nNo\r\n[End Set Point Data Screen]\r\n"
+                    "[Data Screen]\r\nNo\r\n[End Data Screen]\r\n"
+                    "[Calibration Screen]\r\nNo\r\n[End Calibration Screen]\r\n");
+    }
+    startSimulator([](aksim::Scenario& s) {
+        s.registers[1].value = "1.000";
+        aksim::Fault slow;
+        slow.command = "AREG";
+        slow.argument = "2";
+        slow.delayMs = 600;
+        s.faults << slow;
+    });
+    aksim::Scenario secondScenario = talvex::testing::scenarioOf(QStringLiteral("6630"));
+    secondScenario.registers[1].value = "2.000";
+    aksim::Simulator secondSim(secondScenario);
+    QString error;
+    ASSERT_TRUE(secondSim.start(&error)) << error.toStdString();
+    InstrumentWindow& first = open(false);
+    InstrumentWindow& second = openOn(secondSim, false);
+    bool firstDone = false;
+    bool secondInsideFirst = false;
+    QTimer::singleShot(150, &first, [&] {
+        second.Display();
+        secondInsideFirst = !firstDone;
+    });
+    first.Display();
+    firstDone = true;
+    EXPECT_TRUE(secondInsideFirst);
+    EXPECT_EQ(second.state().PrcVersion, "2.000");
+    EXPECT_EQ(second.List1()->ListCount(), 2);
+    EXPECT_EQ(first.state().PrcVersion, "1.000");
+    EXPECT_EQ(first.controls().StatusBar1->currentMessage(), "VQ66301.000");
+    EXPECT_EQ(first.List1()->ListCount(), 60);
+    windows.clear();
 }
 
 TEST_F(Carbon6630OnTheWire, AllThreeStoresDownloadIntoTheirGridsWithABlockEach) {
