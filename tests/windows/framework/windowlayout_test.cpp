@@ -55,11 +55,11 @@ const QStringList kMass = {"Storage Data", "Interval Data", "Input Data", "Down 
                            "Storage Pointers"};
 const QStringList kMass3350 = {"Storage Data", "Interval Data", "Input Data", "Download Graph",
                                "Storage Pointers"};
-const QStringList k5120 = {"Filter Data", "Interval Data", "Input Data", "Down load Graph",
-                           "Storage Pointers"};
-const QStringList k5120D = {"Filter Data", "Interval Data", "Input Data", "Download Graph",
-                            "Storage Pointers"};
 // The samplers' caption begins with a blank.
+const QStringList k5120 = {"Filter Data", "Interval Data", "Input Data", "Down load Graph",
+                           " Storage Pointers"};
+const QStringList k5120D = {"Filter Data", "Interval Data", "Input Data", "Download Graph",
+                            " Storage Pointers"};
 const QStringList kSequential = {"Filter Data", "Interval Data", "Input Data", "Download Graph",
                                  " Storage Pointers"};
 const QStringList k5120Kinds = {"ID_All", "ID_FilterData", "ID_IntervalData"};

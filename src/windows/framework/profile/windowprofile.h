@@ -336,6 +336,9 @@ struct WindowProfile {
     QString model;             // "3310"
     QString dataFileModelText; // opens line 1 of every saved data file: the model and a blank
     QString refusalText;       // posted when a loaded file names no kind of the window
+    // A loaded file of a kind without a grid is refused with refusalText; false: it is closed
+    // without a word and nothing changes.
+    bool gridlessKindRefused = true;
 
     WindowLayout layout;
     QList<ToolDefinition> tools; // every tool of the window, on a bar or not
