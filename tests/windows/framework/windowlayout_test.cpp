@@ -285,6 +285,8 @@ TEST(WindowLayout, ToolsHaveTheirKindsGroupsAndListsAtCreation) {
         EXPECT_EQ(step.listCount(), 6);
         EXPECT_EQ(step.listItem(5), "");
         EXPECT_EQ(step.text(), "1");
+        EXPECT_TRUE(step.editable()); // a step may be typed
+        EXPECT_FALSE(host.tools("ID_DLXDivisions").editable());
         EXPECT_EQ(host.tools("ID_ErrorList").listCount(), 0);
         EXPECT_EQ(host.tools("ID_ErrorList").comboWidth(), 275);
         EXPECT_FALSE(host.tools("ID_Abort").enabled());

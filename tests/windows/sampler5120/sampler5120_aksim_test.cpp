@@ -550,8 +550,7 @@ TEST_F(SamplerOnTheWire, StoragePointersAndTheStorageTools) {
 
         press("ID_IntervalData");
         EXPECT_EQ(state("ID_All"), 0);
-        // The combo takes its list entries only: "10".
-        window->ATB1()->tools("ID_Step").setText("10");
+        window->ATB1()->tools("ID_Step").setText(" 10 "); // typed, with blanks
         const QString filterLine = recData(1);
         from = mark();
         press("ID_StepForward");

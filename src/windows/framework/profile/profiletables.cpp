@@ -54,6 +54,13 @@ constexpr const char* kActiveGraphGroup = "Active Graph";
 QList<ToolDefinition> commonTools() {
     ToolDefinition abort = button("ID_Abort", "Abort", "Abort down load now in progress", "Down Load");
     abort.enabledAtCreation = false; // only a running download can be aborted
+    // The operator may type a step of his own; the storage tools trim it and send only a
+    // whole number.
+    ToolDefinition step = combo("ID_Step", "Step", "Change record step", "Storage",
+                                {QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("10"),
+                                 QStringLiteral("100"), QStringLiteral("1000"), QString()},
+                                QStringLiteral("1"), 0);
+    step.comboEditable = true;
     const QString divisions = QStringLiteral("5");
     return {
         button("ID_Start", "Start", "Down load all selected data ", "Down Load"),
@@ -99,10 +106,7 @@ QList<ToolDefinition> commonTools() {
         button("ID_MoveLast", "Move Last", "Move storage pointer to last record", "Storage"),
         button("ID_StepForward", "Step Forward", "Step forward one record", "Storage"),
         button("ID_StepBackward", "Step Backward", "Step backward one record", "Storage"),
-        combo("ID_Step", "Step", "Change record step", "Storage",
-              {QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("100"),
-               QStringLiteral("1000"), QString()},
-              QStringLiteral("1"), 0),
+        step,
     };
 }
 

@@ -37,8 +37,9 @@ struct ToolDefinition {
     QString category;       // grouping for the operator's orientation only
     QString exclusiveGroup; // state buttons sharing a non-empty group: one down at a time
     QStringList comboItems;
-    QString comboText;  // the shown text at creation
-    int comboWidth = 0; // pixels; 0 leaves the host's width
+    QString comboText;          // the shown text at creation
+    bool comboEditable = false; // the combo also takes typed text
+    int comboWidth = 0;         // pixels; 0 leaves the host's width
     bool downAtCreation = false;
     bool enabledAtCreation = true;
     QString shortcut; // a key sequence that clicks the tool, also when it is on no bar
