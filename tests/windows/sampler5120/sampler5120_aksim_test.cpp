@@ -319,7 +319,22 @@ TEST_F(SamplerOnTheWire, DownloadBothKindsThenContinue) {
         EXPECT_EQ(state("ID_All"), 1); // down when the window opens
         const qsizetype from = mark();
         beeper.count = 0;
+        // While the interval records arrive: main tabs 1 to 3 and every other sub-tab locked.
+        QList<bool> enabledDuringRun;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (grid(1).Rows() < 2)
+                return;
+            watch.stop();
+            for (int tab = 1; tab <= 3; ++tab)
+                enabledDuringRun << window->SSTab1()->isTabEnabled(tab);
+            for (int tab = 0; tab <= 4; ++tab)
+                enabledDuringRun << window->SSTab2()->isTabEnabled(tab);
+        });
+        watch.start();
         press("ID_Start");
+        EXPECT_EQ(enabledDuringRun, (QList<bool>{false, false, false, false, true, false, false, false}));
         EXPECT_EQ(receivedFrom(from), kindDownload(w.store, 1, 3) + kindDownload(w.store, 2, 4));
         EXPECT_EQ(grid(0).Rows(), 31);
         EXPECT_EQ(grid(1).Rows(), 37);
@@ -658,6 +673,9 @@ TEST_F(SamplerOnTheWire, ToolBarsAndTimersFollowTheTabs) {
                   modelOf(w) == u"5120D" ? "Download Graph" : "Down load Graph");
         EXPECT_EQ(window->SSTab1()->isTabVisible(3), !hub) << w.model;
         EXPECT_FALSE(window->SSTab2()->isTabVisible(2)) << w.model;
+        // The PRC file in use shows on the Key Pad, on the hub beside the storage pointers.
+        QWidget* statusPage = hub ? window->SSTab2()->widget(4) : window->SSTab1()->widget(3);
+        EXPECT_TRUE(statusPage->isAncestorOf(window->controls().StatusBar1)) << w.model;
         // The hub's "Blank" bar keeps whatever it showed: it is left out of the comparison.
         const bool blankAtStart = window->ATB1()->barVisible("Blank");
         for (const Row& row : rows) {
