@@ -418,7 +418,27 @@ TEST_F(SamplerOnTheWire, TheStoreSelectDecidesAndNoKindSendsNothing) {
             EXPECT_TRUE(window->SSTab1()->isTabEnabled(1));
         }
 
+        {
+            // The filter kind read, the interval select refused: the filter block stays, the
+            // interval grid is not cut.
+            SCOPED_TRACE(std::string(w.model) + " second select");
+            QFile::remove(logPath());
+            ASSERT_NO_FATAL_FAILURE(identified(w));
+            grid(1).AddItem("kept");
+            aksim::Fault refused;
+            refused.syntaxError = true;
+            sim->addFault(int(mark()) + 9 + 1, refused); // after the filter kind's nine requests
+            press("ID_Start");
+            EXPECT_EQ(received().mid(2).last(), QStringLiteral("EREG %1 2").arg(w.store));
+            EXPECT_EQ(grid(0).Rows(), 31);
+            EXPECT_EQ(grid(1).Rows(), 2);
+            EXPECT_TRUE(window->messageList().first().startsWith("Communication Error "));
+            EXPECT_EQ(logWithoutTimes(),
+                      blockBody(window->Caption(), {"Downloaded 30 records", "Download completed"}));
+        }
+
         SCOPED_TRACE(std::string(w.model) + " no kind");
+        QFile::remove(logPath());
         ASSERT_NO_FATAL_FAILURE(identified(w));
         release("ID_All");
         const qsizetype from = mark();
