@@ -154,8 +154,11 @@ void loadDataFile(InstrumentWindow& window) {
     case DataFileLoad::Loaded:
         break;
     case DataFileLoad::NotThisWindow:
-    case DataFileLoad::KindWithoutGrid:
         window.PostToMessageList(profile.refusalText);
+        return;
+    case DataFileLoad::KindWithoutGrid:
+        if (profile.gridlessKindRefused)
+            window.PostToMessageList(profile.refusalText);
         return;
     case DataFileLoad::Unreadable:
         throw ToolFailure(contents.message);

@@ -301,6 +301,7 @@ void buildToolBars(platform::ToolBarHost& host, const WindowProfile& profile) {
                 tool->addItem(item);
             if (!definition.comboText.isEmpty())
                 tool->setListIndex(int(definition.comboItems.indexOf(definition.comboText)));
+            tool->setEditable(definition.comboEditable);
         }
         if (definition.downAtCreation) {
             // Down without a click: nothing has happened yet.

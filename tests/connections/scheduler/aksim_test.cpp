@@ -9,6 +9,7 @@
 #include "connections/connectcommands.h"
 #include "connections/instrumentwindows.h"
 #include "connections/scheduler/schedulefixture.h"
+#include "connections/scheduler/shiftedclock.h"
 #include "platform/dialogs.h"
 #include "platform/line/serialline.h"
 #include "platform/programfolder.h"
@@ -30,18 +31,6 @@ namespace {
 
 const QString kKey = QStringLiteral("12-01-2026 09:00:00");
 const QString kOther = QStringLiteral("12-01-2026 09:00:01");
-
-// The wall clock the scheduler reads, shifted to a chosen time; seconds and the passage of
-// time stay real, so the line and the protocol control wait as they do in the program.
-class ShiftedClock : public platform::Clock {
-public:
-    QDateTime now() const override { return QDateTime::currentDateTime().addMSecs(m_offsetMs); }
-    double seconds() const override { return platform::Clock::production().seconds(); }
-    void setNow(const QDateTime& time) { m_offsetMs = QDateTime::currentDateTime().msecsTo(time); }
-
-private:
-    qint64 m_offsetMs = 0;
-};
 
 // The real connection commands; each window that Connect opens gets the download tools of a
 // model window, which record what was pressed and whether the line was open at the time.

@@ -55,11 +55,11 @@ const QStringList kMass = {"Storage Data", "Interval Data", "Input Data", "Down 
                            "Storage Pointers"};
 const QStringList kMass3350 = {"Storage Data", "Interval Data", "Input Data", "Download Graph",
                                "Storage Pointers"};
-const QStringList k5120 = {"Filter Data", "Interval Data", "Input Data", "Down load Graph",
-                           "Storage Pointers"};
-const QStringList k5120D = {"Filter Data", "Interval Data", "Input Data", "Download Graph",
-                            "Storage Pointers"};
 // The samplers' caption begins with a blank.
+const QStringList k5120 = {"Filter Data", "Interval Data", "Input Data", "Down load Graph",
+                           " Storage Pointers"};
+const QStringList k5120D = {"Filter Data", "Interval Data", "Input Data", "Download Graph",
+                            " Storage Pointers"};
 const QStringList kSequential = {"Filter Data", "Interval Data", "Input Data", "Download Graph",
                                  " Storage Pointers"};
 const QStringList k5120Kinds = {"ID_All", "ID_FilterData", "ID_IntervalData"};
@@ -285,6 +285,8 @@ TEST(WindowLayout, ToolsHaveTheirKindsGroupsAndListsAtCreation) {
         EXPECT_EQ(step.listCount(), 6);
         EXPECT_EQ(step.listItem(5), "");
         EXPECT_EQ(step.text(), "1");
+        EXPECT_TRUE(step.editable()); // a step may be typed
+        EXPECT_FALSE(host.tools("ID_DLXDivisions").editable());
         EXPECT_EQ(host.tools("ID_ErrorList").listCount(), 0);
         EXPECT_EQ(host.tools("ID_ErrorList").comboWidth(), 275);
         EXPECT_FALSE(host.tools("ID_Abort").enabled());

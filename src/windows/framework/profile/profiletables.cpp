@@ -54,6 +54,13 @@ constexpr const char* kActiveGraphGroup = "Active Graph";
 QList<ToolDefinition> commonTools() {
     ToolDefinition abort = button("ID_Abort", "Abort", "Abort down load now in progress", "Down Load");
     abort.enabledAtCreation = false; // only a running download can be aborted
+    // The operator may type a step of his own; the storage tools trim it and send only a
+    // whole number.
+    ToolDefinition step = combo("ID_Step", "Step", "Change record step", "Storage",
+                                {QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("10"),
+                                 QStringLiteral("100"), QStringLiteral("1000"), QString()},
+                                QStringLiteral("1"), 0);
+    step.comboEditable = true;
     const QString divisions = QStringLiteral("5");
     return {
         button("ID_Start", "Start", "Down load all selected data ", "Down Load"),
@@ -99,10 +106,7 @@ QList<ToolDefinition> commonTools() {
         button("ID_MoveLast", "Move Last", "Move storage pointer to last record", "Storage"),
         button("ID_StepForward", "Step Forward", "Step forward one record", "Storage"),
         button("ID_StepBackward", "Step Backward", "Step backward one record", "Storage"),
-        combo("ID_Step", "Step", "Change record step", "Storage",
-              {QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("100"),
-               QStringLiteral("1000"), QString()},
-              QStringLiteral("1"), 0),
+        step,
     };
 }
 
@@ -279,6 +283,7 @@ enum class FontChangedUse { Absent, SetAndRead, SetOnly };
 struct ModelRow {
     const char* model = "";
     const char* refusalText = "";
+    bool gridlessKindRefused = true;
 
     // layout
     const char* downloadTabCaption = "";
@@ -435,9 +440,10 @@ QStringList withCaption(QStringList captions, int index, const char* caption) {
     return captions;
 }
 
+// The storage sub-tab's caption begins with a blank.
 const QStringList kSampler5120SubTabs = {QStringLiteral("Filter Data"), QStringLiteral("Interval Data"),
                                          QStringLiteral("Input Data"), QStringLiteral("Down load Graph"),
-                                         QStringLiteral("Storage Pointers")};
+                                         QStringLiteral(" Storage Pointers")};
 
 const QStringList kSequentialSubTabs = {QStringLiteral("Filter Data"), QStringLiteral("Interval Data"),
                                         QStringLiteral("Input Data"), QStringLiteral("Download Graph"),
@@ -541,6 +547,8 @@ QList<ModelRow> modelRows() {
     const ModelRow frm5120{
         .model = "5120FRM",
         .refusalText = "Not a 5120 data file ",
+        // Its input-data files are closed unread, without a word.
+        .gridlessKindRefused = false,
         .downloadTabCaption = "Down Load Data",
         .mainTabCount = 4,
         .mainInitial = 3,
@@ -571,6 +579,8 @@ QList<ModelRow> modelRows() {
     ModelRow d5120 = frm5120;
     d5120.model = "5120D";
     d5120.refusalText = "Not a 5120D data file ";
+    d5120.gridlessKindRefused = true;
+    d5120.furtherDispatch << "ID_InputData"; // a click on it releases ID_All
     d5120.subCaptions = withCaption(kSampler5120SubTabs, 3, "Download Graph");
     d5120.subInitial = 4;
     d5120.identity = identity({"\\VQ5120D"}, "?.???", false, false, 1, 2, "FirmwareVersionMismatch_5120D");
@@ -579,6 +589,8 @@ QList<ModelRow> modelRows() {
 
     ModelRow hub5120 = frm5120;
     hub5120.model = "5120HUB";
+    hub5120.gridlessKindRefused = true;
+    hub5120.furtherDispatch << "ID_InputData";
     hub5120.mainHidden = {3};
     // Its layout selects the hidden Key Pad tab; it opens on the first tab instead.
     hub5120.mainInitial = 0;
@@ -947,6 +959,7 @@ WindowProfile profileOf(const ModelRow& row) {
     profile.model = QString::fromLatin1(row.model);
     profile.dataFileModelText = profile.model + QLatin1Char(' ');
     profile.refusalText = QString::fromLatin1(row.refusalText);
+    profile.gridlessKindRefused = row.gridlessKindRefused;
     profile.layout = layoutOf(row);
     profile.tools = toolsOf(row);
     profile.toolBars = toolBarsOf(row);

@@ -37,8 +37,9 @@ struct ToolDefinition {
     QString category;       // grouping for the operator's orientation only
     QString exclusiveGroup; // state buttons sharing a non-empty group: one down at a time
     QStringList comboItems;
-    QString comboText;  // the shown text at creation
-    int comboWidth = 0; // pixels; 0 leaves the host's width
+    QString comboText;          // the shown text at creation
+    bool comboEditable = false; // the combo also takes typed text
+    int comboWidth = 0;         // pixels; 0 leaves the host's width
     bool downAtCreation = false;
     bool enabledAtCreation = true;
     QString shortcut; // a key sequence that clicks the tool, also when it is on no bar
@@ -338,6 +339,9 @@ struct WindowProfile {
     QString model;             // "3310"
     QString dataFileModelText; // opens line 1 of every saved data file: the model and a blank
     QString refusalText;       // posted when a loaded file names no kind of the window
+    // A loaded file of a kind without a grid is refused with refusalText; false: it is closed
+    // without a word and nothing changes.
+    bool gridlessKindRefused = true;
 
     WindowLayout layout;
     QList<ToolDefinition> tools; // every tool of the window, on a bar or not

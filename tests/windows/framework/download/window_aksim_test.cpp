@@ -2,6 +2,7 @@
 // the protocol control to the simulator on a pseudo-terminal: the grids get the records the
 // instrument served, the download log its blocks, the save folder its files, and a loaded
 // file gives the grid back.
+#include "gridcells.h"
 #include "platform/dialogs.h"
 #include "platform/grid/checklist.h"
 #include "platform/grid/recordgrid.h"
@@ -31,6 +32,7 @@
 
 using namespace talvex;
 using namespace talvex::windows;
+using talvex::testing::cellsOf;
 using talvex::testing::SimulatedLine;
 
 inline void PrintTo(const QByteArray& bytes, std::ostream* out) {
@@ -47,18 +49,6 @@ QList<QStringList> rowsOf(const QList<QByteArray>& records) {
     QList<QStringList> rows;
     for (const QByteArray& record : records)
         rows << QString::fromLatin1(record).split(QLatin1Char(','));
-    return rows;
-}
-
-// Every row of a grid, its names row first, as wide as the grid.
-QList<QStringList> cellsOf(const platform::RecordGrid& grid) {
-    QList<QStringList> rows;
-    for (int r = 0; r < grid.Rows(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < grid.Cols(); ++c)
-            cells << grid.TextMatrix(r, c);
-        rows << cells;
-    }
     return rows;
 }
 
@@ -519,13 +509,13 @@ TEST_F(WindowDownloadTest, LoadRefusesForeignFilesAndTakesAnEmptySavedGrid) {
     EXPECT_EQ(window->SSTab2()->currentIndex(), 1);
     EXPECT_EQ(cellsOf(grid(*window, 1)), (QList<QStringList>{{"Date", "Time", "Flow"}}));
 
-    // A 5120 has no grid for its input records: such a file is refused like a foreign one.
-    loaded = makeWindow(QStringLiteral("5120FRM"));
+    // A 5120D has no grid for its input records: such a file is refused like a foreign one.
+    loaded = makeWindow(QStringLiteral("5120D"));
     const QList<QStringList> filterGrid = cellsOf(*loaded->G1(0));
-    write(inputTagged, "5120FRM 1.300 P D\r\nDate,Time\r\n1,2\r\n");
+    write(inputTagged, "5120D 1.300 P D\r\nDate,Time\r\n1,2\r\n");
     dialogs.openAnswers << inputTagged;
     press(*loaded, "ID_Load");
-    EXPECT_TRUE(loaded->messageList().first().startsWith("Not a 5120 data file "));
+    EXPECT_TRUE(loaded->messageList().first().startsWith("Not a 5120D data file "));
     EXPECT_EQ(loaded->SSTab2()->currentIndex(), 0);
     EXPECT_EQ(cellsOf(*loaded->G1(0)), filterGrid);
 }
