@@ -31,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <utility>
+
 using namespace talvex;
 using namespace talvex::windows;
 using talvex::testing::putPrcFiles;
@@ -329,19 +331,15 @@ TEST_F(ContinuousWindow, StoragePointers) {
 // Refresh asks for the whole screen with the screen timer stopped meanwhile; the Key Pad
 // area then shows the simulator's picture pixel for pixel.
 TEST_F(ContinuousWindow, RefreshShowsTheWholeScreen) {
-    open("6610", [](aksim::Scenario& s) {
-        aksim::Fault slow;
-        slow.command = "SCRF";
-        slow.delayMs = 300;
-        s.faults << slow;
-    });
+    open("6610");
     if (HasFatalFailure())
         return;
     window->show();
     window->SSTab1()->setCurrentIndex(3);
     ASSERT_TRUE(window->Timer2()->isActive());
     bool tickingDuringWait = true;
-    QTimer::singleShot(100, window.get(), [&] { tickingDuringWait = window->Timer2()->isActive(); });
+    // Runs at the first event pass of the request's wait.
+    QTimer::singleShot(0, window.get(), [&] { tickingDuringWait = window->Timer2()->isActive(); });
     window->controls().cmdRefresh->click();
     EXPECT_EQ(sent(), QStringList{"SCRF"});
     EXPECT_FALSE(tickingDuringWait);
@@ -351,6 +349,20 @@ TEST_F(ContinuousWindow, RefreshShowsTheWholeScreen) {
     ASSERT_TRUE(aksim::MonoBitmap::fromSettings(sim->scenario().screen, &picture));
     EXPECT_EQ(screentest::rowsDifferingFrom(*window->VQSondex1(), picture), QList<int>());
 }
+
+// Calls `shown` at the first Show event of the watched window.
+class ShowWatch : public QObject {
+public:
+    explicit ShowWatch(std::function<void()> shown) : m_shown(std::move(shown)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show && m_shown)
+            std::exchange(m_shown, nullptr)();
+        return false;
+    }
+
+private:
+    std::function<void()> m_shown;
+};
 
 QShortcut* shortcutOf(InstrumentWindow& window, const QKeySequence& key) {
     for (QShortcut* shortcut : window.findChildren<QShortcut*>())
@@ -460,6 +472,17 @@ TEST_F(ContinuousWindow, The6650BuiltFromAChosenPrcFile) {
     EXPECT_EQ(failed->List1()->ListCount(), 129);
     QFile::remove(platform::programFile("VQ6650S9.000"));
 
+    // No 6650 file at all: no chooser, the tool's failure listed, the views kept.
+    putPrcFiles(sample("6610"), {sample("6610")});
+    delete app::loadedPrcFileChooser();
+    shown = false;
+    answerChooser(QStringLiteral("VQ6650S1.200"), &shown);
+    emit f5->activated();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(failed->messageList().value(0).startsWith("No 6650 PRC file in the program folder "));
+    EXPECT_EQ(failed->List1()->ListCount(), 129);
+
     // An identified window: no dialog, nothing changed, no request.
     open("6650");
     if (HasFatalFailure())
@@ -484,7 +507,7 @@ TEST_F(ContinuousWindow, The6650IgnoresToolsAndTabsUntilDisplayEnds) {
         [](aksim::Scenario& s) {
             aksim::Fault slow;
             slow.command = "AREG";
-            slow.delayMs = 1200;
+            slow.delayMs = 300;
             s.faults << slow;
         },
         false);
@@ -492,12 +515,16 @@ TEST_F(ContinuousWindow, The6650IgnoresToolsAndTabsUntilDisplayEnds) {
         return;
     bool pressedWhileShown = false;
     bool storageBar = true;
-    QTimer::singleShot(600, window.get(), [&] {
-        pressedWhileShown = window->isVisible();
-        window->SSTab2()->setCurrentIndex(6);
-        storageBar = window->ATB1()->barVisible("Storage");
-        window->pressTool(QStringLiteral("ID_Start"));
+    // Once the window has shown itself, at the next event pass of Display's waits.
+    ShowWatch watch([&] {
+        QTimer::singleShot(0, window.get(), [&] {
+            pressedWhileShown = window->isVisible();
+            window->SSTab2()->setCurrentIndex(6);
+            storageBar = window->ATB1()->barVisible("Storage");
+            window->pressTool(QStringLiteral("ID_Start"));
+        });
     });
+    window->installEventFilter(&watch);
     window->Display();
     QCoreApplication::processEvents();
     EXPECT_TRUE(pressedWhileShown);
