@@ -277,6 +277,19 @@ TEST_F(ContinuousWindow, SavedFilesLoadBackAndForeignFilesAreRefused) {
         EXPECT_TRUE(window->messageList().value(0).startsWith("Not a 6610 data file "));
         EXPECT_EQ((QList<int>{window->G1(2)->Rows(), window->G1(4)->Rows(), window->G1(5)->Rows()}), rows);
     }
+
+    // An older file (no " D"): no names line, and nothing taken from its line 1.
+    window->state().PrcVersion = QStringLiteral("1.100");
+    const QString older = saveFolder.filePath("older.TXT");
+    QFile file(older);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("6610 2.000 C\r\n7,8\r\n");
+    file.close();
+    dialogs.openAnswers << older;
+    press("ID_Load");
+    EXPECT_EQ(window->G1(0)->Rows(), 2);
+    EXPECT_EQ(window->G1(0)->TextMatrix(1, 1), "8");
+    EXPECT_EQ(window->state().PrcVersion, "1.100");
 }
 
 // The Storage Pointers sub-tab reads the shown kinds' records; a storage tool with ID_All

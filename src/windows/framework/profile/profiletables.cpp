@@ -799,10 +799,10 @@ QList<ModelRow> modelRows() {
         .graphs = {.graphKindBound = 4, .registerPumpPauseMs = 10},
     };
 
-    c6610.olderDataFiles = OlderDataFiles::NamedVersionOnly;
+    c6610.olderDataFiles = OlderDataFiles::NothingRead;
     c6610.kindEnd.countPosted = QStringLiteral("Down loaded ");
     c6610.kindEnd.abortBeeps = true;
-    c6650.olderDataFiles = OlderDataFiles::NamedVersionOnly;
+    c6650.olderDataFiles = OlderDataFiles::NothingRead;
     c6650.kindEnd.countPosted = QStringLiteral("Down loaded ");
     c6650.kindEnd.writesReport = false;
     // It shows itself before the serial read: a click then would act on views not yet built.

@@ -158,6 +158,7 @@ enum class OlderDataFiles {
     ReloadNamedVersion,   // PrcVersion from line 1, then the PRC file of that version
     ReloadCurrentVersion, // the PRC file of the window's current PrcVersion
     NamedVersionOnly,     // PrcVersion from line 1, nothing reloaded
+    NothingRead,          // nothing read from line 1, nothing reloaded: the names in use stay
 };
 
 // Where the previous file number stands in a data-file name.

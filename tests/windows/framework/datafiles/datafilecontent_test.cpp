@@ -144,6 +144,17 @@ TEST(DataFileLoad, KindNamesAndRows) {
          false,
          {},
          {{"1"}}},
+        // The continuous monitors take nothing from an older file's line 1.
+        {"older file of a continuous monitor",
+         "6650",
+         "6650 1.200 C\r\n1,2\r\n",
+         DataFileLoad::Loaded,
+         0,
+         true,
+         std::nullopt,
+         false,
+         {},
+         {{"1", "2"}}},
         // The " D" inside "Filter Data" does not make its first record a names line.
         {"title line",
          "6630",
