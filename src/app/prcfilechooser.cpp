@@ -60,7 +60,7 @@ void PrcFileChooser::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
-PrcResult ShowPrcFileChooser(QWidget* owner) {
+PrcChooserResult ShowPrcFileChooser(QWidget* owner) {
     if (!g_chooser) {
         ChosenPrcFile.clear();
         // Either variant of the 6650: its two prefixes differ only in their last letter.
@@ -68,7 +68,7 @@ PrcResult ShowPrcFileChooser(QWidget* owner) {
         const QStringList names =
             findPrcFiles(prcNamePattern(prc.prefix.chopped(1).toString() + u'?', prc.anyLengthBeforePoint));
         if (names.isEmpty())
-            return PrcResult::failure(QStringLiteral("No 6650 PRC file in the program folder"));
+            return {false, QStringLiteral("No 6650 PRC file in the program folder")};
         static const bool registered = [] {
             qAddPostRoutine(unloadChooser); // widgets must go before the application object
             return true;
@@ -82,10 +82,11 @@ PrcResult ShowPrcFileChooser(QWidget* owner) {
         g_chooser->winId();
         g_chooser->windowHandle()->setTransientParent(owner->window()->windowHandle());
     }
-    g_chooser->exec();
+    PrcChooserResult result;
+    result.chosen = g_chooser->exec() == QDialog::Accepted;
     if (g_chooser && g_chooser->m_unload)
         unloadChooser();
-    return {};
+    return result;
 }
 
 PrcFileChooser* loadedPrcFileChooser() {

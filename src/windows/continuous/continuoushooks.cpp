@@ -2,8 +2,12 @@
 
 #include "app/models/modelprofile.h"
 #include "app/prcfile.h"
+#include "app/prcfilechooser.h"
+#include "app/programstate.h"
 #include "platform/grid/checklist.h"
+#include "platform/grid/recordgrid.h"
 #include "platform/messagebox.h"
+#include "platform/toolbar/toolbarhost.h"
 #include "platform/waiter.h"
 #include "windows/framework/display.h"
 #include "windows/framework/instrumentlink.h"
@@ -11,10 +15,12 @@
 #include "windows/framework/mainwindowlink.h"
 #include "windows/framework/modelhooks.h"
 #include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/tooldispatch.h"
 
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace talvex::windows {
@@ -49,6 +55,32 @@ void finishIdentification(InstrumentWindow& window, const QString& modelText, co
 int configuration(const InstrumentLink& link) {
     // No valid reply leaves the value of a new control: 0.
     return link.InstrumentConfiguration().toInt();
+}
+
+const QString kCreateUiTool = QStringLiteral("ID_CREATE_UI_FROM_PRC");
+
+// A window no instrument could be identified for gets the views of a PRC file the
+// operator picks, talking to no instrument; its record grids also show their kinds' names.
+void buildFromChosenPrcFile(InstrumentWindow& window) {
+    const app::PrcChooserResult shown = app::ShowPrcFileChooser(&window);
+    if (!shown)
+        throw ToolFailure(shown.error);
+    if (!shown.chosen)
+        throw DialogCancelled();
+    const app::PrcResult read = readPrcIntoWindow(window, app::ChosenPrcPath());
+    if (!read)
+        throw ToolFailure(read.error);
+    // A section without lines leaves its grid without columns.
+    for (const RecordKind& kind : window.profile()->kinds) {
+        platform::RecordGrid* grid = window.G1(kind.grid);
+        if (!grid || kind.prcHeadersRow < 0 || size_t(kind.prcHeadersRow) >= app::PrcSectionCounts.size())
+            continue;
+        const int columns = std::max(0, int(app::PrcSectionCounts[size_t(kind.prcHeadersRow)]));
+        grid->setCols(columns);
+        for (int column = 0; column < columns; ++column)
+            grid->setTextMatrix(0, column, window.state().PrcHeaders.at(kind.prcHeadersRow, column));
+    }
+    prepareRegisterViews(window, RegisterViewsSource::ReadAlready);
 }
 
 class ContinuousHooks : public ModelHooks {
@@ -128,6 +160,15 @@ public:
         setWindowStatus(window, prefix + window.state().PrcVersion);
         finishIdentification(window, prefix, version);
         return Identification::Identified;
+    }
+
+    bool extraTool(InstrumentWindow& window, platform::Tool& tool) override {
+        if (tool.id() != kCreateUiTool)
+            return false;
+        // An identified window keeps what its instrument's file gave it.
+        if (window.DisplayFailed)
+            buildFromChosenPrcFile(window);
+        return true;
     }
 };
 

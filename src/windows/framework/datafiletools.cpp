@@ -111,6 +111,7 @@ void reloadOlderFileNames(InstrumentWindow& window, const DataFileContents& cont
     QString version;
     switch (profile.olderDataFiles) {
     case OlderDataFiles::NotRecognised:
+    case OlderDataFiles::NothingRead:
         return;
     case OlderDataFiles::NamedVersionOnly:
         if (contents.prcVersion)

@@ -4,6 +4,7 @@
 #include "app/prcfile.h"
 #include "app/prcreader.h"
 #include "app/programstate.h"
+#include "platform/graph/graphlegend.h"
 #include "platform/graph/plotgraph.h"
 #include "platform/grid/checklist.h"
 #include "platform/grid/recordgrid.h"
@@ -161,7 +162,25 @@ void failDisplay(InstrumentWindow& window, DisplayFailure failure) {
     window.DisplayFailed = true;
 }
 
-void prepareRegisterViews(InstrumentWindow& window) {
+app::PrcResult readPrcIntoWindow(InstrumentWindow& window, const QString& versionOrPath) {
+    const app::ModelProfile* model = window.traits().profile;
+    platform::CheckList* list = window.List1();
+    platform::RecordGrid* grid = window.Grid1();
+    if (!model || !list || !grid)
+        return app::PrcResult::failure(QStringLiteral("This window has no register list"));
+    WindowState& state = window.state();
+    app::CheckListRegisters registers(*list);
+    app::RecordGridRegisters registerGrid(*grid);
+    app::PrcHeaderTable headers(state.PrcHeaders.kinds() > 0 ? state.PrcHeaders.kinds() : 3);
+    const app::PrcResult result =
+        app::ReadModelPrcFile(*model, registers, registerGrid, versionOrPath, headers);
+    for (int kind = 0; kind < headers.kinds(); ++kind)
+        for (int column = 0; column < app::PrcHeaderTable::kColumns; ++column)
+            state.PrcHeaders.set(kind, column, headers.at(kind, column));
+    return result;
+}
+
+void prepareRegisterViews(InstrumentWindow& window, RegisterViewsSource source) {
     const WindowProfile* profile = window.profile();
     const app::ModelProfile* model = window.traits().profile;
     platform::CheckList* list = window.List1();
@@ -169,13 +188,10 @@ void prepareRegisterViews(InstrumentWindow& window) {
     if (!profile || !model || !list || !grid)
         return;
     const WindowControls& c = window.controls();
-    WindowState& state = window.state();
+    const WindowState& state = window.state();
 
-    if (!profile->identity.identificationReadsPrc)
+    if (source == RegisterViewsSource::ChosenPrcFile && !profile->identity.identificationReadsPrc)
         platform::skipOnError(lcWindows(), "PRC reader", [&] {
-            app::CheckListRegisters registers(*list);
-            app::RecordGridRegisters registerGrid(*grid);
-            app::PrcHeaderTable headers(state.PrcHeaders.kinds() > 0 ? state.PrcHeaders.kinds() : 3);
             // Readers given a path get the chosen file's, built from the version in its form only.
             const QString versionOrPath =
                 model->prc.readsByPath
@@ -183,13 +199,9 @@ void prepareRegisterViews(InstrumentWindow& window) {
                                                                        : state.ChosenPrcPrefix,
                                        state.PrcVersion, model->prc.anyLengthBeforePoint)
                     : state.PrcVersion;
-            const app::PrcResult result =
-                app::ReadModelPrcFile(*model, registers, registerGrid, versionOrPath, headers);
+            const app::PrcResult result = readPrcIntoWindow(window, versionOrPath);
             if (!result)
                 qCWarning(lcWindows) << "PRC file:" << result.error;
-            for (int kind = 0; kind < headers.kinds(); ++kind)
-                for (int column = 0; column < app::PrcHeaderTable::kColumns; ++column)
-                    state.PrcHeaders.set(kind, column, headers.at(kind, column));
         });
 
     // The register list follows the grid: one name per register row, the row hidden until
@@ -204,6 +216,12 @@ void prepareRegisterViews(InstrumentWindow& window) {
         if (graph)
             graph->setColorTable(app::PlotColors);
     if (c.CWGraph1) {
+        // A window built again from a PRC file gets one plot per register, not one more.
+        if (c.ListView1)
+            c.ListView1->clear();
+        c.CWGraph1->removeAllPlots();
+        if (c.List4)
+            c.List4->Clear();
         for (int i = 0; i < list->ListCount(); ++i) {
             platform::Plot* plot = c.CWGraph1->addPlot();
             plot->setColor(app::PlotColors[size_t(i % 14)]);

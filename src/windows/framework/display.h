@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/prcreader.h"
 #include "windows/framework/identify/identification.h"
 
 // Display's steps that act on the window, built on the pure identification functions: the
@@ -40,10 +41,20 @@ bool identifyByDefault(InstrumentWindow& window);
 // the main window's status; List1 emptied and DisplayFailed set.
 void failDisplay(InstrumentWindow& window, DisplayFailure failure);
 
+// The model's PRC reader over List1, Grid1 and PrcHeaders, given the file's version or, for
+// a reader given a path, its full path. What it filled before a failure stays.
+app::PrcResult readPrcIntoWindow(InstrumentWindow& window, const QString& versionOrPath);
+
+// Whether prepareRegisterViews reads the PRC file the window chose, or builds on what a
+// reader already left in Grid1.
+enum class RegisterViewsSource { ChosenPrcFile, ReadAlready };
+
 // After the identification: the model's PRC reader over List1, Grid1 and PrcHeaders with
 // the version the window chose, the register list rebuilt from Grid1 with its rows hidden,
-// the legends' swatches, one hidden real-time plot per register, the filter editor's first
-// entry and the record grids emptied down to their names row.
-void prepareRegisterViews(InstrumentWindow& window);
+// the legends' swatches, one hidden real-time plot per register (in place of any made
+// before, with the plot list and legend), the filter editor's first entry and the record
+// grids emptied down to their names row.
+void prepareRegisterViews(InstrumentWindow& window,
+                          RegisterViewsSource source = RegisterViewsSource::ChosenPrcFile);
 
 } // namespace talvex::windows

@@ -26,6 +26,7 @@
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -191,7 +192,14 @@ InstrumentWindow::Busy::~Busy() {
 
 void InstrumentWindow::Display() {
     Busy busy(*this);
+    // Busy keeps the window until this returns, whatever closes it meanwhile.
+    m_displayRunning = true;
+    const auto ended = qScopeGuard([this] { m_displayRunning = false; });
     runDisplay();
+}
+
+bool InstrumentWindow::displayRunning() const {
+    return m_displayRunning && profile() && profile()->identity.inputWaitsForDisplay;
 }
 
 void InstrumentWindow::runDisplay() {

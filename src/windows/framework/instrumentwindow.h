@@ -192,6 +192,11 @@ public:
     // the copy tool on again.
     void EndDownload();
 
+    // True while Display runs on a window whose profile has it ignore its tools and tab
+    // handlers meanwhile: it is shown during its identification, before the views they act
+    // on are built.
+    bool displayRunning() const override;
+
     // Window state shared with the framework's behaviour.
     bool DownloadIdle = true; // a window that never ran Display runs no download and closes
     bool DisplayFailed = false;
@@ -255,6 +260,7 @@ private:
     void unload();
     void runPendingClose();
 
+    bool m_displayRunning = false;
     WindowTraits m_traits;
     WindowControls m_controls;
     WindowState m_state;

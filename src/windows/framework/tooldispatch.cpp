@@ -98,6 +98,8 @@ void runTool(DispatchTarget& target, const DispatchPolicy& policy, const platfor
              platform::Tool& tool) {
     const QString id = tool.id();
     try {
+        if (target.displayRunning())
+            return;
         if (target.displayFailed() && !policy.gateExemptTools.contains(id))
             return;
         // They would rewrite the grid being filled or move the store pointer under it.

@@ -80,6 +80,8 @@ class DispatchTarget {
 public:
     virtual ~DispatchTarget() = default;
     virtual bool displayFailed() const = 0;
+    // Display still runs on a window that ignores its tools meanwhile.
+    virtual bool displayRunning() const { return false; }
     virtual bool downloadIdle() const = 0;
     virtual bool scheduledDownload() const = 0;
     virtual void trimMessageList() = 0;
@@ -96,7 +98,8 @@ struct DispatchPolicy {
 };
 DispatchPolicy dispatchPolicy(const WindowProfile& profile);
 
-// RunTool: gate, trim, command, and the failure handler over all three.
+// RunTool: gate, trim, command, and the failure handler over all three. Nothing runs while
+// the target reports its Display running.
 void runTool(DispatchTarget& target, const DispatchPolicy& policy, const platform::ToolCommands& commands,
              platform::Tool& tool);
 

@@ -31,7 +31,7 @@ void freshProgramFolder() {
 }
 
 // Shows the chooser and, once it is up, lets `operate` act on it as the operator would.
-PrcResult showAndOperate(const std::function<void(PrcFileChooser&)>& operate) {
+PrcChooserResult showAndOperate(const std::function<void(PrcFileChooser&)>& operate) {
     bool operated = false;
     QTimer::singleShot(0, [&] {
         PrcFileChooser* chooser = loadedPrcFileChooser();
@@ -40,7 +40,7 @@ PrcResult showAndOperate(const std::function<void(PrcFileChooser&)>& operate) {
         operated = true;
         operate(*chooser);
     });
-    const PrcResult result = ShowPrcFileChooser();
+    const PrcChooserResult result = ShowPrcFileChooser();
     if (result.ok) {
         EXPECT_TRUE(operated) << "the chooser was not shown";
     }
@@ -96,11 +96,15 @@ TEST(PrcFileChooser, KeepsItsListAndNameAcrossShowingsUntilItsCloseBox) {
     writeProgramFile("VQ6650S1.000", {});
 
     // Cancel at the first showing: nothing chosen, and no path to read.
-    ASSERT_TRUE(showAndOperate([](PrcFileChooser& c) { pick(c, 1, c.Cancel); }).ok);
+    PrcChooserResult shown = showAndOperate([](PrcFileChooser& c) { pick(c, 1, c.Cancel); });
+    ASSERT_TRUE(shown.ok);
+    EXPECT_FALSE(shown.chosen);
     EXPECT_EQ(ChosenPrcFile, "");
     EXPECT_EQ(ChosenPrcPath(), "");
 
-    ASSERT_TRUE(showAndOperate([](PrcFileChooser& c) { pick(c, 1, c.OKButton); }).ok);
+    shown = showAndOperate([](PrcFileChooser& c) { pick(c, 1, c.OKButton); });
+    ASSERT_TRUE(shown.ok);
+    EXPECT_TRUE(shown.chosen);
     EXPECT_EQ(ChosenPrcFile, "VQ6650S1.000");
 
     // A new file is not listed while the chooser stays loaded; Cancel keeps the name.
@@ -117,7 +121,9 @@ TEST(PrcFileChooser, KeepsItsListAndNameAcrossShowingsUntilItsCloseBox) {
     EXPECT_EQ(ChosenPrcFile, "VQ6650S1.000");
 
     // The close box unloads it: the next showing lists afresh and starts with no name.
-    ASSERT_TRUE(showAndOperate([](PrcFileChooser& c) { c.close(); }).ok);
+    shown = showAndOperate([](PrcFileChooser& c) { c.close(); });
+    ASSERT_TRUE(shown.ok);
+    EXPECT_FALSE(shown.chosen);
     EXPECT_EQ(loadedPrcFileChooser(), nullptr);
     EXPECT_EQ(ChosenPrcFile, "VQ6650S1.000");
     ASSERT_TRUE(showAndOperate([&](PrcFileChooser& c) {
@@ -139,7 +145,7 @@ TEST(PrcFileChooser, WithoutA6650FileFailsUnshownAndLeavesNoName) {
         if (shown)
             loadedPrcFileChooser()->Cancel->click();
     });
-    const PrcResult result = ShowPrcFileChooser();
+    const PrcChooserResult result = ShowPrcFileChooser();
     QCoreApplication::processEvents();
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.error.isEmpty());

@@ -5,9 +5,13 @@
 #include "windows/framework/display/displayfixture.h"
 
 #include "app/programstate.h"
+#include "platform/clock.h"
 #include "platform/grid/checklist.h"
+#include "platform/grid/recordgrid.h"
+#include "platform/waiter.h"
 #include "support/testenv.h"
 #include "windows/framework/profile/downloadlog.h"
+#include "windows/framework/registers/registerview.h"
 
 #include <QPushButton>
 #include <QStatusBar>
@@ -270,6 +274,34 @@ TEST_F(ContinuousTest, The6610RefreshSendsScrfWithTheScreenTimerStopped) {
         EXPECT_EQ(link->requests, QStringList{"SCRF"});
         EXPECT_FALSE(tickingDuringWait);
         EXPECT_TRUE(window->Timer2()->isActive());
+    }
+}
+
+// Registers 4 (silent) and 9 shown: two reads, and the 10 ms pause after each of the four
+// event passes (three after a failed read, one after a value) on the clock.
+TEST_F(ContinuousTest, UpdateRegistersPausesAfterEveryEventPass) {
+    for (const char* model : {"6610", "6650"}) {
+        SCOPED_TRACE(model);
+        const bool is6650 = QString(model) == "6650";
+        putPrcFiles(is6650 ? "VQ6650N1.200" : "VQ66101.100", {is6650 ? "VQ6650N1.200" : "VQ66101.100"});
+        open(model);
+        link->then(akid(is6650 ? "1.200" : "1.100")).then(lcfg(0)).then(talvex::testing::registerRead(2, 1));
+        display();
+        ASSERT_FALSE(window->DisplayFailed);
+        for (int position : {3, 8})
+            window->List1()->setSelected(position, true);
+        ShowTickedRegisters(*window->Grid1(), *window->List1());
+        link->then(talvex::testing::registerRead(4, QVariant(), "Time Out"))
+            .then(talvex::testing::registerRead(9, QStringLiteral("7.5")));
+        platform::FakeClock clock;
+        platform::ClockSeam::Override useClock(clock);
+        platform::FakeClockWaiter waiter(clock);
+        platform::WaiterSeam::Override useWaiter(waiter);
+        const double before = clock.seconds();
+        ASSERT_TRUE(window->pressTool("ID_UpdateRegisters"));
+        EXPECT_EQ(link->requests.mid(3), (QStringList{"AREG 4", "AREG 9"}));
+        EXPECT_NEAR(clock.seconds() - before, 0.040, 1e-9);
+        EXPECT_EQ(window->Grid1()->TextMatrix(9, 2), "7.5");
     }
 }
 

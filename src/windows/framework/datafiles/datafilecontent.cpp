@@ -70,7 +70,7 @@ DataFileContents parseDataFile(const WindowProfile& profile, const QByteArray& b
         const bool titled = titleLineKind(profile, lineOne).has_value();
         namesLine = !titled && lineOne.indexOf(QStringLiteral(" D"), 1) >= 1;
         contents.olderFile = !namesLine;
-        if (contents.olderFile && !titled)
+        if (contents.olderFile && !titled && profile.olderDataFiles != OlderDataFiles::NothingRead)
             contents.prcVersion = olderFileVersion(profile, lineOne);
     }
 

@@ -255,13 +255,22 @@ RecordKind dataLoggerKind() {
                      "[Data Logger]");
 }
 
+// A kind of the form whose files the window refuses: its grid stands on a hidden sub-tab
+// no download, save or PRC section fills.
+RecordKind refusedKind(RecordKind kind) {
+    kind.loadTag.clear();
+    kind.titleLine.clear();
+    return kind;
+}
+
 QList<RecordKind> continuous6610Kinds() {
-    return {cycleDataKind(), dataLoggerKind(), loadOnlyKind(2, "Flash Data", 2, 2, 2, 'F', "Flash Data", 2),
+    return {cycleDataKind(), dataLoggerKind(),
+            refusedKind(loadOnlyKind(2, "Flash Data", 2, 2, 2, 'F', "Flash Data", 2)),
             hiddenLine(savedKind(3, "System Log", "ID_SystemLog", 3, 3, 'S', "System Log", "Save system log",
                                  "[System Log]")),
-            loadOnlyKind(4, "Aqueous Standards", 4, 4, 4, 'Q', "Aqueous Data", 4),
+            refusedKind(loadOnlyKind(4, "Aqueous Standards", 4, 4, 4, 'Q', "Aqueous Data", 4)),
             // Its grid stands on the last sub-tab and it has no PrcHeaders row.
-            loadOnlyKind(5, "Analyzer Audit", 7, 5, 5, 'A', "Audit Data", -1)};
+            refusedKind(loadOnlyKind(5, "Analyzer Audit", 7, 5, 5, 'A', "Audit Data", -1))};
 }
 
 QList<RecordKind> continuous6650Kinds() {
@@ -803,12 +812,14 @@ QList<ModelRow> modelRows() {
         .graphs = {.graphKindBound = 4, .registerPumpPauseMs = 10},
     };
 
-    c6610.olderDataFiles = OlderDataFiles::NamedVersionOnly;
+    c6610.olderDataFiles = OlderDataFiles::NothingRead;
     c6610.kindEnd.countPosted = QStringLiteral("Down loaded ");
     c6610.kindEnd.abortBeeps = true;
-    c6650.olderDataFiles = OlderDataFiles::NamedVersionOnly;
+    c6650.olderDataFiles = OlderDataFiles::NothingRead;
     c6650.kindEnd.countPosted = QStringLiteral("Down loaded ");
     c6650.kindEnd.writesReport = false;
+    // It shows itself before the serial read: a click then would act on views not yet built.
+    c6650.identity.inputWaitsForDisplay = true;
 
     return {mass3310, mass3315, mass3350, frm5120, d5120, hub5120, s5110, s5125, s5130, c6630, c6610, c6650};
 }

@@ -159,6 +159,7 @@ enum class OlderDataFiles {
     ReloadNamedVersion,   // PrcVersion from line 1, then the PRC file of that version
     ReloadCurrentVersion, // the PRC file of the window's current PrcVersion
     NamedVersionOnly,     // PrcVersion from line 1, nothing reloaded
+    NothingRead,          // nothing read from line 1, nothing reloaded: the names in use stay
 };
 
 // Where the previous file number stands in a data-file name.
@@ -206,6 +207,8 @@ struct IdentityConstants {
                                              // false keeps the design caption until identified
     bool prcFilenameStatus = true;           // Display shows "PRC Filename" in the status bar first
     bool connectionCommandNeedsLine = false; // a window opened without a line sends no connection command
+    bool inputWaitsForDisplay = false;       // shown during Display, the window ignores its tools and
+                                             // tab handlers until Display ends
     // The download-log line of an unattended window that got no answer.
     QString noContactLogText = QStringLiteral("Unable to Communicate with Instrument");
     // What follows name and model in the caption when no PRC matches the firmware.

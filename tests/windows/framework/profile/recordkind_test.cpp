@@ -117,8 +117,7 @@ TEST(RecordKinds, LettersTagsTitlesAndSectionsPerModel) {
         {"6630", "SCA", " S; C; A", "Filter Data;Interval Data;Input Data",
          "[Set Point Data Screen];[Data Screen];[Calibration Screen]",
          "Save filter data;Save interval data;Save input data"},
-        {"6610", "CLS", " C; L; F; S; Q; A",
-         "Cycle Data;Data Logger;Flash Data;System Log;Aqueous Data;Audit Data",
+        {"6610", "CLS", " C; L;; S;;", "Cycle Data;Data Logger;;System Log;;",
          "[Cycle Data];[Data Logger];;[System Log];;", "Save cycle data;Save data logger;;Save system log;;"},
         {"6650", "CLFAQ", " C; L; F; A; Q", "Cycle Data;Data Logger;Flash Data;Audit Data;Aqueous Data",
          "[Cycle Data];[Data Logger];[Flash Data];[Analyzer Audit Data];[Aqueous Standards Data]",
@@ -230,11 +229,17 @@ TEST(RecordKinds, LoadKindOfLineOne) {
         // The 5120 windows take a " P" file as their kind without a grid.
         {"5120FRM", "5120FRM 1.300 P D", 2},
         {"5120HUB", "5120 1.300 I", 1},
-        // The 6610's load-only kinds.
-        {"6610", "6610 VQ66101.100 F D", 2},
-        {"6610", "6610 VQ66101.100 Q D", 4},
-        {"6610", "6610 VQ66101.100 A D", 5},
+        // The 6610 refuses the kinds of its form it does not use, by tag and by title.
+        {"6610", "6610 VQ66101.100 F D", std::nullopt},
+        {"6610", "6610 VQ66101.100 Q D", std::nullopt},
+        {"6610", "6610 VQ66101.100 A D", std::nullopt},
+        {"6610", "Flash Data", std::nullopt},
+        {"6610", "Aqueous Data", std::nullopt},
+        {"6610", "Audit Data", std::nullopt},
+        {"6610", "6610 VQ66101.100 S D", 3},
+        // The 6650 looks for " A" before " Q".
         {"6650", "6650 VQ6650N1.200 Q D", 4},
+        {"6650", "6650 VQ6650N1.200 A Q", 3},
         // A tag counts from the second character on.
         {"3310", " S", std::nullopt},
         {"3310", " S3310 1.200", std::nullopt},
