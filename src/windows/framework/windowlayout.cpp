@@ -122,6 +122,16 @@ QWidget* keyPadPage(WindowControls& c, const KeyPadLayout& pad, sondex::VQSondex
         keys->addWidget(key, position / kKeysPerRow, position % kKeysPerRow);
         ++position;
     }
+    if (!pad.modeLabel.isEmpty()) {
+        // Empty until a mode key is pressed; right of the last row of keys, in the highlight
+        // colours so that a mode in force stands out.
+        c.keypadModeLabel = named(new QLabel, pad.modeLabel);
+        c.keypadModeLabel->setAutoFillBackground(true);
+        c.keypadModeLabel->setBackgroundRole(QPalette::Highlight);
+        c.keypadModeLabel->setForegroundRole(QPalette::HighlightedText);
+        keys->addWidget(c.keypadModeLabel, std::max(0, position - 1) / kKeysPerRow, kKeysPerRow,
+                        Qt::AlignLeft);
+    }
     column->addLayout(keys);
 
     auto* buttons = new QHBoxLayout;

@@ -356,6 +356,7 @@ KeyPadLayout massMonitorKeyPad(const char* label) {
     pad.changeFontButton = QStringLiteral("Command1");
     pad.statusBarText = QStringLiteral("Filename");
     pad.prcFileLabel = QString::fromLatin1(label);
+    pad.modeLabel = QStringLiteral("Label2"); // Shift and CTRL
     pad.screenRows = 4;
     pad.screenCols = 20;
     pad.pollVariant = ScreenPollVariant::A;
@@ -530,7 +531,6 @@ QList<ModelRow> modelRows() {
     mass3350.lineWatchTimer = false; // it reports a dropped line instead
     mass3350.identity = identity({"\\VQ3350"}, "*.???", false, false, 64, 63, "FirmwareVersionMismatch_3350");
     mass3350.download.reconnectLimit = 0;
-    mass3350.download.judgedByRecordsAlone = true;
     mass3350.fontChanged = FontChangedUse::Absent;
     mass3350.kindEnd.writesReport = false;
 
