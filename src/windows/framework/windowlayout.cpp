@@ -78,6 +78,9 @@ QWidget* registersPage(WindowControls& c) {
     c.Grid1 = named(new platform::RecordGrid, QStringLiteral("Grid1"));
     c.Grid1->setCols(3);
     c.Grid1->setFixedRows(1);
+    // No register rows until a PRC file names them: a window identified without one reads
+    // no register.
+    c.Grid1->setRows(1);
     return besideList(c.List1, 220, c.Grid1);
 }
 

@@ -324,8 +324,15 @@ TEST_F(MassMonitorOnTheWire, NoPrcFileAndASilentInstrument) {
     EXPECT_EQ(window->List1()->ListCount(), 2); // the PRC files found
     EXPECT_TRUE(boxes.shown().isEmpty());
     EXPECT_TRUE(fileBytes(platform::programFile(kDownloadLogName)).isEmpty());
-    // The window stays usable: its tools answer.
+    // The window stays usable: its tools answer. The PRC file names in List1 are no
+    // registers: ticked, they ask the instrument nothing.
     EXPECT_TRUE(window->pressTool(QStringLiteral("ID_Clear")));
+    mark();
+    window->List1()->setSelected(0, true);
+    window->List1()->setListIndex(0);
+    Q_EMIT window->List1()->Click();
+    EXPECT_TRUE(window->pressTool(QStringLiteral("ID_UpdateRegisters")));
+    EXPECT_EQ(received(), QStringList());
     main.scheduled = false;
 }
 
@@ -459,15 +466,25 @@ struct SaveCase {
     const char* name;
     const char* lineOne;
     const char* refusal;
+    bool repaints; // the window repaints itself after the save
+};
+
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
 };
 
 // ID_Save proposes the serial's next name and writes the model's lines; ID_Load of the file
 // gives a new window the same grid; a file of another kind is refused.
 TEST_F(MassMonitorOnTheWire, SaveAndLoadRoundTrips) {
     const QList<SaveCase> cases = {
-        {"3310", "04512S1.TXT", "3310 1.200 S D", "Not a 3310 data file "},
-        {"3315", "03315S1.TXT", "3315 1.234 S D", "Not a 3315 data file "},
-        {"3350", "05120S1.TXT", "3350 10.020 S D", "Not an 3350 data file "},
+        {"3310", "04512S1.TXT", "3310 1.200 S D", "Not a 3310 data file ", false},
+        {"3315", "03315S1.TXT", "3315 1.234 S D", "Not a 3315 data file ", true},
+        {"3350", "05120S1.TXT", "3350 10.020 S D", "Not an 3350 data file ", false},
     };
     for (const SaveCase& c : cases) {
         SCOPED_TRACE(c.model);
@@ -479,7 +496,13 @@ TEST_F(MassMonitorOnTheWire, SaveAndLoadRoundTrips) {
         window->state().LastSaveFolder = folder.path();
         dialogs.startedIn.clear();
         dialogs.saveAnswers << path;
+        window->show();
+        talvex::testing::waitUntil([] { return false; }, 100); // the first paints are over
+        PaintCounter painted;
+        window->installEventFilter(&painted);
         press("ID_Save");
+        window->removeEventFilter(&painted);
+        EXPECT_EQ(painted.paints > 0, c.repaints);
         ASSERT_EQ(dialogs.startedIn.size(), 1);
         EXPECT_EQ(dialogs.startedIn[0], path);
         const QList<QByteArray> lines = fileBytes(path).split('\n');

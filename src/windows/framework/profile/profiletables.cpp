@@ -320,6 +320,7 @@ struct ModelRow {
     FieldCountHeadings fieldCountHeadings{};
     OlderDataFiles olderDataFiles = OlderDataFiles::ReloadNamedVersion;
     FileNumbering fileNumbering = FileNumbering::AfterSerialAndLetter;
+    bool repaintsAfterSave = false;
     KindEndTexts kindEnd{};
     Ids furtherDispatch{};
     Ids gateExempt{};
@@ -515,6 +516,7 @@ QList<ModelRow> modelRows() {
     mass3315.identity = identity({"\\VQ3315"}, "?.???", true, true, 2, 1, "");
     mass3315.headingSource = HeadingSource::StoreHeaderLine;
     mass3315.fileNumbering = FileNumbering::AfterFirstCapitalS;
+    mass3315.repaintsAfterSave = true;
     mass3315.kindEnd.reportsEmptyStore = true;
     mass3315.download.readFirst = true;
     mass3315.download.emptyFirstReadEnds = true;
@@ -961,6 +963,7 @@ WindowProfile profileOf(const ModelRow& row) {
     profile.fieldCountHeadings = row.fieldCountHeadings;
     profile.olderDataFiles = row.olderDataFiles;
     profile.fileNumbering = row.fileNumbering;
+    profile.repaintsAfterSave = row.repaintsAfterSave;
     profile.kindEnd = row.kindEnd;
     profile.download = row.download;
     profile.failureHandler = row.failureHandler;

@@ -354,6 +354,7 @@ struct WindowProfile {
     VersionSource lineOneVersion = VersionSource::FirmwareVersion;
     OlderDataFiles olderDataFiles = OlderDataFiles::ReloadNamedVersion;
     FileNumbering fileNumbering = FileNumbering::AfterSerialAndLetter;
+    bool repaintsAfterSave = false; // the window repaints itself once ID_Save has written its files
     KindEndTexts kindEnd;
     DownloadPolicy download;
 
