@@ -391,11 +391,15 @@ TEST_F(MassMonitorOnTheWire, StartReadsTheWholeStorePerModel) {
     EXPECT_EQ(logWithoutTimes(),
               blockBody(window->Caption(), {"Downloaded 36 records", "Download completed"}));
 
-    // An empty 3315 store: one read.
+    // An empty 3315 store: one read. A name of the header line is cut at its line feed.
     QFile::remove(platform::programFile(kDownloadLogName));
-    identified("3315", [](aksim::Scenario& s) { s.stores[0].records.clear(); });
+    identified("3315", [](aksim::Scenario& s) {
+        s.stores[0].records.clear();
+        s.stores[0].header = "Date,Time,Mass\nConc,TotalMass";
+    });
     press("ID_Start");
     EXPECT_EQ(received(), (QStringList{"SSTO B", "ASTO 10", "LDHD"}));
+    EXPECT_EQ(cellsOfRow(grid(), 0), (QStringList{"Date", "Time", "Mass", "TotalMass"}));
     EXPECT_TRUE(window->messageList().first().startsWith("No More Data to Download"));
     EXPECT_EQ(logWithoutTimes(),
               blockBody(window->Caption(), {"Downloaded 0 records", "No More Data to Download"}));
