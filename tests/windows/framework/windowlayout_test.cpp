@@ -53,9 +53,9 @@ QStringList mainTabs(const char* first, int count = 6) {
 }
 
 const QStringList kMass = {"Storage Data", "Interval Data", "Input Data", "Down load Graph",
-                           "Storage Pointers"};
+                           " Storage Pointers"};
 const QStringList kMass3350 = {"Storage Data", "Interval Data", "Input Data", "Download Graph",
-                               "Storage Pointers"};
+                               " Storage Pointers"};
 const QStringList k5120 = {"Filter Data", "Interval Data", "Input Data", "Down load Graph",
                            "Storage Pointers"};
 const QStringList k5120D = {"Filter Data", "Interval Data", "Input Data", "Download Graph",

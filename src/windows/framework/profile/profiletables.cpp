@@ -428,9 +428,10 @@ KindCoverage coverage(QList<int> download, QList<int> save, QList<int> storage, 
 
 const KindCoverage kMassMonitorCoverage{true, {0}, {0}, {0}, {0}};
 
+// The mass monitors' Storage Pointers caption begins with a blank.
 const QStringList kMassMonitorSubTabs = {QStringLiteral("Storage Data"), QStringLiteral("Interval Data"),
                                          QStringLiteral("Input Data"), QStringLiteral("Down load Graph"),
-                                         QStringLiteral("Storage Pointers")};
+                                         QStringLiteral(" Storage Pointers")};
 
 QStringList withCaption(QStringList captions, int index, const char* caption) {
     captions[index] = QString::fromLatin1(caption);
