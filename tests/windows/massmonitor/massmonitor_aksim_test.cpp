@@ -270,6 +270,20 @@ TEST_F(MassMonitorOnTheWire, EachModelNamesItsVersionAndSerial) {
         EXPECT_GT(window->List1()->ListCount(), 30);
         EXPECT_TRUE(boxes.shown().isEmpty());
     }
+
+    // The serial counts only when its own read answered: without it the starting serial stays.
+    putPrcFiles("VQ33101.200", {"VQ33101.200"});
+    open("3310", [](aksim::Scenario& s) {
+        aksim::Fault mute;
+        mute.command = "AREG";
+        mute.argument = "63";
+        mute.noReply = true;
+        s.faults << mute;
+    });
+    window->Display();
+    EXPECT_EQ(received(), (QStringList{"AREG 64", "AREG 63"}));
+    EXPECT_FALSE(window->DisplayFailed);
+    EXPECT_EQ(window->Caption(), "North 3310  Version 1.200  Instrument Serial 00000");
 }
 
 // F1: no PRC file, no request. F2: a silent instrument, unattended, writes its block under
