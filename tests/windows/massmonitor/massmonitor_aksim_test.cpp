@@ -479,6 +479,27 @@ TEST_F(MassMonitorOnTheWire, SilenceAndAbortEndTheDownloadWithTheirTexts) {
     EXPECT_TRUE(window->DownloadIdle);
 }
 
+// ID_Clear and ID_Load would rewrite the grid being filled: during a download they do nothing.
+TEST_F(MassMonitorOnTheWire, ClearAndLoadDoNothingDuringADownload) {
+    identified("3310");
+    QTimer watch;
+    watch.setInterval(0);
+    bool pressed = false;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (grid().Rows() > 10) {
+            watch.stop();
+            pressed =
+                window->pressTool(QStringLiteral("ID_Clear")) && window->pressTool(QStringLiteral("ID_Load"));
+        }
+    });
+    watch.start();
+    press("ID_Start");
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(grid().Rows(), 37);
+    EXPECT_EQ(dialogs.shownCount, 0);
+    EXPECT_TRUE(window->messageList().first().startsWith("Downloaded 36 records "));
+}
+
 struct SaveCase {
     const char* model;
     const char* name;
