@@ -473,6 +473,9 @@ TEST_F(MassMonitorOnTheWire, SilenceAndAbortEndTheDownloadWithTheirTexts) {
     EXPECT_EQ(beeper.count, beepsBefore);
     const int rows = grid().Rows() - 1;
     EXPECT_LT(rows, 36);
+    // The read awaited at the abort is added too: the grid holds every record the
+    // instrument's pointer has passed.
+    EXPECT_EQ(rows, sim->storePointer(0));
     EXPECT_EQ(logWithoutTimes(),
               blockBody(window->Caption(),
                         {QStringLiteral("Downloaded %1 records").arg(rows), "Download aborted by user"}));
