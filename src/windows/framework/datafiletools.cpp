@@ -101,6 +101,8 @@ void saveDataFiles(InstrumentWindow& window) {
             rows << gridRow(*grid, r);
         writeDataFile(dialog.FileName, dataFileBytes(file.lineOne, gridRow(*grid, 0), rows));
     }
+    if (profile.repaintsAfterSave)
+        window.repaint();
 }
 
 // An older file names the PRC version its columns were named by: the register list, the

@@ -123,6 +123,7 @@ public:
                                                              .lastReply = outcome.lastReply,
                                                              .aborted = outcome.aborted,
                                                              .storeEmpty = outcome.end == KindEnd::StoreEmpty,
+                                                             .reconnectsEnded = outcome.reconnectsEnded,
                                                              .rows = outcome.recordRows,
                                                              .firstRecordFields = outcome.firstRecordFields,
                                                          });

@@ -25,6 +25,7 @@ struct FinishedKind {
     QString lastReply;
     bool aborted = false;
     bool storeEmpty = false;
+    bool reconnectsEnded = false;
     int rows = 0;
     int firstRecordFields = 0;
 };

@@ -43,6 +43,7 @@ QString finishWindowKind(InstrumentWindow& window, const FinishedKind& finished)
                                                       .lastReply = finished.lastReply,
                                                       .aborted = finished.aborted,
                                                       .storeWasEmpty = finished.storeEmpty,
+                                                      .reconnectsEnded = finished.reconnectsEnded,
                                                       .rows = finished.rows,
                                                   });
     if (profile.kindEnd.writesReport) {

@@ -78,6 +78,9 @@ QWidget* registersPage(WindowControls& c) {
     c.Grid1 = named(new platform::RecordGrid, QStringLiteral("Grid1"));
     c.Grid1->setCols(3);
     c.Grid1->setFixedRows(1);
+    // No register rows until a PRC file names them: a window identified without one reads
+    // no register.
+    c.Grid1->setRows(1);
     return besideList(c.List1, 220, c.Grid1);
 }
 
@@ -121,6 +124,16 @@ QWidget* keyPadPage(WindowControls& c, const KeyPadLayout& pad, sondex::VQSondex
         c.Command7[index] = key;
         keys->addWidget(key, position / kKeysPerRow, position % kKeysPerRow);
         ++position;
+    }
+    if (!pad.modeLabel.isEmpty()) {
+        // Empty until a mode key is pressed; right of the last row of keys, in the highlight
+        // colours so that a mode in force stands out.
+        c.keypadModeLabel = named(new QLabel, pad.modeLabel);
+        c.keypadModeLabel->setAutoFillBackground(true);
+        c.keypadModeLabel->setBackgroundRole(QPalette::Highlight);
+        c.keypadModeLabel->setForegroundRole(QPalette::HighlightedText);
+        keys->addWidget(c.keypadModeLabel, std::max(0, position - 1) / kKeysPerRow, kKeysPerRow,
+                        Qt::AlignLeft);
     }
     column->addLayout(keys);
 

@@ -48,7 +48,8 @@ struct WindowControls {
     QPushButton* changeFont = nullptr; // "Change Font" (Command1 or Command2); null: none
     QPushButton* cmdRefresh = nullptr;
     QStatusBar* StatusBar1 = nullptr;
-    QLabel* prcFileLabel = nullptr; // "Using PRC file:"
+    QLabel* prcFileLabel = nullptr;    // "Using PRC file:"
+    QLabel* keypadModeLabel = nullptr; // the keypad's mode ("", "Shift", "CTRL"); null: no modes
     platform::RecordGrid* gFilter = nullptr;
     QComboBox* Combo1 = nullptr;
     QList<QLineEdit*> MaskEdBox2;

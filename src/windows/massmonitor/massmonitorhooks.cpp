@@ -14,10 +14,7 @@
 #include "windows/massmonitor/identify3315.h"
 #include "windows/massmonitor/keypad.h"
 
-#include <QBoxLayout>
 #include <QLabel>
-#include <QPointer>
-#include <QPushButton>
 #include <QStatusBar>
 
 namespace talvex::windows {
@@ -26,31 +23,15 @@ namespace {
 
 using namespace massmonitor;
 
-// The label beside the keypad that shows the mode in force. It is made with the first
-// press: until then no mode is in force and it would show nothing.
-QLabel* modeLabel(InstrumentWindow& window) {
-    const QString name = QStringLiteral("Label2");
-    if (auto* label = window.findChild<QLabel*>(name))
-        return label;
-    QPushButton* key = window.controls().Command7.value(0);
-    QWidget* page = key ? key->parentWidget() : &window;
-    auto* label = new QLabel(page);
-    label->setObjectName(name);
-    label->setAutoFillBackground(true);
-    label->setBackgroundRole(QPalette::Highlight);
-    label->setForegroundRole(QPalette::HighlightedText);
-    if (auto* column = qobject_cast<QBoxLayout*>(page->layout()))
-        column->addWidget(label, 0, Qt::AlignLeft);
-    return label;
-}
-
 class MassMonitorHooks : public ModelHooks {
 public:
     void queueKey(InstrumentWindow& window, int button) override {
-        QPointer<QLabel> label = modeLabel(window);
-        const KeyPress press = pressKeypadButton(label->text(), button);
+        // The mode is kept in the layout's label Label2 and nowhere else.
+        QLabel* label = window.controls().keypadModeLabel;
+        const KeyPress press = pressKeypadButton(label ? label->text() : QString(), button);
         // The mode ends with the press, also when the operator cancels.
-        label->setText(press.captionAfter);
+        if (label)
+            label->setText(press.captionAfter);
         if (press.code < 0)
             return;
         if (press.confirmFirst &&

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -52,9 +53,9 @@ QStringList mainTabs(const char* first, int count = 6) {
 }
 
 const QStringList kMass = {"Storage Data", "Interval Data", "Input Data", "Down load Graph",
-                           "Storage Pointers"};
+                           " Storage Pointers"};
 const QStringList kMass3350 = {"Storage Data", "Interval Data", "Input Data", "Download Graph",
-                               "Storage Pointers"};
+                               " Storage Pointers"};
 // The samplers' caption begins with a blank.
 const QStringList k5120 = {"Filter Data", "Interval Data", "Input Data", "Down load Graph",
                            " Storage Pointers"};
@@ -245,6 +246,13 @@ TEST(WindowLayout, EveryModelsWindowHasTheTabsToolBarsTimersAndScreenOfItsModel)
         for (QPushButton* key : c.Command7)
             keys += key ? 1 : 0;
         EXPECT_EQ(keys, e.keys);
+        // Only the keypads with Shift and CTRL modes have the label that names the mode.
+        EXPECT_EQ(c.keypadModeLabel != nullptr, e.keys == 45);
+        if (c.keypadModeLabel) {
+            EXPECT_EQ(c.keypadModeLabel->objectName(), "Label2");
+            EXPECT_TRUE(c.keypadModeLabel->text().isEmpty());
+            EXPECT_TRUE(c.keypadModeLabel->isVisibleTo(window->SSTab1()->widget(3)));
+        }
         EXPECT_EQ(c.G1.size(), e.grids);
         for (int g = 0; g < c.G1.size(); ++g)
             EXPECT_EQ(window->findChild<platform::RecordGrid*>(QStringLiteral("G1(%1)").arg(g)), c.G1[g]);

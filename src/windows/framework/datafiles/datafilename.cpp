@@ -33,13 +33,13 @@ public:
             return std::nullopt;
         QString digits;
         if (m_rule == FileNumbering::AfterFirstCapitalS) {
-            const qsizetype s = fileName.indexOf(u'S');
-            if (s < 0)
-                return std::nullopt;
-            qsizetype end = s + 1;
+            // Without a capital "S" the number is read from the name's first character on, so
+            // that the serial's own digits count.
+            const qsizetype start = fileName.indexOf(u'S') + 1;
+            qsizetype end = start;
             while (end < fileName.size() && fileName[end] >= u'0' && fileName[end] <= u'9')
                 ++end;
-            digits = fileName.mid(s + 1, end - s - 1);
+            digits = fileName.mid(start, end - start);
         } else {
             digits = match.captured(1);
         }

@@ -334,6 +334,7 @@ struct ModelRow {
     FieldCountHeadings fieldCountHeadings{};
     OlderDataFiles olderDataFiles = OlderDataFiles::ReloadNamedVersion;
     FileNumbering fileNumbering = FileNumbering::AfterSerialAndLetter;
+    bool repaintsAfterSave = false;
     KindEndTexts kindEnd{};
     Ids furtherDispatch{};
     Ids gateExempt{};
@@ -370,6 +371,7 @@ KeyPadLayout massMonitorKeyPad(const char* label) {
     pad.changeFontButton = QStringLiteral("Command1");
     pad.statusBarText = QStringLiteral("Filename");
     pad.prcFileLabel = QString::fromLatin1(label);
+    pad.modeLabel = QStringLiteral("Label2"); // Shift and CTRL
     pad.screenRows = 4;
     pad.screenCols = 20;
     pad.pollVariant = ScreenPollVariant::A;
@@ -440,9 +442,10 @@ KindCoverage coverage(QList<int> download, QList<int> save, QList<int> storage, 
 
 const KindCoverage kMassMonitorCoverage{true, {0}, {0}, {0}, {0}};
 
+// The mass monitors' Storage Pointers caption begins with a blank.
 const QStringList kMassMonitorSubTabs = {QStringLiteral("Storage Data"), QStringLiteral("Interval Data"),
                                          QStringLiteral("Input Data"), QStringLiteral("Down load Graph"),
-                                         QStringLiteral("Storage Pointers")};
+                                         QStringLiteral(" Storage Pointers")};
 
 QStringList withCaption(QStringList captions, int index, const char* caption) {
     captions[index] = QString::fromLatin1(caption);
@@ -529,6 +532,7 @@ QList<ModelRow> modelRows() {
     mass3315.identity = identity({"\\VQ3315"}, "?.???", true, true, 2, 1, "");
     mass3315.headingSource = HeadingSource::StoreHeaderLine;
     mass3315.fileNumbering = FileNumbering::AfterFirstCapitalS;
+    mass3315.repaintsAfterSave = true;
     mass3315.kindEnd.reportsEmptyStore = true;
     mass3315.download.readFirst = true;
     mass3315.download.emptyFirstReadEnds = true;
@@ -545,7 +549,6 @@ QList<ModelRow> modelRows() {
     mass3350.lineWatchTimer = false; // it reports a dropped line instead
     mass3350.identity = identity({"\\VQ3350"}, "*.???", false, false, 64, 63, "FirmwareVersionMismatch_3350");
     mass3350.download.reconnectLimit = 0;
-    mass3350.download.judgedByRecordsAlone = true;
     mass3350.fontChanged = FontChangedUse::Absent;
     mass3350.kindEnd.writesReport = false;
 
@@ -986,6 +989,7 @@ WindowProfile profileOf(const ModelRow& row) {
     profile.fieldCountHeadings = row.fieldCountHeadings;
     profile.olderDataFiles = row.olderDataFiles;
     profile.fileNumbering = row.fileNumbering;
+    profile.repaintsAfterSave = row.repaintsAfterSave;
     profile.kindEnd = row.kindEnd;
     profile.download = row.download;
     profile.failureHandler = row.failureHandler;

@@ -85,6 +85,7 @@ struct KeyPadLayout {
     bool refreshButton = false;      // cmdRefresh, which asks for the whole screen again
     QString statusBarText;           // design text of StatusBar1 panel 1; empty: no status bar
     QString prcFileLabel;            // the "Using PRC file:" label; empty: none
+    QString modeLabel;               // the label beside the keys that names their mode; empty: none
     bool statusOnStorageTab = false; // status bar and label stand on the Storage Pointers sub-tab
     int screenRows = 8;              // the text screen in characters
     int screenCols = 40;
@@ -362,6 +363,7 @@ struct WindowProfile {
     VersionSource lineOneVersion = VersionSource::FirmwareVersion;
     OlderDataFiles olderDataFiles = OlderDataFiles::ReloadNamedVersion;
     FileNumbering fileNumbering = FileNumbering::AfterSerialAndLetter;
+    bool repaintsAfterSave = false; // the window repaints itself once ID_Save has written its files
     KindEndTexts kindEnd;
     DownloadPolicy download;
 

@@ -36,7 +36,9 @@ KindReport kindReport(const WindowProfile& profile, const KindResult& outcome) {
         report.posted = texts.abortPosted;
         report.beep = texts.abortBeeps;
         statusLine = kAbortedLine;
-    } else if (outcome.lastReply == kReplyTimeOut) {
+    } else if (outcome.lastReply == kReplyTimeOut ||
+               (outcome.reconnectsEnded && outcome.lastReply == kReplyOk)) {
+        // A line the watch gave up on never reads as a completed download.
         report.posted = kCommunicationError;
         statusLine = texts.timeOutLine;
     } else if (outcome.lastReply != kReplyOk) {

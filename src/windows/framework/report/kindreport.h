@@ -17,10 +17,11 @@ inline const QString kReplyTimeOut = QStringLiteral("Time Out");
 
 // A kind's end as its report sees it (the engine's KindOutcome carries more).
 struct KindResult {
-    QString lastReply{};        // the reply word of the kind's last read
-    bool aborted = false;       // the operator pressed Abort
-    bool storeWasEmpty = false; // the very first read of the run found no record
-    qint64 rows = 0;            // the rows of the kind's grid below its names row, old ones included
+    QString lastReply{};          // the reply word of the kind's last read
+    bool aborted = false;         // the operator pressed Abort
+    bool storeWasEmpty = false;   // the very first read of the run found no record
+    bool reconnectsEnded = false; // the line watch gave up: reported as a time-out
+    qint64 rows = 0;              // the rows of the kind's grid below its names row, old ones included
 };
 
 struct KindReport {

@@ -92,18 +92,21 @@ TEST(DataFileNumbering, NextNumberAboveTheSerialsOwnFiles) {
 }
 
 TEST(DataFileNumbering, AfterTheFirstCapitalS) {
-    const QStringList entries = {"03315S4.TXT", "03315xS9.TXT", "03315s20.TXT", "04512S30.TXT"};
-    EXPECT_EQ(nextDataFileNumber(entries, "03315", FileNumbering::AfterFirstCapitalS), 10);
+    const QStringList entries = {"03315S4.TXT", "03315xS9.TXT", "03315S20b.TXT", "04512S30.TXT"};
+    EXPECT_EQ(nextDataFileNumber(entries, "03315", FileNumbering::AfterFirstCapitalS), 21);
     EXPECT_EQ(dataFileNumberOf("03315S4_Converted.TXT", "03315", FileNumbering::AfterFirstCapitalS), 4);
-    EXPECT_EQ(dataFileNumberOf("03315notes.TXT", "03315", FileNumbering::AfterFirstCapitalS), std::nullopt);
+    // No capital "S": the number is read from the first character, the serial's digits on.
+    EXPECT_EQ(dataFileNumberOf("00123x.TXT", "00123", FileNumbering::AfterFirstCapitalS), 123);
+    EXPECT_EQ(dataFileNumberOf("03315s20.TXT", "03315", FileNumbering::AfterFirstCapitalS), 3315);
+    EXPECT_EQ(dataFileNumberOf("00123S7.TXT", "00123", FileNumbering::AfterFirstCapitalS), 7);
 }
 
 TEST(DataFileNumbering, UnattendedNumberIsFreeForEveryKind) {
-    // The capital-S rule misses a name with a small "s"; the name it would propose exists.
-    EXPECT_EQ(nextDataFileNumber({"03315s1.TXT"}, "03315", FileNumbering::AfterFirstCapitalS), 1);
-    EXPECT_EQ(nextFreeDataFileNumber({"03315s1.TXT", "03315s2.txt"}, "03315", {u'S'},
-                                     FileNumbering::AfterFirstCapitalS),
-              3);
+    // With an "S" in the serial the capital-S rule reads the serial's digits; the name it
+    // would propose exists.
+    EXPECT_EQ(nextDataFileNumber({"S1S5.TXT", "S1S2.TXT"}, "S1", FileNumbering::AfterFirstCapitalS), 2);
+    EXPECT_EQ(
+        nextFreeDataFileNumber({"S1S5.TXT", "S1S2.txt"}, "S1", {u'S'}, FileNumbering::AfterFirstCapitalS), 3);
     // One number for all kinds of the press: free for each of their letters.
     EXPECT_EQ(nextFreeDataFileNumber({"12345F7.TXT", "12345I7.TXT"}, "12345", {u'F', u'I', u'P'},
                                      FileNumbering::AfterSerialAndLetter),
@@ -171,13 +174,13 @@ TEST(DataFileSave, OnePressOneNumberForEveryKind) {
          {"/s/66102C1.TXT", "/s/66102L1.TXT", "/s/66102S1.TXT"},
          {"6610 VQ66101.100 C D", "6610 VQ66101.100 L D", "6610 VQ66101.100 S D"},
          {"Save cycle data", "Save data logger", "Save system log"}},
-        // The 3315's rule misses a small "s"; unattended, the number is still free.
+        // A small "s" is no capital S: the 3315 reads the number from the name's first character.
         {"3315",
          "3315",
          "1.234",
          {"03315s1.TXT"},
          true,
-         {"/s/03315S2.TXT"},
+         {"/s/03315S3316.TXT"},
          {"3315 1.234 S D"},
          {"Save Storage data"}},
     };

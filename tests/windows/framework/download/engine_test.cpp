@@ -331,6 +331,17 @@ TEST_F(DownloadTest, ASilentLineEndsTheMassMonitorAfterFiveReads) {
     EXPECT_EQ(run.kinds[0].end, KindEnd::TimedOut);
 }
 
+// A read that timed out after some of its records arrived counts as empty on the 3350 as on
+// the 3310; only the 6650 judges by the records alone.
+TEST_F(DownloadTest, ATimedOutReadWithRecordsIsEmptyPollOnlyWhereTheReplyCounts) {
+    const QList<std::pair<const char*, bool>> cases = {{"3310", false}, {"3350", false}, {"6650", true}};
+    for (const auto& [model, productive] : cases) {
+        SCOPED_TRACE(model);
+        EXPECT_EQ(isProductiveRead(profile(model).download, QStringLiteral("Time Out"), records("a", 10)),
+                  productive);
+    }
+}
+
 TEST_F(DownloadTest, TheReadAfterTheLastEmptyPollAddsItsRecords) {
     const WindowProfile& p = profile("5125");
     window.down << QStringLiteral("ID_IntervalData");

@@ -206,6 +206,21 @@ TEST(KindReport, StatusByOutcomePerModel) {
     }
 }
 
+// A loop the line watch ended reads as a time-out, never as a completed download; a reply
+// that was no "OK" still names the error.
+TEST(KindReport, AGivenUpLineIsATimeOut) {
+    for (const char* model : {"3310", "3315"}) {
+        SCOPED_TRACE(model);
+        const KindReport given =
+            kindReport(profileOf(model), {.lastReply = "OK", .reconnectsEnded = true, .rows = 10});
+        EXPECT_EQ(given.posted, "Communication Error ");
+        EXPECT_TRUE(given.beep);
+        EXPECT_EQ(given.logLines, (QStringList{"Downloaded 10 records", "Time Out Error During Download "}));
+        const KindReport refused = kindReport(profileOf(model), {.lastReply = "SE", .reconnectsEnded = true});
+        EXPECT_EQ(refused.posted, "Error During Download ");
+    }
+}
+
 TEST(KindReport, BlockBytes) {
     const QDateTime now(QDate(2026, 12, 9), QTime(17, 7, 4));
     const QString caption = QStringLiteral("North 3310  Version 1.200  Instrument Serial 04512");
