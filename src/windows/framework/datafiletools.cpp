@@ -134,9 +134,11 @@ void reloadOlderFileNames(InstrumentWindow& window, const DataFileContents& cont
         return;
     app::CheckListRegisters list(*window.List1());
     app::RecordGridRegisters grid(*window.Grid1());
-    app::PrcHeaderTable headers = prcHeaderTable(state.PrcHeaders);
+    HeaderTable& names =
+        profile.fieldCountHeadings.currentVersionInSecondTable ? state.PrcHeaders1060 : state.PrcHeaders;
+    app::PrcHeaderTable headers = prcHeaderTable(names);
     app::ReadModelPrcFile(*model, list, grid, version, headers);
-    storeHeaderTable(headers, state.PrcHeaders);
+    storeHeaderTable(headers, names);
     state.PrcVersion = version;
 }
 

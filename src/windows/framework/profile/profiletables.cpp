@@ -635,7 +635,8 @@ QList<ModelRow> modelRows() {
         .initialPrcVersion = "??????",
         .initialSerial = "", // never set: its file names begin with the kind letter
     };
-    s5110.fieldCountHeadings = {.firstTable = 10, .secondTableByKind = {13, 11}};
+    s5110.fieldCountHeadings = {
+        .firstTable = 10, .secondTableByKind = {13, 11}, .currentVersionInSecondTable = true};
     s5110.olderDataFiles = OlderDataFiles::ReloadCurrentVersion;
     s5110.graphs.realTimeNeedsLine = true;
     s5110.kindEnd.completionLine = QStringLiteral("Download Completed ");

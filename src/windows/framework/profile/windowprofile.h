@@ -170,6 +170,9 @@ enum class FileNumbering {
 struct FieldCountHeadings {
     int firstTable = 0;           // PrcHeaders, for every kind
     QList<int> secondTableByKind; // entry k: the width that picks PrcHeaders1060 for kind k
+    // PrcHeaders1060 holds the names of the window's current PRC version: an older data file's
+    // reload of that version rewrites it and leaves the other version's names in PrcHeaders.
+    bool currentVersionInSecondTable = false;
 };
 
 // What the end of a downloaded kind reports: the message-list texts, and the lines of its
