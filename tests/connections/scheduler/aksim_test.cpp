@@ -20,7 +20,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -30,18 +29,6 @@ namespace {
 
 const QString kKey = QStringLiteral("12-01-2026 09:00:00");
 const QString kOther = QStringLiteral("12-01-2026 09:00:01");
-
-// The wall clock the scheduler reads, shifted to a chosen time; seconds and the passage of
-// time stay real, so the line and the protocol control wait as they do in the program.
-class ShiftedClock : public platform::Clock {
-public:
-    QDateTime now() const override { return QDateTime::currentDateTime().addMSecs(m_offsetMs); }
-    double seconds() const override { return platform::Clock::production().seconds(); }
-    void setNow(const QDateTime& time) { m_offsetMs = QDateTime::currentDateTime().msecsTo(time); }
-
-private:
-    qint64 m_offsetMs = 0;
-};
 
 // The real connection commands; each window that Connect opens gets the download tools of a
 // model window, which record what was pressed and whether the line was open at the time.
@@ -142,13 +129,6 @@ protected:
     }
     windows::InstrumentWindow* openWindow(const QString& key) {
         return qobject_cast<windows::InstrumentWindow*>(connections::findOpenWindow(key));
-    }
-    static bool waitUntil(const std::function<bool()>& done, int maxMs) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < maxMs)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
     }
 
     ShiftedClock shifted;

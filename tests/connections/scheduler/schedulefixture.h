@@ -16,6 +16,8 @@
 #include "platform/toolbar/toolbarhost.h"
 #include "platform/waiter.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 #include <functional>
@@ -97,8 +99,29 @@ struct SchedulingCommands : connections::ConnectionCommands {
     void schedulerTick(connections::MainWindow& window) override { connections::SchedulerTick(window); }
 };
 
+// The wall clock the scheduler reads, shifted to a chosen time; seconds and the passage of
+// time stay real, so the line and the protocol control wait as they do in the program.
+class ShiftedClock : public platform::Clock {
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime().addMSecs(m_offsetMs); }
+    double seconds() const override { return platform::Clock::production().seconds(); }
+    void setNow(const QDateTime& time) { m_offsetMs = QDateTime::currentDateTime().msecsTo(time); }
+
+private:
+    qint64 m_offsetMs = 0;
+};
+
 class ScheduleTest : public ::testing::Test {
 protected:
+    // Runs events until `done` holds or maxMs of real time have passed.
+    static bool waitUntil(const std::function<bool()>& done, int maxMs) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < maxMs)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+
     void SetUp() override {
         app::settingsDb().Close();
         QFile::remove(app::settingsDatabasePath());
