@@ -337,6 +337,19 @@ TEST_F(Sampler5110Window, HeadingsFollowTheRecordWidth) {
     EXPECT_EQ(headings(1).value(9), "Status");
     EXPECT_EQ(grid(1).Rows(), 37);
 
+    // The width stays with the click: an empty input store after ten-field filter records
+    // names its two columns from PrcHeaders too.
+    open([](aksim::Scenario& s) {
+        std::swap(s.stores[0].records, s.stores[2].records);
+        s.stores[1].records.clear();
+    });
+    if (HasFatalFailure())
+        return;
+    choose("ID_All");
+    press("ID_Start");
+    EXPECT_EQ(grid(1).Rows(), 1);
+    EXPECT_EQ(headings(1), names(window->state().PrcHeaders, 1, 2));
+
     // Twelve fields: no table fits, the names row stays as it was.
     open([](aksim::Scenario& s) {
         for (QByteArray& record : s.stores[0].records)
