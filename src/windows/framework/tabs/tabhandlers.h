@@ -25,6 +25,7 @@ struct TabEffect {
     bool saveActiveGraphRange = false;    // the real-time graph's ranges are kept for undo
     std::optional<bool> graphToolEnabled; // ID_Graph; none: left as it is
     bool readStoragePointers = false;     // each storage kind's record is read
+    bool letEventsRun = false;            // pending events run once, after the rest
 };
 
 enum class SubTabRole {
