@@ -568,6 +568,15 @@ TEST_F(Sampler5110Window, RegistersGraphPrintTabsAndIdleTools) {
     open();
     if (HasFatalFailure())
         return;
+    QTabWidget& main = *window->SSTab1();
+    QTabWidget& kinds = *window->SSTab2();
+    EXPECT_EQ(main.tabText(0), "Down load Data");
+    EXPECT_EQ(kinds.tabText(4), " Storage Pointers");
+    for (int tab : {3, 4, 5})
+        EXPECT_FALSE(main.isTabVisible(tab)) << tab;
+    EXPECT_FALSE(kinds.isTabVisible(2));
+    EXPECT_EQ(main.currentIndex(), 0);
+    EXPECT_EQ(kinds.currentIndex(), 0);
     window->selectTab(TabControl::Main, 1);
     EXPECT_TRUE(window->ATB1()->barVisible("Registers"));
     EXPECT_FALSE(window->ATB1()->barVisible("Down Load"));

@@ -614,7 +614,7 @@ QList<ModelRow> modelRows() {
         .mainHidden = {3, 4, 5},
         .subCaptions = {QStringLiteral("Filter Data"), QStringLiteral("Input Data"),
                         QStringLiteral("Not Used"), QStringLiteral("Down load Graph"),
-                        QStringLiteral("Storage Pointers")},
+                        QStringLiteral(" Storage Pointers")},
         .subHidden = {2},
         .gridSubTabs = {0, 1, 2}, // G1(2) on "Not Used" belongs to no kind
         .keyPad = noKeyPad(),
