@@ -376,6 +376,25 @@ TEST_F(Sampler5110Window, HeadingsFollowTheRecordWidth) {
               block({"Downloaded 28 records", "Download Completed "}));
 }
 
+// Records stored while the window read its empty store come with the last read of the kind:
+// the instrument's pointer has passed them, so they go into the grid and the count.
+TEST_F(Sampler5110Window, TheLastReadsRecordsAreKept) {
+    const QList<QByteArray> later =
+        aksim::generateRecords({3, "{i:6},01/05/2026,{time},1,2,3,4,5,6,7,8,9,0", 900});
+    open([&](aksim::Scenario& s) {
+        // Requests: AREG 7, EREG, SSTO, three reads of records and three empty ones (the 9th).
+        s.stores[0].appends << aksim::RecordAppend{9, later};
+    });
+    if (HasFatalFailure())
+        return;
+    choose("ID_FilterData");
+    press("ID_Start");
+    EXPECT_EQ(receivedSinceMark(), kindFromStart(0, 7));
+    EXPECT_EQ(grid(0).Rows(), 34);
+    EXPECT_EQ(row(grid(0), 33), QString::fromLatin1(later.last()).split(','));
+    EXPECT_EQ(logWithoutTimes(), block({"Downloaded 33 records", "Download Completed "}));
+}
+
 // Every way a download ends, with its message, its log lines, its beep.
 TEST_F(Sampler5110Window, EndingsOfADownload) {
     // The select of the input store answered by nobody: the filter block stands, none follows.
