@@ -77,13 +77,18 @@ class SettledWaiter : public platform::Waiter {
 public:
     SettledWaiter(platform::FakeClock& clock, const int& sent) : m_clock(clock), m_sent(sent) {}
     void watch(const aksim::Simulator* sim) { m_sim = sim; }
-    void sleep(int ms) override { pass(ms); }
+    void sleep(int ms) override {
+        platform::Waiter::production().sleep(1);
+        pass(ms);
+    }
     void pumpEvents() override { platform::Waiter::production().pumpEvents(); }
-    void waitEvents(int maxMs) override { pass(maxMs); }
+    void waitEvents(int maxMs) override {
+        platform::Waiter::production().waitEvents(1);
+        pass(maxMs);
+    }
 
 private:
     void pass(int ms) {
-        platform::Waiter::production().waitEvents(1);
         const qsizetype logged = m_sim ? m_sim->requests().size() : m_sent;
         if (logged != m_logged) {
             m_logged = logged;
