@@ -12,6 +12,7 @@
 #include "app/programstate.h"
 #include "platform/beep.h"
 #include "platform/dialogs.h"
+#include "platform/graph/graphformats.h"
 #include "platform/graph/plotgraph.h"
 #include "platform/grid/checklist.h"
 #include "platform/grid/recordgrid.h"
@@ -24,6 +25,8 @@
 #include "windows/framework/simrequests.h"
 
 #include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -89,6 +92,18 @@ QByteArray block(const QStringList& lines, const QString& caption = kCaption) {
         body += line.toLatin1() + "\r\n";
     return body + ("[End Download Report for " + caption + "]\r\n\r\n").toLatin1();
 }
+
+// A printer whose dialog always chooses a PDF file.
+struct PdfPrinter : platform::Printer {
+    explicit PdfPrinter(QString file) : path(std::move(file)) {}
+    bool printPage(QWidget*, const std::function<void(QPainter&)>& drawPage) override {
+        QPdfWriter writer(path);
+        QPainter painter(&writer);
+        drawPage(painter);
+        return true;
+    }
+    QString path;
+};
 
 class Sampler5110Window : public ::testing::Test {
 protected:
@@ -632,6 +647,13 @@ TEST_F(Sampler5110Window, RegistersGraphPrintTabsAndIdleTools) {
     input.setColSel(2);
     press("ID_Graph");
     ASSERT_EQ(window->CWGraph2()->plotCount(), 1);
+    // Named after its column; X from the plain date and the time of each row, Y its cells.
+    const platform::Plot& flow = *window->CWGraph2()->plot(1);
+    EXPECT_EQ(flow.name(), "Flow");
+    ASSERT_EQ(flow.pointCount(), 36);
+    EXPECT_DOUBLE_EQ(flow.points()[1].x(),
+                     platform::dateTimeSerial(QDateTime(QDate(2026, 1, 5), QTime(1, 0))));
+    EXPECT_DOUBLE_EQ(flow.points()[1].y(), 16.71);
     window->selectTab(TabControl::Kinds, 3);
     EXPECT_TRUE(window->ATB1()->barVisible("Down Load Graph"));
     platform::ScriptedPrinter printer;
@@ -643,6 +665,11 @@ TEST_F(Sampler5110Window, RegistersGraphPrintTabsAndIdleTools) {
     printer.answers << true;
     press("ID_Print");
     EXPECT_EQ(printer.pages.size(), 1);
+    // The same page to a PDF file, where the operator chose a PDF printer.
+    PdfPrinter pdf(folder.filePath("graph.pdf"));
+    platform::PrinterSeam::Override usePdf{pdf};
+    press("ID_Print");
+    EXPECT_TRUE(fileBytes(pdf.path).startsWith("%PDF"));
 
     // Back on main tab 0 with the storage sub-tab: "Storage", and nothing read.
     window->selectTab(TabControl::Main, 1);
