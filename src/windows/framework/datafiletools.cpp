@@ -115,10 +115,6 @@ void reloadOlderFileNames(InstrumentWindow& window, const DataFileContents& cont
     case OlderDataFiles::NotRecognised:
     case OlderDataFiles::NothingRead:
         return;
-    case OlderDataFiles::NamedVersionOnly:
-        if (contents.prcVersion)
-            state.PrcVersion = *contents.prcVersion;
-        return;
     case OlderDataFiles::ReloadNamedVersion:
         if (!contents.prcVersion)
             return;
@@ -137,9 +133,11 @@ void reloadOlderFileNames(InstrumentWindow& window, const DataFileContents& cont
         return;
     app::CheckListRegisters list(*window.List1());
     app::RecordGridRegisters grid(*window.Grid1());
-    app::PrcHeaderTable headers = prcHeaderTable(state.PrcHeaders);
+    HeaderTable& names =
+        profile.fieldCountHeadings.currentVersionInSecondTable ? state.PrcHeaders1060 : state.PrcHeaders;
+    app::PrcHeaderTable headers = prcHeaderTable(names);
     app::ReadModelPrcFile(*model, list, grid, version, headers, state.IsDichotomous);
-    storeHeaderTable(headers, state.PrcHeaders);
+    storeHeaderTable(headers, names);
     state.PrcVersion = version;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/graph/plotgraph.h"
 #include "platform/toolbar/toolbarhost.h"
+#include "platform/waiter.h"
 #include "windows/framework/gate/requestgate.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/storage/storageplan.h"
@@ -48,6 +49,8 @@ void applyTabEffect(InstrumentWindow& window, const TabEffect& effect) {
                 window.link().AREG(prc);
         });
     }
+    if (effect.letEventsRun)
+        platform::currentWaiter().pumpEvents();
 }
 
 void ShowMainTab(InstrumentWindow& window) {

@@ -9,7 +9,6 @@
 #include "connections/connectcommands.h"
 #include "connections/instrumentwindows.h"
 #include "connections/scheduler/schedulefixture.h"
-#include "connections/scheduler/shiftedclock.h"
 #include "platform/dialogs.h"
 #include "platform/line/serialline.h"
 #include "platform/programfolder.h"
@@ -21,7 +20,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -126,13 +124,6 @@ protected:
     }
     windows::InstrumentWindow* openWindow(const QString& key) {
         return qobject_cast<windows::InstrumentWindow*>(connections::findOpenWindow(key));
-    }
-    static bool waitUntil(const std::function<bool()>& done, int maxMs) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < maxMs)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
     }
 
     ShiftedClock shifted;

@@ -7,7 +7,6 @@
 #include "connections/connectcommands.h"
 #include "connections/instrumentwindows.h"
 #include "connections/scheduler/schedulefixture.h"
-#include "connections/scheduler/shiftedclock.h"
 #include "platform/programfolder.h"
 #include "support/simdevice.h"
 #include "support/testenv.h"

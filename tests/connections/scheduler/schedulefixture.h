@@ -9,6 +9,7 @@
 #include "connections/mainwindow/mainwindow.h"
 #include "connections/scheduledialog.h"
 #include "connections/scheduledwindow.h"
+#include "connections/scheduler/shiftedclock.h"
 #include "connections/scheduler.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -16,6 +17,8 @@
 #include "platform/toolbar/toolbarhost.h"
 #include "platform/waiter.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 #include <functional>
@@ -99,6 +102,15 @@ struct SchedulingCommands : connections::ConnectionCommands {
 
 class ScheduleTest : public ::testing::Test {
 protected:
+    // Runs events until `done` holds or maxMs of real time have passed.
+    static bool waitUntil(const std::function<bool()>& done, int maxMs) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < maxMs)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+
     void SetUp() override {
         app::settingsDb().Close();
         QFile::remove(app::settingsDatabasePath());

@@ -86,7 +86,7 @@ const Expected kModels[] = {
     {"5120HUB", {mainTabs("Down Load Data", 4), {3}, 0}, {k5120, {2}, 0}, k5120Kinds, k5120Kinds, {"ID_InputData"},
      false, 1000, false, 8, 40, "Command1", 23, 2},
     {"5110", {mainTabs("Down load Data"), {3, 4, 5}, 0},
-     {{"Filter Data", "Input Data", "Not Used", "Down load Graph", "Storage Pointers"}, {2}, 0},
+     {{"Filter Data", "Input Data", "Not Used", "Down load Graph", " Storage Pointers"}, {2}, 0},
      {"ID_All", "ID_FilterData", "ID_InputData"}, {"ID_All", "ID_FilterData", "ID_InputData"}, {"ID_IntervalData"},
      true, 1000, false, 8, 40, "Command1", 0, 3},
     {"5125", {mainTabs("Download Data"), {5}, 0}, {kSequential, {}, 0}, kSequentialKinds, kSequentialKinds, {},

@@ -638,7 +638,7 @@ QList<ModelRow> modelRows() {
         .mainHidden = {3, 4, 5},
         .subCaptions = {QStringLiteral("Filter Data"), QStringLiteral("Input Data"),
                         QStringLiteral("Not Used"), QStringLiteral("Down load Graph"),
-                        QStringLiteral("Storage Pointers")},
+                        QStringLiteral(" Storage Pointers")},
         .subHidden = {2},
         .gridSubTabs = {0, 1, 2}, // G1(2) on "Not Used" belongs to no kind
         .keyPad = noKeyPad(),
@@ -646,7 +646,9 @@ QList<ModelRow> modelRows() {
         .downLoadKinds = tools5110,
         .storageKinds = tools5110,
         .identity = s5110Identity,
-        .tabs = {.reapplyMainTab = false, .storageReadNeedsLine = true},
+        .tabs = {.blankBar = BlankBarRule::KeyPadAndUploadTabs,
+                 .reapplyMainTab = false,
+                 .storageReadNeedsLine = true},
         .kindTools = {{"ID_FilterData", "ID_InputData"}, {"ID_FilterData", "ID_InputData"}},
         .storageKindPrc = 6,
         .storageKindRule = StorageKindRule::K,
@@ -659,7 +661,8 @@ QList<ModelRow> modelRows() {
         .initialPrcVersion = "??????",
         .initialSerial = "", // never set: its file names begin with the kind letter
     };
-    s5110.fieldCountHeadings = {.firstTable = 10, .secondTableByKind = {13, 11}};
+    s5110.fieldCountHeadings = {
+        .firstTable = 10, .secondTableByKind = {13, 11}, .currentVersionInSecondTable = true};
     s5110.olderDataFiles = OlderDataFiles::ReloadCurrentVersion;
     s5110.graphs.realTimeNeedsLine = true;
     s5110.kindEnd.completionLine = QStringLiteral("Download Completed ");

@@ -159,7 +159,6 @@ enum class OlderDataFiles {
     NotRecognised,        // line 2 is always the names line
     ReloadNamedVersion,   // PrcVersion from line 1, then the PRC file of that version
     ReloadCurrentVersion, // the PRC file of the window's current PrcVersion
-    NamedVersionOnly,     // PrcVersion from line 1, nothing reloaded
     NothingRead,          // nothing read from line 1, nothing reloaded: the names in use stay
 };
 
@@ -173,6 +172,9 @@ enum class FileNumbering {
 struct FieldCountHeadings {
     int firstTable = 0;           // PrcHeaders, for every kind
     QList<int> secondTableByKind; // entry k: the width that picks PrcHeaders1060 for kind k
+    // PrcHeaders1060 holds the names of the window's current PRC version: an older data file's
+    // reload of that version rewrites it and leaves the other version's names in PrcHeaders.
+    bool currentVersionInSecondTable = false;
 };
 
 // What the end of a downloaded kind reports: the message-list texts, and the lines of its
@@ -218,7 +220,10 @@ struct IdentityConstants {
 
 // What the "Blank" tool bar does on the main tabs.
 enum class BlankBarRule {
-    KeyPadTab,  // shown on the Key Pad tab only
+    KeyPadTab, // shown on the Key Pad tab only
+    // Shown on the Key Pad tab and on main tab 5 ("Upload Software"), where pending events
+    // also run once (kept for a window that hides both tabs, which then never reaches it).
+    KeyPadAndUploadTabs,
     NotTouched, // left as it is
     NeverShown, // hidden on every tab
 };

@@ -6,6 +6,9 @@ namespace talvex::windows {
 
 namespace {
 
+// "Upload Software" among the main tabs.
+constexpr int kUploadMainTab = 5;
+
 void hide(TabEffect& effect, const QString& bar) {
     effect.bars << BarChange{bar, false};
 }
@@ -75,6 +78,10 @@ TabEffect mainTabEffect(const WindowProfile& profile, int mainTab, int subTab) {
     switch (profile.tabs.blankBar) {
     case BlankBarRule::KeyPadTab:
         effect.bars << BarChange{kBarBlank, mainTab == 3};
+        break;
+    case BlankBarRule::KeyPadAndUploadTabs:
+        effect.bars << BarChange{kBarBlank, mainTab == 3 || mainTab == kUploadMainTab};
+        effect.letEventsRun = mainTab == kUploadMainTab;
         break;
     case BlankBarRule::NeverShown:
         hide(effect, kBarBlank);

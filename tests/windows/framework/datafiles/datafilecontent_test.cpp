@@ -395,8 +395,8 @@ TEST(DataFileLoad, NamesRowAfterTheRowsWentIn) {
         int width;
         const char* first; // expected name of column 0
     };
-    const std::vector<Case> cases = {{0, 10, "f0"}, {1, 10, "i0"}, {0, 13, "F0"}, {1, 11, "I0"},
-                                     {1, 13, "N"},  {0, 11, "N"},  {0, 12, "N"},  {0, 1, "N"}};
+    const std::vector<Case> cases = {{0, 10, "f0"}, {1, 10, "i0"}, {0, 13, "F0"}, {1, 11, "I0"}, {1, 13, "N"},
+                                     {0, 11, "N"},  {0, 12, "N"},  {0, 1, "N"},   {1, 12, "N"},  {1, 1, "N"}};
     for (const Case& c : cases) {
         const char* tag = c.kind == 0 ? "F" : "P";
         headings =

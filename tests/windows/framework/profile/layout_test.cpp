@@ -182,7 +182,7 @@ const std::vector<LayoutRow>& layoutRows() {
          "Down load Data",
          {3, 4, 5},
          0,
-         "Filter Data;Input Data;Not Used;Down load Graph;Storage Pointers",
+         "Filter Data;Input Data;Not Used;Down load Graph; Storage Pointers",
          {2},
          0,
          3,

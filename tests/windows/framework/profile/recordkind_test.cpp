@@ -245,6 +245,11 @@ TEST(RecordKinds, LoadKindOfLineOne) {
         {"3310", " S3310 1.200", std::nullopt},
         {"3310", "x S", 0},
         {"5110", " I D", std::nullopt},
+        // The 5110 reads no model text and compares case-sensitively.
+        {"5110", "5125 1.110 F D", 0},
+        {"5110", "5110 1.060 P D", 1},
+        {"5110", "Input Data", 1},
+        {"5110", "5110 1.060 f D", std::nullopt},
         {"5125", "", std::nullopt},
     };
     for (const Case& c : cases)

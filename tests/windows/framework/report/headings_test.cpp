@@ -114,9 +114,9 @@ TEST(Headings, DownloadedByFieldCount) {
         int fieldCount;
         const char* first; // nullptr: the names row stays
     };
-    const std::vector<Case> cases = {{0, 10, "old0"},  {1, 10, "old1"},  {0, 13, "new0"},
-                                     {1, 11, "new1"},  {1, 13, nullptr}, {0, 11, nullptr},
-                                     {0, 12, nullptr}, {0, 9, nullptr},  {0, 1, nullptr}};
+    const std::vector<Case> cases = {{0, 10, "old0"},  {1, 10, "old1"},  {0, 13, "new0"},  {1, 11, "new1"},
+                                     {1, 13, nullptr}, {0, 11, nullptr}, {0, 12, nullptr}, {0, 9, nullptr},
+                                     {0, 1, nullptr},  {1, 12, nullptr}, {1, 1, nullptr}};
     for (const Case& c : cases) {
         HeadingSources sources{
             .prcHeaders = &headers, .prcHeaders1060 = &headers1060, .fieldCount = c.fieldCount};
