@@ -229,6 +229,8 @@ TEST_F(Carbon6630OnTheWire, NoPrcFileOrASilentInstrumentFailDisplay) {
         InstrumentWindow& w = open();
         // Only the connection command crossed the line.
         EXPECT_TRUE(received().isEmpty());
+        // The settle wait costs no real time: the simulator may read the command later.
+        talvex::testing::waitUntil([&] { return !sim->received().isEmpty(); }, 5000);
         EXPECT_EQ(sim->received(), "X\r");
         EXPECT_TRUE(w.DisplayFailed);
         EXPECT_EQ(boxes.lastText(), "No Valid PRC Found!!");
