@@ -41,6 +41,20 @@ QByteArray readFileBytes(const QString& path) {
     return file.readAll();
 }
 
+QStringList repeated(const QString& request, int times) {
+    QStringList out;
+    for (int i = 0; i < times; ++i)
+        out << request;
+    return out;
+}
+
+QStringList areg(int first, int last) {
+    QStringList out;
+    for (int prc = first; prc <= last; ++prc)
+        out << QStringLiteral("AREG %1").arg(prc);
+    return out;
+}
+
 bool waitUntil(const std::function<bool()>& done, int maxMs) {
     QElapsedTimer timer;
     timer.start();

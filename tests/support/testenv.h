@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -31,5 +32,11 @@ bool waitUntil(const std::function<bool()>& done, int maxMs);
 
 // Reads a whole file's bytes (empty when missing).
 QByteArray readFileBytes(const QString& path);
+
+// `request` `times` times in a row, for the requests a test expects.
+QStringList repeated(const QString& request, int times);
+
+// The register reads "AREG first" to "AREG last", in order.
+QStringList areg(int first, int last);
 
 } // namespace talvex::testing

@@ -6,8 +6,9 @@
 #include "app/programstate.h"
 #include "connections/connectcommands.h"
 #include "connections/instrumentwindows.h"
-#include "connections/scheduler/schedulefixture.h"
+#include "connections/scheduler/scheduledrun.h"
 #include "platform/programfolder.h"
+#include "support/modelsimulator.h"
 #include "support/simdevice.h"
 #include "support/testenv.h"
 #include "windows/framework/profile/downloadlog.h"
@@ -21,24 +22,7 @@
 namespace talvex::testing {
 namespace {
 
-class Sampler5120Schedule : public ScheduleTest {
-protected:
-    void SetUp() override {
-        ScheduleTest::SetUp();
-        app::ConnectionSlots().fillDefaults();
-        window->setConnectionCommands(
-            std::make_unique<connections::ConnectCommands>(connections::makeSchedulingCommands()));
-        window->show();
-    }
-    void TearDown() override {
-        window.reset();
-        QApplication::processEvents();
-        ScheduleTest::TearDown();
-    }
-    ShiftedClock shifted;
-    platform::ClockSeam::Override useShifted{shifted};
-    platform::WaiterSeam::Override useRealWaiter{platform::Waiter::production()};
-};
+using Sampler5120Schedule = ScheduledRunTest;
 
 TEST_F(Sampler5120Schedule, ARunWritesTwoFilesAndTwoBlocksWithoutADialog) {
     struct Case {
@@ -55,38 +39,14 @@ TEST_F(Sampler5120Schedule, ARunWritesTwoFilesAndTwoBlocksWithoutADialog) {
         QFile::remove(platform::programFile(prc));
         ASSERT_TRUE(QFile::copy(QStringLiteral(TALVEX_SOURCE_DIR "/tools/aksim/prc/") + prc,
                                 platform::programFile(prc)));
-        aksim::Scenario scenario;
-        ASSERT_TRUE(aksim::loadScenario(QStringLiteral(TALVEX_SOURCE_DIR "/tools/aksim/scenarios/") + model +
-                                            QStringLiteral(".json"),
-                                        &scenario));
-        scenario.baud = 0;
-        aksim::Simulator sim(scenario);
         QString error;
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+        const std::unique_ptr<aksim::Simulator> sim = startModelSimulator(model, &error);
+        ASSERT_NE(sim, nullptr) << error.toStdString();
 
         window->ListView1().clear();
         app::settingsDb().database().Execute(R"(DELETE FROM "Schedule")");
-        addConnection(QStringLiteral("North"), key, model);
-        app::ConnectionSettings settings = app::defaultConnectionSettings(QDateTime::currentDateTime());
-        settings.Key = key;
-        settings.ModemName = linkedDevice(sim);
-        app::SaveConnectionSettings(settings);
-        // Complete1 and Complete2 (filter and interval records), Storage: from the first record.
-        writeScheduleRow(ScheduleRow{"North",
-                                     key,
-                                     {1, 1, 1, 1, 1, 1, 1},
-                                     {0.5, 0, 0, 0},
-                                     {1, 0, 0, 0},
-                                     {1, 1, 0, 0, 0, 0},
-                                     true,
-                                     folder.path()});
-        app::ScheduleChanged = true;
         dialogs.shownCount = 0;
-        shifted.setNow(QDateTime(QDate(2026, 12, 9), QTime(11, 59, 59)));
-        tick();
-        shifted.setNow(QDateTime(QDate(2026, 12, 9), QTime(12, 0, 3)));
-        tick();
-        ASSERT_TRUE(waitUntil([&] { return connections::findOpenWindow(key) == nullptr; }, 5000));
+        ASSERT_TRUE(runAtNoon(*sim, key, model, folder.path(), 5000));
 
         const QString serial = QString::fromLatin1(c.serial);
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name),

@@ -15,7 +15,10 @@
 #include "platform/programfolder.h"
 #include "platform/toolbar/toolbarhost.h"
 #include "protocol/protocoltest.h"
+#include "support/downloadlogtext.h"
+#include "support/faketime.h"
 #include "windows/framework/display/displayfixture.h"
+#include "windows/framework/download/gridcells.h"
 #include "windows/framework/profile/downloadlog.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/screen/keypadscreen.h"
@@ -34,7 +37,7 @@
 
 using namespace talvex;
 using namespace talvex::windows;
-using talvex::testing::putPrcFiles;
+using namespace talvex::testing;
 
 namespace {
 
@@ -42,7 +45,8 @@ const QString kCaption = QStringLiteral("Roof 6630  Version 1.050  Instrument Se
 
 // Sleeps move a fake clock instead of passing; waits for events are real and move it by the
 // time they took, so the settle wait after a connection command costs no real seconds while
-// the replies arrive as they do.
+// the replies arrive as they do. Unlike the other windows' fake-time waiters, a time-out
+// here still takes its real length: only sleeps are free.
 class SleeplessWaiter : public platform::Waiter {
 public:
     explicit SleeplessWaiter(platform::FakeClock& clock) : m_clock(clock) {}
@@ -60,42 +64,7 @@ private:
 };
 
 // The sleepless waiter on a fake clock for the life of the object.
-struct FakeSettle {
-    platform::FakeClock clock;
-    SleeplessWaiter waiter{clock};
-    platform::ClockSeam::Override useClock{clock};
-    platform::WaiterSeam::Override useWaiter{waiter};
-};
-
-struct CarbonMain : talvex::testing::TestMainWindow {
-    QString folder;
-    QString ScheduledSaveFolder() const override { return folder; }
-};
-
-QList<QStringList> cellsOf(const platform::RecordGrid& grid, int firstRow = 0) {
-    QList<QStringList> rows;
-    for (int r = firstRow; r < grid.Rows(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < grid.Cols(); ++c)
-            cells << grid.TextMatrix(r, c);
-        rows << cells;
-    }
-    return rows;
-}
-
-QList<QStringList> rowsOf(const QList<QByteArray>& records) {
-    QList<QStringList> rows;
-    for (const QByteArray& record : records)
-        rows << QString::fromLatin1(record).split(u',');
-    return rows;
-}
-
-QByteArray block(const QString& caption, const QStringList& lines) {
-    QByteArray body = ("[Download Report for " + caption + "]\r\n").toLatin1();
-    for (const QString& line : lines)
-        body += line.toLatin1() + "\r\n";
-    return body + ("[End Download Report for " + caption + "]\r\n\r\n").toLatin1();
-}
+using FakeSettle = FakeTime<SleeplessWaiter>;
 
 // The requests of one full download of the three stores holding 30, 36 and 24 records: ten
 // records a read, then three empty reads and the one sent after them.
@@ -109,7 +78,7 @@ QStringList fullDownload() {
     return requests;
 }
 
-class Carbon6630OnTheWire : public ::testing::Test {
+class Carbon6630OnTheWire : public ::testing::Test, protected talvex::testing::OperatorSeams {
 protected:
     void SetUp() override {
         setMainWindowLink(&main);
@@ -158,14 +127,6 @@ protected:
     qsizetype mark() const { return sim->requests().size(); }
 
     static QString logPath() { return platform::programFile(kDownloadLogName); }
-    // The download log with the date and time of every block header left out.
-    static QByteArray log() {
-        QString text = QString::fromLatin1(talvex::testing::readFileBytes(logPath()));
-        static const QRegularExpression header(QStringLiteral("^\\[\\d[^\\r\\n]*? Download Report for "),
-                                               QRegularExpression::MultilineOption);
-        text.replace(header, QStringLiteral("[Download Report for "));
-        return text.toLatin1();
-    }
     const platform::RecordGrid& grid(int k) { return *window().G1(k); }
     QList<QStringList> stored(int store) const { return rowsOf(scenario.stores[store].records); }
     QStringList prcNames(int k) {
@@ -179,13 +140,7 @@ protected:
     void click(const char* id) { window().ATB1()->tools(QString::fromLatin1(id)).action()->trigger(); }
     QString firstMessage() { return window().messageList().value(0); }
 
-    CarbonMain main;
-    platform::ScriptedMessageBoxes boxes;
-    platform::MessageBoxSeam::Override useBoxes{boxes};
-    platform::ScriptedDialogs dialogs;
-    platform::DialogSeam::Override useDialogs{dialogs};
-    platform::CountingBeeper beeper;
-    platform::BeepSeam::Override useBeeper{beeper};
+    talvex::testing::TestMainWindow main;
     aksim::Scenario scenario;
     std::unique_ptr<aksim::Simulator> sim;
     std::vector<std::unique_ptr<InstrumentWindow>> windows;
@@ -286,7 +241,7 @@ TEST_F(Carbon6630OnTheWire, APrcMismatchIsShownOncePerRunAndLoggedWhenUnattended
     EXPECT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(main.statuses, QStringList{"Connected"});
     EXPECT_EQ(second.state().PrcVersion, "2.000");
-    EXPECT_TRUE(log().isEmpty());
+    EXPECT_TRUE(logWithoutTimes().isEmpty());
     windows.clear();
 
     // Unattended: only the log block, titled with the opening caption; the flag untouched.
@@ -296,8 +251,8 @@ TEST_F(Carbon6630OnTheWire, APrcMismatchIsShownOncePerRunAndLoggedWhenUnattended
     main.scheduled = false;
     EXPECT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(main.flags.value("6630"), 0);
-    EXPECT_EQ(log(), block("Roof 6630    Version 0.000    Instrument Serial 0000",
-                           {"No PRC for Instrument Firmware Version"}));
+    EXPECT_EQ(logWithoutTimes(), logBlock("Roof 6630    Version 0.000    Instrument Serial 0000",
+                                          {"No PRC for Instrument Firmware Version"}));
 }
 
 // A second window identified while the first waits for its serial chooses its own file; the
@@ -359,10 +314,10 @@ TEST_F(Carbon6630OnTheWire, AllThreeStoresDownloadIntoTheirGridsWithABlockEach) 
         EXPECT_EQ(cellsOf(grid(k), 1), stored(k));
         // The names of the PRC file's section, as many as the records have fields.
         EXPECT_EQ(cellsOf(grid(k)).first(), QString::fromLatin1(scenario.stores[k].header).split(u','));
-        expectedLog += block(
+        expectedLog += logBlock(
             kCaption, {QStringLiteral("Downloaded %1 records").arg(stored(k).size()), "Download Complete"});
     }
-    EXPECT_EQ(log(), expectedLog);
+    EXPECT_EQ(logWithoutTimes(), expectedLog);
     EXPECT_TRUE(firstMessage().startsWith("Downloaded 24 records ")) << firstMessage().toStdString();
     EXPECT_EQ(beeper.count, 3);
     EXPECT_TRUE(window().DownloadIdle);
@@ -385,7 +340,8 @@ TEST_F(Carbon6630OnTheWire, RecordsInTheReplyAfterTheThirdEmptyReadAreKept) {
     press("ID_Start");
     EXPECT_EQ(receivedFrom(from), fullDownload());
     EXPECT_EQ(cellsOf(grid(2), 1), stored(2) + rowsOf(late));
-    EXPECT_TRUE(log().endsWith(block(kCaption, {"Downloaded 26 records", "Download Complete"})));
+    EXPECT_TRUE(
+        logWithoutTimes().endsWith(logBlock(kCaption, {"Downloaded 26 records", "Download Complete"})));
 }
 
 struct SelectCase {
@@ -423,12 +379,12 @@ TEST_F(Carbon6630OnTheWire, TheStoreSelectStopsOnTimeOutAndErrorAndGoesOnAfterSE
             EXPECT_EQ(receivedFrom(from), QStringList{"EREG 32 0"});
             EXPECT_TRUE(firstMessage().startsWith(c.posted)) << firstMessage().toStdString();
             EXPECT_EQ(beeper.count, 1);
-            EXPECT_TRUE(log().isEmpty());
+            EXPECT_TRUE(logWithoutTimes().isEmpty());
             EXPECT_EQ(grid(0).Rows(), 1);
         } else {
             EXPECT_EQ(receivedFrom(from), fullDownload());
             EXPECT_EQ(cellsOf(grid(0), 1), stored(0));
-            EXPECT_EQ(log().count("Download Complete\r\n"), 3);
+            EXPECT_EQ(logWithoutTimes().count("Download Complete\r\n"), 3);
         }
     }
 }
@@ -473,8 +429,8 @@ TEST_F(Carbon6630OnTheWire, ARefusedOrSilentReadEndsTheKindWithItsTexts) {
         EXPECT_TRUE(posted.startsWith(c.posted)) << posted.toStdString();
         EXPECT_TRUE(posted.mid(int(qstrlen(c.posted)), 1).front().isDigit()) << posted.toStdString();
         EXPECT_EQ(beeper.count, c.beeps);
-        EXPECT_TRUE(log().endsWith(block(kCaption, {"Downloaded 10 records", c.line})));
-        EXPECT_EQ(log().count("Download Complete\r\n"), 2);
+        EXPECT_TRUE(logWithoutTimes().endsWith(logBlock(kCaption, {"Downloaded 10 records", c.line})));
+        EXPECT_EQ(logWithoutTimes().count("Download Complete\r\n"), 2);
         EXPECT_TRUE(window().DownloadIdle);
     }
 }
@@ -494,7 +450,7 @@ TEST_F(Carbon6630OnTheWire, AbortDuringTheSelectAndDuringTheReads) {
     // No message, no block; the run ended.
     EXPECT_EQ(receivedFrom(from), QStringList{"EREG 32 0"});
     EXPECT_TRUE(window().messageList().isEmpty());
-    EXPECT_TRUE(log().isEmpty());
+    EXPECT_TRUE(logWithoutTimes().isEmpty());
     EXPECT_TRUE(window().DownloadIdle);
     EXPECT_TRUE(window().SSTab1()->isTabEnabled(1));
 
@@ -518,8 +474,8 @@ TEST_F(Carbon6630OnTheWire, AbortDuringTheSelectAndDuringTheReads) {
     EXPECT_FALSE(receivedFrom(from).contains("EREG 32 2"));
     EXPECT_TRUE(firstMessage().startsWith("Download Aborted By User")) << firstMessage().toStdString();
     EXPECT_EQ(beeper.count, 0);
-    EXPECT_EQ(log(), block(kCaption, {QStringLiteral("Downloaded %1 records").arg(arrived),
-                                      "Download aborted by user"}));
+    EXPECT_EQ(logWithoutTimes(), logBlock(kCaption, {QStringLiteral("Downloaded %1 records").arg(arrived),
+                                                     "Download aborted by user"}));
     EXPECT_TRUE(window().DownloadIdle);
 }
 
@@ -768,8 +724,8 @@ TEST_F(Carbon6630OnTheWire, AScheduledRunWritesThreeFilesAndThreeBlocks) {
     EXPECT_EQ(dialogs.shownCount, 0);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name),
               (QStringList{"66301A1.TXT", "66301C1.TXT", "66301S1.TXT"}));
-    EXPECT_EQ(log().count("[End Download Report for " + kCaption.toLatin1() + "]"), 3);
-    EXPECT_EQ(log().count("Download Complete\r\n"), 3);
+    EXPECT_EQ(logWithoutTimes().count("[End Download Report for " + kCaption.toLatin1() + "]"), 3);
+    EXPECT_EQ(logWithoutTimes().count("Download Complete\r\n"), 3);
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 

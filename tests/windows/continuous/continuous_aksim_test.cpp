@@ -23,20 +23,8 @@ protected:
     // A window of `model` on its simulator, whose identification texts `change` may alter.
     void start(const QString& model, const std::function<void(aksim::Scenario&)>& change = {}) {
         stop();
-        aksim::Scenario scenario;
-        QString error;
-        ASSERT_TRUE(aksim::loadScenario(
-            QStringLiteral(TALVEX_SOURCE_DIR "/tools/aksim/scenarios/") + model + ".json", &scenario, &error))
-            << error.toStdString();
-        scenario.baud = 0;
-        if (change)
-            change(scenario);
-        sim = std::make_unique<aksim::Simulator>(std::move(scenario));
-        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
-        line = sondex::testing::openLine(sim->slaveDevice());
-        ASSERT_TRUE(line->PortOpen());
-        control.reset(sondex::VQSondex::create({}));
-        control->CommControl(line.get());
+        const QString error = wire.start(model, change);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         window.reset(createInstrumentWindow(model));
         ASSERT_NE(window, nullptr);
         window->setInstrumentLink(std::make_unique<SondexLink>(*control));
@@ -46,9 +34,7 @@ protected:
     }
     void stop() {
         window.reset();
-        control.reset();
-        line.reset();
-        sim.reset();
+        wire.stop();
     }
     void SetUp() override {
         setMainWindowLink(&main);
@@ -64,9 +50,9 @@ protected:
     talvex::testing::TestMainWindow main;
     platform::ScriptedMessageBoxes boxes;
     platform::MessageBoxSeam::Override useBoxes{boxes};
-    std::unique_ptr<aksim::Simulator> sim;
-    std::unique_ptr<platform::SerialLine> line;
-    std::unique_ptr<sondex::VQSondex> control;
+    talvex::testing::ControlOnSimulator wire;
+    std::unique_ptr<aksim::Simulator>& sim = wire.sim;
+    std::unique_ptr<sondex::VQSondex>& control = wire.control;
     std::unique_ptr<InstrumentWindow> window;
 };
 

@@ -47,11 +47,6 @@ struct PauseCountingWaiter : platform::Waiter {
     void waitEvents(int maxMs) override { platform::Waiter::production().waitEvents(maxMs); }
 };
 
-struct Main : talvex::testing::TestMainWindow {
-    QString folder;
-    QString ScheduledSaveFolder() const override { return folder; }
-};
-
 QString sample(const QString& model) {
     return model == u"6650" ? QStringLiteral("VQ6650N1.200") : QStringLiteral("VQ66101.100");
 }
@@ -134,7 +129,7 @@ protected:
         return found;
     }
 
-    Main main;
+    talvex::testing::TestMainWindow main;
     platform::ScriptedMessageBoxes boxes;
     platform::MessageBoxSeam::Override useBoxes{boxes};
     platform::ScriptedDialogs dialogs;

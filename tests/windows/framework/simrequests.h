@@ -6,26 +6,14 @@
 #include "platform/line/serialline.h"
 #include "protocol/protocoltest.h"
 #include "protocol/vqsondex.h"
+#include "support/modelsimulator.h"
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace talvex::testing {
-
-// The simulator of `model`'s scenario from the sources, unpaced, started; null with
-// `error` set when it could not start.
-inline std::unique_ptr<aksim::Simulator> startModelSimulator(const QString& model, QString* error) {
-    aksim::Scenario scenario;
-    if (!aksim::loadScenario(QStringLiteral(TALVEX_SOURCE_DIR "/tools/aksim/scenarios/") + model + ".json",
-                             &scenario, error))
-        return nullptr;
-    scenario.baud = 0;
-    auto sim = std::make_unique<aksim::Simulator>(std::move(scenario));
-    if (!sim->start(error))
-        return nullptr;
-    return sim;
-}
 
 // A protocol control bound to a line on the model's simulator.
 struct ControlOnSimulator {
@@ -33,11 +21,11 @@ struct ControlOnSimulator {
     std::unique_ptr<platform::SerialLine> line;
     std::unique_ptr<sondex::VQSondex> control;
 
-    // Empty when started, else what failed.
-    QString start(const QString& model) {
+    // Empty when started, else what failed; `vary` changes the scenario first.
+    QString start(const QString& model, const std::function<void(aksim::Scenario&)>& vary = {}) {
         stop();
         QString error;
-        sim = startModelSimulator(model, &error);
+        sim = startModelSimulator(model, &error, vary);
         if (!sim)
             return error;
         line = sondex::testing::openLine(sim->slaveDevice());

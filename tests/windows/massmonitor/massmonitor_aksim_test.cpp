@@ -4,6 +4,7 @@
 // the download log. The clock is a fake one that moves with every wait, so that the control's
 // time-outs pass quickly while the replies still arrive over the real line.
 #include "windows/framework/display/displayfixture.h"
+#include "windows/framework/download/gridcells.h"
 
 #include "aksim/aksim.h"
 #include "app/programstate.h"
@@ -19,6 +20,8 @@
 #include "platform/toolbar/toolbarhost.h"
 #include "platform/waiter.h"
 #include "protocol/vqsondex.h"
+#include "support/downloadlogtext.h"
+#include "support/faketime.h"
 #include "support/simdevice.h"
 #include "support/testenv.h"
 #include "windows/framework/profile/downloadlog.h"
@@ -41,13 +44,14 @@
 
 using namespace talvex;
 using namespace talvex::windows;
-using talvex::testing::putPrcFiles;
+using namespace talvex::testing;
 
 namespace {
 
 // The fake clock moves by the whole of each wait, while the wait lasts a third of that in
 // real time: a silent instrument's time-out passes three times as fast, and a reply still has
-// hundreds of milliseconds to cross the line.
+// hundreds of milliseconds to cross the line. Unlike the settled waiter, the clock moves on
+// while a reply may still be on its way; the third of real time each wait lasts leaves room.
 class BriskWaiter : public platform::Waiter {
 public:
     explicit BriskWaiter(platform::FakeClock& clock) : m_clock(clock) {}
@@ -65,17 +69,7 @@ private:
     platform::FakeClock& m_clock;
 };
 
-struct BriskTime {
-    platform::FakeClock clock;
-    BriskWaiter waiter{clock};
-    platform::ClockSeam::Override useClock{clock};
-    platform::WaiterSeam::Override useWaiter{waiter};
-};
-
-struct Main : talvex::testing::TestMainWindow {
-    QString folder;
-    QString ScheduledSaveFolder() const override { return folder; }
-};
+using BriskTime = FakeTime<BriskWaiter>;
 
 QString prcSampleOf(const QString& model) {
     if (model == QLatin1String("3310"))
@@ -85,50 +79,9 @@ QString prcSampleOf(const QString& model) {
     return QStringLiteral("VQ335010.020");
 }
 
-QStringList cellsOfRow(const platform::RecordGrid& grid, int row) {
-    QStringList cells;
-    for (int c = 0; c < grid.Cols(); ++c)
-        cells << grid.TextMatrix(row, c);
-    return cells;
-}
-
-QList<QStringList> cellsOf(const platform::RecordGrid& grid) {
-    QList<QStringList> rows;
-    for (int r = 0; r < grid.Rows(); ++r)
-        rows << cellsOfRow(grid, r);
-    return rows;
-}
-
-QList<QStringList> rowsOf(const QList<QByteArray>& records) {
-    QList<QStringList> rows;
-    for (const QByteArray& record : records)
-        rows << QString::fromLatin1(record).split(QLatin1Char(','));
-    return rows;
-}
-
-QByteArray fileBytes(const QString& path) {
-    return talvex::testing::readFileBytes(path);
-}
-
-// The download log with the date and time of every block header left out.
-QByteArray logWithoutTimes() {
-    QString text = QString::fromLatin1(fileBytes(platform::programFile(kDownloadLogName)));
-    static const QRegularExpression header(QStringLiteral("^\\[\\d[^\\r\\n]*? Download Report for "),
-                                           QRegularExpression::MultilineOption);
-    text.replace(header, QStringLiteral("[Download Report for "));
-    return text.toLatin1();
-}
-
-QByteArray blockBody(const QString& caption, const QStringList& lines) {
-    QByteArray body = ("[Download Report for " + caption + "]\r\n").toLatin1();
-    for (const QString& line : lines)
-        body += line.toLatin1() + "\r\n";
-    return body + ("[End Download Report for " + caption + "]\r\n\r\n").toLatin1();
-}
-
 const QString kModemName = QStringLiteral("Sim modem");
 
-class MassMonitorOnTheWire : public ::testing::Test {
+class MassMonitorOnTheWire : public ::testing::Test, protected talvex::testing::OperatorSeams {
 protected:
     void SetUp() override {
         setMainWindowLink(&main);
@@ -222,14 +175,8 @@ protected:
         return sent;
     }
 
-    Main main;
+    talvex::testing::TestMainWindow main;
     QTemporaryDir folder;
-    platform::ScriptedMessageBoxes boxes;
-    platform::MessageBoxSeam::Override useBoxes{boxes};
-    platform::ScriptedDialogs dialogs;
-    platform::DialogSeam::Override useDialogs{dialogs};
-    platform::CountingBeeper beeper;
-    platform::BeepSeam::Override useBeeper{beeper};
     std::unique_ptr<aksim::Simulator> sim;
     std::unique_ptr<InstrumentWindow> window;
     std::unique_ptr<BriskTime> time;
@@ -320,8 +267,8 @@ TEST_F(MassMonitorOnTheWire, NoPrcFileAndASilentInstrument) {
         EXPECT_TRUE(window->DisplayFailed);
         EXPECT_TRUE(boxes.shown().isEmpty());
         EXPECT_EQ(logWithoutTimes(),
-                  blockBody("North " + model + "    Version 0.000    Instrument Serial 00000",
-                            {"Unable to Communicate with Instrument"}));
+                  logBlock("North " + model + "    Version 0.000    Instrument Serial 00000",
+                           {"Unable to Communicate with Instrument"}));
         EXPECT_EQ(window->Caption(), "North " + model + "    Error - Unable to Communicate!!");
         EXPECT_EQ(main.statusText(), "Unable to Communicate!");
     }
@@ -337,7 +284,7 @@ TEST_F(MassMonitorOnTheWire, NoPrcFileAndASilentInstrument) {
     EXPECT_EQ(window->state().InstrumentSerial, "00000");
     EXPECT_EQ(window->List1()->ListCount(), 2); // the PRC files found
     EXPECT_TRUE(boxes.shown().isEmpty());
-    EXPECT_TRUE(fileBytes(platform::programFile(kDownloadLogName)).isEmpty());
+    EXPECT_TRUE(readFileBytes(platform::programFile(kDownloadLogName)).isEmpty());
     // The window stays usable: its tools answer. The PRC file names in List1 are no
     // registers: ticked, they ask the instrument nothing.
     EXPECT_TRUE(window->pressTool(QStringLiteral("ID_Clear")));
@@ -391,7 +338,7 @@ TEST_F(MassMonitorOnTheWire, StartReadsTheWholeStorePerModel) {
                                                   "Frequency",
                                                   ""}));
     EXPECT_TRUE(window->messageList().first().startsWith("Downloaded 36 records "));
-    EXPECT_EQ(logWithoutTimes(), blockBody(caption3310, {"Downloaded 36 records", "Download completed"}));
+    EXPECT_EQ(logWithoutTimes(), logBlock(caption3310, {"Downloaded 36 records", "Download completed"}));
     EXPECT_TRUE(window->DownloadIdle);
 
     // The 3315 reads first, then names its columns by the store's header line.
@@ -403,7 +350,7 @@ TEST_F(MassMonitorOnTheWire, StartReadsTheWholeStorePerModel) {
     EXPECT_EQ(cellsOfRow(grid(), 0),
               QStringLiteral("Date,Time,MassConc,TotalMass,MainFlow,AuxFlow,CaseTemp,Status").split(','));
     EXPECT_EQ(logWithoutTimes(),
-              blockBody(window->Caption(), {"Downloaded 36 records", "Download completed"}));
+              logBlock(window->Caption(), {"Downloaded 36 records", "Download completed"}));
 
     // An empty 3315 store: one read. A name of the header line is cut at its line feed.
     QFile::remove(platform::programFile(kDownloadLogName));
@@ -416,7 +363,7 @@ TEST_F(MassMonitorOnTheWire, StartReadsTheWholeStorePerModel) {
     EXPECT_EQ(cellsOfRow(grid(), 0), (QStringList{"Date", "Time", "Mass", "TotalMass"}));
     EXPECT_TRUE(window->messageList().first().startsWith("No More Data to Download"));
     EXPECT_EQ(logWithoutTimes(),
-              blockBody(window->Caption(), {"Downloaded 0 records", "No More Data to Download"}));
+              logBlock(window->Caption(), {"Downloaded 0 records", "No More Data to Download"}));
 
     // The 3350 as the 3310, without a block.
     QFile::remove(platform::programFile(kDownloadLogName));
@@ -426,7 +373,7 @@ TEST_F(MassMonitorOnTheWire, StartReadsTheWholeStorePerModel) {
     EXPECT_EQ(grid().Rows(), 37);
     EXPECT_EQ(grid().TextMatrix(0, 18), "Frequency");
     EXPECT_TRUE(window->messageList().first().startsWith("Downloaded 36 records "));
-    EXPECT_TRUE(fileBytes(platform::programFile(kDownloadLogName)).isEmpty());
+    EXPECT_TRUE(readFileBytes(platform::programFile(kDownloadLogName)).isEmpty());
 }
 
 // On a modem line the mass monitors poll the empty store 30 times more than on a serial line.
@@ -453,7 +400,7 @@ TEST_F(MassMonitorOnTheWire, SilenceAndAbortEndTheDownloadWithTheirTexts) {
     EXPECT_EQ(count("ASTO 10"), 5);
     EXPECT_TRUE(window->messageList().first().startsWith("Communication Error "));
     EXPECT_EQ(logWithoutTimes(),
-              blockBody(window->Caption(), {"Downloaded 0 records", "Time Out Error During Download "}));
+              logBlock(window->Caption(), {"Downloaded 0 records", "Time Out Error During Download "}));
     EXPECT_TRUE(window->DownloadIdle);
 
     QFile::remove(platform::programFile(kDownloadLogName));
@@ -477,8 +424,8 @@ TEST_F(MassMonitorOnTheWire, SilenceAndAbortEndTheDownloadWithTheirTexts) {
     // instrument's pointer has passed.
     EXPECT_EQ(rows, sim->storePointer(0));
     EXPECT_EQ(logWithoutTimes(),
-              blockBody(window->Caption(),
-                        {QStringLiteral("Downloaded %1 records").arg(rows), "Download aborted by user"}));
+              logBlock(window->Caption(),
+                       {QStringLiteral("Downloaded %1 records").arg(rows), "Download aborted by user"}));
     EXPECT_TRUE(window->DownloadIdle);
 }
 
@@ -547,7 +494,7 @@ TEST_F(MassMonitorOnTheWire, SaveAndLoadRoundTrips) {
         EXPECT_EQ(painted.paints > 0, c.repaints);
         ASSERT_EQ(dialogs.startedIn.size(), 1);
         EXPECT_EQ(dialogs.startedIn[0], path);
-        const QList<QByteArray> lines = fileBytes(path).split('\n');
+        const QList<QByteArray> lines = readFileBytes(path).split('\n');
         ASSERT_EQ(lines.size(), 2 + 36 + 1);
         EXPECT_EQ(lines[0], QByteArray(c.lineOne) + '\r');
         EXPECT_EQ(lines[1], downloaded[0].join(',').toLatin1() + '\r');
@@ -598,7 +545,7 @@ TEST_F(MassMonitorOnTheWire, RegisterReportLayouts) {
         const QString path = folder.filePath(QStringLiteral("registers.txt"));
         dialogs.saveAnswers << path;
         press("ID_RSave");
-        EXPECT_EQ(fileBytes(path), c.lines);
+        EXPECT_EQ(readFileBytes(path), c.lines);
     }
 }
 
@@ -693,12 +640,12 @@ TEST_F(MassMonitorOnTheWire, AScheduledRunSavesIntoTheSchedulesFolder) {
         main.scheduled = false;
         EXPECT_EQ(dialogs.shownCount, 0);
         EXPECT_TRUE(boxes.shown().isEmpty());
-        const QList<QByteArray> lines = fileBytes(folder.filePath(QString::fromLatin1(file))).split('\n');
+        const QList<QByteArray> lines = readFileBytes(folder.filePath(QString::fromLatin1(file))).split('\n');
         EXPECT_EQ(lines.size(), 2 + 36 + 1);
         EXPECT_EQ(logWithoutTimes().isEmpty(), !blocks);
         if (blocks) {
             EXPECT_EQ(logWithoutTimes(),
-                      blockBody(window->Caption(), {"Downloaded 36 records", "Download completed"}));
+                      logBlock(window->Caption(), {"Downloaded 36 records", "Download completed"}));
         }
         QFile::remove(folder.filePath(QString::fromLatin1(file)));
     }

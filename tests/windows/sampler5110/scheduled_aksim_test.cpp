@@ -8,8 +8,9 @@
 #include "app/programstate.h"
 #include "connections/connectcommands.h"
 #include "connections/instrumentwindows.h"
-#include "connections/scheduler/schedulefixture.h"
+#include "connections/scheduler/scheduledrun.h"
 #include "platform/programfolder.h"
+#include "support/modelsimulator.h"
 #include "support/simdevice.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/profile/downloadlog.h"
@@ -23,58 +24,23 @@ namespace {
 
 const QString kKey = QStringLiteral("12-01-2026 09:00:00");
 
-class Scheduled5110 : public ScheduleTest {
+class Scheduled5110 : public ScheduledRunTest {
 protected:
     void SetUp() override {
         // Before the settings database is made: the copy clears the folder's "VQ" files.
         putSamplePrcFiles({"VQ51101.040", "VQ51101.060"});
-        ScheduleTest::SetUp();
-        app::ConnectionSlots().fillDefaults();
-        window->setConnectionCommands(
-            std::make_unique<connections::ConnectCommands>(connections::makeSchedulingCommands()));
-        window->show();
+        ScheduledRunTest::SetUp();
         QFile::remove(platform::programFile(windows::kDownloadLogName));
     }
-    void TearDown() override {
-        window.reset();
-        QApplication::processEvents();
-        ScheduleTest::TearDown();
-    }
 
-    ShiftedClock shifted;
-    platform::ClockSeam::Override useShifted{shifted};
-    platform::WaiterSeam::Override useRealWaiter{platform::Waiter::production()};
     QTemporaryDir folder;
 };
 
 TEST_F(Scheduled5110, BothKindsDownloadedAndSavedUnattended) {
-    aksim::Scenario scenario;
-    ASSERT_TRUE(
-        aksim::loadScenario(QStringLiteral(TALVEX_SOURCE_DIR "/tools/aksim/scenarios/5110.json"), &scenario));
-    scenario.baud = 0;
-    aksim::Simulator sim(scenario);
     QString error;
-    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-    addConnection("North", kKey, "5110");
-    app::ConnectionSettings settings = app::defaultConnectionSettings(QDateTime::currentDateTime());
-    settings.Key = kKey;
-    settings.ModemName = linkedDevice(sim);
-    app::SaveConnectionSettings(settings);
-    writeScheduleRow(ScheduleRow{"North",
-                                 kKey,
-                                 {1, 1, 1, 1, 1, 1, 1},
-                                 {0.5, 0, 0, 0},
-                                 {1, 0, 0, 0},
-                                 {1, 1, 0, 0, 0, 0},
-                                 true,
-                                 folder.path()});
-    app::ScheduleChanged = true;
-
-    shifted.setNow(QDateTime(QDate(2026, 12, 9), QTime(11, 59, 59)));
-    tick();
-    shifted.setNow(QDateTime(QDate(2026, 12, 9), QTime(12, 0, 3)));
-    tick();
-    ASSERT_TRUE(waitUntil([&] { return connections::findOpenWindow(kKey) == nullptr; }, 10000));
+    const std::unique_ptr<aksim::Simulator> sim = startModelSimulator(QStringLiteral("5110"), &error);
+    ASSERT_NE(sim, nullptr) << error.toStdString();
+    ASSERT_TRUE(runAtNoon(*sim, kKey, QStringLiteral("5110"), folder.path(), 10000));
 
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name), (QStringList{"F1.TXT", "P1.TXT"}));
     QFile filter(folder.filePath("F1.TXT"));

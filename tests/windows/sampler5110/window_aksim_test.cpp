@@ -3,6 +3,7 @@
 // column names their width picks, the log blocks and messages of every ending, the data files
 // it saves and loads, the register report, the download graph's print and the main tabs.
 #include "windows/framework/display/displayfixture.h"
+#include "windows/framework/download/gridcells.h"
 
 #include "prcsamples.h"
 #include "settledtime.h"
@@ -21,6 +22,7 @@
 #include "platform/toolbar/toolbarhost.h"
 #include "protocol/protocoltest.h"
 #include "protocol/vqsondex.h"
+#include "support/downloadlogtext.h"
 #include "windows/framework/profile/downloadlog.h"
 #include "windows/framework/simrequests.h"
 
@@ -36,23 +38,11 @@
 
 using namespace talvex;
 using namespace talvex::windows;
-using talvex::testing::putSamplePrcFiles;
+using namespace talvex::testing;
 
 namespace {
 
 const QString kCaption = QStringLiteral("North  Instrument Location Roof North");
-
-struct Main : talvex::testing::TestMainWindow {
-    QString folder;
-    QString ScheduledSaveFolder() const override { return folder; }
-};
-
-QStringList repeated(const QString& request, int times) {
-    QStringList out;
-    for (int i = 0; i < times; ++i)
-        out << request;
-    return out;
-}
 
 // The download requests of one kind read from its first record with `reads` record reads.
 QStringList kindFromStart(int k, int reads) {
@@ -60,37 +50,10 @@ QStringList kindFromStart(int k, int reads) {
            repeated(QStringLiteral("ASTO 10"), reads);
 }
 
-QStringList row(const platform::RecordGrid& grid, int r) {
-    QStringList cells;
-    for (int c = 0; c < grid.Cols(); ++c)
-        cells << grid.TextMatrix(r, c);
-    return cells;
-}
-
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
-}
-
-// The report blocks of the download log, date and time left out of their first lines.
-QByteArray logWithoutTimes() {
-    QString text = QString::fromLatin1(fileBytes(platform::programFile(kDownloadLogName)));
-    static const QRegularExpression header(QStringLiteral("^\\[\\d[^\\r\\n]*? Download Report for "),
-                                           QRegularExpression::MultilineOption);
-    return text.replace(header, QStringLiteral("[Download Report for ")).toLatin1();
-}
-
-QByteArray block(const QStringList& lines, const QString& caption = kCaption) {
-    QByteArray body = ("[Download Report for " + caption + "]\r\n").toLatin1();
-    for (const QString& line : lines)
-        body += line.toLatin1() + "\r\n";
-    return body + ("[End Download Report for " + caption + "]\r\n\r\n").toLatin1();
 }
 
 // A printer whose dialog always chooses a PDF file.
@@ -105,7 +68,7 @@ struct PdfPrinter : platform::Printer {
     QString path;
 };
 
-class Sampler5110Window : public ::testing::Test {
+class Sampler5110Window : public ::testing::Test, protected talvex::testing::OperatorSeams {
 protected:
     void SetUp() override {
         setMainWindowLink(&main);
@@ -164,7 +127,7 @@ protected:
     }
     void press(const char* id) { ASSERT_TRUE(window->pressTool(QString::fromLatin1(id))) << id; }
     platform::RecordGrid& grid(int k) { return *window->G1(k); }
-    QStringList headings(int k) { return row(grid(k), 0); }
+    QStringList headings(int k) { return cellsOfRow(grid(k), 0); }
     platform::Tool& tool(const char* id) { return window->ATB1()->tools(QString::fromLatin1(id)); }
     // Only `id` of the kind tools down (ID_All included).
     void choose(const char* id) {
@@ -192,13 +155,7 @@ protected:
     }
 
     talvex::testing::SettledTime time;
-    Main main;
-    platform::ScriptedMessageBoxes boxes;
-    platform::MessageBoxSeam::Override useBoxes{boxes};
-    platform::ScriptedDialogs dialogs;
-    platform::DialogSeam::Override useDialogs{dialogs};
-    platform::CountingBeeper beeper;
-    platform::BeepSeam::Override useBeeper{beeper};
+    talvex::testing::TestMainWindow main;
     QTemporaryDir folder;
     std::unique_ptr<aksim::Simulator> sim;
     std::unique_ptr<platform::SerialLine> line;
@@ -213,7 +170,7 @@ protected:
 TEST_F(Sampler5110Window, Identification) {
     // An older instrument's register list, one register shorter, tells the two files apart.
     const auto putOlderList = [] {
-        QByteArray bytes = fileBytes(QStringLiteral(TALVEX_SOURCE_DIR "/tools/aksim/prc/VQ51101.040"));
+        QByteArray bytes = readFileBytes(QStringLiteral(TALVEX_SOURCE_DIR "/tools/aksim/prc/VQ51101.040"));
         bytes.replace("Parameter 40\r\n[End PRC List]", "[End PRC List]");
         writeFile(platform::programFile("VQ51101.040"), bytes);
     };
@@ -261,7 +218,7 @@ TEST_F(Sampler5110Window, Identification) {
     EXPECT_TRUE(window->DisplayFailed);
     EXPECT_EQ(window->Caption(), "North 5110    Error - No Valid PRC Found!!");
     EXPECT_TRUE(boxes.shown().isEmpty());
-    EXPECT_EQ(fileBytes(platform::programFile(kDownloadLogName)),
+    EXPECT_EQ(readFileBytes(platform::programFile(kDownloadLogName)),
               QByteArray("[12/9/2026 5:07:04 PM Download Report for AK Protocol Control Unit]\r\n"
                          "No Valid PRC Found!!\r\n"
                          "[End Download Report for AK Protocol Control Unit]\r\n"
@@ -317,15 +274,15 @@ TEST_F(Sampler5110Window, StartDownloadsBothStoresNamedByTheirWidth) {
     EXPECT_TRUE(window->DownloadIdle);
     EXPECT_EQ(grid(0).Rows(), 31);
     EXPECT_EQ(grid(1).Rows(), 37);
-    EXPECT_EQ(row(grid(0), 1), QString::fromLatin1(sim->scenario().stores[0].records[0]).split(','));
-    EXPECT_EQ(row(grid(1), 36), QString::fromLatin1(sim->scenario().stores[1].records[35]).split(','));
+    EXPECT_EQ(cellsOfRow(grid(0), 1), QString::fromLatin1(sim->scenario().stores[0].records[0]).split(','));
+    EXPECT_EQ(cellsOfRow(grid(1), 36), QString::fromLatin1(sim->scenario().stores[1].records[35]).split(','));
     const WindowState& state = window->state();
     EXPECT_EQ(headings(0), names(state.PrcHeaders1060, 0, 13));
     EXPECT_EQ(headings(1), names(state.PrcHeaders1060, 1, 11));
     EXPECT_EQ(headings(0).first(), "FilterID");
     EXPECT_EQ(headings(1).last(), "Status");
-    EXPECT_EQ(logWithoutTimes(), block({"Downloaded 30 records", "Download Completed "}) +
-                                     block({"Downloaded 36 records", "Download Completed "}));
+    EXPECT_EQ(logWithoutTimes(), logBlock(kCaption, {"Downloaded 30 records", "Download Completed "}) +
+                                     logBlock(kCaption, {"Downloaded 36 records", "Download Completed "}));
     EXPECT_TRUE(newestMessage().startsWith("Downloaded 36 records ")) << newestMessage().toStdString();
     // Every main tab and sub-tab is back.
     for (int tab = 0; tab < window->SSTab1()->count(); ++tab)
@@ -387,8 +344,9 @@ TEST_F(Sampler5110Window, HeadingsFollowTheRecordWidth) {
     press("ID_Start");
     EXPECT_EQ(grid(0).Rows(), 29);
     EXPECT_EQ(headings(0), names(window->state().PrcHeaders1060, 0, 13));
-    EXPECT_EQ(logWithoutTimes().right(block({"Downloaded 28 records", "Download Completed "}).size()),
-              block({"Downloaded 28 records", "Download Completed "}));
+    EXPECT_EQ(
+        logWithoutTimes().right(logBlock(kCaption, {"Downloaded 28 records", "Download Completed "}).size()),
+        logBlock(kCaption, {"Downloaded 28 records", "Download Completed "}));
 }
 
 // Records stored while the window read its empty store come with the last read of the kind:
@@ -406,8 +364,8 @@ TEST_F(Sampler5110Window, TheLastReadsRecordsAreKept) {
     press("ID_Start");
     EXPECT_EQ(receivedSinceMark(), kindFromStart(0, 7));
     EXPECT_EQ(grid(0).Rows(), 34);
-    EXPECT_EQ(row(grid(0), 33), QString::fromLatin1(later.last()).split(','));
-    EXPECT_EQ(logWithoutTimes(), block({"Downloaded 33 records", "Download Completed "}));
+    EXPECT_EQ(cellsOfRow(grid(0), 33), QString::fromLatin1(later.last()).split(','));
+    EXPECT_EQ(logWithoutTimes(), logBlock(kCaption, {"Downloaded 33 records", "Download Completed "}));
 }
 
 // Every way a download ends, with its message, its log lines, its beep.
@@ -423,7 +381,7 @@ TEST_F(Sampler5110Window, EndingsOfADownload) {
     beeper.count = 0;
     press("ID_Start");
     EXPECT_EQ(receivedSinceMark(), kindFromStart(0, 7) + QStringList{"EREG 6 1"});
-    EXPECT_EQ(logWithoutTimes(), block({"Downloaded 30 records", "Download Completed "}));
+    EXPECT_EQ(logWithoutTimes(), logBlock(kCaption, {"Downloaded 30 records", "Download Completed "}));
     EXPECT_TRUE(newestMessage().startsWith("Communication Port has timed out"))
         << newestMessage().toStdString();
     EXPECT_FALSE(newestMessage().startsWith("Communication Port has timed out "));
@@ -452,7 +410,8 @@ TEST_F(Sampler5110Window, EndingsOfADownload) {
     press("ID_Start");
     EXPECT_FALSE(receivedSinceMark().contains("EREG 6 1"));
     const QString rows = QString::number(grid(0).Rows() - 1);
-    EXPECT_EQ(logWithoutTimes(), block({"Downloaded " + rows + " records", "Download aborted by user"}));
+    EXPECT_EQ(logWithoutTimes(),
+              logBlock(kCaption, {"Downloaded " + rows + " records", "Download aborted by user"}));
     EXPECT_TRUE(newestMessage().startsWith("Download Aborted By User ")) << newestMessage().toStdString();
     EXPECT_EQ(beeper.count, 0);
     EXPECT_TRUE(locked);
@@ -471,7 +430,8 @@ TEST_F(Sampler5110Window, EndingsOfADownload) {
     choose("ID_FilterData");
     beeper.count = 0;
     press("ID_Start");
-    EXPECT_EQ(logWithoutTimes(), block({"Downloaded 30 records", "Unknown Error During Download "}));
+    EXPECT_EQ(logWithoutTimes(),
+              logBlock(kCaption, {"Downloaded 30 records", "Unknown Error During Download "}));
     EXPECT_TRUE(newestMessage().startsWith("Error During Download ")) << newestMessage().toStdString();
     EXPECT_EQ(beeper.count, 1);
 
@@ -484,7 +444,8 @@ TEST_F(Sampler5110Window, EndingsOfADownload) {
     choose("ID_FilterData");
     press("ID_Start");
     EXPECT_EQ(receivedSinceMark(), kindFromStart(0, 7));
-    EXPECT_EQ(logWithoutTimes(), block({"Downloaded 30 records", "Time Out Error During Download "}));
+    EXPECT_EQ(logWithoutTimes(),
+              logBlock(kCaption, {"Downloaded 30 records", "Time Out Error During Download "}));
     EXPECT_TRUE(newestMessage().startsWith("Communication Error ")) << newestMessage().toStdString();
 }
 
@@ -501,10 +462,10 @@ TEST_F(Sampler5110Window, SaveNamesAndNumbers) {
     press("ID_Save");
     // The folder of one save is the one it started with.
     EXPECT_EQ(dialogs.startedIn, (QStringList{"F1.TXT", "P1.TXT"}));
-    const QByteArray filter = fileBytes(folder.filePath("F1.TXT"));
+    const QByteArray filter = readFileBytes(folder.filePath("F1.TXT"));
     EXPECT_TRUE(filter.startsWith("5110 1.060 F D\r\nFilterID,StartDate,")) << filter.left(40).toStdString();
     EXPECT_EQ(filter.count("\r\n"), 32);
-    EXPECT_TRUE(fileBytes(folder.filePath("P1.TXT")).startsWith("5110 1.060 P D\r\nDate,Time,Flow,"));
+    EXPECT_TRUE(readFileBytes(folder.filePath("P1.TXT")).startsWith("5110 1.060 P D\r\nDate,Time,Flow,"));
 
     for (const char* name : {"F7.TXT", "P7.TXT", "04512S9.TXT", "Notes.TXT"})
         writeFile(folder.filePath(name), "x\r\n");
@@ -512,8 +473,8 @@ TEST_F(Sampler5110Window, SaveNamesAndNumbers) {
     dialogs.saveAnswers << folder.filePath("F8.TXT") << folder.filePath("P8.TXT");
     press("ID_Save");
     EXPECT_EQ(dialogs.startedIn, (QStringList{folder.filePath("F8.TXT"), folder.filePath("P8.TXT")}));
-    EXPECT_EQ(fileBytes(folder.filePath("F7.TXT")), "x\r\n");
-    EXPECT_EQ(fileBytes(folder.filePath("04512S9.TXT")), "x\r\n");
+    EXPECT_EQ(readFileBytes(folder.filePath("F7.TXT")), "x\r\n");
+    EXPECT_EQ(readFileBytes(folder.filePath("04512S9.TXT")), "x\r\n");
 
     // Nothing on the download graph.
     window->selectTab(TabControl::Kinds, 3);
@@ -531,7 +492,7 @@ TEST_F(Sampler5110Window, LoadKinds) {
     choose("ID_All");
     press("ID_Start");
     const QStringList filterNames = headings(0);
-    const QStringList lastInput = row(grid(1), 36);
+    const QStringList lastInput = cellsOfRow(grid(1), 36);
     main.scheduled = true;
     press("ID_Save");
     main.scheduled = false;
@@ -574,9 +535,9 @@ TEST_F(Sampler5110Window, LoadKinds) {
         EXPECT_EQ(window->SSTab2()->currentIndex(), c.subTab);
         EXPECT_EQ(grid(c.subTab).Rows(), c.rows);
     }
-    EXPECT_EQ(row(grid(1), 36), lastInput);
+    EXPECT_EQ(cellsOfRow(grid(1), 36), lastInput);
     // The older file: records from line 2, the 1.060 names, the 1.040 names kept.
-    EXPECT_EQ(row(grid(0), 1), QString::fromLatin1(sim->scenario().stores[0].records[0]).split(','));
+    EXPECT_EQ(cellsOfRow(grid(0), 1), QString::fromLatin1(sim->scenario().stores[0].records[0]).split(','));
     EXPECT_EQ(headings(0), filterNames);
     EXPECT_EQ(window->state().PrcHeaders.at(0, 9), "Status");
     EXPECT_EQ(window->state().PrcHeaders1060.at(0, 12), "Status");
@@ -620,10 +581,10 @@ TEST_F(Sampler5110Window, RegistersGraphPrintTabsAndIdleTools) {
     const QString report = folder.filePath("registers.txt");
     dialogs.saveAnswers << report;
     press("ID_RSave");
-    EXPECT_EQ(fileBytes(report), QByteArray("PRC") + QByteArray(17, ' ') + "Name" + QByteArray(16, ' ') +
-                                     "Value" + QByteArray(15, ' ') + "\r\n10" + QByteArray(18, ' ') +
-                                     "Flow Rate" + QByteArray(11, ' ') + "16.67" + QByteArray(15, ' ') +
-                                     "\r\n");
+    EXPECT_EQ(readFileBytes(report), QByteArray("PRC") + QByteArray(17, ' ') + "Name" + QByteArray(16, ' ') +
+                                         "Value" + QByteArray(15, ' ') + "\r\n10" + QByteArray(18, ' ') +
+                                         "Flow Rate" + QByteArray(11, ' ') + "16.67" + QByteArray(15, ' ') +
+                                         "\r\n");
 
     window->selectTab(TabControl::Main, 2);
     EXPECT_TRUE(window->ATB1()->barVisible("Active Graph"));
@@ -669,7 +630,7 @@ TEST_F(Sampler5110Window, RegistersGraphPrintTabsAndIdleTools) {
     PdfPrinter pdf(folder.filePath("graph.pdf"));
     platform::PrinterSeam::Override usePdf{pdf};
     press("ID_Print");
-    EXPECT_TRUE(fileBytes(pdf.path).startsWith("%PDF"));
+    EXPECT_TRUE(readFileBytes(pdf.path).startsWith("%PDF"));
 
     // Back on main tab 0 with the storage sub-tab: "Storage", and nothing read.
     window->selectTab(TabControl::Main, 1);

@@ -18,6 +18,7 @@
 #include "platform/toolbar/toolbarhost.h"
 #include "protocol/protocoltest.h"
 #include "protocol/vqsondex.h"
+#include "support/downloadlogtext.h"
 #include "windows/framework/profile/downloadlog.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/screen/keypadscreen.h"
@@ -42,8 +43,7 @@
 
 using namespace talvex;
 using namespace talvex::windows;
-using talvex::testing::cellsOf;
-using talvex::testing::putPrcFiles;
+using namespace talvex::testing;
 
 namespace {
 
@@ -69,45 +69,17 @@ QString prcName(const Window5120& w) {
     return QStringLiteral("VQ") + modelOf(w) + QStringLiteral("1.300");
 }
 
-QStringList times(const QString& request, int n) {
-    QStringList out;
-    for (int i = 0; i < n; ++i)
-        out << request;
-    return out;
-}
-
 // The requests of a download of one kind from the first record: the select, the pointer
 // to the first record, and N + 4 reads for N reads that brought records.
 QStringList kindDownload(int store, int value, int productiveReads, bool fromStart = true) {
     QStringList out{QStringLiteral("EREG %1 %2").arg(store).arg(value)};
     if (fromStart)
         out << QStringLiteral("SSTO B");
-    return out + times(QStringLiteral("ASTO 10"), productiveReads + 4);
-}
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return out + repeated(QStringLiteral("ASTO 10"), productiveReads + 4);
 }
 
 QString logPath() {
     return platform::programFile(kDownloadLogName);
-}
-
-// The download log with the date and time of every block header left out.
-QString logWithoutTimes() {
-    QString text = QString::fromLatin1(readAll(logPath()));
-    static const QRegularExpression header(QStringLiteral("^\\[\\d[^\\r\\n]*? Download Report for "),
-                                           QRegularExpression::MultilineOption);
-    text.replace(header, QStringLiteral("[Download Report for "));
-    return text;
-}
-
-QString blockBody(const QString& caption, const QStringList& lines) {
-    QString body = "[Download Report for " + caption + "]\r\n";
-    for (const QString& line : lines)
-        body += line + "\r\n";
-    return body + "[End Download Report for " + caption + "]\r\n\r\n";
 }
 
 // Dialogs that also note the title each save dialog was shown with.
@@ -118,11 +90,6 @@ struct TitledDialogs : platform::ScriptedDialogs {
         saveTitles << title;
         return ScriptedDialogs::saveFileName(parent, title, fileOrFolder, filter);
     }
-};
-
-struct Main : talvex::testing::TestMainWindow {
-    QString folder; // the schedule's save folder
-    QString ScheduledSaveFolder() const override { return folder; }
 };
 
 class SamplerOnTheWire : public ::testing::Test {
@@ -168,7 +135,7 @@ protected:
     QString recData(int index) const { return window->controls().RecData.value(index)->text(); }
     QString windowStatus() const { return window->controls().StatusBar1->currentMessage(); }
 
-    Main main;
+    talvex::testing::TestMainWindow main;
     platform::ScriptedMessageBoxes boxes;
     platform::MessageBoxSeam::Override useBoxes{boxes};
     TitledDialogs dialogs;
@@ -255,7 +222,7 @@ TEST_F(SamplerOnTheWire, IdentificationTextsAndTheMismatchBoxOncePerModel) {
         QFile::remove(logPath());
         for (int run = 0; run < 2; ++run)
             ASSERT_NO_FATAL_FAILURE(identified(w, [](aksim::Scenario& s) { serveFirmware(s, "1.350"); }));
-        const QString block = blockBody(opening, {"No PRC for Instrument Firmware Version"});
+        const QByteArray block = logBlock(opening, {"No PRC for Instrument Firmware Version"});
         EXPECT_EQ(logWithoutTimes(), block + block);
         EXPECT_EQ(main.flags.value(modelOf(w)), 0);
     }
@@ -298,9 +265,8 @@ TEST_F(SamplerOnTheWire, IdentificationTextsAndTheMismatchBoxOncePerModel) {
                                         : QStringLiteral("Unable to Communicate with Instrument"));
             if (f.unattended) {
                 EXPECT_TRUE(boxes.shown().isEmpty());
-                EXPECT_EQ(
-                    logWithoutTimes(),
-                    blockBody("North " + model + "    Version 0.000    Instrument Serial 0000", {text}));
+                EXPECT_EQ(logWithoutTimes(),
+                          logBlock("North " + model + "    Version 0.000    Instrument Serial 0000", {text}));
             } else {
                 EXPECT_EQ(boxes.lastText(), text);
                 EXPECT_FALSE(QFile::exists(logPath()));
@@ -344,8 +310,8 @@ TEST_F(SamplerOnTheWire, DownloadBothKindsThenContinue) {
         EXPECT_EQ(grid(1).TextMatrix(0, 0), "Date");
         EXPECT_EQ(grid(1).TextMatrix(0, 6), "RH");
         const QString caption = window->Caption();
-        EXPECT_EQ(logWithoutTimes(), blockBody(caption, {"Downloaded 30 records", "Download completed"}) +
-                                         blockBody(caption, {"Downloaded 36 records", "Download completed"}));
+        EXPECT_EQ(logWithoutTimes(), logBlock(caption, {"Downloaded 30 records", "Download completed"}) +
+                                         logBlock(caption, {"Downloaded 36 records", "Download completed"}));
         ASSERT_EQ(window->messageList().size(), 2);
         EXPECT_TRUE(window->messageList()[0].startsWith("Downloaded 36 records "))
             << window->messageList()[0].toStdString();
@@ -375,7 +341,7 @@ TEST_F(SamplerOnTheWire, DownloadBothKindsThenContinue) {
         EXPECT_EQ(grid(0).TextMatrix(12, 2), "11");
         EXPECT_TRUE(window->messageList().first().startsWith("Downloaded 12 records "));
         EXPECT_TRUE(logWithoutTimes().endsWith(
-            blockBody(window->Caption(), {"Downloaded 12 records", "Download completed"})));
+            logBlock(window->Caption(), {"Downloaded 12 records", "Download completed"})));
     }
 }
 
@@ -434,7 +400,7 @@ TEST_F(SamplerOnTheWire, TheStoreSelectDecidesAndNoKindSendsNothing) {
             EXPECT_EQ(grid(1).Rows(), 2);
             EXPECT_TRUE(window->messageList().first().startsWith("Communication Error "));
             EXPECT_EQ(logWithoutTimes(),
-                      blockBody(window->Caption(), {"Downloaded 30 records", "Download completed"}));
+                      logBlock(window->Caption(), {"Downloaded 30 records", "Download completed"}));
         }
 
         SCOPED_TRACE(std::string(w.model) + " no kind");
@@ -473,7 +439,7 @@ TEST_F(SamplerOnTheWire, SaveAndLoadEachKindAndTheOlderAndInputFiles) {
         EXPECT_EQ(dialogs.startedIn, (QStringList{paths[0], paths[1]}));
         const char* tags[] = {" F D", " I D"};
         for (int k = 0; k < 2; ++k) {
-            const QByteArray bytes = readAll(paths[k]);
+            const QByteArray bytes = readFileBytes(paths[k]);
             EXPECT_TRUE(bytes.startsWith((model + " 1.300" + tags[k] + "\r\n").toLatin1()))
                 << bytes.left(40).toStdString();
             EXPECT_EQ(bytes.count("\r\n"), saved[k].size() + 1);
@@ -550,7 +516,7 @@ TEST_F(SamplerOnTheWire, UnattendedSaveWritesBothFilesIntoTheSchedulesFolder) {
         const QString serial = QString::fromLatin1(w.serial);
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name),
                   (QStringList{serial + "F1.TXT", serial + "I1.TXT"}));
-        EXPECT_TRUE(readAll(folder.filePath(serial + "I1.TXT"))
+        EXPECT_TRUE(readFileBytes(folder.filePath(serial + "I1.TXT"))
                         .startsWith((modelOf(w) + " 1.300 I D\r\nDate,Time,Flow").toLatin1()));
     }
 }
@@ -620,7 +586,7 @@ TEST_F(SamplerOnTheWire, RegisterReportLineOfARegisterRead) {
         const QString path = folder.filePath(modelOf(w) + ".txt");
         dialogs.saveAnswers << path;
         press("ID_RSave");
-        const QStringList lines = QString::fromLatin1(readAll(path)).split("\r\n");
+        const QStringList lines = QString::fromLatin1(readFileBytes(path)).split("\r\n");
         ASSERT_GT(lines.size(), 10);
         EXPECT_EQ(lines[10],
                   "10" + QString(18, ' ') + "Flow Rate" + QString(11, ' ') + "16.67" + QString(15, ' '));

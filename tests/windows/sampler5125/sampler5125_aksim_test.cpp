@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/grid/recordgrid.h"
 #include "protocol/vqsondex.h"
+#include "support/testenv.h"
 #include "windows/framework/modelhooks.h"
 #include "windows/framework/simrequests.h"
 
@@ -14,6 +15,7 @@
 
 using namespace talvex;
 using namespace talvex::windows;
+using talvex::testing::areg;
 using talvex::testing::putPrcFiles;
 
 namespace {
@@ -53,13 +55,6 @@ protected:
     talvex::testing::ControlOnSimulator wire;
     std::unique_ptr<InstrumentWindow> window;
 };
-
-QStringList areg(int first, int last) {
-    QStringList out;
-    for (int prc = first; prc <= last; ++prc)
-        out << QStringLiteral("AREG %1").arg(prc);
-    return out;
-}
 
 TEST_F(FilterListOnTheWire, ReadThenSendAnEditedRowAndAnSTXNeverReachesTheLine) {
     // Display asked the filter exchange setting after the serial.

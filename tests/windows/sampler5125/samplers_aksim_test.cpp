@@ -163,7 +163,7 @@ TEST_F(SamplersOnTheWire, UnattendedReportsOfThe5130CarryItsDesignCaption) {
         main.scheduled = false;
         EXPECT_EQ(window->DisplayFailed, c.failed);
         EXPECT_TRUE(boxes.shown().isEmpty());
-        EXPECT_EQ(logWithoutTimes(), block("AK Protocol Control Unit", {c.line}));
+        EXPECT_EQ(logWithoutTimes(), logBlock("AK Protocol Control Unit", {c.line}));
     }
 }
 
@@ -195,11 +195,11 @@ TEST_F(SamplersOnTheWire, DownloadAllKindsThenSaveAndLoadEachFile) {
             expected << QStringLiteral("EREG %1 %2").arg(c.kindRegister).arg(k) << "SSTO B"
                      << repeated("ASTO 10", 8);
         EXPECT_EQ(receivedFrom(before), expected);
-        QString log;
+        QByteArray log;
         for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(cellsOf(kindGrid(k), 1), rowsOf(stores[k])) << "kind " << k;
-            log += block(window->Caption(),
-                         {QStringLiteral("Downloaded %1 records").arg(stores[k].size()), c.completed});
+            log += logBlock(window->Caption(),
+                            {QStringLiteral("Downloaded %1 records").arg(stores[k].size()), c.completed});
         }
         EXPECT_EQ(logWithoutTimes(), log);
 
@@ -217,7 +217,7 @@ TEST_F(SamplersOnTheWire, DownloadAllKindsThenSaveAndLoadEachFile) {
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name), names);
         for (int k = 0; k < 3; ++k) {
             const QString path = folder.filePath(names[k]);
-            const QByteArray bytes = readAll(path);
+            const QByteArray bytes = readFileBytes(path);
             EXPECT_TRUE(bytes.startsWith(QByteArray(c.lineOne) + ' ' + letters[k].toLatin1() + " D\r\n"))
                 << bytes.left(40).toStdString();
             const QList<QStringList> saved = cellsOf(kindGrid(k));
@@ -340,8 +340,8 @@ TEST_F(SamplersOnTheWire, AbortDuringTheSelectOrTheReads) {
         EXPECT_EQ(cellsOf(kindGrid(0), 1), rowsOf(stores[0].mid(0, rows)));
         EXPECT_TRUE(window->messageList().value(0).startsWith("Download Aborted By User"));
         EXPECT_EQ(logWithoutTimes(),
-                  block(window->Caption(),
-                        {QStringLiteral("Downloaded %1 records").arg(rows), "Download aborted by user"}));
+                  logBlock(window->Caption(),
+                           {QStringLiteral("Downloaded %1 records").arg(rows), "Download aborted by user"}));
     }
 }
 
@@ -386,7 +386,7 @@ TEST_F(SamplersOnTheWire, SequentialFilterListThroughItsEditorsAndTools) {
     dialogs.startedIn.clear();
     press("ID_FilterSave");
     EXPECT_EQ(dialogs.startedIn, QStringList{QString()}); // no name proposed
-    const QByteArray saved = readAll(path);
+    const QByteArray saved = readFileBytes(path);
     EXPECT_EQ(saved.count("\r\n"), 17);
     EXPECT_TRUE(saved.startsWith("Filter List\r\nA,0001201,000301,No,\r\n")) << saved.left(60).toStdString();
     expectLoadsBack(path, 16);
@@ -443,7 +443,7 @@ TEST_F(SamplersOnTheWire, SpeciationFilterListOnItsFourChannels) {
     press("ID_FilterSave");
     EXPECT_EQ(dialogs.startedIn, QStringList{QString()}); // no name proposed
     EXPECT_EQ(
-        readAll(path),
+        readFileBytes(path),
         "Filter List\r\n1,A,0004401,6.8,\r\n2,B,0004402,16.0,\r\n3,C,0004403,6.7,\r\n4,D,0004404,6.8,\r\n");
     expectLoadsBack(path, 4);
 }

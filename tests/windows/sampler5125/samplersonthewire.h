@@ -3,6 +3,9 @@
 // Both sampler windows on their simulators over a pseudo-terminal, identified as an operator
 // opens them: the fixture and its helpers.
 #include "windows/framework/display/displayfixture.h"
+#include "windows/framework/download/gridcells.h"
+
+#include "support/downloadlogtext.h"
 
 #include "aksim/aksim.h"
 #include "app/connectionsettings.h"
@@ -39,7 +42,8 @@ namespace talvex::testing {
 using namespace talvex::windows;
 
 // Real time, plus what the sleeps of the identification added: the settle wait after the
-// connection command passes at once while the line and the control keep real time.
+// connection command passes at once while the line and the control keep real time. Unlike
+// the fake clocks of the other windows' tests, the time of day stays close to the real one.
 class SteppedClock : public platform::Clock {
 public:
     QDateTime now() const override { return QDateTime::currentDateTime().addMSecs(offsetMs); }
@@ -68,48 +72,6 @@ private:
     SteppedClock& m_clock;
 };
 
-struct Main : talvex::testing::TestMainWindow {
-    QString folder;
-    QString ScheduledSaveFolder() const override { return folder; }
-};
-
-QList<QStringList> cellsOf(const platform::RecordGrid& grid, int firstRow = 0) {
-    QList<QStringList> rows;
-    for (int r = firstRow; r < grid.Rows(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < grid.Cols(); ++c)
-            cells << grid.TextMatrix(r, c);
-        rows << cells;
-    }
-    return rows;
-}
-
-QList<QStringList> rowsOf(const QList<QByteArray>& records) {
-    QList<QStringList> rows;
-    for (const QByteArray& record : records)
-        rows << QString::fromLatin1(record).split(QLatin1Char(','));
-    return rows;
-}
-
-QStringList repeated(const QString& request, int times) {
-    QStringList out;
-    for (int i = 0; i < times; ++i)
-        out << request;
-    return out;
-}
-
-QStringList areg(int first, int last) {
-    QStringList out;
-    for (int prc = first; prc <= last; ++prc)
-        out << QStringLiteral("AREG %1").arg(prc);
-    return out;
-}
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class SamplersOnTheWire : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -124,9 +86,7 @@ protected:
     void TearDown() override {
         app::ConnectionSlots()[3].AutoConnectTime.clear();
         window.reset();
-        control.reset();
-        line.reset();
-        sim.reset();
+        wire.stop();
         setMainWindowLink(nullptr);
     }
     // A window of `model` on its simulator (whose scenario `vary` may change), identified.
@@ -140,26 +100,11 @@ protected:
     // The window of `model` on its simulator, not yet identified.
     void start(const QString& model, const std::function<void(aksim::Scenario&)>& vary = {}) {
         window.reset();
-        control.reset();
-        line.reset();
-        sim.reset();
-        aksim::Scenario scenario;
-        QString error;
-        ASSERT_TRUE(aksim::loadScenario(
-            QStringLiteral(TALVEX_SOURCE_DIR "/tools/aksim/scenarios/") + model + ".json", &scenario, &error))
-            << error.toStdString();
-        scenario.baud = 0;
-        if (vary)
-            vary(scenario);
+        const QString error = wire.start(model, vary);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         stores.clear();
-        for (const aksim::RecordStore& store : scenario.stores)
+        for (const aksim::RecordStore& store : sim->scenario().stores)
             stores << store.records;
-        sim = std::make_unique<aksim::Simulator>(std::move(scenario));
-        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
-        line = sondex::testing::openLine(sim->slaveDevice());
-        ASSERT_TRUE(line->PortOpen());
-        control.reset(sondex::VQSondex::create({}));
-        control->CommControl(line.get());
         window.reset(createInstrumentWindow(model));
         ASSERT_NE(window, nullptr);
         window->setInstrumentLink(std::make_unique<SondexLink>(*control));
@@ -173,19 +118,6 @@ protected:
         window->show();
     }
     static QString logPath() { return platform::programFile(kDownloadLogName); }
-    // The download log with the date and time of every block header left out.
-    static QString logWithoutTimes() {
-        QString text = QString::fromLatin1(readAll(logPath()));
-        static const QRegularExpression header(QStringLiteral("^\\[\\d[^\\r\\n]*? Download Report for "),
-                                               QRegularExpression::MultilineOption);
-        return text.replace(header, QStringLiteral("[Download Report for "));
-    }
-    static QString block(const QString& caption, const QStringList& lines) {
-        QString body = "[Download Report for " + caption + "]\r\n";
-        for (const QString& line : lines)
-            body += line + "\r\n";
-        return body + "[End Download Report for " + caption + "]\r\n\r\n";
-    }
     QStringList receivedFrom(qsizetype from) const {
         return talvex::testing::receivedRequests(*sim).mid(from);
     }
@@ -220,7 +152,7 @@ protected:
         EXPECT_EQ(cellsOf(filterGrid()), shown);
     }
 
-    Main main;
+    TestMainWindow main;
     platform::ScriptedMessageBoxes boxes;
     platform::MessageBoxSeam::Override useBoxes{boxes};
     platform::ScriptedDialogs dialogs;
@@ -230,9 +162,9 @@ protected:
     platform::ClockSeam::Override useClock{clock};
     platform::WaiterSeam::Override useWaiter{waiter};
     QTemporaryDir folder;
-    std::unique_ptr<aksim::Simulator> sim;
-    std::unique_ptr<platform::SerialLine> line;
-    std::unique_ptr<sondex::VQSondex> control;
+    ControlOnSimulator wire;
+    std::unique_ptr<aksim::Simulator>& sim = wire.sim;
+    std::unique_ptr<sondex::VQSondex>& control = wire.control;
     std::unique_ptr<InstrumentWindow> window;
     QList<QList<QByteArray>> stores;
 };

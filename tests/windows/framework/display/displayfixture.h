@@ -2,6 +2,8 @@
 
 // A real model window on a scripted instrument, with a main window of the test's own and
 // PRC files in the private program folder.
+#include "platform/beep.h"
+#include "platform/dialogs.h"
 #include "platform/messagebox.h"
 #include "platform/programfolder.h"
 #include "support/scriptedlink.h"
@@ -40,6 +42,7 @@ public:
     QStringList statuses;
     QHash<QString, int> flags;
     bool scheduled = false;
+    QString folder; // the scheduled save folder
 
     windows::ConnectionItemRef CurrentListItem() const override { return current; }
     void setCurrentListItem(const windows::ConnectionItemRef& item) override { current = item; }
@@ -50,7 +53,18 @@ public:
     int firmwareVersionMismatch(const QString& model) const override { return flags.value(model); }
     void setFirmwareVersionMismatch(const QString& model, int value) override { flags[model] = value; }
     bool ScheduledDownload() const override { return scheduled; }
-    QString ScheduledSaveFolder() const override { return QString(); }
+    QString ScheduledSaveFolder() const override { return folder; }
+};
+
+// The operator's message boxes and file dialogs scripted, and the beeps counted, for the
+// life of the object.
+struct OperatorSeams {
+    platform::ScriptedMessageBoxes boxes;
+    platform::MessageBoxSeam::Override useBoxes{boxes};
+    platform::ScriptedDialogs dialogs;
+    platform::DialogSeam::Override useDialogs{dialogs};
+    platform::CountingBeeper beeper;
+    platform::BeepSeam::Override useBeeper{beeper};
 };
 
 // Empties the program folder of PRC files, then copies the sample file of `model` under

@@ -4,6 +4,7 @@
 #include "windows/framework/download/downloadengine.h"
 
 #include "aksim/aksim.h"
+#include "gridcells.h"
 #include "platform/line/serialline.h"
 #include "protocol/vqsondex.h"
 #include "recordinghost.h"
@@ -19,13 +20,6 @@
 namespace talvex::testing {
 
 using namespace talvex::windows;
-
-inline QList<QStringList> rowsOf(const QList<QByteArray>& records) {
-    QList<QStringList> rows;
-    for (const QByteArray& record : records)
-        rows << QString::fromLatin1(record).split(QLatin1Char(','));
-    return rows;
-}
 
 class DownloadOverLine : public ::testing::Test {
 protected:

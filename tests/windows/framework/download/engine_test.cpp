@@ -7,6 +7,7 @@
 #include "platform/waiter.h"
 #include "recordinghost.h"
 #include "support/scriptedlink.h"
+#include "support/testenv.h"
 #include "windows/framework/download/recordgridtarget.h"
 #include "windows/framework/profile/windowprofile.h"
 
@@ -18,6 +19,7 @@
 using namespace talvex;
 using namespace talvex::windows;
 using talvex::testing::RecordingHost;
+using talvex::testing::repeated;
 using talvex::testing::ScriptedLink;
 
 namespace {
@@ -28,13 +30,6 @@ QStringList records(const QString& prefix, int count) {
     QStringList list;
     for (int i = 0; i < count; ++i)
         list << QStringLiteral("%1%2,%3,x").arg(prefix).arg(i).arg(i * 3);
-    return list;
-}
-
-QStringList repeated(const QString& request, int times) {
-    QStringList list;
-    for (int i = 0; i < times; ++i)
-        list << request;
     return list;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/toolbar/toolbarhost.h"
 #include "protocol/vqsondex.h"
 #include "simulatedline.h"
+#include "support/downloadlogtext.h"
 #include "support/mainwindowstub.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/profile/downloadlog.h"
@@ -32,8 +33,7 @@
 
 using namespace talvex;
 using namespace talvex::windows;
-using talvex::testing::cellsOf;
-using talvex::testing::SimulatedLine;
+using namespace talvex::testing;
 
 inline void PrintTo(const QByteArray& bytes, std::ostream* out) {
     *out << '"' << bytes.toStdString() << '"';
@@ -44,21 +44,6 @@ namespace {
 const QString kSerial = QStringLiteral("12345");
 
 using Main = talvex::testing::MainWindowStub;
-
-QList<QStringList> rowsOf(const QList<QByteArray>& records) {
-    QList<QStringList> rows;
-    for (const QByteArray& record : records)
-        rows << QString::fromLatin1(record).split(QLatin1Char(','));
-    return rows;
-}
-
-// A report block with its date and time left out.
-QByteArray blockBody(const QString& caption, const QStringList& lines) {
-    QByteArray body = ("[Download Report for " + caption + "]\r\n").toLatin1();
-    for (const QString& line : lines)
-        body += line.toLatin1() + "\r\n";
-    return body + ("[End Download Report for " + caption + "]\r\n\r\n").toLatin1();
-}
 
 class WindowDownloadTest : public ::testing::Test {
 protected:
@@ -76,18 +61,6 @@ protected:
         setMainWindowLink(nullptr);
     }
     static QString logPath() { return platform::programFile(kDownloadLogName); }
-    static QByteArray logBytes() {
-        QFile file(logPath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    // The log with the date and time of every block header left out.
-    static QByteArray logWithoutTimes() {
-        QString text = QString::fromLatin1(logBytes());
-        static const QRegularExpression header(QStringLiteral("^\\[\\d[^\\r\\n]*? Download Report for "),
-                                               QRegularExpression::MultilineOption);
-        text.replace(header, QStringLiteral("[Download Report for "));
-        return text.toLatin1();
-    }
 
     // A window of the model on a line to the simulator, whose stores hold `stores`.
     void open(const QString& model, const QList<QList<QByteArray>>& stores,
@@ -214,7 +187,7 @@ TEST_F(WindowDownloadTest, StartSaveLoadAndContinueRoundTripPerFamily) {
         QByteArray expectedLog;
         for (int i = 0; i < c.kinds.size(); ++i) {
             ASSERT_EQ(records(*window, c.kinds[i]), rowsOf(stores[i])) << "kind " << c.kinds[i];
-            expectedLog += blockBody(
+            expectedLog += logBlock(
                 caption, {QStringLiteral("Downloaded %1 records").arg(c.counts[i]), c.completionLine});
         }
         EXPECT_EQ(logWithoutTimes(), expectedLog);
@@ -365,7 +338,7 @@ TEST_F(WindowDownloadTest, FaultsEndTheRunWithTheWindowsTexts) {
         EXPECT_TRUE(window->messageList().first().startsWith(c.posted))
             << window->messageList().first().toStdString();
         EXPECT_EQ(logWithoutTimes(),
-                  c.logLines.isEmpty() ? QByteArray() : blockBody(window->Caption(), c.logLines));
+                  c.logLines.isEmpty() ? QByteArray() : logBlock(window->Caption(), c.logLines));
         if (c.astoCount >= 0) {
             EXPECT_EQ(asto(), c.astoCount);
         }
@@ -390,8 +363,7 @@ TEST_F(WindowDownloadTest, ARecordOf120FieldsIsDownloadedWhole) {
     EXPECT_EQ(rows[0].size(), 120);
     EXPECT_EQ(rows[0][100], "Last");
     EXPECT_EQ(rows[0][119], "");
-    EXPECT_EQ(logWithoutTimes(),
-              blockBody(window->Caption(), {"Downloaded 2 records", "Download completed"}));
+    EXPECT_EQ(logWithoutTimes(), logBlock(window->Caption(), {"Downloaded 2 records", "Download completed"}));
 }
 
 // ID_Abort during the reads ends the run: the kind keeps what arrived and reports the abort,
@@ -436,8 +408,8 @@ TEST_F(WindowDownloadTest, AbortDuringTheReadsEndsTheRun) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("lblCount")), nullptr); // released
     EXPECT_EQ(logWithoutTimes(),
-              blockBody(window->Caption(), {QStringLiteral("Downloaded %1 records").arg(arrived.size()),
-                                            "Download aborted by user"}));
+              logBlock(window->Caption(), {QStringLiteral("Downloaded %1 records").arg(arrived.size()),
+                                           "Download aborted by user"}));
     EXPECT_EQ(sim->registerValue(38), "1"); // the interval store was never selected
 }
 
