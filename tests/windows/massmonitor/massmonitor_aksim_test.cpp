@@ -37,6 +37,7 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -48,21 +49,23 @@ using namespace talvex::testing;
 
 namespace {
 
-// The fake clock moves by the whole of each wait, while the wait lasts a third of that in
-// real time: a silent instrument's time-out passes three times as fast, and a reply still has
-// hundreds of milliseconds to cross the line. Unlike the settled waiter, the clock moves on
-// while a reply may still be on its way; the third of real time each wait lasts leaves room.
+// The fake clock moves three times as fast as real time while the window waits: a silent
+// instrument's time-out passes three times as fast, and a reply still has a third of the
+// time-out in real time to cross the line. The clock moves by the time the wait really took,
+// never by the whole wait when an event (a reply, a timer of the test) ends it early.
 class BriskWaiter : public platform::Waiter {
 public:
     explicit BriskWaiter(platform::FakeClock& clock) : m_clock(clock) {}
     void sleep(int ms) override { m_clock.advanceMs(ms); }
     void pumpEvents() override { QCoreApplication::processEvents(QEventLoop::AllEvents); }
     void waitEvents(int maxMs) override {
+        QElapsedTimer took;
+        took.start();
         QTimer wake;
         wake.setSingleShot(true);
         wake.start(std::max(1, maxMs / 3));
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        m_clock.advanceMs(std::max(1, maxMs));
+        m_clock.advanceMs(std::clamp<qint64>(3 * took.elapsed(), 1, std::max(1, maxMs)));
     }
 
 private:
