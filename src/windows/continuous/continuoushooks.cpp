@@ -16,6 +16,7 @@
 #include "windows/framework/modelhooks.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/tooldispatch.h"
+#include "windows/framework/windowtables.h"
 
 #include <QStatusBar>
 #include <QTimer>
@@ -71,14 +72,13 @@ void buildFromChosenPrcFile(InstrumentWindow& window) {
     if (!read)
         throw ToolFailure(read.error);
     // A section without lines leaves its grid without columns.
+    const app::PrcHeaderTable names = prcHeaderTable(window.state().PrcHeaders);
     for (const RecordKind& kind : window.profile()->kinds) {
         platform::RecordGrid* grid = window.G1(kind.grid);
         if (!grid || kind.prcHeadersRow < 0 || size_t(kind.prcHeadersRow) >= app::PrcSectionCounts.size())
             continue;
         const int columns = std::max(0, int(app::PrcSectionCounts[size_t(kind.prcHeadersRow)]));
-        grid->setCols(columns);
-        for (int column = 0; column < columns; ++column)
-            grid->setTextMatrix(0, column, window.state().PrcHeaders.at(kind.prcHeadersRow, column));
+        writeHeadings(*grid, {columns, headingRow(names, kind.prcHeadersRow, columns)});
     }
     prepareRegisterViews(window, RegisterViewsSource::ReadAlready);
 }

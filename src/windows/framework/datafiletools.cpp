@@ -12,6 +12,7 @@
 #include "platform/waiter.h"
 #include "windows/framework/datafiles/datafilecontent.h"
 #include "windows/framework/datafiles/datafilename.h"
+#include "windows/framework/display.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/mainwindowlink.h"
 #include "windows/framework/profile/windowprofile.h"
@@ -131,13 +132,9 @@ void reloadOlderFileNames(InstrumentWindow& window, const DataFileContents& cont
     const QString path = app::prcFilePath(prc->prefix.toString(), version, prc->anyLengthBeforePoint);
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
-    app::CheckListRegisters list(*window.List1());
-    app::RecordGridRegisters grid(*window.Grid1());
-    HeaderTable& names =
-        profile.fieldCountHeadings.currentVersionInSecondTable ? state.PrcHeaders1060 : state.PrcHeaders;
-    app::PrcHeaderTable headers = prcHeaderTable(names);
-    app::ReadModelPrcFile(*model, list, grid, version, headers, state.IsDichotomous);
-    storeHeaderTable(headers, names);
+    readPrcIntoWindow(window, version,
+                      profile.fieldCountHeadings.currentVersionInSecondTable ? state.PrcHeaders1060
+                                                                             : state.PrcHeaders);
     state.PrcVersion = version;
 }
 
@@ -182,11 +179,8 @@ void loadDataFile(InstrumentWindow& window) {
                                  .fieldCount =
                                      contents.rows.isEmpty() ? 0 : int(contents.rows.first().size())};
     grid->setRows(1);
-    if (const auto headings = loadedHeadings(profile, contents, sources)) {
-        grid->setCols(headings->columns);
-        for (int c = 0; c < headings->names.size() && c < grid->Cols(); ++c)
-            grid->setTextMatrix(0, c, headings->names[c]);
-    }
+    if (const auto headings = loadedHeadings(profile, contents, sources))
+        writeHeadings(*grid, *headings);
     for (const QStringList& row : contents.rows)
         grid->AddItem(row.join(QLatin1Char('\t')));
     grid->Refresh();

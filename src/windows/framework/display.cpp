@@ -1,4 +1,5 @@
 #include "windows/framework/display.h"
+#include "windows/framework/windowtables.h"
 
 #include "app/models/modelprofile.h"
 #include "app/prcfile.h"
@@ -162,22 +163,24 @@ void failDisplay(InstrumentWindow& window, DisplayFailure failure) {
     window.DisplayFailed = true;
 }
 
-app::PrcResult readPrcIntoWindow(InstrumentWindow& window, const QString& versionOrPath) {
+app::PrcResult readPrcIntoWindow(InstrumentWindow& window, const QString& versionOrPath, HeaderTable& names) {
     const app::ModelProfile* model = window.traits().profile;
     platform::CheckList* list = window.List1();
     platform::RecordGrid* grid = window.Grid1();
     if (!model || !list || !grid)
         return app::PrcResult::failure(QStringLiteral("This window has no register list"));
-    WindowState& state = window.state();
     app::CheckListRegisters registers(*list);
     app::RecordGridRegisters registerGrid(*grid);
-    app::PrcHeaderTable headers(state.PrcHeaders.kinds() > 0 ? state.PrcHeaders.kinds() : 3);
-    const app::PrcResult result =
-        app::ReadModelPrcFile(*model, registers, registerGrid, versionOrPath, headers);
-    for (int kind = 0; kind < headers.kinds(); ++kind)
-        for (int column = 0; column < app::PrcHeaderTable::kColumns; ++column)
-            state.PrcHeaders.set(kind, column, headers.at(kind, column));
+    app::PrcHeaderTable headers = prcHeaderTable(names);
+    const app::PrcResult result = app::ReadModelPrcFile(*model, registers, registerGrid, versionOrPath,
+                                                        headers, window.state().IsDichotomous);
+    storeHeaderTable(headers, names);
     return result;
+}
+
+app::PrcResult readPrcIntoWindow(InstrumentWindow& window, const QString& versionOrPath) {
+    window.state().PrcHeaders.clear();
+    return readPrcIntoWindow(window, versionOrPath, window.state().PrcHeaders);
 }
 
 void prepareRegisterViews(InstrumentWindow& window, RegisterViewsSource source) {

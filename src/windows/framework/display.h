@@ -2,6 +2,7 @@
 
 #include "app/prcreader.h"
 #include "windows/framework/identify/identification.h"
+#include "windows/framework/windowstate.h"
 
 // Display's steps that act on the window, built on the pure identification functions: the
 // starting caption and status, the default identification with its PRC search, choice and
@@ -41,8 +42,12 @@ bool identifyByDefault(InstrumentWindow& window);
 // the main window's status; List1 emptied and DisplayFailed set.
 void failDisplay(InstrumentWindow& window, DisplayFailure failure);
 
-// The model's PRC reader over List1, Grid1 and PrcHeaders, given the file's version or, for
-// a reader given a path, its full path. What it filled before a failure stays.
+// The model's PRC reader over List1, Grid1 and the column-name table `names`, with the
+// window's dichotomous sections where it has them, given the file's version or, for a reader
+// given a path, its full path. Names the file does not give stay; what the reader filled
+// before a failure stays.
+app::PrcResult readPrcIntoWindow(InstrumentWindow& window, const QString& versionOrPath, HeaderTable& names);
+// The same into PrcHeaders emptied first: the window takes the file's names only.
 app::PrcResult readPrcIntoWindow(InstrumentWindow& window, const QString& versionOrPath);
 
 // Whether prepareRegisterViews reads the PRC file the window chose, or builds on what a

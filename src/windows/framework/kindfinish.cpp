@@ -28,13 +28,6 @@ QStringList registerNames(const InstrumentWindow& window) {
     return names;
 }
 
-void writeHeadings(platform::RecordGrid& grid, const ColumnHeadings& headings) {
-    if (grid.Cols() != headings.columns)
-        grid.setCols(headings.columns);
-    for (int c = 0; c < headings.names.size() && c < grid.Cols(); ++c)
-        grid.setTextMatrix(0, c, headings.names[c]);
-}
-
 } // namespace
 
 QString finishWindowKind(InstrumentWindow& window, const FinishedKind& finished) {

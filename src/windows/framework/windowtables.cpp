@@ -1,5 +1,7 @@
 #include "windows/framework/windowtables.h"
 
+#include "platform/grid/recordgrid.h"
+
 #include <algorithm>
 
 namespace talvex::windows {
@@ -20,6 +22,13 @@ void storeHeaderTable(const app::PrcHeaderTable& table, HeaderTable& target) {
         for (int c = 0; c < columns; ++c)
             target.set(k, c, table.at(k, c));
     }
+}
+
+void writeHeadings(platform::RecordGrid& grid, const ColumnHeadings& headings) {
+    if (grid.Cols() != headings.columns)
+        grid.setCols(headings.columns);
+    for (int c = 0; c < headings.names.size() && c < grid.Cols(); ++c)
+        grid.setTextMatrix(0, c, headings.names[c]);
 }
 
 } // namespace talvex::windows

@@ -1,7 +1,12 @@
 #pragma once
 
 #include "app/prcreader.h"
+#include "windows/framework/report/headings.h"
 #include "windows/framework/windowstate.h"
+
+namespace talvex::platform {
+class RecordGrid;
+}
 
 // The window's column-name tables as the PRC reader and the heading step take them.
 namespace talvex::windows {
@@ -11,5 +16,8 @@ app::PrcHeaderTable prcHeaderTable(const HeaderTable& table);
 
 // Writes `table` back over the window's table, cell by cell where both have the cell.
 void storeHeaderTable(const app::PrcHeaderTable& table, HeaderTable& target);
+
+// Gives a record grid the headings' width and their names in its names row.
+void writeHeadings(platform::RecordGrid& grid, const ColumnHeadings& headings);
 
 } // namespace talvex::windows

@@ -24,20 +24,10 @@ const QString kAskedVersion = QStringLiteral("??????");
 // A failed read (its file missing) is passed over and leaves the table empty.
 void readPrcVersion(InstrumentWindow& window, const QString& version, HeaderTable& table) {
     table.clear();
-    platform::CheckList* list = window.List1();
-    platform::RecordGrid* grid = window.Grid1();
-    if (!list || !grid)
-        return;
     platform::skipOnError(lcWindows(), "PRC reader", [&] {
-        app::CheckListRegisters registers(*list);
-        app::RecordGridRegisters registerGrid(*grid);
-        app::PrcHeaderTable headers(table.kinds());
-        const app::PrcResult result = app::ReadPrcFile5110(registers, registerGrid, version, headers);
+        const app::PrcResult result = readPrcIntoWindow(window, version, table);
         if (!result)
             qCInfo(lcWindows) << "PRC file" << version << "passed over:" << result.error;
-        for (int kind = 0; kind < table.kinds(); ++kind)
-            for (int column = 0; column < table.columns(); ++column)
-                table.set(kind, column, headers.at(kind, column));
     });
 }
 

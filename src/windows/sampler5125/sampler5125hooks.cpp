@@ -103,10 +103,6 @@ void runFilterAction(InstrumentWindow& window, platform::RecordGrid& grid, int a
 
 const QString kInvalidSetting = QStringLiteral("Invalid 5125 Filter Exchange Setting");
 
-bool isDichotomous(const InstrumentWindow& window) {
-    return window.state().IsDichotomous;
-}
-
 void failInvalidSetting(InstrumentWindow& window) {
     MainWindowLink& main = mainWindowLink();
     // Unattended, the failure leaves a trace in the log: a scheduled run would else fail
@@ -121,30 +117,6 @@ void failInvalidSetting(InstrumentWindow& window) {
     main.setStatusText(kInvalidSetting + QLatin1Char('!'));
     if (platform::CheckList* list = window.List1())
         list->Clear();
-}
-
-// The column names of the filter records come from the dichotomous section: read them
-// again into PrcHeaders, past the register views the framework has built.
-void loadDichotomousHeadings(InstrumentWindow& window) {
-    const app::ModelProfile* model = window.traits().profile;
-    if (!model)
-        return;
-    WindowState& state = window.state();
-    platform::CheckList scratchList;
-    platform::RecordGrid scratchGrid;
-    scratchGrid.setCols(3); // the reader refuses a register grid narrower than its rows
-    app::CheckListRegisters registers(scratchList);
-    app::RecordGridRegisters registerGrid(scratchGrid);
-    app::PrcHeaderTable headers(state.PrcHeaders.kinds() > 0 ? state.PrcHeaders.kinds() : 3);
-    const QString versionOrPath = model->prc.readsByPath
-                                      ? app::prcFilePath(model->prc.prefix.toString(), state.PrcVersion,
-                                                         model->prc.anyLengthBeforePoint)
-                                      : state.PrcVersion;
-    if (!app::ReadModelPrcFile(*model, registers, registerGrid, versionOrPath, headers, true))
-        return;
-    for (int kind = 0; kind < headers.kinds(); ++kind)
-        for (int column = 0; column < app::PrcHeaderTable::kColumns; ++column)
-            state.PrcHeaders.set(kind, column, headers.at(kind, column));
 }
 
 } // namespace
@@ -179,17 +151,17 @@ bool Sampler5125Hooks::checkModelSettings(InstrumentWindow& window) {
         return false;
     }
     const WindowState& state = window.state();
-    window.setCaption(identifiedCaption(connectionName(window),
-                                        isDichotomous(window) ? QStringLiteral("Model 5125-D")
-                                                              : QStringLiteral("Model 5125"),
-                                        state.FirmwareVersion, state.InstrumentSerial));
+    window.setCaption(
+        identifiedCaption(connectionName(window),
+                          state.IsDichotomous ? QStringLiteral("Model 5125-D") : QStringLiteral("Model 5125"),
+                          state.FirmwareVersion, state.InstrumentSerial));
     mainWindowLink().setStatusText(QStringLiteral("Connected"));
     return true;
 }
 
 void Sampler5125Hooks::finishModelView(InstrumentWindow& window) {
-    if (isDichotomous(window))
-        loadDichotomousHeadings(window);
+    // The dichotomous column names came with the register views: the reader is given
+    // IsDichotomous, which checkModelSettings set.
     if (platform::RecordGrid* grid = window.controls().gFilter)
         layOutSequentialGrid(*grid);
 }
