@@ -19,6 +19,7 @@
 
 using namespace talvex;
 using namespace talvex::windows;
+using talvex::testing::configurationRead;
 using talvex::testing::putPrcFiles;
 using talvex::testing::ScriptedLink;
 
@@ -32,28 +33,12 @@ ScriptedLink::Step akid(const QString& version, const QString& reply = QStringLi
     return step;
 }
 
-ScriptedLink::Step lcfg(const QVariant& configuration, const QString& reply = QStringLiteral("OK")) {
-    ScriptedLink::Step step;
-    step.request = QStringLiteral("LCFG");
-    step.reply = reply;
-    step.configuration = configuration;
-    return step;
-}
-
 class ContinuousTest : public talvex::testing::ModelWindowTest {
 protected:
     void SetUp() override {
         ModelWindowTest::SetUp();
         app::InitPlotColors();
         QFile::remove(platform::programFile(kDownloadLogName));
-    }
-    // Display with the captions it showed on the way.
-    QStringList display() {
-        QStringList captions;
-        QObject::connect(window.get(), &QWidget::windowTitleChanged, window.get(),
-                         [&](const QString& caption) { captions << caption; });
-        window->Display();
-        return captions;
     }
     QString windowStatus() const { return window->controls().StatusBar1->currentMessage(); }
     QByteArray downloadLog() const {
@@ -87,23 +72,23 @@ TEST_F(ContinuousTest, IdentifiesWithAkidAndLcfg) {
         bool mismatch;
     };
     const Case cases[] = {
-        {"configuration 0", "6610", akid(" 1.100 "), lcfg(0), "VQ66101.100", "VQ66101.100",
+        {"configuration 0", "6610", akid(" 1.100 "), configurationRead(0), "VQ66101.100", "VQ66101.100",
          "Roof 6610  Version 1.100  Instrument Serial 66102", false},
-        {"configuration 1", "6610", akid("1.100"), lcfg(1), "VQ6610?1.100", "VQ66101.100",
+        {"configuration 1", "6610", akid("1.100"), configurationRead(1), "VQ6610?1.100", "VQ66101.100",
          "Roof 6610  Version 1.100  Instrument Serial 66102", false},
         // A silent LCFG leaves the configuration of a new control.
-        {"LCFG silent", "6610", akid("1.100"), lcfg(QVariant(), "Time Out"), "VQ66101.100", "VQ66101.100",
-         "Roof 6610  Version 1.100  Instrument Serial 66102", false},
+        {"LCFG silent", "6610", akid("1.100"), configurationRead(QVariant(), "Time Out"), "VQ66101.100",
+         "VQ66101.100", "Roof 6610  Version 1.100  Instrument Serial 66102", false},
         // "-1.100" reads 1.1: no file matches exactly, the greatest is used.
-        {"negative version", "6610", akid("-1.100"), lcfg(0), "VQ66101.100", "VQ66101.1",
+        {"negative version", "6610", akid("-1.100"), configurationRead(0), "VQ66101.100", "VQ66101.1",
          "Roof 6610  Version 1.1  Instrument Serial 66102", true},
-        {"N", "6650", akid("1.200"), lcfg(0), "VQ6650N1.200", "VQ6650N1.200",
+        {"N", "6650", akid("1.200"), configurationRead(0), "VQ6650N1.200", "VQ6650N1.200",
          "Roof VQ6650N  Version 1.200  Instrument Serial 66507", false},
-        {"S", "6650", akid("1.200"), lcfg(1), "VQ6650S1.200", "VQ6650S1.200",
+        {"S", "6650", akid("1.200"), configurationRead(1), "VQ6650S1.200", "VQ6650S1.200",
          "Roof VQ6650S  Version 1.200  Instrument Serial 66507", false},
-        {"LCFG silent", "6650", akid("1.200"), lcfg(QVariant(), "Time Out"), "VQ6650N1.200", "VQ6650N1.200",
-         "Roof VQ6650N  Version 1.200  Instrument Serial 66507", false},
-        {"negative version", "6650", akid(" -1.100 "), lcfg(0), "VQ6650N1.200", "VQ6650N1.1",
+        {"LCFG silent", "6650", akid("1.200"), configurationRead(QVariant(), "Time Out"), "VQ6650N1.200",
+         "VQ6650N1.200", "Roof VQ6650N  Version 1.200  Instrument Serial 66507", false},
+        {"negative version", "6650", akid(" -1.100 "), configurationRead(0), "VQ6650N1.200", "VQ6650N1.1",
          "Roof VQ6650N  Version 1.1  Instrument Serial 66507", true},
     };
     for (const Case& c : cases) {
@@ -153,7 +138,9 @@ TEST_F(ContinuousTest, IdentifiesWithAkidAndLcfg) {
 TEST_F(ContinuousTest, The6610SerialOnlyAfterOk) {
     putPrcFiles("VQ66101.100", {"VQ66101.100"});
     open("6610");
-    link->then(akid("1.100")).then(lcfg(0)).then(talvex::testing::registerRead(2, 55555, "Time Out"));
+    link->then(akid("1.100"))
+        .then(configurationRead(0))
+        .then(talvex::testing::registerRead(2, 55555, "Time Out"));
     display();
     EXPECT_EQ(window->Caption(), "Roof 6610  Version 1.100  Instrument Serial 0000");
 }
@@ -213,7 +200,7 @@ TEST_F(ContinuousTest, FailuresInteractiveAndUnattended) {
         {"6650 S with only N files",
          "6650",
          {"VQ6650N1.200"},
-         {akid("1.200"), lcfg(1)},
+         {akid("1.200"), configurationRead(1)},
          false,
          {"AKID", "LCFG"},
          "Roof 6650    Error - No Valid PRC Found!!",
@@ -249,7 +236,7 @@ TEST_F(ContinuousTest, UnattendedMismatchIsLoggedAndLeavesTheFlag) {
     putPrcFiles("VQ66101.100", {"VQ66101.100"});
     main.scheduled = true;
     open("6610");
-    link->then(akid("1.200")).then(lcfg(0)).then(talvex::testing::registerRead(2, 66102));
+    link->then(akid("1.200")).then(configurationRead(0)).then(talvex::testing::registerRead(2, 66102));
     display();
     EXPECT_FALSE(window->DisplayFailed);
     EXPECT_TRUE(boxes.shown().isEmpty());
@@ -285,7 +272,9 @@ TEST_F(ContinuousTest, UpdateRegistersPausesAfterEveryEventPass) {
         const bool is6650 = QString(model) == "6650";
         putPrcFiles(is6650 ? "VQ6650N1.200" : "VQ66101.100", {is6650 ? "VQ6650N1.200" : "VQ66101.100"});
         open(model);
-        link->then(akid(is6650 ? "1.200" : "1.100")).then(lcfg(0)).then(talvex::testing::registerRead(2, 1));
+        link->then(akid(is6650 ? "1.200" : "1.100"))
+            .then(configurationRead(0))
+            .then(talvex::testing::registerRead(2, 1));
         display();
         ASSERT_FALSE(window->DisplayFailed);
         for (int position : {3, 8})

@@ -12,19 +12,12 @@
 
 using namespace talvex;
 using namespace talvex::windows;
+using talvex::testing::configurationRead;
 using talvex::testing::putPrcFiles;
 using talvex::testing::registerRead;
 using talvex::testing::ScriptedLink;
 
 namespace {
-
-ScriptedLink::Step configurationRead(const QVariant& value, const QString& reply = QStringLiteral("OK")) {
-    ScriptedLink::Step step;
-    step.request = QStringLiteral("LCFG");
-    step.reply = reply;
-    step.configuration = value;
-    return step;
-}
 
 const QString kTimeOut = QStringLiteral("Time Out");
 const QString kStartCaption = QStringLiteral("Roof 3315    Version 0.000    Instrument Serial 00000");

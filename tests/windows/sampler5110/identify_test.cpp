@@ -38,14 +38,6 @@ protected:
         main.current = std::make_shared<talvex::testing::TestItem>("K1", "North", "5110");
         return w;
     }
-    // Display, with every caption it showed on the way.
-    QStringList display() {
-        QStringList captions;
-        QObject::connect(window.get(), &QWidget::windowTitleChanged, window.get(),
-                         [&](const QString& caption) { captions << caption; });
-        window->Display();
-        return captions;
-    }
     QByteArray downloadLog() const {
         return talvex::testing::readFileBytes(platform::programFile(kDownloadLogName));
     }

@@ -26,14 +26,6 @@ namespace {
 
 class DisplayTest : public talvex::testing::ModelWindowTest {
 protected:
-    // Display with the captions it showed on the way.
-    QStringList display() {
-        QStringList captions;
-        QObject::connect(window.get(), &QWidget::windowTitleChanged, window.get(),
-                         [&](const QString& caption) { captions << caption; });
-        window->Display();
-        return captions;
-    }
     const IdentityConstants& identity(const QString& model) {
         return talvex::testing::profileOf(model).identity;
     }

@@ -94,6 +94,14 @@ protected:
         main.current = std::make_shared<TestItem>(QStringLiteral("K1"), QStringLiteral("Roof"), model);
         return *window;
     }
+    // Display, with every caption it showed on the way.
+    QStringList display() {
+        QStringList captions;
+        QObject::connect(window.get(), &QWidget::windowTitleChanged, window.get(),
+                         [&](const QString& caption) { captions << caption; });
+        window->Display();
+        return captions;
+    }
 
     TestMainWindow main;
     platform::ScriptedMessageBoxes boxes;
@@ -108,6 +116,16 @@ inline ScriptedLink::Step registerRead(int prc, const QVariant& value,
     step.request = QStringLiteral("AREG %1").arg(prc);
     step.reply = reply;
     step.prcValue = value;
+    return step;
+}
+
+// LCFG answered with `configuration`.
+inline ScriptedLink::Step configurationRead(const QVariant& configuration,
+                                            const QString& reply = QStringLiteral("OK")) {
+    ScriptedLink::Step step;
+    step.request = QStringLiteral("LCFG");
+    step.reply = reply;
+    step.configuration = configuration;
     return step;
 }
 
