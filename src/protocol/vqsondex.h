@@ -180,6 +180,13 @@ public:
     QVariant Invoke(int dispid, DispatchKind kind, const QVariantList& args = {});
     QVariant Invoke(const QString& name, DispatchKind kind, const QVariantList& args = {});
 
+Q_SIGNALS:
+    // A request's frame has been written to the line.
+    void requestStarted(int command);
+    // A request has ended with its reply word ("OK", "SE", "Error", "Time Out"; a full
+    // screen that was shown: its byte count after a blank).
+    void requestFinished(int command, const QString& word);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     // A graphic screen is painted from the picture the screen component keeps.

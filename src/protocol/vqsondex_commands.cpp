@@ -139,10 +139,15 @@ QString VQSondex::runStandard(AKCommandType command, const QString& frameText) {
     startCommand(command);
     const double sentAt = currentClock().seconds();
     SendData(frameText);
-    if (!self || !standardWait(sentAt))
+    if (!self)
+        return kTimeOutWord;
+    emit requestStarted(command);
+    if (!standardWait(sentAt))
         return kTimeOutWord;
     finishTiming(sentAt);
-    return replyWord();
+    const QString word = replyWord();
+    emit requestFinished(command, word);
+    return word;
 }
 
 // One pass: measure the silence, let events run, wait up to 10 ms for the next event. The
@@ -290,6 +295,7 @@ QString VQSondex::SCRF() {
     SendData(text);
     if (!self)
         return kTimeOutWord;
+    emit requestStarted(akSCRF);
     int lastCount = requireLine()->InBufferCount();
     int quietPolls = 0;
     while (quietPolls < kQuietPolls) {
@@ -313,9 +319,10 @@ QString VQSondex::SCRF() {
     takeWholeInput(requireLine());
     finishTiming(sentAt);
     // Only a screen that was shown reports its byte count; "SE" and "Error" stay what they are.
-    if (m_complete && m_response.toString() == kOkWord)
-        return u' ' + QString::number(lastCount);
-    return replyWord();
+    const QString word =
+        m_complete && m_response.toString() == kOkWord ? u' ' + QString::number(lastCount) : replyWord();
+    emit requestFinished(akSCRF, word);
+    return word;
 }
 
 // The register list is a long reply: it is always listened for 20 seconds and then taken in
