@@ -211,6 +211,7 @@ TEST_F(SondexFakeClockWait, LongReplyRequestsNeedALine) {
 // Events that run before the write (the send lets pending events run first) are not the
 // instrument's time: an answered request is never reported as "Time Out" because of them.
 TEST_F(SondexFakeClockWait, EventsBeforeTheSendDoNotCountAgainstTheReply) {
+    control->CommControl(static_cast<talvex::platform::SerialLine*>(nullptr));
     QTimer::singleShot(0, control.get(), [this] { time.clock.advanceMs(2 * control->TimeOut()); });
     arriveAt(100, reply("4AREG 0 12 21.5"));
     EXPECT_EQ(control->AREG(12), "OK");
@@ -221,17 +222,20 @@ TEST_F(SondexFakeClockWait, EventsBeforeTheSendDoNotCountAgainstTheReply) {
 // The asynchronous core: a request started returns at once and ends through requestFinished,
 // with the same waits and words as the members.
 class SondexStartedRequest : public SondexFakeClockWait {
-protected:
+public:
+    void SetUp() override {
+        SondexFakeClockWait::SetUp();
+        QObject::connect(control.get(), &VQSondex::requestFinished, control.get(),
+                         [this](int, const QString& word) { words << word; });
+    }
     // Runs the waiter's passes until the request has ended; the words it ended with.
     QStringList finish() {
-        QStringList words;
-        QObject::connect(control.get(), &VQSondex::requestFinished, control.get(),
-                         [&](int, const QString& word) { words << word; });
         for (int pass = 0; pass < 5000 && control->requestPending(); ++pass)
             time.waiter.waitEvents(10);
         time.waiter.pumpEvents();
-        return words;
+        return std::exchange(words, {});
     }
+    QStringList words;
 };
 
 TEST_F(SondexStartedRequest, EndsThroughItsSignalWithTheMembersWords) {

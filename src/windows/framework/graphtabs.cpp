@@ -56,9 +56,15 @@ bool GraphTabs::pollAllowed() const {
 bool GraphTabs::RealTimePoll() {
     if (!m_realTime || !pollAllowed())
         return false;
-    // A tick while the previous one still waits for its reply is dropped by the queue.
-    return m_window.requests().submit(QStringLiteral("RealTimePoll"), RequestQueue::JobKind::Tick,
-                                      [this] { return pollTick(); }) != RequestQueue::Outcome::Dropped;
+    const platform::CheckList& List4 = *m_window.controls().List4;
+    bool anyTicked = false;
+    for (int i = 0; i < List4.ListCount() && !anyTicked; ++i)
+        anyTicked = List4.Selected(i);
+    // A tick while the previous one still waits for its reply is dropped by the queue. With
+    // nothing ticked the tick still runs: it hides the plots it passes over.
+    const RequestQueue::Outcome outcome = m_window.requests().submit(
+        QStringLiteral("RealTimePoll"), RequestQueue::JobKind::Tick, [this] { return pollTick(); });
+    return outcome != RequestQueue::Outcome::Dropped && anyTicked;
 }
 
 Task<void> GraphTabs::pollTick() {

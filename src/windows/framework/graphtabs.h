@@ -31,7 +31,8 @@ public:
     int PlotIndex = 0;
 
     // One tick of Timer1: the read joins the window's request queue, unless a tick of the
-    // graph is queued or running already. False when the tick was not taken.
+    // graph is queued or running already. True when the tick was taken and has a ticked
+    // register to read.
     bool RealTimePoll();
 
     GraphViewTools* viewTools() const { return m_viewTools.get(); }

@@ -42,7 +42,7 @@ Task<void> runStorageTool(InstrumentWindow& window, StoragePlan plan) {
     StoragePlanView view;
     view.showLine = [&window](int recData, const QString& text) { showStorageLine(window, recData, text); };
     view.repaint = [&window] { window.repaint(); };
-    co_await runStoragePlan(window.requests(), std::move(plan), std::move(view));
+    co_await runStoragePlan(window.requests(), plan, view);
 }
 
 void storageTool(InstrumentWindow& window, platform::Tool& tool) {

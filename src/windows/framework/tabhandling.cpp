@@ -19,8 +19,10 @@ namespace {
 
 // The registers a tab reads when it shows; their values are not shown.
 Task<void> readRegisters(InstrumentWindow& window, QList<int> prcs) {
-    for (const int prc : prcs)
-        co_await window.requests().request({sondex::akAREG, prc, {}});
+    for (const int prc : prcs) {
+        const sondex::Request read{sondex::akAREG, prc, {}};
+        co_await window.requests().request(read);
+    }
 }
 
 // One record at each storage kind's pointer, each line shown as soon as it is read.
@@ -28,7 +30,8 @@ Task<void> readStorageLines(InstrumentWindow& window) {
     StoragePlanView view;
     view.showLine = [&window](int recData, const QString& text) { showStorageLine(window, recData, text); };
     view.repaint = [&window] { window.repaint(); };
-    co_await runStoragePlan(window.requests(), storagePointerReadPlan(*window.profile()), std::move(view));
+    const StoragePlan plan = storagePointerReadPlan(*window.profile());
+    co_await runStoragePlan(window.requests(), plan, view);
 }
 
 void setTimer(QTimer* timer, const std::optional<bool>& on) {

@@ -129,6 +129,8 @@ protected:
     qsizetype mark() const { return sim->requests().size(); }
     QStringList receivedFrom(qsizetype from) const { return received().mid(from); }
     void press(const char* id) { ASSERT_TRUE(window->pressTool(QString::fromLatin1(id))) << id; }
+    // Lets the window's queued procedures run to their end.
+    void settle() { EXPECT_TRUE(talvex::testing::waitForRequests(*window)); }
     void release(const char* id) { window->ATB1()->tool(QString::fromLatin1(id))->setState(0); }
     int state(const char* id) const { return window->ATB1()->tool(QString::fromLatin1(id))->state(); }
     platform::RecordGrid& grid(int k) const { return *window->G1(k); }
@@ -532,6 +534,7 @@ TEST_F(SamplerOnTheWire, StoragePointersAndTheStorageTools) {
         window->selectTab(TabControl::Kinds, 0);
         qsizetype from = mark();
         ASSERT_TRUE(window->selectTab(TabControl::Kinds, 4));
+        settle();
         EXPECT_EQ(window->SSTab2()->tabText(4), " Storage Pointers");
         EXPECT_EQ(receivedFrom(from), (QStringList{"EREG " + s + " 1", "ASTO 1", "SSTO -1",
                                                    "EREG " + s + " 2", "ASTO 1", "SSTO -1"}));
@@ -541,11 +544,13 @@ TEST_F(SamplerOnTheWire, StoragePointersAndTheStorageTools) {
         // No kind selected: the tools send nothing.
         from = mark();
         press("ID_MoveFirst");
+        settle();
         EXPECT_EQ(receivedFrom(from), QStringList());
 
         press("ID_All");
         from = mark();
         press("ID_MoveFirst");
+        settle();
         EXPECT_EQ(receivedFrom(from), (QStringList{"EREG " + s + " 1", "SSTO B", "ASTO 1", "SSTO B",
                                                    "EREG " + s + " 2", "SSTO B", "ASTO 1", "SSTO B"}));
 
@@ -555,6 +560,7 @@ TEST_F(SamplerOnTheWire, StoragePointersAndTheStorageTools) {
         const QString filterLine = recData(1);
         from = mark();
         press("ID_StepForward");
+        settle();
         EXPECT_EQ(receivedFrom(from), (QStringList{"EREG " + s + " 2", "SSTO 10", "ASTO 1", "SSTO -1"}));
         EXPECT_TRUE(recData(2).startsWith("\"01/05/2026\",10:00:00,")) << recData(2).toStdString();
         EXPECT_EQ(recData(1), filterLine);
@@ -568,6 +574,7 @@ TEST_F(SamplerOnTheWire, StoragePointersAndTheStorageTools) {
         window->selectTab(TabControl::Kinds, 0);
         from = mark();
         window->selectTab(TabControl::Kinds, 4);
+        settle();
         EXPECT_EQ(receivedFrom(from).size(), modelOf(w) == u"5120FRM" ? 6 : 0);
     }
 }

@@ -43,7 +43,8 @@ Task<bool> RealTimeGraph::RealTimePoll() {
 }
 
 Task<void> RealTimeGraph::pollEntry(int index) {
-    const QString reply = co_await m_requests.request({sondex::akAREG, index + 1, {}});
+    const sondex::Request read{sondex::akAREG, index + 1, {}};
+    const QString reply = co_await m_requests.request(read);
     const QString value = m_requests.link().PRCValue().toString();
     double number = 0;
     platform::Plot* plot = m_graph.plot(index + 1);

@@ -48,7 +48,8 @@ Task<void> ID_UpdateRegisters(platform::RecordGrid& Grid1, const platform::Check
     for (int r = 1; r <= List1.ListCount(); ++r) {
         if (!rowShown(Grid1, r))
             continue;
-        if (co_await requests.request({sondex::akAREG, r, {}}) == u"OK") {
+        const sondex::Request read{sondex::akAREG, r, {}};
+        if (co_await requests.request(read) == u"OK") {
             Grid1.setTextMatrix(r, 2, requests.link().PRCValue().toString());
             if (!Grid1.RowIsVisible(r))
                 Grid1.setTopRow(r);

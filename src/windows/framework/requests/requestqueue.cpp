@@ -201,6 +201,11 @@ void RequestQueue::lineLost() {
     endInFlight();
 }
 
+Task<QString> RequestQueue::request(const sondex::Request& request) {
+    RequestAwaiter reply(*this, request);
+    co_return co_await reply;
+}
+
 bool RequestQueue::RequestAwaiter::await_suspend(std::coroutine_handle<> waiting) {
     RequestQueue& q = m_queue;
     if (q.m_closed || q.m_ending || q.m_pending)

@@ -16,7 +16,7 @@
 // The window's one request queue: one request in flight on its line, and the procedures that
 // send them run one after another.
 //
-// A procedure is a job: a coroutine that awaits its requests (`co_await queue.request(...)`)
+// A procedure is a job: a coroutine that awaits its requests (`co_await queue.request(r)`)
 // and holds the queue from its start to its end, so that nothing interleaves with its
 // requests. Jobs start in the order they were submitted, once the job before them has ended:
 //
@@ -76,8 +76,8 @@ public:
     int queuedCount() const { return int(m_queued.size()); }
     static constexpr int kMaxQueued = 8;
 
-    // Inside a job: `co_await queue.request({sondex::akAREG, 2})` sends the request and
-    // resumes with its reply word.
+    // Inside a job: `co_await queue.request(read)` sends the request and resumes with its
+    // reply word.
     class RequestAwaiter {
     public:
         RequestAwaiter(RequestQueue& queue, sondex::Request request)
@@ -94,7 +94,10 @@ public:
         QString m_word;
         std::weak_ptr<int> m_alive;
     };
-    RequestAwaiter request(sondex::Request request) { return {*this, std::move(request)}; }
+    // GCC 12 destroys a temporary twice when it is made in an await's operand (an argument
+    // written in place, `request({...})`): requests are named first, as every argument of
+    // an awaited call that is not trivially destroyed.
+    Task<QString> request(const sondex::Request& request);
     // Inside a job: resumes after `ms` on the clock (a pause the instrument needs).
     class PauseAwaiter {
     public:

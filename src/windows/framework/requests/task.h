@@ -17,6 +17,10 @@ template <typename T> class Task;
 // A procedure of the window that awaits its requests: a C++20 coroutine that starts when it
 // is first awaited (or run by the request queue) and resumes its awaiter when it ends. An
 // exception leaves it through its awaiter. The frame belongs to the Task object.
+//
+// GCC 12 destroys twice a temporary made inside an await's operand (`co_await f(T{...})`,
+// a default argument, an argument converted in place): every argument of an awaited call
+// that is not trivially destroyed is a named variable.
 namespace talvex::windows {
 
 template <typename T = void> class Task;

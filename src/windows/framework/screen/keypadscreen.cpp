@@ -36,16 +36,22 @@ QStyle::StandardPixmap arrowPixmap(KeyPicture picture) {
 class QueuedScreenLink final : public ScreenPollLink {
 public:
     explicit QueuedScreenLink(RequestQueue& queue) : m_queue(queue) {}
-    Task<void> request(sondex::AKCommandType command) override { co_await send({command, {}, {}}); }
-    Task<QString> KEYB(QString keys) override { co_return co_await send({sondex::akKEYB, keys, {}}); }
+    Task<void> request(sondex::AKCommandType command) override {
+        const sondex::Request screen{command, {}, {}};
+        co_await send(screen);
+    }
+    Task<QString> KEYB(QString keys) override {
+        const sondex::Request keyb{sondex::akKEYB, keys, {}};
+        co_return co_await send(keyb);
+    }
     void beep() override { platform::beep(); }
 
 private:
     // A request the control cannot make is logged and passed over, as a failed step of the
     // poll always was; an ended queue ends the tick.
-    Task<QString> send(sondex::Request request) {
+    Task<QString> send(const sondex::Request& request) {
         try {
-            co_return co_await m_queue.request(std::move(request));
+            co_return co_await m_queue.request(request);
         } catch (const RequestsEnded&) {
             throw;
         } catch (const std::exception& failure) {

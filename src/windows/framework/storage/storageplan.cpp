@@ -153,15 +153,21 @@ Task<QMap<int, QString>> runStoragePlan(RequestQueue& requests, StoragePlan plan
     QMap<int, QString> lines;
     for (const StorageStep& s : plan) {
         switch (s.op) {
-        case StorageStep::Op::SelectStore:
-            co_await requests.request({sondex::akEREG, s.prc, s.argument});
+        case StorageStep::Op::SelectStore: {
+            const sondex::Request select{sondex::akEREG, s.prc, s.argument};
+            co_await requests.request(select);
             break;
-        case StorageStep::Op::Position:
-            co_await requests.request({sondex::akSSTO, s.argument, {}});
+        }
+        case StorageStep::Op::Position: {
+            const sondex::Request position{sondex::akSSTO, s.argument, {}};
+            co_await requests.request(position);
             break;
-        case StorageStep::Op::ReadOne:
-            co_await requests.request({sondex::akASTO, 1, int(sondex::vqStart)});
+        }
+        case StorageStep::Op::ReadOne: {
+            const sondex::Request read{sondex::akASTO, 1, int(sondex::vqStart)};
+            co_await requests.request(read);
             break;
+        }
         case StorageStep::Op::ShowRecord:
             // A read that brought nothing leaves the line empty: the start mode emptied it.
             lines[s.recData] = requests.link().Records(sondex::vqDelimited).toString();

@@ -67,6 +67,6 @@ struct StoragePlanView {
 
 // Sends `plan` through the window's request queue, reply words ignored, and returns the
 // storage lines it filled (RecData index to text). A procedure of the queue.
-Task<QMap<int, QString>> runStoragePlan(RequestQueue& requests, StoragePlan plan, StoragePlanView view = {});
+Task<QMap<int, QString>> runStoragePlan(RequestQueue& requests, StoragePlan plan, StoragePlanView view);
 
 } // namespace talvex::windows

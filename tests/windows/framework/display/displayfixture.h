@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include "support/taskrun.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>

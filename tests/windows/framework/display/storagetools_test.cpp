@@ -55,6 +55,7 @@ TEST_F(StorageTools, StorageToolsSendTheirPlanAndShowTheRecord) {
     read.records = {"r10"};
     link->then("EREG 31 0").then("SSTO 10").then(read).then("SSTO -1");
     press("ID_StepForward");
+    ASSERT_TRUE(talvex::testing::waitForRequests(*window));
     EXPECT_EQ(link->requests, (QStringList{"EREG 31 0", "SSTO 10", "ASTO 1 0", "SSTO -1"}));
     EXPECT_EQ(window->controls().RecData.value(0)->text(), "r10\r\n");
 

@@ -32,8 +32,11 @@ sondex::Request areg(int prc) {
 // A procedure: its requests in order, each reply noted as "name:prc=word", and "name:end"
 // once it has passed its last await.
 Task<void> procedure(RequestQueue& queue, QStringList& notes, QString name, QList<int> prcs) {
-    for (const int prc : prcs)
-        notes << QStringLiteral("%1:%2=%3").arg(name).arg(prc).arg(co_await queue.request(areg(prc)));
+    for (const int prc : prcs) {
+        const sondex::Request read = areg(prc);
+        const QString word = co_await queue.request(read);
+        notes << QStringLiteral("%1:%2=%3").arg(name).arg(prc).arg(word);
+    }
     notes << name + QStringLiteral(":end");
 }
 

@@ -38,7 +38,7 @@ protected:
     // A plan through a request queue over the control, to its end.
     QMap<int, QString> runPlan(const StoragePlan& plan) {
         RequestQueue requests(*link);
-        return talvex::testing::finishTask(runStoragePlan(requests, plan));
+        return talvex::testing::finishTask(runStoragePlan(requests, plan, StoragePlanView{}));
     }
 
     // The requests the simulator received: command word and arguments, as the plans write them.
@@ -99,12 +99,15 @@ TEST_F(StorageOnTheWire, DefaultIdentification) {
 }
 
 Task<void> readRegisters(RequestQueue& requests, QList<int> prcs) {
-    for (const int prc : prcs)
-        co_await requests.request({sondex::akAREG, prc, {}});
+    for (const int prc : prcs) {
+        const sondex::Request read{sondex::akAREG, prc, {}};
+        co_await requests.request(read);
+    }
 }
 
 Task<void> runTool(RequestQueue& requests, StoragePlan plan) {
-    co_await runStoragePlan(requests, std::move(plan));
+    const StoragePlanView view;
+    co_await runStoragePlan(requests, plan, view);
 }
 
 TEST_F(StorageOnTheWire, TickAndToolDuringASlowReplyWaitTheirTurn) {

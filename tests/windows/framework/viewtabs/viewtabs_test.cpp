@@ -6,6 +6,7 @@
 #include "platform/toolbar/toolbarhost.h"
 #include "protocol/propertybag.h"
 #include "support/scriptedlink.h"
+#include "support/taskrun.h"
 #include "windowfixture.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/tabs/tabhandlers.h"
@@ -39,6 +40,14 @@ struct Window {
         c = &window->controls();
     }
     void press(const char* id) { ASSERT_TRUE(window->pressTool(QString::fromLatin1(id))) << id; }
+    // Lets the window's queued procedures run to their end.
+    void settle() { EXPECT_TRUE(talvex::testing::waitForRequests(*window)); }
+    // One tick of the real-time graph, run to its end; whether the queue took it.
+    bool poll(GraphTabs& tabs) {
+        const bool taken = tabs.RealTimePoll();
+        settle();
+        return taken;
+    }
     void tickRegister(platform::CheckList& list, int entry, bool ticked) {
         list.setSelected(entry, ticked);
         list.setListIndex(entry);
@@ -90,6 +99,7 @@ TEST(RegisterTabOfTheWindow, TicksUpdateAndReportInEachLayout) {
         // The update reads the shown rows only; a failed read keeps the old value.
         w.link->then(w.areg(7, QStringLiteral("16.67")));
         w.press("ID_UpdateRegisters");
+        w.settle();
         EXPECT_EQ(w.link->requests, QStringList{"AREG 7"});
         EXPECT_EQ(w.c->Grid1->TextMatrix(7, 2), "16.67");
         EXPECT_EQ(w.c->Grid1->TextMatrix(2, 2), QString(18, u' '));
@@ -132,8 +142,8 @@ TEST(RealTimeTabOfTheWindow, TicksReadInTurnThroughTheGateAndUntickingClearsThen
     w.tickRegister(*w.c->List4, 1, true);
     w.tickRegister(*w.c->List4, 3, true);
     w.tickRegister(*w.c->List1, 0, true);
-    // A tick falling due while a read waits sends nothing; a register update pressed then
-    // runs once the read has its reply, before the next tick.
+    // A tick falling due while the previous one waits is dropped; a register update pressed
+    // then runs once the read has its reply, before the next tick.
     ScriptedLink::Step slow = w.areg(2, QStringLiteral("1.5"));
     bool tickDuringWait = true;
     slow.duringWait = [&] {
@@ -142,13 +152,13 @@ TEST(RealTimeTabOfTheWindow, TicksReadInTurnThroughTheGateAndUntickingClearsThen
     };
     w.link->then(slow).then(w.areg(1, QStringLiteral("9"))).then(w.areg(4, QStringLiteral(" 6 ")));
     w.link->then(w.areg(2, QStringLiteral("2.5"))).then(w.areg(4, QStringLiteral("7")));
-    EXPECT_TRUE(tabs.RealTimePoll());
+    EXPECT_TRUE(w.poll(tabs));
     EXPECT_FALSE(tickDuringWait);
     EXPECT_EQ(w.link->requests, (QStringList{"AREG 2", "AREG 1"}));
     EXPECT_EQ(w.c->Grid1->TextMatrix(1, 2), "9");
-    EXPECT_TRUE(tabs.RealTimePoll());
-    EXPECT_TRUE(tabs.RealTimePoll());
-    EXPECT_TRUE(tabs.RealTimePoll());
+    EXPECT_TRUE(w.poll(tabs));
+    EXPECT_TRUE(w.poll(tabs));
+    EXPECT_TRUE(w.poll(tabs));
     EXPECT_EQ(w.link->requests, (QStringList{"AREG 2", "AREG 1", "AREG 4", "AREG 2", "AREG 4"}));
     EXPECT_TRUE(w.link->unexpected.isEmpty());
     EXPECT_EQ(graph.plot(2)->pointCount(), 2);
@@ -165,12 +175,12 @@ TEST(RealTimeTabOfTheWindow, TicksReadInTurnThroughTheGateAndUntickingClearsThen
 
     // Unticking: the points go at the click, the legend entry when the poll passes over it.
     w.link->then(w.areg(2, QStringLiteral("3"))).then(w.areg(2, QStringLiteral("4")));
-    EXPECT_TRUE(tabs.RealTimePoll()); // register 2
+    EXPECT_TRUE(w.poll(tabs)); // register 2
     graph.plot(4)->appendPoint(1, 1);
     w.tickRegister(*w.c->List4, 3, false);
     EXPECT_EQ(graph.plot(4)->pointCount(), 0);
     EXPECT_EQ(legend.count(), 2);
-    EXPECT_TRUE(tabs.RealTimePoll()); // passes over register 4, then reads register 2
+    EXPECT_TRUE(w.poll(tabs)); // passes over register 4, then reads register 2
     EXPECT_EQ(legend.count(), 1);
     EXPECT_FALSE(graph.plot(4)->isVisible());
     EXPECT_EQ(w.link->requests.mid(5), (QStringList{"AREG 2", "AREG 2"}));
@@ -180,13 +190,13 @@ TEST(RealTimeTabOfTheWindow, TicksReadInTurnThroughTheGateAndUntickingClearsThen
     // Nothing ticked: the ticks send nothing and take the last entry away.
     w.tickRegister(*w.c->List4, 1, false);
     for (int i = 0; i < 3; ++i)
-        EXPECT_FALSE(tabs.RealTimePoll());
+        EXPECT_FALSE(w.poll(tabs));
     EXPECT_EQ(w.link->requests.size(), 7);
     EXPECT_EQ(legend.count(), 0);
 
     // A failed window's ticks send nothing.
     w.window->DisplayFailed = true;
-    EXPECT_FALSE(tabs.RealTimePoll());
+    EXPECT_FALSE(w.poll(tabs));
 }
 
 TEST(RealTimeTabOfTheWindow, OnlyThe5110ReadsNothingWhenOpenedWithoutALine) {
@@ -199,7 +209,7 @@ TEST(RealTimeTabOfTheWindow, OnlyThe5110ReadsNothingWhenOpenedWithoutALine) {
         const bool reads = std::string_view(model) != "5110";
         if (reads)
             w.link->then(w.areg(1, QStringLiteral("1")));
-        EXPECT_EQ(talvex::testing::graphTabs(*w.window).RealTimePoll(), reads);
+        EXPECT_EQ(w.poll(talvex::testing::graphTabs(*w.window)), reads);
         EXPECT_EQ(w.link->requests.size(), reads ? 1 : 0);
     }
 }
