@@ -27,16 +27,21 @@ function(talvex_add_subdirectories)
   endforeach()
 endfunction()
 
-# talvex_add_gtest(NAME SOURCES a.cpp b.cpp LIBS x y LABELS unit|integration|slow [TIMEOUT s])
+# talvex_add_gtest(NAME SOURCES a.cpp b.cpp LIBS x y LABELS unit|integration|slow [TIMEOUT s]
+#                  [PLATFORM qpa])
 # One GoogleTest executable; each test case becomes its own CTest test, headless,
-# with the given label.
+# with the given label. PLATFORM replaces the headless platform's plain "offscreen" (for
+# one with options, such as screens of a given size).
 function(talvex_add_gtest name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;PLATFORM" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
+  endif()
+  if(NOT T_PLATFORM)
+    set(T_PLATFORM offscreen)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} talvex_testsupport GTest::gtest GTest::gmock talvex_options)
@@ -46,5 +51,5 @@ function(talvex_add_gtest name)
     PROPERTIES
       LABELS "${T_LABELS}"
       TIMEOUT ${T_TIMEOUT}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+      ENVIRONMENT "QT_QPA_PLATFORM=${T_PLATFORM};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()

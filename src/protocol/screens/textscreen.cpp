@@ -124,15 +124,27 @@ QString TextScreen::text() const {
 }
 
 void TextScreen::setText(const QString& text) {
-    m_screen->setPlainText(text);
+    writePlain(text);
 }
 
 QString TextScreen::textScreen(const QString& delimiter) const {
     return m_lines.join(delimiter);
 }
 
+void TextScreen::writePlain(const QString& text) {
+    // The text box gives a new text the character format at its cursor, which on the
+    // cursor's cell is the mark: the text is written from a plain cursor instead.
+    QTextCursor plain(m_screen->document());
+    plain.setCharFormat(QTextCharFormat());
+    m_screen->setTextCursor(plain);
+    m_screen->setPlainText(text);
+}
+
 void TextScreen::showLines() {
-    m_screen->setPlainText(m_lines.join(QLatin1Char('\n')));
+    writePlain(m_lines.join(QLatin1Char('\n')));
+    // The instrument's cursor has not moved: it stays shown until the next cursor reply.
+    if (m_cursorOn)
+        showCursor();
 }
 
 ScreenOutcome TextScreen::applyRows(const textreply::Rows& read) {

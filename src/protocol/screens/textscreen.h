@@ -94,6 +94,9 @@ public:
 
 private:
     ScreenOutcome applyRows(const textreply::Rows& read);
+    // Replaces Screen1's text, unmarked whatever the cell its cursor stood on.
+    void writePlain(const QString& text);
+    // Screen1 := TextLines; the cursor of the last cursor reply stays shown.
     void showLines();
     ScreenOutcome showCursor();
 

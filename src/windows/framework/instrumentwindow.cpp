@@ -22,11 +22,13 @@
 #include "windows/framework/storagetools.h"
 #include "windows/framework/tabhandling.h"
 #include "windows/framework/tabpages.h"
+#include "windows/framework/windowplacement.h"
 
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -141,11 +143,6 @@ void InstrumentWindow::buildFromProfile(const WindowProfile& profile) {
             std::shared_ptr<ModelHooks> hooks = m_hooks;
             hooks->refreshScreen(*this);
         });
-    // Whichever bar the pages show later, it fits the window without folding tools away.
-    int widestBar = 0;
-    for (const QString& name : m_atb1->barNames())
-        widestBar = std::max(widestBar, m_atb1->toolBar(name)->sizeHint().width());
-    setMinimumWidth(widestBar);
     // Before the first tab change the bar of the opening pages shows.
     showToolBarForPages(*m_atb1, profile, m_controls.SSTab1->currentIndex(),
                         m_controls.SSTab2->currentIndex());
@@ -200,9 +197,15 @@ InstrumentWindow::Busy::~Busy() {
 void InstrumentWindow::Display() {
     Busy busy(*this);
     // Busy keeps the window until this returns, whatever closes it meanwhile.
-    m_displayRunning = true;
-    const auto ended = qScopeGuard([this] { m_displayRunning = false; });
-    runDisplay();
+    {
+        m_displayRunning = true;
+        const auto ended = qScopeGuard([this] { m_displayRunning = false; });
+        runDisplay();
+    }
+    // The window opens on its tab as if the operator had chosen it, so a Key Pad or a
+    // real-time graph it opens on polls at once; a window closed meanwhile starts nothing.
+    if (!m_unloaded && !m_closePending)
+        ShowMainTab(*this);
 }
 
 bool InstrumentWindow::displayRunning() const {
@@ -413,6 +416,14 @@ bool InstrumentWindow::CloseInstrumentWindow() {
     link.setCurrentListItem(ConnectionItem);
     m_unloaded = true;
     return true;
+}
+
+void InstrumentWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A caller that placed the window itself keeps its place.
+    if (!m_placed && !event->spontaneous() && !testAttribute(Qt::WA_Moved))
+        placeNewWindow(*this);
+    m_placed = true;
 }
 
 void InstrumentWindow::closeEvent(QCloseEvent* event) {

@@ -18,6 +18,7 @@
 #include <memory>
 
 class QCloseEvent;
+class QShowEvent;
 class QLineEdit;
 class QTabWidget;
 class QTimer;
@@ -234,6 +235,8 @@ protected:
     QVBoxLayout* contentLayout() const { return m_content; }
 
     void closeEvent(QCloseEvent* event) override;
+    // The first showing places the window in the program's cascade of windows.
+    void showEvent(QShowEvent* event) override;
 
     // Waits until the clock's second has changed five times, without handling events:
     // the line settles after a connection command.
@@ -284,6 +287,7 @@ private:
     platform::ToolCommands m_toolCommands;
     QString m_connectionCaption;
     bool m_unloaded = false;
+    bool m_placed = false;
     int m_busy = 0;
     bool m_deletePending = false;
     bool m_closePending = false;

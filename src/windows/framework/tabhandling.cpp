@@ -101,7 +101,7 @@ void wireTabHandlers(InstrumentWindow& window) {
     QTabWidget* sub = window.SSTab2();
     if (!profile || !main || !sub)
         return;
-    // The opening tabs get their tool bars only: timers and reads wait for a tab change.
+    // The opening tabs get their tool bars only: their timers wait until Display is done.
     applyTabEffect(window, openingTabEffect(*profile));
     QObject::connect(main, &QTabWidget::currentChanged, &window, [&window] { ShowMainTab(window); });
     QObject::connect(sub, &QTabWidget::currentChanged, &window, [&window] { ShowDownloadTab(window); });

@@ -10,7 +10,8 @@ namespace talvex::windows {
 class InstrumentWindow;
 struct TabEffect;
 
-// Connects the handlers and applies the opening tabs' tool bars (no timer, no read).
+// Connects the handlers and applies the opening tabs' tool bars (no timer, no read: the
+// window's Display shows its opening tab in full once it has run).
 void wireTabHandlers(InstrumentWindow& window);
 
 // The handlers themselves, for the window's tab controls and for code that selects a tab.

@@ -9,6 +9,7 @@
 #include "windows/framework/identify/prcchoice.h"
 #include "windows/framework/instrumentlink.h"
 #include "windows/framework/instrumentwindow.h"
+#include "windows/framework/mainwindowlink.h"
 #include "windows/framework/profile/windowprofile.h"
 
 #include <memory>
@@ -74,6 +75,9 @@ Identification Sampler5110Hooks::identifyInstrument(InstrumentWindow& window) {
         break;
     }
     window.setCaption(locationCaption(connectionName(window), outcome.location));
+    // The location's answer is the contact: the main window's "Attempting to Connect!" must
+    // give way as it does for every other instrument.
+    mainWindowLink().setStatusText(QStringLiteral("Connected"));
     platform::currentWaiter().pumpEvents();
 
     // Both versions, always: the download picks a table by the width of the records. The

@@ -52,6 +52,22 @@ TEST_F(ConnectCommandTest, ANewConnectionEditedToTheDeviceConnects) {
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
+// The 5110 identifies itself by its location register rather than by firmware and serial;
+// once it has answered, the status bar tells so as for every other model.
+TEST_F(ConnectCommandTest, A5110ThatAnswersShowsConnected) {
+    aksim::Scenario scenario = instrumentScenario("5110");
+    scenario.registers[7] = {QStringLiteral("Instrument Location"), "Roof North"};
+    SimulatedInstrument instrument(scenario);
+    const ListItem item = addConnection("Roof", "01-01-2026 01:01:01", "5110", instrument.device());
+    press("ID_Connect");
+    windows::InstrumentWindow* w = windowOf(item.key());
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->DisplayFailed);
+    EXPECT_TRUE(w->Caption().endsWith("Instrument Location Roof North"));
+    EXPECT_EQ(item.subItem(StatusColumn), "Active");
+    EXPECT_EQ(window->statusText(), "Connected");
+}
+
 TEST_F(ConnectCommandTest, SlotsAreTakenInOrderAndFreedByTheClose) {
     SimulatedInstrument a("5125"), b("5130"), c("6630");
     const ListItem first = addConnection("A", "05-05-2026 05:05:01", "5125", a.device());

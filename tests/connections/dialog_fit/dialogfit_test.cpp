@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -146,16 +147,34 @@ TEST_P(DialogFit, NoDialogCutsAText) {
         expectFits(window.get(), QString::fromLatin1(c.name));
     }
 
-    // Each model's window at its opening size, with each of its tool bars in turn.
+    // Each model's window at its opening size and at its narrowest, with each of its tool
+    // bars in turn (at the narrowest the tools that do not fit go to the bar's menu).
     for (const app::ModelProfile& model : app::modelProfiles()) {
         std::unique_ptr<windows::InstrumentWindow> window(windows::createInstrumentWindow(model));
         const QString name = model.windowType();
         expectFits(window.get(), name);
         platform::ToolBarHost& bars = *window->ATB1();
-        for (const QString& shown : bars.barNames()) {
-            for (const QString& bar : bars.barNames())
-                bars.setBarVisible(bar, bar == shown);
-            expectFits(window.get(), name + QLatin1Char('-') + QString(shown).remove(QLatin1Char(' ')));
+        for (const bool narrowest : {false, true}) {
+            for (const QString& shown : bars.barNames()) {
+                for (const QString& bar : bars.barNames())
+                    bars.setBarVisible(bar, bar == shown);
+                if (narrowest)
+                    window->resize(window->minimumSizeHint().expandedTo(window->minimumSize()).width(),
+                                   window->height());
+                expectFits(window.get(),
+                           name + (narrowest ? QStringLiteral("-narrowest-") : QStringLiteral("-")) +
+                               QString(shown).remove(QLatin1Char(' ')));
+            }
+        }
+        // Every main tab's page, at the narrowest.
+        QTabWidget* pages = window->SSTab1();
+        for (int page = 0; pages && page < pages->count(); ++page) {
+            if (!pages->isTabVisible(page))
+                continue;
+            pages->setCurrentIndex(page);
+            window->resize(window->minimumSizeHint().expandedTo(window->minimumSize()).width(),
+                           window->height());
+            expectFits(window.get(), name + QStringLiteral("-narrowest-tab%1").arg(page));
         }
     }
 

@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QTabBar>
 #include <QToolButton>
 
 namespace talvex::testing {
@@ -121,6 +122,23 @@ QStringList cutTexts(const QWidget* window) {
                                .arg(sizeText({width, metrics.height()}), sizeText(room)));
             }
             text = combo->currentText();
+            shows = true;
+        } else if (const auto* tabs = qobject_cast<const QTabBar*>(control)) {
+            // A tab bar that does not scroll cuts the tabs beyond its width.
+            const QFontMetrics metrics(tabs->font());
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (!tabs->isTabVisible(i))
+                    continue;
+                const QRect tab = tabs->tabRect(i);
+                const int width = metrics.horizontalAdvance(tabs->tabText(i));
+                if (!tabs->rect().contains(tab) || width > tab.width())
+                    report(control, tabs->tabText(i),
+                           QStringLiteral("tab needs %1 wide, has %2 at %3 in %4")
+                               .arg(width)
+                               .arg(tab.width())
+                               .arg(tab.x())
+                               .arg(sizeText(tabs->size())));
+            }
             shows = true;
         } else if (const auto* edit = qobject_cast<const QLineEdit*>(control)) {
             text = edit->displayText();

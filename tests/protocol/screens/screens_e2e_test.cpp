@@ -4,6 +4,7 @@
 #include "protocol/vqsondex.h"
 #include "screenssimulated.h"
 
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -68,13 +69,7 @@ TEST_F(ScreensSimulated, GraphicUpdateRedrawsOnlyTheChangedRows) {
 }
 
 TEST_F(ScreensSimulated, TextScreenRepliesAndCursor) {
-    aksim::Scenario scenario = sondex::testing::instrument();
-    scenario.screen = settings(R"({"type": "text", "rows": 4, "cols": 20,
-                                   "lines": ["MAIN MENU", "1 \"Status\"", "2 Setup", "3 Data"]})");
-    scenario.texts.insert("crsr", "1 0 5 2");
-    start(std::move(scenario));
-    control->setRows(4);
-    control->setCols(20);
+    startText(R"(["MAIN MENU", "1 \"Status\"", "2 Setup", "3 Data"])", "1 0 5 2");
 
     const QStringList rows{QStringLiteral("MAIN MENU           "), QStringLiteral("1 \"Status\"          "),
                            QStringLiteral("2 Setup             "), QStringLiteral("3 Data              ")};
@@ -106,6 +101,36 @@ TEST_F(ScreensSimulated, TextScreenRepliesAndCursor) {
     cell.setPosition(48, QTextCursor::KeepAnchor);
     EXPECT_TRUE(cell.charFormat().boolProperty(sondex::TextScreen::CursorMarkProperty));
     EXPECT_FALSE(screen1->textCursor().hasSelection());
+}
+
+// The instrument's cursor on the first cell of a row, then a whole screen and an update:
+// the cursor's cell alone stays marked, the rows written after it are plain.
+TEST_F(ScreensSimulated, TextScreenCursorMarkStaysOnItsCell) {
+    startText(R"(["MAIN MENU", "1 Status", "2 Setup", "3 Data"])", "1 0 0 1");
+    auto* screen1 = control->findChild<QTextEdit*>(QStringLiteral("Screen1"));
+    ASSERT_NE(screen1, nullptr);
+    auto markedCells = [screen1] {
+        QList<int> cells;
+        for (QTextBlock block = screen1->document()->begin(); block.isValid(); block = block.next())
+            for (auto run = block.begin(); !run.atEnd(); ++run)
+                if (run.fragment().charFormat().boolProperty(sondex::TextScreen::CursorMarkProperty))
+                    for (int i = 0; i < run.fragment().length(); ++i)
+                        cells << run.fragment().position() + i;
+        return cells;
+    };
+
+    ASSERT_TRUE(control->SCRF().startsWith(u' '));
+    EXPECT_EQ(control->CRSR(), "OK");
+    EXPECT_EQ(markedCells(), QList<int>{21}); // column 0, row 1
+    ASSERT_TRUE(control->SCRF().startsWith(u' '));
+    EXPECT_EQ(markedCells(), QList<int>{21});
+    EXPECT_EQ(control->KEYB(QStringLiteral("A")), "OK");
+    EXPECT_EQ(control->SCUP(), "OK");
+    EXPECT_EQ(control->TextScreen(vqStringArray).toStringList().value(3),
+              QStringLiteral("KEY 65              "));
+    EXPECT_EQ(markedCells(), QList<int>{21});
+    EXPECT_EQ(control->CRSR(), "OK");
+    EXPECT_EQ(markedCells(), QList<int>{21});
 }
 
 } // namespace

@@ -42,6 +42,18 @@ protected:
         control->resize(aksim::MonoBitmap::Width, aksim::MonoBitmap::Height);
     }
 
+    // A text screen of 4 rows of 20 columns (`lines` a JSON array) whose cursor reply
+    // carries `cursor` ("on edit column row"); the control sized to match.
+    void startText(const char* lines, const QByteArray& cursor) {
+        aksim::Scenario scenario = sondex::testing::instrument();
+        scenario.screen = settings(
+            (QByteArray(R"({"type": "text", "rows": 4, "cols": 20, "lines": )") + lines + "}").constData());
+        scenario.texts.insert("crsr", cursor);
+        start(std::move(scenario));
+        control->setRows(4);
+        control->setCols(20);
+    }
+
     // What the simulator sends for a full screen of these settings: the reply frame, its
     // ending and the compressed picture.
     static int fullScreenBytes(const QJsonObject& screen) {

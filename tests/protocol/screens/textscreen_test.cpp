@@ -3,6 +3,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -47,6 +48,23 @@ bool marked(const TextScreen& screen, int offset) {
     cell.setPosition(offset);
     cell.setPosition(offset + 1, QTextCursor::KeepAnchor);
     return cell.charFormat().boolProperty(TextScreen::CursorMarkProperty);
+}
+
+// The offsets of every character of Screen1 that carries the cursor mark or is drawn
+// inverted, read from the document's runs of one format.
+QList<int> markedCells(const TextScreen& screen) {
+    QList<int> cells;
+    for (QTextBlock block = screen.screen1()->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto run = block.begin(); !run.atEnd(); ++run) {
+            const QTextFragment fragment = run.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.boolProperty(TextScreen::CursorMarkProperty) ||
+                format.hasProperty(QTextFormat::BackgroundBrush))
+                for (int i = 0; i < fragment.length(); ++i)
+                    cells << fragment.position() + i;
+        }
+    }
+    return cells;
 }
 
 QStringList fourRows() {
@@ -172,6 +190,58 @@ TEST(TextScreen, CursorInDisplayAndEditMode) {
     EXPECT_FALSE(marked(screen, 21));
     EXPECT_FALSE(screen.screen1()->textCursor().hasSelection());
     EXPECT_FALSE(screen.cursorOn());
+}
+
+// The mark belongs to the cursor's cell alone: the rows a later full screen or update
+// writes never take it over, wherever the cursor stands (a row's first cell included), and
+// the cursor stays shown until the next cursor reply moves it.
+TEST(TextScreen, CursorMarkStaysOnTheCursorCellWhenRowsAreRewritten) {
+    const struct {
+        const char* crsr;
+        int offset;
+    } cases[] = {
+        {"4CRSR 0 1 0 0 1", 21}, // first cell of row 1
+        {"4CRSR 0 1 0 0 0", 0},  // first cell of the screen
+        {"4CRSR 0 1 0 5 2", 47},
+        {"4CRSR 0 1 0 19 3", 82}, // last cell of the screen
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.crsr);
+        TextScreen screen;
+        ASSERT_TRUE(screen.setRows(4));
+        ASSERT_TRUE(screen.setCols(20));
+        ASSERT_TRUE(screen.applyScrf(scrf(fourRows())).isComplete());
+        EXPECT_EQ(markedCells(screen), QList<int>());
+        ASSERT_TRUE(screen.applyCrsr(QString::fromLatin1(c.crsr), 4).isComplete());
+        EXPECT_EQ(markedCells(screen), QList<int>{c.offset});
+
+        QStringList rows = fourRows();
+        rows[1] = padded(QStringLiteral("1 Status <"), 20);
+        ASSERT_TRUE(screen.applyScrf(scrf(rows)).isComplete());
+        EXPECT_EQ(screen.text(), rows.join(u'\n'));
+        EXPECT_EQ(markedCells(screen), QList<int>{c.offset});
+        EXPECT_FALSE(screen.screen1()->textCursor().hasSelection());
+
+        ASSERT_TRUE(screen.applyScup(scup({{3, padded(QStringLiteral("3 Data <"), 20)}})).isComplete());
+        EXPECT_EQ(markedCells(screen), QList<int>{c.offset});
+
+        // The next cursor reply moves the one mark; an update after it keeps it there.
+        ASSERT_TRUE(screen.applyCrsr(QStringLiteral("4CRSR 0 1 0 2 1"), 4).isComplete());
+        EXPECT_EQ(markedCells(screen), QList<int>{23});
+        ASSERT_TRUE(screen.applyScup(scup({{0, padded(QStringLiteral("MENU"), 20)}})).isComplete());
+        EXPECT_EQ(markedCells(screen), QList<int>{23});
+
+        // Edit mode: nothing marked, the cell selected again after an update; off: neither.
+        ASSERT_TRUE(screen.applyCrsr(QStringLiteral("4CRSR 0 1 1 2 1"), 4).isComplete());
+        ASSERT_TRUE(screen.applyScup(scup({{2, padded(QStringLiteral("2 Setup <"), 20)}})).isComplete());
+        EXPECT_EQ(markedCells(screen), QList<int>());
+        EXPECT_EQ(screen.screen1()->textCursor().selectionStart(), 23);
+        EXPECT_EQ(screen.screen1()->textCursor().selectionEnd(), 24);
+        ASSERT_TRUE(screen.applyCrsr(QStringLiteral("4CRSR 0 0 0 2 1"), 4).isComplete());
+        ASSERT_TRUE(screen.applyScrf(scrf(fourRows())).isComplete());
+        EXPECT_EQ(markedCells(screen), QList<int>());
+        EXPECT_FALSE(screen.screen1()->textCursor().hasSelection());
+    }
 }
 
 TEST(TextScreen, CursorReplyFields) {

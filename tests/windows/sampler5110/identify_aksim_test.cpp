@@ -54,7 +54,7 @@ TEST_F(Sampler5110OnTheWire, DisplayAsksTheLocationAndLoadsBothVersions) {
     EXPECT_EQ(received(), QStringList{"AREG 7"});
     EXPECT_FALSE(window->DisplayFailed);
     EXPECT_EQ(window->Caption(), "North  Instrument Location Roof North");
-    EXPECT_TRUE(main.statuses.isEmpty());
+    EXPECT_EQ(main.statuses, QStringList{"Connected"});
     EXPECT_TRUE(boxes.shown().isEmpty());
     const WindowState& state = window->state();
     EXPECT_EQ(state.PrcVersion, "1.060");

@@ -108,7 +108,7 @@ TEST_F(Sampler5110Display, IdentifiedByLocationWithBothPrcVersions) {
         // The design caption stays until the location is known; the model is never shown.
         EXPECT_EQ(captions, QStringList{"North  Instrument Location Roof North"});
         EXPECT_EQ(w.Caption(), "North  Instrument Location Roof North");
-        EXPECT_TRUE(main.statuses.isEmpty()) << "no \"Connected\"";
+        EXPECT_EQ(main.statuses, QStringList{"Connected"});
         EXPECT_TRUE(boxes.shown().isEmpty());
         const WindowState& state = w.state();
         EXPECT_EQ(state.PrcVersion, "1.060");

@@ -197,7 +197,7 @@ TEST_F(Sampler5110Window, Identification) {
             return;
         EXPECT_EQ(talvex::testing::receivedRequests(*sim), QStringList{"AREG 7"});
         EXPECT_EQ(window->Caption(), kCaption);
-        EXPECT_TRUE(main.statuses.isEmpty());
+        EXPECT_EQ(main.statuses, QStringList{"Connected"});
         EXPECT_EQ(window->List1()->ListCount(), c.registers);
         EXPECT_EQ(window->List1()->List(9), "Flow Rate");
         EXPECT_EQ(window->state().PrcHeaders.at(0, 9), c.lastName1040);

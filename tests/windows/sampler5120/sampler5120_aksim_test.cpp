@@ -697,6 +697,28 @@ TEST_F(SamplerOnTheWire, ToolBarsAndTimersFollowTheTabs) {
     }
 }
 
+// A window that opens on its Key Pad polls the screen once it is identified, as if the
+// operator had chosen the tab; none polls while Display identifies it. The hub opens on its
+// first tab and polls nothing.
+TEST_F(SamplerOnTheWire, AWindowOpeningOnItsKeyPadPollsTheScreen) {
+    for (const Window5120& w : kWindows) {
+        SCOPED_TRACE(w.model);
+        const bool hub = modelOf(w) == u"5120HUB";
+        ASSERT_NO_FATAL_FAILURE(identified(w));
+        EXPECT_EQ(received(), (QStringList{"AREG 1", "AREG 2"}));
+        EXPECT_EQ(window->Timer2()->isActive(), !hub);
+        EXPECT_FALSE(window->Timer1()->isActive());
+        EXPECT_EQ(window->ATB1()->barVisible("Blank"), !hub);
+        if (hub)
+            continue;
+        ASSERT_TRUE(waitUntil([&] { return received().contains("CRSR"); }, 10000));
+        EXPECT_EQ(received().mid(2, 2), (QStringList{"SCRF", "CRSR"}));
+        EXPECT_TRUE(control()->Text().startsWith("Model " + modelOf(w) + " Sampler"))
+            << control()->Text().toStdString();
+        window->Timer2()->stop();
+    }
+}
+
 // The keypad of the 5120FRM and 5120D: three presses in one tick go out as one KEYB of the
 // table's codes, 10 and 11 among them inside the frame, with a beep per press. The hub's
 // screen poll sends nothing.

@@ -48,8 +48,8 @@ TabEffect mainTabEffect(const WindowProfile& profile, int mainTab, int subTab);
 // The sub-tab `subTab` selected. A window opened without a line may skip the storage read.
 TabEffect downloadTabEffect(const WindowProfile& profile, int subTab, bool displayOnly);
 
-// At opening: the tool bars of the tabs the layout starts on, and nothing else; no timer
-// starts and no storage read runs until the operator changes tab.
+// At creation: the tool bars of the tabs the layout starts on, and nothing else; no timer
+// starts while Display identifies the instrument (it applies the main tab in full after).
 TabEffect openingTabEffect(const WindowProfile& profile);
 
 // The tool bars visible after `effect`, from those visible before it.

@@ -154,7 +154,8 @@ TEST(TabHandlers, OpeningAppliesOnlyTheBarsOfTheStartingTabs) {
         const char* visible;
     };
     // The 3310 opens on the real-time graph, the 5120FRM and 5120D on the Key Pad; no poll
-    // starts there. The hub's layout selects its hidden Key Pad tab; it opens on the first.
+    // starts there before Display. The hub's layout selects its hidden Key Pad tab; it opens
+    // on the first.
     const Row rows[] = {
         {"3310", "AG"},     {"3315", "DL"},    {"5120FRM", "Blank"},
         {"5120D", "Blank"}, {"5120HUB", "DL"}, {"6650", "DL"},
