@@ -104,15 +104,23 @@ TEST_P(KeypadFaces, EveryKeyShowsItsFaceInsideTheWindow) {
             EXPECT_GE(markedPixels(pad, inner), 4) << key.caption.toStdString();
         }
 
-        // The mode label stands right of the keypad's two bottom rows.
+        // The mode label stands right of the keypad's two bottom rows, and a mode in force
+        // (the last key is SHIFT) is read there whole.
         if (QLabel* mode = c.keypadModeLabel) {
             EXPECT_EQ(mode->parentWidget(), c.keyPad);
             const QRect label = mode->geometry();
-            const QRect lastKey = c.Command7.value(table.last().index)->geometry();
+            QPushButton* shift = c.Command7.value(table.last().index);
+            const QRect lastKey = shift->geometry();
             const QRect aboveLast = c.Command7.value(table.last().index - 5)->geometry();
             EXPECT_GT(label.left(), lastKey.right());
             EXPECT_LE(label.top(), aboveLast.top());
             EXPECT_GE(label.bottom(), lastKey.bottom());
+            shift->click();
+            EXPECT_EQ(mode->text(), QStringLiteral("Shift"));
+            const QStringList cutInMode = talvex::testing::cutTexts(window.get());
+            EXPECT_TRUE(cutInMode.isEmpty()) << cutInMode.join(QStringLiteral("\n  ")).toStdString();
+            if (const QString folder = qEnvironmentVariable("TALVEX_KEYPAD_SHOTS"); !folder.isEmpty())
+                c.keyPad->grab().save(QDir(folder).filePath(shotName(name, "keypad-shift")));
         }
     }
     EXPECT_EQ(pads, 11); // every model but the 5110
