@@ -9,6 +9,8 @@
 #include "protocol/screens/graphicscreen.h"
 #include "protocol/vqsondex.h"
 #include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/screen/keypadtable.h"
+#include "windows/framework/screen/keypictures.h"
 #include "windows/framework/tabpages.h"
 
 #include <QComboBox>
@@ -103,6 +105,53 @@ void addStatus(WindowControls& c, const KeyPadLayout& pad, QVBoxLayout* column) 
     }
 }
 
+// The keys of the model's keypad, each with its face and in its place on the front panel,
+// all of one size; the mode label, where the keypad has modes, right of its two bottom rows.
+// Null when the model has no keypad.
+QWidget* keyPadKeys(WindowControls& c, const KeyPadLayout& pad) {
+    const QList<KeypadKey>& table = KeypadTable::forKind(pad.keypad).keys();
+    if (table.isEmpty())
+        return nullptr;
+    c.keyPad = named(new QWidget, QStringLiteral("keyPad"));
+    auto* grid = new QGridLayout(c.keyPad);
+    grid->setContentsMargins(0, 0, 0, 0);
+    QList<QPushButton*> keys;
+    QSize keySize;
+    int lastRow = 0;
+    int lastColumn = 0;
+    for (const KeypadKey& entry : table) {
+        while (c.Command7.size() <= entry.index)
+            c.Command7 << nullptr;
+        auto* key = named(new QPushButton(entry.caption), indexed("Command7", entry.index));
+        if (entry.picture != KeyPicture::None) {
+            key->setIcon(keyPicture(entry.picture));
+            key->setIconSize(kKeyPictureSize);
+        }
+        if (entry.code != kCodeByHandler)
+            key->setProperty("Tag", QString::number(entry.code));
+        c.Command7[entry.index] = key;
+        grid->addWidget(key, entry.row, entry.column);
+        keys << key;
+        keySize = keySize.expandedTo(key->sizeHint());
+        lastRow = std::max(lastRow, entry.row);
+        lastColumn = std::max(lastColumn, entry.column);
+    }
+    for (QPushButton* key : keys)
+        key->setMinimumSize(keySize);
+    if (!pad.modeLabel.isEmpty()) {
+        // Empty until a mode key is pressed; in the highlight colours so that a mode in force
+        // stands out.
+        c.keypadModeLabel = named(new QLabel, pad.modeLabel);
+        c.keypadModeLabel->setAutoFillBackground(true);
+        c.keypadModeLabel->setBackgroundRole(QPalette::Highlight);
+        c.keypadModeLabel->setForegroundRole(QPalette::HighlightedText);
+        c.keypadModeLabel->setAlignment(Qt::AlignCenter);
+        c.keypadModeLabel->setMinimumWidth(keySize.width());
+        grid->addWidget(c.keypadModeLabel, std::max(0, lastRow - 1), lastColumn + 1, 2, 1);
+    }
+    return c.keyPad;
+}
+
 QWidget* keyPadPage(WindowControls& c, const KeyPadLayout& pad, sondex::VQSondex& screen) {
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
@@ -110,32 +159,7 @@ QWidget* keyPadPage(WindowControls& c, const KeyPadLayout& pad, sondex::VQSondex
     // shows the instrument's pixels one to one.
     if (pad.screenType == ScreenType::Graphic)
         screen.setFixedSize(sondex::GraphicScreen::Width, sondex::GraphicScreen::Height);
-    column->addWidget(&screen, 0, Qt::AlignLeft | Qt::AlignTop);
-
-    auto* keys = new QGridLayout;
-    constexpr int kKeysPerRow = 8;
-    int position = 0;
-    for (int index : pad.buttonIndexes) {
-        while (c.Command7.size() <= index)
-            c.Command7 << nullptr;
-        // The key captions and codes are the screen unit's; until it labels them a key shows
-        // its index.
-        auto* key = named(new QPushButton(QString::number(index)), indexed("Command7", index));
-        c.Command7[index] = key;
-        keys->addWidget(key, position / kKeysPerRow, position % kKeysPerRow);
-        ++position;
-    }
-    if (!pad.modeLabel.isEmpty()) {
-        // Empty until a mode key is pressed; right of the last row of keys, in the highlight
-        // colours so that a mode in force stands out.
-        c.keypadModeLabel = named(new QLabel, pad.modeLabel);
-        c.keypadModeLabel->setAutoFillBackground(true);
-        c.keypadModeLabel->setBackgroundRole(QPalette::Highlight);
-        c.keypadModeLabel->setForegroundRole(QPalette::HighlightedText);
-        keys->addWidget(c.keypadModeLabel, std::max(0, position - 1) / kKeysPerRow, kKeysPerRow,
-                        Qt::AlignLeft);
-    }
-    column->addLayout(keys);
+    QWidget* keys = keyPadKeys(c, pad);
 
     auto* buttons = new QHBoxLayout;
     if (!pad.changeFontButton.isEmpty()) {
@@ -147,7 +171,25 @@ QWidget* keyPadPage(WindowControls& c, const KeyPadLayout& pad, sondex::VQSondex
         buttons->addWidget(c.cmdRefresh);
     }
     buttons->addStretch(1);
-    column->addLayout(buttons);
+
+    if (keys && pad.keysBesideScreen) {
+        // The screen with its buttons below on the left, the keys on the right.
+        auto* left = new QVBoxLayout;
+        left->addWidget(&screen, 0, Qt::AlignLeft | Qt::AlignTop);
+        left->addLayout(buttons);
+        left->addStretch(1);
+        auto* row = new QHBoxLayout;
+        row->addLayout(left);
+        row->addSpacing(24);
+        row->addWidget(keys, 0, Qt::AlignTop);
+        row->addStretch(1);
+        column->addLayout(row);
+    } else {
+        column->addWidget(&screen, 0, Qt::AlignLeft | Qt::AlignTop);
+        if (keys)
+            column->addWidget(keys, 0, Qt::AlignLeft);
+        column->addLayout(buttons);
+    }
     if (!pad.statusOnStorageTab)
         addStatus(c, pad, column);
     column->addStretch(1);

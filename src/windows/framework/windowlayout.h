@@ -44,6 +44,7 @@ struct WindowControls {
     platform::GraphLegend* ListView2 = nullptr;
     QList<QLabel*> Label1;             // the storage lines' captions, by kind position in the profile
     QList<QLabel*> RecData;            // the storage lines' texts by RecData index; null where none
+    QWidget* keyPad = nullptr;         // the keypad buttons and their mode label; null: no keypad
     QList<QPushButton*> Command7;      // the keypad buttons by index; null where none
     QPushButton* changeFont = nullptr; // "Change Font" (Command1 or Command2); null: none
     QPushButton* cmdRefresh = nullptr;

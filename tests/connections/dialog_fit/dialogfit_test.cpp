@@ -63,10 +63,6 @@ const QString kModem = QStringLiteral("Office Modem on the Second Floor");
 class DialogFit : public ::testing::TestWithParam<double> {
 protected:
     void SetUp() override {
-        m_font = QApplication::font();
-        QFont font = m_font;
-        font.setPointSizeF(font.pointSizeF() * GetParam());
-        QApplication::setFont(font);
         platform::setDialingLocations({{QStringLiteral("Home"), QString(), true},
                                        {QStringLiteral("Office"), QStringLiteral("9,"), false}});
         platform::setModemEntries({{kModem, QStringLiteral("/dev/null"), QStringLiteral("ATZ")}});
@@ -75,7 +71,6 @@ protected:
             app::OpenSettingsDatabase();
         }
     }
-    void TearDown() override { QApplication::setFont(m_font); }
     // The picture's name: the window's, and the font's scale when it is not the default.
     static QString shotName(const QString& window) {
         return GetParam() == 1.0 ? window : window + QStringLiteral("-x%1").arg(GetParam());
@@ -87,7 +82,7 @@ protected:
     }
 
 private:
-    QFont m_font;
+    talvex::testing::ScaledApplicationFont m_font{GetParam()};
 };
 
 TEST_P(DialogFit, NoDialogCutsAText) {

@@ -1,6 +1,7 @@
 #include "connections/dialog_fit/textfit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -85,9 +86,14 @@ QSize needed(const QWidget* control, QString* text) {
     if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
         *text = button->text();
         const auto* tool = qobject_cast<const QToolButton*>(control);
-        if (text->isEmpty() ||
-            (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull()))
+        if (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
             return {};
+        if (text->isEmpty()) {
+            // A push button that shows a picture instead of a caption needs room for it.
+            if (tool || button->icon().isNull())
+                return {};
+            *text = QStringLiteral("(picture)");
+        }
         return button->sizeHint();
     }
     if (const auto* frame = qobject_cast<const QGroupBox*>(control)) {
@@ -163,6 +169,16 @@ QStringList cutTexts(const QWidget* window) {
                 report(control, text, problem);
     }
     return cut;
+}
+
+ScaledApplicationFont::ScaledApplicationFont(double scale) : m_before(QApplication::font()) {
+    QFont font = m_before;
+    font.setPointSizeF(font.pointSizeF() * scale);
+    QApplication::setFont(font);
+}
+
+ScaledApplicationFont::~ScaledApplicationFont() {
+    QApplication::setFont(m_before);
 }
 
 } // namespace talvex::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QStringList>
 
 class QWidget;
@@ -12,5 +13,17 @@ namespace talvex::testing {
 // (spin boxes and editable combo boxes included), and every tab of a tab bar. A control that reaches beyond
 // its parent is reported too, since the parent cuts it. Hidden controls do not count.
 QStringList cutTexts(const QWidget* window);
+
+// The application font `scale` times as large while it lives; the font before afterwards.
+class ScaledApplicationFont {
+public:
+    explicit ScaledApplicationFont(double scale);
+    ~ScaledApplicationFont();
+    ScaledApplicationFont(const ScaledApplicationFont&) = delete;
+    ScaledApplicationFont& operator=(const ScaledApplicationFont&) = delete;
+
+private:
+    QFont m_before;
+};
 
 } // namespace talvex::testing

@@ -758,9 +758,9 @@ TEST(SamplerKeypadOnTheWire, ThreeKeysInOneKeybWithABeepEach) {
 
         // Every key of the pad in one tick: the codes 10 to 22 and 48 to 57 arrive as sent.
         QByteArray sentKeys;
-        for (int index : w.window->profile()->layout.keyPad.buttonIndexes) {
-            c.Command7.value(index)->click();
-            sentKeys += char(*KeypadTable::forKind(KeypadKind::Table3).code(index));
+        for (const KeypadKey& key : KeypadTable::forKind(KeypadKind::Table3).keys()) {
+            c.Command7.value(key.index)->click();
+            sentKeys += char(key.code);
         }
         const int from = w.requestCount();
         w.window->keypadScreen().ScreenPoll();

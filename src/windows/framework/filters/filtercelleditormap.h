@@ -1,5 +1,7 @@
 #pragma once
 
+#include "windows/framework/profile/filtergridkind.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -7,14 +9,6 @@
 // The in-place editors of the filter grid gFilter: which editor a click on a cell lays over
 // it, what each editor accepts, and what it writes back into the grid.
 namespace talvex::windows {
-
-enum class FilterGridKind {
-    None,      // the window has no filter grid
-    Positions, // 5125, 6630: rows 1 to 32 are filter positions; type, filter ID, cassette ID, blank
-    Channels,  // 5130: one row per channel; type, cartridge ID, flow
-    // 6610, 6650: the positions grid with its editors, but no click places them.
-    PositionsUnedited,
-};
 
 // What a click on a cell does with the editors.
 enum class FilterEditorAction {

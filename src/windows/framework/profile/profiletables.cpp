@@ -358,16 +358,8 @@ const QStringList kMainTabCaptions = {QString(),
                                       QStringLiteral("Filter List"),
                                       QStringLiteral("Upload Software")};
 
-QList<int> range(int first, int last) {
-    QList<int> values;
-    for (int i = first; i <= last; ++i)
-        values << i;
-    return values;
-}
-
 KeyPadLayout massMonitorKeyPad(const char* label) {
     KeyPadLayout pad;
-    pad.buttonIndexes = range(0, 44);
     pad.changeFontButton = QStringLiteral("Command1");
     pad.statusBarText = QStringLiteral("Filename");
     pad.prcFileLabel = QString::fromLatin1(label);
@@ -375,13 +367,13 @@ KeyPadLayout massMonitorKeyPad(const char* label) {
     pad.screenRows = 4;
     pad.screenCols = 20;
     pad.pollVariant = ScreenPollVariant::A;
-    pad.keypad = KeypadKind::OwnHandler;
+    pad.keypad = KeypadKind::MassMonitor;
+    pad.keysBesideScreen = true;
     return pad;
 }
 
 KeyPadLayout sampler5120KeyPad(bool statusOnStorageTab) {
     KeyPadLayout pad;
-    pad.buttonIndexes = range(1, 6) + range(8, 24);
     pad.changeFontButton = QStringLiteral("Command1");
     pad.statusBarText = QStringLiteral("Filename");
     pad.prcFileLabel = QStringLiteral("Label2");
@@ -403,7 +395,6 @@ KeyPadLayout genericKeyPad(const char* label, ScreenPollVariant poll) {
     KeyPadLayout pad;
     pad.pollVariant = poll;
     pad.keypad = KeypadKind::Table2;
-    pad.buttonIndexes = range(0, 24);
     pad.changeFontButton = QStringLiteral("Command2");
     pad.statusBarText = QStringLiteral("PRC Filename");
     pad.prcFileLabel = QString::fromLatin1(label);
@@ -414,7 +405,6 @@ KeyPadLayout continuousKeyPad(bool refreshButton, ScreenPollVariant poll) {
     KeyPadLayout pad;
     pad.pollVariant = poll;
     pad.keypad = KeypadKind::Table1;
-    pad.buttonIndexes = range(0, 30);
     pad.refreshButton = refreshButton;
     pad.statusBarText = QStringLiteral("PRC Filename");
     pad.prcFileLabel = QStringLiteral("Label2(1)");

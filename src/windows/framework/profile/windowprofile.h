@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/models/modelprofile.h"
-#include "windows/framework/filters/filtercelleditormap.h"
-#include "windows/framework/screen/keypadtable.h"
-#include "windows/framework/screen/screenpoll.h"
+#include "windows/framework/profile/filtergridkind.h"
+#include "windows/framework/profile/keypadkeys.h"
+#include "windows/framework/profile/screenpollvariant.h"
 
 #include <QChar>
 #include <QList>
@@ -80,7 +80,6 @@ struct TimerSpec {
 enum class ScreenType { Text = 0, Graphic = 1 }; // the protocol control's ScreenType
 
 struct KeyPadLayout {
-    QList<int> buttonIndexes;        // the Command7 indexes the Key Pad tab carries
     QString changeFontButton;        // "Command1", "Command2"; empty: no "Change Font"
     bool refreshButton = false;      // cmdRefresh, which asks for the whole screen again
     QString statusBarText;           // design text of StatusBar1 panel 1; empty: no status bar
@@ -90,10 +89,12 @@ struct KeyPadLayout {
     int screenRows = 8;              // the text screen in characters
     int screenCols = 40;
     ScreenType screenType = ScreenType::Text;
-    // The screen poll of Timer2 and the keypad table of the Command7 buttons.
+    // The screen poll of Timer2 and the keypad table of the Command7 buttons: which buttons
+    // the tab carries, their faces and their places.
     ScreenPollVariant pollVariant = ScreenPollVariant::C;
     KeypadKind keypad = KeypadKind::None;
-    bool beepOnKey = false; // a keypad press beeps
+    bool keysBesideScreen = false; // the keys stand right of the screen; false: below it
+    bool beepOnKey = false;        // a keypad press beeps
 };
 
 // The filter-list grid gFilter on main tab 4 and its floating editors.

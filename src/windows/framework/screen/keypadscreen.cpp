@@ -7,30 +7,14 @@
 #include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/screen/keypadtable.h"
 
-#include <QApplication>
 #include <QPushButton>
-#include <QStyle>
 #include <QTimer>
 
 namespace talvex::windows {
 
 namespace {
-
-QStyle::StandardPixmap arrowPixmap(KeyPicture picture) {
-    switch (picture) {
-    case KeyPicture::ArrowUp:
-        return QStyle::SP_ArrowUp;
-    case KeyPicture::ArrowDown:
-        return QStyle::SP_ArrowDown;
-    case KeyPicture::ArrowLeft:
-        return QStyle::SP_ArrowLeft;
-    case KeyPicture::ArrowRight:
-    case KeyPicture::None:
-        break;
-    }
-    return QStyle::SP_ArrowRight;
-}
 
 // The poll's requests are awaited through the window's request queue.
 class QueuedScreenLink final : public ScreenPollLink {
@@ -76,19 +60,8 @@ KeypadScreen::KeypadScreen(InstrumentWindow& window)
     m_keypad = pad.keypad;
     m_beepOnKey = pad.beepOnKey;
 
+    // The keys carry their faces and codes from the layout.
     const WindowControls& c = window.controls();
-    for (const KeypadKey& key : KeypadTable::forKind(m_keypad).keys()) {
-        QPushButton* button = c.Command7.value(key.index);
-        if (!button)
-            continue;
-        button->setProperty("Tag", QString::number(key.code));
-        if (key.picture == KeyPicture::None) {
-            button->setText(key.caption);
-        } else {
-            button->setText(QString());
-            button->setIcon(QApplication::style()->standardIcon(arrowPixmap(key.picture)));
-        }
-    }
     if (c.Timer2)
         connect(c.Timer2, &QTimer::timeout, this, [this] { ScreenPoll(); });
     if (c.changeFont)

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "protocol/akenums.h"
+#include "windows/framework/profile/keypadkeys.h"
+#include "windows/framework/profile/screenpollvariant.h"
 #include "windows/framework/requests/task.h"
-#include "windows/framework/screen/keypadtable.h"
 #include "windows/framework/screen/keyqueue.h"
 
 #include <QList>
@@ -15,16 +16,6 @@
 // queued keys (KEYB). The rhythm comes in variants A to G; this is their plan, kept apart
 // from the window so that the rhythm can be followed tick by tick.
 namespace talvex::windows {
-
-enum class ScreenPollVariant {
-    A, // whole screen and cursor every tick; unacknowledged keys stay queued
-    B, // whole screen one tick in ten, or after a font change; cursor every tick
-    C, // does nothing
-    D, // as B, and nothing while the window shows without a line
-    E, // as B with the cycle wrapping at once: whole screen every tick
-    F, // whole screen one tick in ten, no cursor; an extra whole screen after some keys
-    G, // whole screen one tick in six, no cursor
-};
 
 // What a model's window does on its Key Pad tab.
 struct ScreenProfile {

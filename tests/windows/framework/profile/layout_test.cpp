@@ -2,6 +2,7 @@
 // timers, key pad, screen and window state.
 
 #include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/screen/keypadtable.h"
 
 #include <gtest/gtest.h>
 
@@ -568,11 +569,11 @@ TEST(WindowLayout, KeyPadButtonsStatusBarAndFilterGrid) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.model);
         const WindowLayout& layout = profileOf(row.model).layout;
-        const QList<int>& buttons = layout.keyPad.buttonIndexes;
+        const QList<KeypadKey>& buttons = KeypadTable::forKind(layout.keyPad.keypad).keys();
         ASSERT_EQ(buttons.size(), row.buttons);
         if (row.buttons) {
-            EXPECT_EQ(buttons.first(), row.first);
-            EXPECT_EQ(buttons.last(), row.last);
+            EXPECT_EQ(buttons.first().index, row.first);
+            EXPECT_EQ(buttons.last().index, row.last);
         }
         EXPECT_EQ(layout.keyPad.statusBarText, row.status);
         EXPECT_EQ(layout.keyPad.prcFileLabel, row.label);
@@ -583,7 +584,7 @@ TEST(WindowLayout, KeyPadButtonsStatusBarAndFilterGrid) {
         EXPECT_EQ(layout.filterGrid.yesNoItems, row.yesNo);
     }
     // The 5120 key pads skip index 7.
-    EXPECT_FALSE(profileOf("5120FRM").layout.keyPad.buttonIndexes.contains(7));
+    EXPECT_FALSE(KeypadTable::forKind(profileOf("5120FRM").layout.keyPad.keypad).code(7));
 }
 
 TEST(WindowLayout, GridsAndStorageLines) {
