@@ -185,7 +185,10 @@ TEST(StorageTools, RunOverTheLinkSendsThePlan) {
 
 TEST(StorageTools, StepTextAndToolIds) {
     EXPECT_EQ(acceptStepText(" 1000 "), QString("1000"));
-    for (const char* refused : {"", " ", "-1", "+1", "1e3", "1 0", "10\x03", "ten"})
+    // The list's empty entry.
+    EXPECT_EQ(acceptStepText(""), QString(""));
+    EXPECT_EQ(acceptStepText(" "), QString(""));
+    for (const char* refused : {"-1", "+1", "1e3", "1 0", "10\x03", "ten", "-"})
         EXPECT_FALSE(acceptStepText(QString::fromLatin1(refused)).has_value()) << refused;
     EXPECT_EQ(storageToolOf("ID_MoveFirst"), StorageTool::MoveFirst);
     EXPECT_EQ(storageToolOf("ID_StepBackward"), StorageTool::StepBackward);
