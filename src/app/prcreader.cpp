@@ -142,13 +142,19 @@ PrcResult readPrcFile(const QString& path, std::span<const PrcSection> sections,
 
 } // namespace
 
-PrcResult ReadModelPrcFile(const ModelProfile& profile, PrcRegisterList& list, PrcRegisterGrid& grid,
-                           const QString& versionOrPath, PrcHeaderTable& headers, bool dichotomous) {
+PrcResult ReadModelPrcFileAt(const ModelProfile& profile, PrcRegisterList& list, PrcRegisterGrid& grid,
+                             const QString& path, PrcHeaderTable& headers, bool dichotomous) {
     const PrcModel& m = profile.prc;
     const std::span<const PrcSection> sections =
         dichotomous && !m.dichotomousSections.empty() ? m.dichotomousSections : m.sections;
+    return readPrcFile(path, sections, m.storesSectionCounts, list, grid, headers);
+}
+
+PrcResult ReadModelPrcFile(const ModelProfile& profile, PrcRegisterList& list, PrcRegisterGrid& grid,
+                           const QString& versionOrPath, PrcHeaderTable& headers, bool dichotomous) {
+    const PrcModel& m = profile.prc;
     if (m.readsByPath)
-        return readPrcFile(versionOrPath, sections, m.storesSectionCounts, list, grid, headers);
+        return ReadModelPrcFileAt(profile, list, grid, versionOrPath, headers, dichotomous);
     const QString path = prcFilePath(m.prefix.toString(), versionOrPath, m.anyLengthBeforePoint);
     if (path.isEmpty()) {
         // A version of another form names no file: as if the file were missing.
@@ -156,7 +162,7 @@ PrcResult ReadModelPrcFile(const ModelProfile& profile, PrcRegisterList& list, P
         qCInfo(lcPrc) << "not a PRC version:" << versionOrPath;
         return PrcResult::failure(QStringLiteral("PRC file not found: %1%2").arg(m.prefix, versionOrPath));
     }
-    return readPrcFile(path, sections, m.storesSectionCounts, list, grid, headers);
+    return ReadModelPrcFileAt(profile, list, grid, path, headers, dichotomous);
 }
 
 PrcResult ReadPrcFile3310(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,

@@ -124,6 +124,10 @@ struct PrcResult {
 // `dichotomous` picks the profile's dichotomous sections where it has them.
 PrcResult ReadModelPrcFile(const ModelProfile& profile, PrcRegisterList& list, PrcRegisterGrid& grid,
                            const QString& versionOrPath, PrcHeaderTable& headers, bool dichotomous = false);
+// The same reader on the file at `path`, for any model: the file a window chose from the
+// program folder's listing is read under the name the folder gives it.
+PrcResult ReadModelPrcFileAt(const ModelProfile& profile, PrcRegisterList& list, PrcRegisterGrid& grid,
+                             const QString& path, PrcHeaderTable& headers, bool dichotomous = false);
 PrcResult ReadPrcFile3310(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
                           PrcHeaderTable& headers);
 PrcResult ReadPrcFile3315(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,

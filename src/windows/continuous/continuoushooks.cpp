@@ -36,6 +36,7 @@ void choosePrcFile(InstrumentWindow& window, const QStringList& found, const QSt
                    const QString& version) {
     const PrcChoice choice = PrcChoiceRule(found, prefix, version);
     window.state().PrcVersion = choice.version;
+    window.state().PrcFileName = choice.fileName;
     if (choice.outcome == PrcChoice::Outcome::Mismatch)
         reportMismatch(window);
 }

@@ -10,6 +10,7 @@
 #include "platform/grid/checklist.h"
 #include "platform/grid/recordgrid.h"
 #include "platform/messagebox.h"
+#include "platform/programfolder.h"
 #include "platform/skiponerror.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/profile/windowprofile.h"
@@ -144,6 +145,7 @@ bool identifyByDefault(InstrumentWindow& window) {
     WindowState& state = window.state();
     state.InstrumentSerial = outcome.instrumentSerial;
     state.PrcVersion = outcome.prcVersion;
+    state.PrcFileName = outcome.choice.fileName;
     state.FirmwareVersion = outcome.firmwareVersion;
     window.setCaption(identifiedCaption(connectionName(window), connectionModel(window),
                                         state.FirmwareVersion, state.InstrumentSerial));
@@ -163,7 +165,14 @@ void failDisplay(InstrumentWindow& window, DisplayFailure failure) {
     window.DisplayFailed = true;
 }
 
-app::PrcResult readPrcIntoWindow(InstrumentWindow& window, const QString& versionOrPath, HeaderTable& names) {
+namespace {
+
+// How the file is named to the reader: by its version (for a reader given a path, its
+// path), or by its path whatever the model.
+enum class PrcFileRef { VersionOrPath, Path };
+
+app::PrcResult readIntoWindow(InstrumentWindow& window, const QString& file, PrcFileRef ref,
+                              HeaderTable& names) {
     const app::ModelProfile* model = window.traits().profile;
     platform::CheckList* list = window.List1();
     platform::RecordGrid* grid = window.Grid1();
@@ -172,10 +181,36 @@ app::PrcResult readPrcIntoWindow(InstrumentWindow& window, const QString& versio
     app::CheckListRegisters registers(*list);
     app::RecordGridRegisters registerGrid(*grid);
     app::PrcHeaderTable headers = prcHeaderTable(names);
-    const app::PrcResult result = app::ReadModelPrcFile(*model, registers, registerGrid, versionOrPath,
-                                                        headers, window.state().IsDichotomous);
+    const bool dichotomous = window.state().IsDichotomous;
+    const app::PrcResult result =
+        ref == PrcFileRef::Path
+            ? app::ReadModelPrcFileAt(*model, registers, registerGrid, file, headers, dichotomous)
+            : app::ReadModelPrcFile(*model, registers, registerGrid, file, headers, dichotomous);
     storeHeaderTable(headers, names);
     return result;
+}
+
+// The reader on the file the identification chose, into PrcHeaders emptied first. A file
+// taken from the folder's listing is read under the folder's spelling of its name, which
+// may differ in letter case from the prefix; without one, the file of the chosen version
+// (a reader given a path gets it built from a version of the version's form only).
+app::PrcResult readChosenPrcFile(InstrumentWindow& window, const app::PrcModel& prc) {
+    WindowState& state = window.state();
+    if (!state.PrcFileName.isEmpty()) {
+        state.PrcHeaders.clear();
+        return readIntoWindow(window, platform::programFile(state.PrcFileName), PrcFileRef::Path,
+                              state.PrcHeaders);
+    }
+    if (!prc.readsByPath)
+        return readPrcIntoWindow(window, state.PrcVersion);
+    const QString prefix = state.ChosenPrcPrefix.isEmpty() ? prc.prefix.toString() : state.ChosenPrcPrefix;
+    return readPrcIntoWindow(window, app::prcFilePath(prefix, state.PrcVersion, prc.anyLengthBeforePoint));
+}
+
+} // namespace
+
+app::PrcResult readPrcIntoWindow(InstrumentWindow& window, const QString& versionOrPath, HeaderTable& names) {
+    return readIntoWindow(window, versionOrPath, PrcFileRef::VersionOrPath, names);
 }
 
 app::PrcResult readPrcIntoWindow(InstrumentWindow& window, const QString& versionOrPath) {
@@ -191,18 +226,10 @@ void prepareRegisterViews(InstrumentWindow& window, RegisterViewsSource source) 
     if (!profile || !model || !list || !grid)
         return;
     const WindowControls& c = window.controls();
-    const WindowState& state = window.state();
 
     if (source == RegisterViewsSource::ChosenPrcFile && !profile->identity.identificationReadsPrc)
         platform::skipOnError(lcWindows(), "PRC reader", [&] {
-            // Readers given a path get the chosen file's, built from the version in its form only.
-            const QString versionOrPath =
-                model->prc.readsByPath
-                    ? app::prcFilePath(state.ChosenPrcPrefix.isEmpty() ? model->prc.prefix.toString()
-                                                                       : state.ChosenPrcPrefix,
-                                       state.PrcVersion, model->prc.anyLengthBeforePoint)
-                    : state.PrcVersion;
-            const app::PrcResult result = readPrcIntoWindow(window, versionOrPath);
+            const app::PrcResult result = readChosenPrcFile(window, model->prc);
             if (!result)
                 qCWarning(lcWindows) << "PRC file:" << result.error;
         });

@@ -125,7 +125,7 @@ void InstrumentWindow::buildFromProfile(const WindowProfile& profile) {
     m_policy = dispatchPolicy(profile);
     fillDispatchTable(m_toolCommands, profile, m_units, [this](platform::Tool& tool) { familyTool(tool); });
     wireRegisterTab(*this);
-    new GraphTabs(*this);
+    m_graphTabs = new GraphTabs(*this);
     installDownloadTools(*this);
     installDataFileTools(*this);
     // The key pad's keys and the screen's refresh are the model family's (hooks).

@@ -42,6 +42,7 @@ struct ModelProfile;
 namespace talvex::windows {
 
 class FilterEditor;
+class GraphTabs;
 class KeypadScreen;
 class LineWatch;
 class ModelHooks;
@@ -141,6 +142,8 @@ public:
     // and the line watch.
     KeypadScreen& keypadScreen() const { return *m_keypadScreen; }
     FilterEditor& filterEditor() const { return *m_filterEditor; }
+    // The two graphs' behaviour; null in a window built without a profile.
+    GraphTabs* graphTabs() const { return m_graphTabs; }
 
     // The connection key while the window is open on a connection; "" before Display and
     // after the close.
@@ -281,6 +284,7 @@ private:
     std::unique_ptr<InstrumentLink> m_link;
     std::unique_ptr<RequestQueue> m_queue; // over m_link
     KeypadScreen* m_keypadScreen = nullptr;
+    GraphTabs* m_graphTabs = nullptr;
     FilterEditor* m_filterEditor = nullptr;
     LineWatch* m_lineWatch = nullptr;
     std::shared_ptr<ModelHooks> m_hooks;

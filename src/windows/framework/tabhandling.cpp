@@ -1,11 +1,11 @@
 #include "windows/framework/tabhandling.h"
 
-#include "platform/graph/plotgraph.h"
 #include "platform/toolbar/toolbarhost.h"
 #include "platform/waiter.h"
 #include "protocol/vqsondex.h"
-#include "windows/framework/requests/requestqueue.h"
+#include "windows/framework/graphtabs.h"
 #include "windows/framework/instrumentwindow.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/storage/storageplan.h"
 #include "windows/framework/storagetools.h"
 #include "windows/framework/tabs/tabhandlers.h"
@@ -52,16 +52,17 @@ void applyTabEffect(InstrumentWindow& window, const TabEffect& effect) {
     setTimer(window.Timer1(), effect.timer1);
     setTimer(window.Timer2(), effect.timer2);
     // Undoing a zoom on the real-time graph returns to the view shown on entering the tab.
-    if (effect.saveActiveGraphRange && window.CWGraph1())
-        window.state().ActiveGraphRange = window.CWGraph1()->ranges();
+    if (effect.saveActiveGraphRange && window.graphTabs() && window.graphTabs()->viewTools())
+        window.graphTabs()->viewTools()->keepActiveGraphRange();
     if (effect.graphToolEnabled)
         if (platform::Tool* graph = host.tool(QStringLiteral("ID_Graph")))
             graph->setEnabled(*effect.graphToolEnabled);
     if (effect.readStoragePointers)
         readStoragePointers(window);
     if (!effect.registerReads.isEmpty())
-        window.requests().submit(QStringLiteral("TabReads"), RequestQueue::JobKind::Tick,
-                                 [&window, prcs = effect.registerReads] { return readRegisters(window, prcs); });
+        window.requests().submit(
+            QStringLiteral("TabReads"), RequestQueue::JobKind::Tick,
+            [&window, prcs = effect.registerReads] { return readRegisters(window, prcs); });
     if (effect.letEventsRun)
         platform::currentWaiter().pumpEvents();
 }
@@ -90,9 +91,9 @@ bool readStoragePointers(InstrumentWindow& window) {
     const WindowProfile* profile = window.profile();
     if (!profile)
         return false;
-    return window.requests().submit(QStringLiteral("StorageRead"), RequestQueue::JobKind::Tick,
-                                    [&window] { return readStorageLines(window); }) !=
-           RequestQueue::Outcome::Dropped;
+    return window.requests().submit(QStringLiteral("StorageRead"), RequestQueue::JobKind::Tick, [&window] {
+        return readStorageLines(window);
+    }) != RequestQueue::Outcome::Dropped;
 }
 
 void wireTabHandlers(InstrumentWindow& window) {

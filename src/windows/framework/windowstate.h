@@ -54,6 +54,9 @@ struct WindowState {
     QString OwnPrcName;
     // The PRC name prefix the identification chose among the model's (empty: its first).
     QString ChosenPrcPrefix;
+    // The PRC file chosen from the program folder's listing, as the folder spells its name
+    // (empty where no listing was chosen from: the file is named by prefix and version).
+    QString PrcFileName;
     QString InstrumentSerial;
     // The instrument splits each sample into two filters: the PRC file's dichotomous
     // sections name the columns, whenever the file is read (Display, an older data file).
@@ -64,7 +67,6 @@ struct WindowState {
     QStringList GraphXText;     // the same, where the profile keeps them as texts
     QList<QVariant> GraphY;
     std::optional<platform::GraphRanges> DownloadGraphRange;
-    std::optional<platform::GraphRanges> ActiveGraphRange;
     QString LastSaveFolder;
     int PlotIndex = 0;
     int ScreenTick = 0;

@@ -181,12 +181,13 @@ FilterOutcome sendSequentialFilterList(InstrumentLink& link, platform::RecordGri
     return {QStringLiteral("Filter list sent "), true};
 }
 
-QByteArray writeFilterListFile(const QList<std::array<QString, 4>>& rows) {
+QByteArray writeFilterListFile(const QList<FilterListRow>& rows) {
     QStringList lines{kFilterListTitle};
-    for (const auto& row : rows) {
+    for (const FilterListRow& row : rows) {
         QString line;
-        for (const QString& field : row)
-            line += field + QLatin1Char(',');
+        if (row)
+            for (const QString& field : *row)
+                line += field + QLatin1Char(',');
         lines << line;
     }
     return platform::joinAnsiLines(lines);
@@ -217,11 +218,15 @@ FilterListParse parseFilterListFile(const QByteArray& bytes) {
     return parse;
 }
 
-QList<std::array<QString, 4>> filterGridRows(const platform::RecordGrid& grid, int rows) {
-    QList<std::array<QString, 4>> out;
-    for (int r = 1; r <= rows && r < grid.Rows(); ++r)
-        out << std::array<QString, 4>{grid.TextMatrix(r, 1), grid.TextMatrix(r, 2), grid.TextMatrix(r, 3),
-                                      grid.TextMatrix(r, 4)};
+QList<FilterListRow> filterGridRows(const platform::RecordGrid& grid, int rows) {
+    QList<FilterListRow> out;
+    for (int r = 1; r <= rows; ++r) {
+        if (r < grid.Rows())
+            out << std::array<QString, 4>{grid.TextMatrix(r, 1), grid.TextMatrix(r, 2), grid.TextMatrix(r, 3),
+                                          grid.TextMatrix(r, 4)};
+        else
+            out << std::nullopt;
+    }
     return out;
 }
 

@@ -71,7 +71,9 @@ FilterOutcome sendSequentialFilterList(InstrumentLink& link, platform::RecordGri
 inline constexpr qint64 kFilterListFileCap = 64 * 1024;
 inline const QString kFilterListTitle = QStringLiteral("Filter List");
 
-QByteArray writeFilterListFile(const QList<std::array<QString, 4>>& rows);
+// Columns 1 to 4 of one grid row; none for a row the grid lacks, written as an empty line.
+using FilterListRow = std::optional<std::array<QString, 4>>;
+QByteArray writeFilterListFile(const QList<FilterListRow>& rows);
 
 // The cells one line sets: a cell the line does not reach stays as it is (nullopt).
 using FilterListLine = std::array<std::optional<QString>, 4>;
@@ -81,9 +83,9 @@ struct FilterListParse {
 };
 FilterListParse parseFilterListFile(const QByteArray& bytes);
 
-// The grid's rows 1 to `rows`, columns 1 to 4, and a parsed file laid onto the grid (rows
-// beyond the grid are passed over).
-QList<std::array<QString, 4>> filterGridRows(const platform::RecordGrid& grid, int rows);
+// The grid's rows 1 to `rows`, columns 1 to 4 (none past the grid's last row), and a parsed
+// file laid onto the grid (rows beyond the grid are passed over).
+QList<FilterListRow> filterGridRows(const platform::RecordGrid& grid, int rows);
 void applyFilterList(platform::RecordGrid& grid, const FilterListParse& parse);
 
 } // namespace talvex::windows::sampler5125

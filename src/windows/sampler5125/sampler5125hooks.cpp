@@ -204,8 +204,9 @@ void Sampler5130Hooks::finishModelView(InstrumentWindow& window) {
     platform::RecordGrid* grid = window.controls().gFilter;
     if (!grid)
         return;
-    // A count not read gives the full grid, as any value but 4 does.
-    grid->setRows(countRead && numeric && count == 4 ? 5 : 13);
+    // Four channels for the count 4, and for a count that is no number, which cannot be
+    // compared with it; twelve for any other number. A count not read gives the full grid.
+    grid->setRows(countRead && (!numeric || count == 4) ? 5 : 13);
     grid->setCols(5);
     grid->setFixedRows(1);
     const QStringList headings{QStringLiteral("Chan"), QStringLiteral("Group"), QStringLiteral("Type"),
@@ -218,19 +219,20 @@ namespace {
 
 // The channel labels, the group numbers and the channel count of one action, from the
 // layout registers. A layout value counts only from an "OK" reply: without one the count
-// follows the grid's rows and the Group column stays.
+// follows the grid's rows and the Group column stays. A value that is no number counts as
+// `notANumber`: four channels for the mode, groups of one for the group size.
 int startChannelAction(InstrumentWindow& window, platform::RecordGrid& grid) {
     InstrumentLink& link = window.link();
-    const auto readNumber = [&link](int prc) -> std::optional<double> {
+    const auto readNumber = [&link](int prc, double notANumber) -> std::optional<double> {
         if (link.AREG(prc) != QLatin1String("OK"))
             return std::nullopt;
         bool ok = false;
         const double value = QLocale::c().toDouble(link.PRCValue().toString().trimmed(), &ok);
-        return ok ? value : 0;
+        return ok ? value : notANumber;
     };
-    const std::optional<double> mode = readNumber(157);
-    readNumber(228);
-    const std::optional<double> groupSize = readNumber(213);
+    const std::optional<double> mode = readNumber(157, 0);
+    readNumber(228, 0);
+    const std::optional<double> groupSize = readNumber(213, 1);
     const int channels = mode ? (*mode == 0 ? 4 : 12) : (grid.Rows() <= 5 ? 4 : 12);
     for (int i = 1; i <= channels && i < grid.Rows(); ++i) {
         grid.setTextMatrix(i, 0, QString::number((i - 1) / 4 + 1) + QChar(u'A' + (i - 1) % 4));

@@ -135,6 +135,28 @@ TEST_F(ContinuousTest, IdentifiesWithAkidAndLcfg) {
     }
 }
 
+// A file whose name differs from the prefix in letter case is found and chosen; the reader,
+// given a path, is given that file's.
+TEST_F(ContinuousTest, TheFileChosenIsReadUnderTheFoldersSpellingOfItsName) {
+    for (const auto& [model, sample, name] : {std::tuple{"6610", "VQ66101.100", "vq66101.100"},
+                                              std::tuple{"6650", "VQ6650N1.200", "vQ6650n1.200"}}) {
+        SCOPED_TRACE(name);
+        putPrcFiles(sample, {name});
+        main.flags.clear();
+        boxes.clear();
+        open(model);
+        link->then(akid(QString::fromLatin1(sample).right(5)))
+            .then(configurationRead(0))
+            .then(talvex::testing::registerRead(2, 12345));
+        display();
+        EXPECT_FALSE(window->DisplayFailed);
+        EXPECT_EQ(boxes.lastText(), "PRC file does not match current instrument!");
+        EXPECT_GT(window->List1()->ListCount(), 0);
+        EXPECT_EQ(window->List1()->ListCount(), window->Grid1()->Rows() - 1);
+        QFile::remove(platform::programFile(name));
+    }
+}
+
 TEST_F(ContinuousTest, The6610SerialOnlyAfterOk) {
     putPrcFiles("VQ66101.100", {"VQ66101.100"});
     open("6610");

@@ -557,6 +557,34 @@ TEST_F(Sampler5110Window, LoadKinds) {
     EXPECT_EQ(sim->requests().size(), mark) << "a load asks the instrument nothing";
 }
 
+// A file headed by the title line "Input Data" holds " D": line 2 is its names line, no PRC
+// file is read again, and a save writes the names once, as names.
+TEST_F(Sampler5110Window, ATitleLineFileReadsLineTwoAsItsNames) {
+    open();
+    if (HasFatalFailure())
+        return;
+    const QByteArray record = sim->scenario().stores[1].records[0];
+    const QString path = folder.filePath(QStringLiteral("titled.dat"));
+    writeFile(path, "Input Data\r\nDate,Time,Flow\r\n" + record + "\r\n");
+    tickRegister(10);
+    dialogs.openAnswers << path;
+    press("ID_Load");
+    EXPECT_EQ(window->SSTab2()->currentIndex(), 1);
+    ASSERT_EQ(grid(1).Rows(), 2);
+    EXPECT_EQ(cellsOfRow(grid(1), 1), QString::fromLatin1(record).split(','));
+    EXPECT_TRUE(window->List1()->Selected(9)) << "the register view was not read again";
+
+    main.scheduled = true;
+    press("ID_Save");
+    main.scheduled = false;
+    const QStringList saved = QDir(folder.path()).entryList({QStringLiteral("P*.TXT")}, QDir::Files);
+    ASSERT_EQ(saved.size(), 1);
+    const QStringList lines =
+        QString::fromLatin1(readFileBytes(folder.filePath(saved.first()))).split("\r\n");
+    EXPECT_EQ(lines,
+              (QStringList{"5110 1.060 P D", headings(1).join(','), QString::fromLatin1(record), QString()}));
+}
+
 // Register 10 read and reported; the download graph printed and its print cancelled; the
 // main tabs' tool bars and timer; the Filter List tools only trim the message list.
 TEST_F(Sampler5110Window, RegistersGraphPrintTabsAndIdleTools) {

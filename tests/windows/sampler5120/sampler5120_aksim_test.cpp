@@ -26,6 +26,7 @@
 #include "windows/framework/screen/simwindow.h"
 #include "windows/framework/simrequests.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -502,6 +503,47 @@ TEST_F(SamplerOnTheWire, SaveAndLoadEachKindAndTheOlderAndInputFiles) {
     }
 }
 
+// A file headed by a kind's title line ("Filter Data", "Interval Data") holds " D": line 2
+// is its names line, not a record, and a save writes the names once, as names.
+TEST_F(SamplerOnTheWire, ATitleLineFileReadsLineTwoAsItsNames) {
+    const QByteArray record = "\"01/05/2026\",00:00:00,16.67";
+    for (const Window5120& w : kWindows) {
+        SCOPED_TRACE(w.model);
+        QTemporaryDir folder;
+        ASSERT_NO_FATAL_FAILURE(identified(w));
+        for (const auto& [k, title] : {std::pair{0, "Filter Data"}, std::pair{1, "Interval Data"}}) {
+            SCOPED_TRACE(title);
+            const QString path = folder.filePath("titled.txt");
+            {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(QByteArray(title) + "\r\nDate,Time,Flow\r\n" + record + "\r\n");
+            }
+            window->selectTab(TabControl::Kinds, 1 - k);
+            dialogs.openAnswers << path;
+            press("ID_Load");
+            EXPECT_EQ(window->SSTab2()->currentIndex(), k);
+            // No reload of a PRC version: the file is no older one.
+            EXPECT_EQ(window->state().PrcVersion, "1.300");
+            ASSERT_EQ(grid(k).Rows(), 2);
+            EXPECT_EQ(cellsOfRow(grid(k), 1), QString::fromLatin1(record).split(','));
+            const HeaderTable& names = window->state().PrcHeaders;
+            EXPECT_EQ(cellsOfRow(grid(k), 0), (QStringList{names.at(k, 0), names.at(k, 1), names.at(k, 2)}));
+        }
+        main.folder = folder.path();
+        main.scheduled = true;
+        press("ID_Save");
+        main.scheduled = false;
+        const QString serial = QString::fromLatin1(w.serial);
+        for (const auto& [k, letter] : {std::pair{0, "F"}, std::pair{1, "I"}}) {
+            const QStringList lines =
+                QString::fromLatin1(readFileBytes(folder.filePath(serial + letter + "1.TXT"))).split("\r\n");
+            EXPECT_EQ(lines, (QStringList{lines.value(0), cellsOfRow(grid(k), 0).join(','),
+                                          QString::fromLatin1(record), QString()}));
+        }
+    }
+}
+
 // The unattended save after a download: both files in the schedule's folder, no dialog.
 TEST_F(SamplerOnTheWire, UnattendedSaveWritesBothFilesIntoTheSchedulesFolder) {
     for (const Window5120& w : kWindows) {
@@ -576,6 +618,40 @@ TEST_F(SamplerOnTheWire, StoragePointersAndTheStorageTools) {
         window->selectTab(TabControl::Kinds, 4);
         settle();
         EXPECT_EQ(receivedFrom(from).size(), modelOf(w) == u"5120FRM" ? 6 : 0);
+    }
+}
+
+// The step list's own empty entry is a step: forward it goes out as an empty action, backward
+// as "-", each followed by the read and the step back. Typed text stays whole numbers only.
+TEST_F(SamplerOnTheWire, TheStepListsEmptyEntryGoesOutAsAnEmptyAction) {
+    for (const Window5120& w : kWindows) {
+        SCOPED_TRACE(w.model);
+        ASSERT_NO_FATAL_FAILURE(identified(w));
+        const QString s = QString::number(w.store);
+        press("ID_IntervalData");
+        ASSERT_TRUE(window->selectTab(TabControl::Kinds, 4));
+        platform::Tool& step = window->ATB1()->tools("ID_Step");
+        auto* combo = qobject_cast<QComboBox*>(step.comboWidgets().value(0));
+        ASSERT_NE(combo, nullptr);
+        ASSERT_EQ(combo->count(), 6);
+        combo->setCurrentIndex(5);
+        Q_EMIT combo->activated(5);
+        ASSERT_EQ(step.text(), "");
+
+        qsizetype from = mark();
+        press("ID_StepForward");
+        EXPECT_EQ(receivedFrom(from), (QStringList{"EREG " + s + " 2", "SSTO", "ASTO 1", "SSTO -1"}));
+        from = mark();
+        press("ID_StepBackward");
+        EXPECT_EQ(receivedFrom(from), (QStringList{"EREG " + s + " 2", "SSTO -", "ASTO 1", "SSTO -1"}));
+        EXPECT_TRUE(window->messageList().isEmpty());
+
+        for (const char* typed : {"ten", "-5", "1.5"}) {
+            step.setText(QString::fromLatin1(typed));
+            from = mark();
+            press("ID_StepForward");
+            EXPECT_EQ(receivedFrom(from), QStringList()) << typed;
+        }
     }
 }
 

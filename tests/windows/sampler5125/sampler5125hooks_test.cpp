@@ -205,7 +205,9 @@ TEST_F(Sampler5125Window, SpeciationSamplerGridRowsFollowTheChannelCountAfterOk)
         const char* reply;
         int rows;
     };
-    const Case cases[] = {{"4", "OK", 5}, {"12", "OK", 13}, {"4", "Time Out", 13}, {"x", "OK", 13}};
+    // A text that is no number cannot be compared with 4: four channels.
+    const Case cases[] = {
+        {"4", "OK", 5}, {"12", "OK", 13}, {"4", "Time Out", 13}, {"x", "OK", 5}, {"", "OK", 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.count) + " " + c.reply);
         putPrcFiles("VQ51301.020", {"VQ51301.020"});

@@ -98,6 +98,41 @@ TEST_F(SamplersOnTheWire, The5130WithoutAChannelCountGetsTwelveChannelRows) {
     EXPECT_EQ(filterGrid().Rows(), 13);
 }
 
+// Layout registers answered "OK" with a text that is no number: the channel count cannot be
+// compared with 4 and gives four channel rows; the group size counts as 1, each channel its
+// own group. When the channel mode then asks for twelve channels on that grid, a save
+// writes twelve channel lines, those of the rows the grid lacks empty.
+TEST_F(SamplersOnTheWire, The5130LayoutRegistersAnsweredWithText) {
+    open("5130", [](aksim::Scenario& s) {
+        s.registers[228].value = "four";
+        s.registers[213].value = "none";
+    });
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(filterGrid().Rows(), 5);
+    window->SSTab1()->setCurrentIndex(4);
+
+    const QString path = folder.filePath("channels.txt");
+    dialogs.saveAnswers = {path};
+    qsizetype before = mark();
+    press("ID_FilterSave");
+    EXPECT_EQ(receivedFrom(before), (QStringList{"AREG 157", "AREG 228", "AREG 213"}));
+    EXPECT_EQ(cellsOf(filterGrid(), 1), (QList<QStringList>{{"1A", "1", "", "", ""},
+                                                            {"1B", "2", "", "", ""},
+                                                            {"1C", "3", "", "", ""},
+                                                            {"1D", "4", "", "", ""}}));
+    EXPECT_EQ(readFileBytes(path), "Filter List\r\n1,,,,\r\n2,,,,\r\n3,,,,\r\n4,,,,\r\n");
+
+    sim->setRegisterValue(157, "1");
+    sim->setRegisterValue(213, "4");
+    dialogs.saveAnswers = {path};
+    press("ID_FilterSave");
+    EXPECT_EQ(filterGrid().Rows(), 5);
+    EXPECT_EQ(readFileBytes(path),
+              "Filter List\r\n1,,,,\r\n1,,,,\r\n1,,,,\r\n1,,,,\r\n" + QByteArray("\r\n").repeated(8));
+    EXPECT_TRUE(window->messageList().value(0).startsWith("Filter list saved "));
+}
+
 // The PRC file is the one whose version part is the firmware's text exactly; otherwise the
 // greatest, with the mismatch message once per model in a run.
 TEST_F(SamplersOnTheWire, PrcChoiceByTheFirmwaresExactTextAndOneMessagePerModel) {

@@ -67,8 +67,10 @@ DataFileContents parseDataFile(const WindowProfile& profile, const QByteArray& b
     contents.kind = *kind;
     bool namesLine = true;
     if (profile.olderDataFiles != OlderDataFiles::NotRecognised) {
+        // A title holding " D" ("Interval Data") heads a names line as a tagged line 1 does.
         const bool titled = titleLineKind(profile, lineOne).has_value();
-        namesLine = !titled && lineOne.indexOf(QStringLiteral(" D"), 1) >= 1;
+        namesLine =
+            lineOne.indexOf(QStringLiteral(" D"), 1) >= 1 && !(titled && profile.titledFilesWithoutNames);
         contents.olderFile = !namesLine;
         if (contents.olderFile && !titled && profile.olderDataFiles != OlderDataFiles::NothingRead)
             contents.prcVersion = olderFileVersion(profile, lineOne);

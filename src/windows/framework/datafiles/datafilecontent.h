@@ -46,11 +46,12 @@ struct DataFileContents {
     bool loaded() const { return result == DataFileLoad::Loaded; }
 };
 
-// What a window of the profile takes from the file's bytes. A file whose line 1 is exactly
-// one of the window's title lines is an older file; otherwise, in a window that knows older
+// What a window of the profile takes from the file's bytes. In a window that knows older
 // files, line 2 is the names line when " D" stands in line 1 at its second character or
-// later. Windows that know no older files always read line 2 as names. A file that ends
-// after its names line loads with no records.
+// later, as it does in the title lines "Filter Data" and "Interval Data"; a window whose
+// profile says so takes a file headed by a title line for an older one. Windows that know
+// no older files always read line 2 as names. A file that ends after its names line loads
+// with no records.
 DataFileContents parseDataFile(const WindowProfile& profile, const QByteArray& bytes);
 
 // Reads the file at `path` (a regular file of at most the data-file size limit) and parses it.

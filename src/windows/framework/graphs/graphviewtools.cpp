@@ -85,6 +85,10 @@ void GraphViewTools::SaveActiveGraphRange() {
     ActiveGraphRange = m_active.ranges();
 }
 
+void GraphViewTools::keepActiveGraphRange() {
+    ActiveGraphRange = m_active.ranges();
+}
+
 void GraphViewTools::SaveDownloadGraphRange() {
     DownloadGraphRange = m_download.ranges();
 }

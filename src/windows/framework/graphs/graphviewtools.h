@@ -32,9 +32,12 @@ public:
     void GraphDivisionsChange(const QString& id, const QString& comboText);
 
     // The range events of the graphs (raised before an operator's zoom or pan moves a
-    // range); also entering the "Real time Graph" tab saves the active range.
+    // range).
     void SaveActiveGraphRange();
     void SaveDownloadGraphRange();
+    // Entering the "Real time Graph" tab: the range shown then is the one undo returns to.
+    // Unlike the range event it leaves the Y labels' format alone.
+    void keepActiveGraphRange();
 
     // The track mode a mode tool sets, or 0 for any other tool.
     static int trackModeOf(const QString& id);

@@ -55,7 +55,7 @@ QList<ToolDefinition> commonTools() {
     ToolDefinition abort = button("ID_Abort", "Abort", "Abort down load now in progress", "Down Load");
     abort.enabledAtCreation = false; // only a running download can be aborted
     // The operator may type a step of his own; the storage tools trim it and send only a
-    // whole number.
+    // whole number, or nothing at all as the empty entry does.
     ToolDefinition step = combo("ID_Step", "Step", "Change record step", "Storage",
                                 {QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("10"),
                                  QStringLiteral("100"), QStringLiteral("1000"), QString()},
@@ -333,6 +333,7 @@ struct ModelRow {
     // data files and the end of a downloaded kind
     FieldCountHeadings fieldCountHeadings{};
     OlderDataFiles olderDataFiles = OlderDataFiles::ReloadNamedVersion;
+    bool titledFilesWithoutNames = false;
     FileNumbering fileNumbering = FileNumbering::AfterSerialAndLetter;
     bool repaintsAfterSave = false;
     KindEndTexts kindEnd{};
@@ -731,6 +732,8 @@ QList<ModelRow> modelRows() {
                             "ID_SetPoint"},
         .graphs = {.dateRule = GraphDateRule::Column2DateTime},
     };
+    // Its title lines name the kinds of files older than the names line.
+    c6630.titledFilesWithoutNames = true;
     c6630.kindEnd.errorPosted = QStringLiteral("Error During Download");
     c6630.kindEnd.completionLine = QStringLiteral("Download Complete");
 
@@ -981,6 +984,7 @@ WindowProfile profileOf(const ModelRow& row) {
     profile.lineOneVersion = row.lineOneVersion;
     profile.fieldCountHeadings = row.fieldCountHeadings;
     profile.olderDataFiles = row.olderDataFiles;
+    profile.titledFilesWithoutNames = row.titledFilesWithoutNames;
     profile.fileNumbering = row.fileNumbering;
     profile.repaintsAfterSave = row.repaintsAfterSave;
     profile.kindEnd = row.kindEnd;

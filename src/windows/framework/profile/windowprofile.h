@@ -133,7 +133,7 @@ struct RecordKind {
     QChar dataFileLetter;                // null: never saved
     QString dataFileTag;                 // " F D": the end of a saved file's line 1
     QString loadTag;                     // " F": marks the kind in line 1 of a loaded file
-    QString titleLine;                   // an older file's whole line 1
+    QString titleLine;                   // a loaded file's whole line 1 naming the kind in words
     QString saveTitle;                   // the save dialog's title
     QString prcSection;                  // names its columns; empty: the download does
     QString prcSectionDichotomous;       // in place of prcSection for a dichotomous sampler
@@ -368,6 +368,9 @@ struct WindowProfile {
     FieldCountHeadings fieldCountHeadings;
     VersionSource lineOneVersion = VersionSource::FirmwareVersion;
     OlderDataFiles olderDataFiles = OlderDataFiles::ReloadNamedVersion;
+    // A loaded file headed by a kind's title line has no names line, whatever " D" the
+    // title holds; otherwise the " D" rule decides for it as for any file.
+    bool titledFilesWithoutNames = false;
     FileNumbering fileNumbering = FileNumbering::AfterSerialAndLetter;
     bool repaintsAfterSave = false; // the window repaints itself once ID_Save has written its files
     KindEndTexts kindEnd;

@@ -96,9 +96,8 @@ std::optional<StorageTool> storageToolOf(const QString& toolId) {
 }
 
 std::optional<QString> acceptStepText(const QString& typed) {
+    // The list's own empty entry is a step too: it goes out as an empty action.
     const QString text = typed.trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
     for (QChar c : text)
         if (c < u'0' || c > u'9')
             return std::nullopt;

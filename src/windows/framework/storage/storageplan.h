@@ -47,14 +47,16 @@ enum class StorageTool { MoveFirst, MoveLast, StepForward, StepBackward };
 // The storage tool of a tool ID ("ID_MoveFirst" ...), if it is one.
 std::optional<StorageTool> storageToolOf(const QString& toolId);
 
-// The text of ID_Step the tools may use: a whole number, blanks around it removed; any
-// other typed text is refused (it would go into the request as it is).
+// The text of ID_Step the tools may use, blanks around it removed: a whole number, or
+// nothing at all (the list's empty entry); any other typed text is refused (it would go
+// into the request as it is).
 std::optional<QString> acceptStepText(const QString& typed);
 
 // What a storage tool sends: on a window with one store that store, otherwise each kind
 // the storage tools cover and `downTools` chooses (its tool or ID_All down), in table
-// order. `step` is the ID_Step text; the step tools send nothing for a step that is no
-// whole number.
+// order. `step` is the ID_Step text; the step tools send nothing for a step
+// acceptStepText refuses. An empty step moves forward by an empty action and backward by
+// "-".
 StoragePlan storageToolPlan(const WindowProfile& profile, StorageTool tool, const QString& step,
                             const QStringList& downTools);
 

@@ -136,6 +136,44 @@ TEST_F(DisplayTest, GreatestVersionWithTheMismatchBoxOncePerModel) {
     EXPECT_TRUE(captions.contains("Roof 6630    No PRC for Instrument Firmware Version"));
 }
 
+// The search takes a name whatever its letter case, and the exact match is case-sensitive:
+// such a file is chosen as the greatest, and it is that file, under the folder's spelling of
+// its name, that the views are built from.
+TEST_F(DisplayTest, TheFileChosenIsReadUnderTheFoldersSpellingOfItsName) {
+    struct Case {
+        const char* model;
+        const char* sample;
+        const char* name;
+        const char* version;
+    };
+    const Case cases[] = {
+        {"3310", "VQ33101.200", "vq33101.200", "1.200"},
+        {"5120FRM", "VQ5120FRM1.300", "Vq5120frm1.300", "1.300"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString model = QString::fromLatin1(c.model);
+        putPrcFiles(c.sample, {c.name});
+        InstrumentWindow& w = open(model);
+        link->then(registerRead(identity(model).firmwareRegister, c.version))
+            .then(registerRead(identity(model).serialRegister, "17"));
+        main.statuses.clear();
+        main.flags.clear();
+        boxes.clear();
+        display();
+
+        EXPECT_FALSE(w.DisplayFailed);
+        EXPECT_EQ(boxes.lastText(), "PRC file does not match current instrument!");
+        EXPECT_EQ(w.state().PrcVersion, c.version);
+        EXPECT_EQ(main.statuses.value(main.statuses.size() - 1), "Connected");
+        const int registers = w.Grid1()->Rows() - 1;
+        EXPECT_GT(registers, 14);
+        EXPECT_EQ(w.List1()->ListCount(), registers);
+        EXPECT_EQ(w.CWGraph1()->plotCount(), registers);
+        QFile::remove(platform::programFile(c.name));
+    }
+}
+
 TEST_F(DisplayTest, UnattendedMismatchGoesToTheLogAndLeavesTheFlag) {
     main.scheduled = true;
     putPrcFiles("VQ51251.110", {"VQ51251.000"});

@@ -2,6 +2,8 @@
 // sub-tab, the opening tabs, the re-selection of the current main tab and failed windows.
 #include "displayfixture.h"
 
+#include "platform/beep.h"
+#include "platform/graph/plotgraph.h"
 #include "platform/toolbar/toolbarhost.h"
 
 #include <QTabWidget>
@@ -140,6 +142,44 @@ TEST_F(TabHandling, FailedWindowsIgnoreTabsExceptWhereTheProfileSaysOtherwise) {
         ASSERT_TRUE(window->selectTab(TabControl::Kinds, 0));
         ASSERT_TRUE(window->selectTab(TabControl::Kinds, 4));
         EXPECT_EQ(!link->requests.isEmpty(), reads);
+    }
+}
+
+// Undo on the real-time graph returns to the view shown when the "Real time Graph" tab was
+// last entered, as long as no zoom saved another; it stays there when pressed again.
+TEST_F(TabHandling, RealTimeUndoReturnsToTheViewShownOnEnteringTheTab) {
+    platform::CountingBeeper beeper;
+    platform::BeepSeam::Override useBeeper{beeper};
+    constexpr double kDay = 46365; // 9 December 2026
+    for (const char* model : {"3310", "5120FRM", "5120D", "5110", "6650"}) {
+        SCOPED_TRACE(model);
+        open(QString::fromLatin1(model));
+        platform::PlotGraph& graph = *window->CWGraph1();
+        ASSERT_TRUE(window->selectTab(TabControl::Main, 1));
+        ASSERT_TRUE(graph.setRanges({kDay, kDay + 1, 0, 50}));
+        ASSERT_TRUE(window->selectTab(TabControl::Main, 2));
+        const platform::GraphRanges entered = graph.ranges();
+        // New points rescale the graph after the tab was entered.
+        ASSERT_TRUE(graph.setRanges({kDay + 0.5, kDay + 0.75, 10, 20}));
+
+        beeper.count = 0;
+        ASSERT_TRUE(window->pressTool("ID_AGUndoZoom"));
+        EXPECT_EQ(graph.ranges(), entered);
+        ASSERT_TRUE(window->pressTool("ID_AGUndoZoom"));
+        EXPECT_EQ(graph.ranges(), entered);
+        EXPECT_EQ(window->messageList(), QStringList());
+        EXPECT_EQ(beeper.count, 0);
+
+        // Entering the tab again keeps the view shown then.
+        ASSERT_TRUE(window->selectTab(TabControl::Main, 0));
+        ASSERT_TRUE(graph.setRanges({kDay + 2, kDay + 3, -5, 5}));
+        ASSERT_TRUE(window->selectTab(TabControl::Main, 2));
+        const platform::GraphRanges again = graph.ranges();
+        ASSERT_NE(again, entered);
+        ASSERT_TRUE(graph.setRanges({kDay, kDay + 0.1, 0, 1}));
+        ASSERT_TRUE(window->pressTool("ID_AGUndoZoom"));
+        EXPECT_EQ(graph.ranges(), again);
+        window->Timer1()->stop();
     }
 }
 

@@ -493,7 +493,8 @@ TEST_F(WindowDownloadTest, LoadRefusesForeignFilesAndTakesAnEmptySavedGrid) {
 }
 
 // An older file (no names line) reloads the register list and the column names from the PRC
-// file its line 1 names only when that file is there; its records load either way.
+// file its line 1 names only when that file is there; its records load either way. A title
+// line reloads nothing.
 TEST_F(WindowDownloadTest, OlderFilesReloadTheNamedPrcFileOnlyWhenItExists) {
     open(QStringLiteral("5120FRM"), {});
     const QString prc = platform::programFile(QStringLiteral("VQ5120FRM9.876"));
@@ -508,10 +509,12 @@ TEST_F(WindowDownloadTest, OlderFilesReloadTheNamedPrcFileOnlyWhenItExists) {
         QString version;   // PrcVersion afterwards
         QStringList names; // the names row afterwards
         QStringList registers;
+        int firstRecordLine = 2;
     };
     const QList<OlderCase> cases = {
         {"5120 9.875 F", "1.04", {"", "", ""}, {}}, // no such PRC file: nothing reloaded
-        {"Filter Data", "1.04", {"", "", ""}, {}},  // a title line names no version
+        // A title line names no version; its " D" makes line 2 the names line.
+        {"Filter Data", "1.04", {"", "", ""}, {}, 3},
         {"5120 9.876 F", "9.876", {"Start", "Stop", "ID"}, {"Mass", "Flow"}},
     };
     for (const OlderCase& c : cases) {
@@ -523,7 +526,9 @@ TEST_F(WindowDownloadTest, OlderFilesReloadTheNamedPrcFileOnlyWhenItExists) {
         file.close();
         dialogs.openAnswers << path;
         press(*window, "ID_Load");
-        EXPECT_EQ(cellsOf(grid(*window, 0)), (QList<QStringList>{c.names, {"1", "2", "3"}, {"4", "5", "6"}}));
+        const QList<QStringList> records{{"1", "2", "3"}, {"4", "5", "6"}};
+        EXPECT_EQ(cellsOf(grid(*window, 0)),
+                  QList<QStringList>{c.names} + records.mid(c.firstRecordLine - 2));
         EXPECT_EQ(window->state().PrcVersion, c.version);
         QStringList registers;
         for (int i = 0; i < window->List1()->ListCount(); ++i)

@@ -123,11 +123,29 @@ TEST(GraphViewTools, UndoRestoresTheRangeSavedBeforeTheLastZoomAndShowAllFitsThe
 }
 
 TEST(GraphViewTools, UndoBeforeAnythingWasSavedFailsAndLeavesTheRange) {
-    Graphs g;
-    const platform::GraphRanges before = g.CWGraph2.ranges();
-    const GraphToolResult result = g.tools.runTool(QStringLiteral("ID_DLUndoZoom"));
-    EXPECT_TRUE(result.failed);
-    EXPECT_EQ(g.CWGraph2.ranges(), before);
+    for (bool active : {true, false}) {
+        SCOPED_TRACE(active ? "real-time graph" : "download graph");
+        Graphs g;
+        const platform::GraphRanges before = g.graph(active).ranges();
+        const GraphToolResult result =
+            g.tools.runTool(QString::fromLatin1(active ? "ID_AGUndoZoom" : "ID_DLUndoZoom"));
+        EXPECT_TRUE(result.failed);
+        EXPECT_EQ(g.graph(active).ranges(), before);
+    }
+}
+
+TEST(GraphViewTools, TheRangeKeptOnEnteringTheRealTimeTabIsTheOneUndoRestores) {
+    Graphs g(true);
+    ASSERT_TRUE(g.CWGraph1.setRanges({kDay, kDay + 1, 0, 50}));
+    g.tools.keepActiveGraphRange();
+    const platform::GraphRanges entered = g.CWGraph1.ranges();
+    ASSERT_TRUE(g.CWGraph1.setRanges({kDay + 0.5, kDay + 0.75, 10, 20}));
+    g.run("ID_AGUndoZoom");
+    EXPECT_EQ(g.CWGraph1.ranges(), entered);
+    // Only the range event sets the Y labels' format.
+    EXPECT_EQ(g.CWGraph1.yAxis().labelFormat(), "");
+    // The download graph keeps its own: nothing was saved for it.
+    EXPECT_TRUE(g.tools.runTool(QStringLiteral("ID_DLUndoZoom")).failed);
 }
 
 TEST(GraphViewTools, DivisionCombosSetTheirOwnAxis) {

@@ -150,7 +150,13 @@ TEST(StorageTools, ExactSequences) {
         // A step that is no whole number sends nothing.
         {"5125", StorageTool::StepForward, "1.5", {"ID_All"}, {}},
         {"3310", StorageTool::StepBackward, "-5", {}, {}},
-        {"3310", StorageTool::StepForward, "", {}, {}},
+        // The list's empty entry: an empty action forward, "-" backward.
+        {"3310", StorageTool::StepForward, " ", {}, {"SSTO ", "ASTO 1", "RecData(0)", "SSTO -1"}},
+        {"5125",
+         StorageTool::StepBackward,
+         "",
+         {"ID_InputData"},
+         {"EREG 31 2", "SSTO -", "ASTO 1", "RecData(2)", "SSTO -1"}},
         // The position tools do not read the step.
         {"3310", StorageTool::MoveLast, "x", {}, {"SSTO E", "ASTO 1", "RecData(0)", "SSTO E"}},
     };
@@ -185,7 +191,10 @@ TEST(StorageTools, RunOverTheLinkSendsThePlan) {
 
 TEST(StorageTools, StepTextAndToolIds) {
     EXPECT_EQ(acceptStepText(" 1000 "), QString("1000"));
-    for (const char* refused : {"", " ", "-1", "+1", "1e3", "1 0", "10\x03", "ten"})
+    // The list's empty entry.
+    EXPECT_EQ(acceptStepText(""), QString(""));
+    EXPECT_EQ(acceptStepText(" "), QString(""));
+    for (const char* refused : {"-1", "+1", "1e3", "1 0", "10\x03", "ten", "-"})
         EXPECT_FALSE(acceptStepText(QString::fromLatin1(refused)).has_value()) << refused;
     EXPECT_EQ(storageToolOf("ID_MoveFirst"), StorageTool::MoveFirst);
     EXPECT_EQ(storageToolOf("ID_StepBackward"), StorageTool::StepBackward);
