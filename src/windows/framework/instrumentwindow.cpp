@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace talvex::windows {
 
@@ -193,9 +194,22 @@ InstrumentWindow::Busy::~Busy() {
 void InstrumentWindow::Display() {
     Busy busy(*this);
     // Busy keeps the window until this returns, whatever closes it meanwhile.
-    m_displayRunning = true;
-    const auto ended = qScopeGuard([this] { m_displayRunning = false; });
-    runDisplay();
+    {
+        m_displayRunning = true;
+        const auto ended = qScopeGuard([this] { m_displayRunning = false; });
+        runDisplay();
+    }
+    // The tabs the operator chose meanwhile get their tool bars, timers and reads now that
+    // the views they act on are built.
+    const QList<TabHandler> held = std::exchange(m_afterDisplay, {});
+    for (TabHandler handler : held)
+        if (!m_closePending && !m_unloaded)
+            handler(*this);
+}
+
+void InstrumentWindow::runWhenDisplayEnds(TabHandler handler) {
+    m_afterDisplay.removeAll(handler);
+    m_afterDisplay.append(handler);
 }
 
 bool InstrumentWindow::displayRunning() const {

@@ -51,9 +51,8 @@ void storageTool(InstrumentWindow& window, platform::Tool& tool) {
         if (!alive || !alive->DownloadIdle)
             return;
         InstrumentWindow::Busy busy(*alive);
-        const QMap<int, QString> lines = runStoragePlan(alive->link(), plan, [&] { alive->repaint(); });
-        if (alive)
-            showStorageLines(*alive, lines);
+        runStoragePlan(
+            alive->link(), plan, [&] { alive->repaint(); }, storageLineWriter(*alive));
     });
 }
 
@@ -87,11 +86,13 @@ void gridTool(InstrumentWindow& window, platform::Tool& tool) {
 
 } // namespace
 
-void showStorageLines(InstrumentWindow& window, const QMap<int, QString>& lines) {
-    const QList<QLabel*>& recData = window.controls().RecData;
-    for (auto it = lines.begin(); it != lines.end(); ++it)
-        if (QLabel* line = recData.value(it.key()))
-            line->setText(it.value());
+std::function<void(int, const QString&)> storageLineWriter(InstrumentWindow& window) {
+    return [alive = QPointer<InstrumentWindow>(&window)](int index, const QString& record) {
+        if (!alive)
+            return;
+        if (QLabel* line = alive->controls().RecData.value(index))
+            line->setText(record);
+    };
 }
 
 void fillStorageToolUnits(InstrumentWindow& window) {

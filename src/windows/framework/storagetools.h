@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QMap>
 #include <QString>
+
+#include <functional>
 
 // The kind tools, the storage tools and the grid tools of a window, filled into its tool
 // units: kind clicks release each other once, the storage tools send their plan through
@@ -14,7 +15,8 @@ class InstrumentWindow;
 // and makes each record grid repaint when a mouse button is released over it.
 void fillStorageToolUnits(InstrumentWindow& window);
 
-// Puts the records read into the storage lines RecData(index).
-void showStorageLines(InstrumentWindow& window, const QMap<int, QString>& lines);
+// Puts one record read into its storage line RecData(index) at once; nothing once the
+// window is gone.
+std::function<void(int index, const QString& record)> storageLineWriter(InstrumentWindow& window);
 
 } // namespace talvex::windows

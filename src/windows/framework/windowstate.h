@@ -63,7 +63,6 @@ struct WindowState {
     QList<QDateTime> GraphX;    // the download graph's X values
     QStringList GraphXText;     // the same, where the profile keeps them as texts
     QList<QVariant> GraphY;
-    std::optional<platform::GraphRanges> DownloadGraphRange;
     std::optional<platform::GraphRanges> ActiveGraphRange;
     QString LastSaveFolder;
     int PlotIndex = 0;

@@ -151,7 +151,7 @@ StoragePlan storageToolPlan(const WindowProfile& profile, StorageTool tool, cons
 }
 
 QMap<int, QString> runStoragePlan(InstrumentLink& link, const StoragePlan& plan,
-                                  const std::function<void()>& repaint) {
+                                  const std::function<void()>& repaint, const StorageLineShown& show) {
     QMap<int, QString> lines;
     for (const StorageStep& s : plan) {
         switch (s.op) {
@@ -167,6 +167,8 @@ QMap<int, QString> runStoragePlan(InstrumentLink& link, const StoragePlan& plan,
         case StorageStep::Op::ShowRecord:
             // A read that brought nothing leaves the line empty: the start mode emptied it.
             lines[s.recData] = link.Records(sondex::vqDelimited).toString();
+            if (show)
+                show(s.recData, lines[s.recData]);
             break;
         case StorageStep::Op::PassEvents:
             platform::currentWaiter().pumpEvents();

@@ -56,9 +56,14 @@ std::optional<QString> acceptStepText(const QString& typed);
 StoragePlan storageToolPlan(const WindowProfile& profile, StorageTool tool, const QString& step,
                             const QStringList& downTools);
 
+// Takes one storage line as soon as its record is read: RecData index and text.
+using StorageLineShown = std::function<void(int recData, const QString& record)>;
+
 // Sends `plan` over `link`, reply words ignored, and returns the storage lines it filled
-// (RecData index to text). `repaint` runs for the Repaint steps.
+// (RecData index to text). `repaint` runs for the Repaint steps; `show` gets each line when
+// its kind's read ends, so that a slow store does not hold back the lines read before it.
 QMap<int, QString> runStoragePlan(InstrumentLink& link, const StoragePlan& plan,
-                                  const std::function<void()>& repaint = {});
+                                  const std::function<void()>& repaint = {},
+                                  const StorageLineShown& show = {});
 
 } // namespace talvex::windows

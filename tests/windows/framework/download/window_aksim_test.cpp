@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 
@@ -118,6 +119,39 @@ protected:
     const WindowProfile* profile = nullptr;
 };
 
+// Each shown column of a record grid holds its heading and its widest record whole, unless
+// that is wider than the bound of about 32 digits, where the column stops at the bound.
+void expectColumnsFitted(const platform::RecordGrid& grid) {
+    const int bound = grid.TextWidth(QString(32, u'0'));
+    for (int c = 0; c < grid.Cols(); ++c) {
+        if (grid.ColWidth(c) == 0)
+            continue;
+        QString widest;
+        for (int r = 0; r < grid.Rows(); ++r)
+            if (grid.TextWidth(grid.TextMatrix(r, c)) > grid.TextWidth(widest))
+                widest = grid.TextMatrix(r, c);
+        SCOPED_TRACE("column " + std::to_string(c) + " \"" + widest.toStdString() + "\"");
+        EXPECT_GE(grid.ColWidth(c), std::min(grid.TextWidth(widest) + 6, bound));
+        EXPECT_LE(grid.ColWidth(c), std::max(bound, grid.TextWidth(QStringLiteral("00")) + 8));
+    }
+}
+
+// With TALVEX_GRID_SHOTS=<folder>, the window on the grid's sub-tab is saved as
+// <folder>/<name>.png, to be looked at.
+void saveGridShot(InstrumentWindow& window, int subTab, const QString& name) {
+    const QString folder = qEnvironmentVariable("TALVEX_GRID_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    window.resize(1000, 560);
+    window.show();
+    window.selectTab(TabControl::Main, 0);
+    window.selectTab(TabControl::Kinds, subTab);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(window.grab().save(QDir(folder).filePath(name + QStringLiteral(".png"))));
+    window.hide();
+}
+
 struct FamilyCase {
     const char* model;
     QList<int> kinds;        // downloaded and saved, in order; kind k is served by store k
@@ -187,10 +221,12 @@ TEST_F(WindowDownloadTest, StartSaveLoadAndContinueRoundTripPerFamily) {
         QByteArray expectedLog;
         for (int i = 0; i < c.kinds.size(); ++i) {
             ASSERT_EQ(records(*window, c.kinds[i]), rowsOf(stores[i])) << "kind " << c.kinds[i];
+            expectColumnsFitted(grid(*window, c.kinds[i]));
             expectedLog += logBlock(
                 caption, {QStringLiteral("Downloaded %1 records").arg(c.counts[i]), c.completionLine});
         }
         EXPECT_EQ(logWithoutTimes(), expectedLog);
+        saveGridShot(*window, findKind(*profile, c.kinds.first())->subTab, model);
         EXPECT_TRUE(window->messageList().first().startsWith(
             profile->kindEnd.countPosted + QStringLiteral("%1 records ").arg(c.counts.last())))
             << window->messageList().first().toStdString();
@@ -222,6 +258,7 @@ TEST_F(WindowDownloadTest, StartSaveLoadAndContinueRoundTripPerFamily) {
             dialogs.openAnswers << paths[i];
             press(*loaded, "ID_Load");
             EXPECT_EQ(cellsOf(grid(*loaded, c.kinds[i])), cellsOf(grid(*window, c.kinds[i])));
+            expectColumnsFitted(grid(*loaded, c.kinds[i]));
             EXPECT_EQ(loaded->SSTab2()->currentIndex(), findKind(*profile, c.kinds[i])->subTab);
         }
 
