@@ -2,6 +2,7 @@
 // the protocol control to the simulator on a pseudo-terminal: the grids get the records the
 // instrument served, the download log its blocks, the save folder its files, and a loaded
 // file gives the grid back.
+#include "app/prcfile.h"
 #include "gridcells.h"
 #include "platform/dialogs.h"
 #include "platform/grid/checklist.h"
@@ -13,6 +14,7 @@
 #include "simulatedline.h"
 #include "support/downloadlogtext.h"
 #include "support/mainwindowstub.h"
+#include "windows/framework/display.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/profile/downloadlog.h"
 #include "windows/framework/profile/windowprofile.h"
@@ -136,6 +138,23 @@ void expectColumnsFitted(const platform::RecordGrid& grid) {
     }
 }
 
+// Reads the model's sample PRC file into the window as Display would, so that the grids
+// get the file's column names.
+void readSamplePrc(InstrumentWindow& window, const QString& model) {
+    const app::PrcModel* prc = app::findPrcModel(model);
+    ASSERT_NE(prc, nullptr);
+    const QString prefix = prc->prefix.toString();
+    const QDir samples(QStringLiteral(TALVEX_SOURCE_DIR "/tools/aksim/prc"));
+    const QStringList names = samples.entryList({prefix + u'*'}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(names.isEmpty()) << model.toStdString();
+    const QString path = platform::programFile(names.first());
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::copy(samples.filePath(names.first()), path));
+    const app::PrcResult read =
+        readPrcIntoWindow(window, prc->readsByPath ? path : names.first().mid(prefix.size()));
+    ASSERT_TRUE(read) << read.error.toStdString();
+}
+
 // With TALVEX_GRID_SHOTS=<folder>, the window on the grid's sub-tab is saved as
 // <folder>/<name>.png, to be looked at.
 void saveGridShot(InstrumentWindow& window, int subTab, const QString& name) {
@@ -208,6 +227,7 @@ TEST_F(WindowDownloadTest, StartSaveLoadAndContinueRoundTripPerFamily) {
         open(model, stores);
         if (HasFatalFailure())
             return;
+        readSamplePrc(*window, model);
         const QString caption = window->Caption();
 
         press(*window, "ID_Start");
@@ -254,6 +274,7 @@ TEST_F(WindowDownloadTest, StartSaveLoadAndContinueRoundTripPerFamily) {
 
         // Each file loads into a new window's grid of its kind as it was saved.
         loaded = makeWindow(model);
+        readSamplePrc(*loaded, model);
         for (int i = 0; i < c.kinds.size(); ++i) {
             dialogs.openAnswers << paths[i];
             press(*loaded, "ID_Load");
