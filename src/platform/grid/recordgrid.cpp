@@ -28,6 +28,8 @@ namespace {
 
 constexpr int kDefaultColWidth = 64;
 constexpr int kCellMargin = 3;
+// At most this many records are measured when the columns are fitted to their texts.
+constexpr int kMeasuredRows = 2000;
 
 // The view: exposes the pending layout so that positions can be asked at once, and reports
 // mouse-ups and its own layout to the grid.
@@ -671,6 +673,52 @@ void RecordGrid::setColWidth(int col, int width) {
 
 int RecordGrid::TextWidth(const QString& text) const {
     return d->view->fontMetrics().horizontalAdvance(text);
+}
+
+void RecordGrid::fitColumnWidths(int widest) {
+    Impl& g = *d;
+    QHeaderView* header = g.view->horizontalHeader();
+    const QFontMetrics cellFont = g.view->fontMetrics();
+    // The space a heading needs, as the header's style draws it.
+    const auto headingWidth = [&](const QString& text) {
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        option.text = text;
+        option.textAlignment = header->defaultAlignment();
+        return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
+    };
+    const int cellPadding = 2 * kCellMargin + 2;
+    const int narrowest = cellFont.horizontalAdvance(QStringLiteral("00")) + cellPadding;
+    // Records of one kind have fields of like widths: a spread of them stands for all.
+    const int records = g.rows - g.fixedRows;
+    const int step = std::max(1, records / kMeasuredRows);
+    std::vector<int> measured;
+    for (int r = 0; r < std::min(g.fixedRows, g.rows); ++r)
+        measured.push_back(r);
+    for (int r = g.fixedRows; r < g.rows; r += step)
+        measured.push_back(r);
+    if (records > 0 && measured.back() != g.rows - 1)
+        measured.push_back(g.rows - 1);
+
+    std::vector<int> widths(static_cast<size_t>(g.cols), narrowest);
+    for (int r : measured) {
+        if (g.heights[static_cast<size_t>(r)] == 0 && r >= g.headRows())
+            continue; // a hidden row needs no room
+        for (int c = 0; c < g.cols; ++c) {
+            const QString text = g.cells.cell(r, c);
+            if (text.isEmpty())
+                continue;
+            const bool heading = r < g.headRows() || c < g.headCols();
+            int need = cellFont.horizontalAdvance(text) + cellPadding;
+            if (heading)
+                need = std::max(need, headingWidth(text));
+            int& width = widths[static_cast<size_t>(c)];
+            width = std::max(width, need);
+        }
+    }
+    for (int c = 0; c < g.cols; ++c)
+        if (g.widths[static_cast<size_t>(c)] > 0)
+            setColWidth(c, std::min(widths[static_cast<size_t>(c)], std::max(widest, narrowest)));
 }
 
 int RecordGrid::Row() const {

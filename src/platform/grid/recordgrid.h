@@ -59,6 +59,12 @@ public:
     // Width of `text` in the grid's font, in the units of `ColWidth`.
     int TextWidth(const QString& text) const;
 
+    // Makes each shown column as wide as its heading and its widest cell need, at most
+    // `widest`, so that one long cell does not push the other columns out of view. Hidden
+    // columns (width 0) stay hidden; the operator can resize the columns afterwards. Of a
+    // long grid an even spread of rows is measured.
+    void fitColumnWidths(int widest);
+
     // The current cell and the opposite corner of the selection; the selection is the
     // rectangle between them, either corner may be the upper one. Setting `Row` or `Col`
     // collapses the selection onto the current cell.

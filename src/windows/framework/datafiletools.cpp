@@ -183,6 +183,7 @@ void loadDataFile(InstrumentWindow& window) {
         writeHeadings(*grid, *headings);
     for (const QStringList& row : contents.rows)
         grid->AddItem(row.join(QLatin1Char('\t')));
+    fitRecordColumns(*grid);
     grid->Refresh();
 }
 

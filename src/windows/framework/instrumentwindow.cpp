@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace talvex::windows {
 
@@ -202,10 +203,21 @@ void InstrumentWindow::Display() {
         const auto ended = qScopeGuard([this] { m_displayRunning = false; });
         runDisplay();
     }
+    // The tabs the operator chose meanwhile get their tool bars, timers and reads now that
+    // the views they act on are built.
+    const QList<TabHandler> held = std::exchange(m_afterDisplay, {});
+    for (TabHandler handler : held)
+        if (!m_closePending && !m_unloaded)
+            handler(*this);
     // The window opens on its tab as if the operator had chosen it, so a Key Pad or a
     // real-time graph it opens on polls at once; a window closed meanwhile starts nothing.
-    if (!m_unloaded && !m_closePending)
+    if (!m_unloaded && !m_closePending && !held.contains(&ShowMainTab))
         ShowMainTab(*this);
+}
+
+void InstrumentWindow::runWhenDisplayEnds(TabHandler handler) {
+    m_afterDisplay.removeAll(handler);
+    m_afterDisplay.append(handler);
 }
 
 bool InstrumentWindow::displayRunning() const {

@@ -201,6 +201,10 @@ public:
     // handlers meanwhile: it is shown during its identification, before the views they act
     // on are built.
     bool displayRunning() const override;
+    // A tab handler refused while Display ran (the operator chose a tab on the window shown
+    // meanwhile): it runs when Display ends, in the order the tabs were chosen, once each.
+    using TabHandler = void (*)(InstrumentWindow&);
+    void runWhenDisplayEnds(TabHandler handler);
 
     // Window state shared with the framework's behaviour.
     bool DownloadIdle = true; // a window that never ran Display runs no download and closes
@@ -268,6 +272,7 @@ private:
     void runPendingClose();
 
     bool m_displayRunning = false;
+    QList<TabHandler> m_afterDisplay;
     WindowTraits m_traits;
     WindowControls m_controls;
     WindowState m_state;

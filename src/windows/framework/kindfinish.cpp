@@ -61,6 +61,8 @@ QString finishWindowKind(InstrumentWindow& window, const FinishedKind& finished)
     }
     if (const auto headings = downloadedHeadings(profile, *kind, grid->Cols(), sources))
         writeHeadings(*grid, *headings);
+    else
+        fitRecordColumns(*grid);
     return report.countText;
 }
 

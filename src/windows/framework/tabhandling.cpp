@@ -69,7 +69,11 @@ void applyTabEffect(InstrumentWindow& window, const TabEffect& effect) {
 
 void ShowMainTab(InstrumentWindow& window) {
     const WindowProfile* profile = window.profile();
-    if (!profile || window.displayRunning() || !mainTabHandled(*profile, window.DisplayFailed))
+    if (profile && window.displayRunning()) {
+        window.runWhenDisplayEnds(ShowMainTab);
+        return;
+    }
+    if (!profile || !mainTabHandled(*profile, window.DisplayFailed))
         return;
     applyTabEffect(window,
                    mainTabEffect(*profile, window.SSTab1()->currentIndex(), window.SSTab2()->currentIndex()));
@@ -77,7 +81,11 @@ void ShowMainTab(InstrumentWindow& window) {
 
 void ShowDownloadTab(InstrumentWindow& window) {
     const WindowProfile* profile = window.profile();
-    if (!profile || window.displayRunning() || !downloadTabHandled(*profile, window.DisplayFailed))
+    if (profile && window.displayRunning()) {
+        window.runWhenDisplayEnds(ShowDownloadTab);
+        return;
+    }
+    if (!profile || !downloadTabHandled(*profile, window.DisplayFailed))
         return;
     applyTabEffect(window, downloadTabEffect(*profile, window.SSTab2()->currentIndex(), window.DisplayOnly));
 }

@@ -66,7 +66,6 @@ struct WindowState {
     QList<QDateTime> GraphX;    // the download graph's X values
     QStringList GraphXText;     // the same, where the profile keeps them as texts
     QList<QVariant> GraphY;
-    std::optional<platform::GraphRanges> DownloadGraphRange;
     QString LastSaveFolder;
     int PlotIndex = 0;
     int ScreenTick = 0;

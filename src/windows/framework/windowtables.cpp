@@ -29,6 +29,13 @@ void writeHeadings(platform::RecordGrid& grid, const ColumnHeadings& headings) {
         grid.setCols(headings.columns);
     for (int c = 0; c < headings.names.size() && c < grid.Cols(); ++c)
         grid.setTextMatrix(0, c, headings.names[c]);
+    fitRecordColumns(grid);
+}
+
+void fitRecordColumns(platform::RecordGrid& grid) {
+    // About a long date and time with room to spare; a longer cell is cut, not the others.
+    constexpr int kWidestCharacters = 32;
+    grid.fitColumnWidths(grid.TextWidth(QString(kWidestCharacters, u'0')));
 }
 
 } // namespace talvex::windows

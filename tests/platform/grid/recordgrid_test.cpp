@@ -301,3 +301,42 @@ TEST(RecordGrid, TellsTheViewOfManyCellChangesAtOnceAtTheNextPassOfTheEventLoop)
     EXPECT_EQ(headingNotices, 2); // the heading row and the heading column
     EXPECT_TRUE(grid.view()->verticalHeader()->updatesEnabled());
 }
+
+// Fitted, each column holds its heading and its widest cell whole, the heading column
+// included; a column whose text is wider than the bound stops there, a hidden column stays
+// hidden, and the operator can still drag a column wider or narrower.
+TEST(RecordGrid, FitsColumnsToHeadingsAndCellsWithinABound) {
+    RecordGrid grid;
+    grid.setCols(5);
+    grid.setRows(1);
+    const QStringList headings = {"Date", "Time", "Mass Concentration", "Remark", "Hidden"};
+    for (int c = 0; c < 5; ++c)
+        grid.setTextMatrix(0, c, headings[c]);
+    const QString longRemark(300, u'x');
+    grid.AddItem("12/19/2026\t23:59:59\t1.5\t" + longRemark + "\tsecret");
+    // Many records: the last one is measured too.
+    for (int i = 0; i < 5000; ++i)
+        grid.AddItem("1/1/2026\t1:00:00\t2.5\tok\tsecret");
+    grid.AddItem("12/31/2026 11:59:59 PM\t1:00:00\t2.5\tok\tsecret");
+    grid.setColWidth(4, 0);
+
+    const int bound = grid.TextWidth(QString(26, u'0'));
+    grid.fitColumnWidths(bound);
+    QTableView* view = grid.view();
+    EXPECT_GE(grid.ColWidth(0), grid.TextWidth("12/31/2026 11:59:59 PM") + 6);
+    EXPECT_EQ(view->verticalHeader()->width(), grid.ColWidth(0));
+    EXPECT_GE(grid.ColWidth(1), grid.TextWidth("23:59:59") + 6);
+    EXPECT_GE(grid.ColWidth(2), grid.TextWidth("Mass Concentration") + 6);
+    EXPECT_LT(grid.ColWidth(2), bound);
+    EXPECT_EQ(grid.ColWidth(3), bound);
+    EXPECT_EQ(grid.ColWidth(4), 0);
+    EXPECT_TRUE(view->isColumnHidden(3));
+    for (int c = 1; c < 4; ++c)
+        EXPECT_EQ(view->columnWidth(c - 1), grid.ColWidth(c)) << c;
+
+    // The operator drags a column's edge.
+    const int wider = grid.ColWidth(1) + 40;
+    EXPECT_EQ(view->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+    view->horizontalHeader()->resizeSection(0, wider);
+    EXPECT_EQ(grid.ColWidth(1), wider);
+}

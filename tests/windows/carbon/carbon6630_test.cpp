@@ -1,6 +1,7 @@
 // The carbon monitor's window profile against the values its window is built from: record
 // kinds and their stores, tools and bars, the download's select and end-of-kind texts, the
 // data-file tags and titles, and the PRC choice with its names.
+#include "app/prcfile.h"
 #include "windows/framework/identify/prcchoice.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/screen/keypadtable.h"
@@ -43,7 +44,11 @@ TEST(Carbon6630Profile, RecordKindsSelectStoresTwoApartAndFillTheirOwnLines) {
         const Kind& e = expected[k];
         EXPECT_EQ(kind.caption, e.caption);
         EXPECT_EQ(kind.kindTool, e.tool);
-        EXPECT_EQ(kind.prcSection, e.section);
+        // The reader fills the kind's column names from the section of its PrcHeaders row.
+        EXPECT_EQ(kind.prcHeadersRow, k);
+        EXPECT_EQ(talvex::app::findPrcModel(p.model)->sections[k].kind, k);
+        EXPECT_EQ(talvex::app::prcSectionOpener(talvex::app::findPrcModel(p.model)->sections[k].name),
+                  e.section);
         EXPECT_EQ(StorageKindValue(p, k), e.store);
         EXPECT_EQ(kind.recData, e.store);
         EXPECT_TRUE(kind.recDataVisible);
@@ -87,9 +92,8 @@ TEST(Carbon6630Profile, SelectStopsAndEndOfKindTexts) {
 
 TEST(Carbon6630Profile, IdentityAndFileTexts) {
     const WindowProfile& p = carbon();
-    EXPECT_EQ(p.identity.prcSearchTexts, QStringList{"\\VQ6630"});
+    EXPECT_EQ(talvex::app::findPrcModel(p.model)->prefix, u"VQ6630");
     EXPECT_EQ(p.identity.prcPattern, "?.???");
-    EXPECT_FALSE(p.identity.ownIdentification);
     EXPECT_EQ(p.identity.firmwareRegister, 1);
     EXPECT_EQ(p.identity.serialRegister, 2);
     EXPECT_EQ(p.identity.mismatchFlag, "FirmwareVersionMismatch_6630");

@@ -8,13 +8,16 @@
 #include "platform/clock.h"
 #include "platform/grid/checklist.h"
 #include "platform/grid/recordgrid.h"
+#include "platform/toolbar/toolbarhost.h"
 #include "platform/waiter.h"
 #include "support/testenv.h"
 #include "windows/framework/profile/downloadlog.h"
 #include "windows/framework/registers/registerview.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 
 using namespace talvex;
@@ -283,6 +286,77 @@ TEST_F(ContinuousTest, The6610RefreshSendsScrfWithTheScreenTimerStopped) {
         EXPECT_EQ(link->requests, QStringList{"SCRF"});
         EXPECT_FALSE(tickingDuringWait);
         EXPECT_TRUE(window->Timer2()->isActive());
+    }
+}
+
+// The 6650 shows itself while Display still waits for the serial number: a tab the operator
+// chooses then takes effect when Display ends, tabs in the order chosen (tool bars, timers,
+// the Storage Pointers sub-tab's read); a tool pressed then stays ignored.
+TEST_F(ContinuousTest, The6650AppliesTheTabsChosenDuringDisplayWhenItEnds) {
+    struct Click {
+        bool main; // SSTab1, else SSTab2
+        int tab;
+    };
+    const struct {
+        const char* name;
+        QList<Click> clicks;
+        QStringList bars;
+        bool timer1, timer2, storageRead;
+    } cases[] = {
+        {"storage sub-tab", {{false, 6}}, {"Storage"}, false, false, true},
+        {"real-time graph", {{true, 2}}, {"Active Graph"}, true, false, false},
+        {"graph sub-tab, then the key pad", {{false, 5}, {true, 3}}, {"Blank"}, false, true, false},
+        {"key pad, then the storage sub-tab",
+         {{true, 3}, {true, 0}, {false, 6}},
+         {"Storage"},
+         false,
+         false,
+         true},
+    };
+    const auto visibleBars = [this] {
+        QStringList shown;
+        for (const QString& name : window->ATB1()->barNames())
+            if (window->ATB1()->barVisible(name))
+                shown << name;
+        return shown;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        putPrcFiles("VQ6650N1.200", {"VQ6650N1.200"});
+        open("6650");
+        QStringList barsMeanwhile;
+        ScriptedLink::Step serial = talvex::testing::registerRead(2, 66507);
+        serial.duringWait = [&] {
+            ASSERT_TRUE(window->isVisible());
+            for (const Click& click : c.clicks)
+                (click.main ? window->SSTab1() : window->SSTab2())->setCurrentIndex(click.tab);
+            window->pressTool(QStringLiteral("ID_Start"));
+            barsMeanwhile = visibleBars();
+        };
+        link->then(akid("1.200")).then(configurationRead(0)).then(serial);
+        QStringList storageRead;
+        if (c.storageRead) {
+            for (int k = 0; k < 5; ++k) {
+                ScriptedLink::Step read;
+                read.request = "ASTO 1 0";
+                read.records = {QStringLiteral("kind %1").arg(k)};
+                link->then(QStringLiteral("EREG 127 %1").arg(k)).then(read).then("SSTO -1");
+                storageRead << QStringLiteral("EREG 127 %1").arg(k) << "ASTO 1 0"
+                            << "SSTO -1";
+            }
+        }
+        display();
+        ASSERT_FALSE(window->DisplayFailed);
+        EXPECT_EQ(barsMeanwhile, QStringList{"Down Load"}) << "nothing applied while Display runs";
+        EXPECT_EQ(link->requests, QStringList({"AKID", "LCFG", "AREG 2"}) + storageRead);
+        EXPECT_TRUE(link->unexpected.isEmpty());
+        EXPECT_EQ(visibleBars(), c.bars);
+        EXPECT_EQ(window->Timer1()->isActive(), c.timer1);
+        EXPECT_EQ(window->Timer2()->isActive(), c.timer2);
+        EXPECT_EQ(window->controls().RecData.value(4)->text(), c.storageRead ? "kind 4\r\n" : "");
+        EXPECT_TRUE(window->messageList().isEmpty()) << "the tool pressed meanwhile did nothing";
+        window->Timer1()->stop();
+        window->Timer2()->stop();
     }
 }
 

@@ -508,8 +508,8 @@ TEST_F(ContinuousWindow, The6650BuiltFromAChosenPrcFile) {
 }
 
 // While the 6650's Display waits for the serial number it is shown already; a tool pressed
-// or a sub-tab chosen then does nothing, now or afterwards.
-TEST_F(ContinuousWindow, The6650IgnoresToolsAndTabsUntilDisplayEnds) {
+// then does nothing, and a sub-tab chosen then takes effect when Display ends.
+TEST_F(ContinuousWindow, The6650IgnoresToolsAndHoldsTabsUntilDisplayEnds) {
     open(
         "6650",
         [](aksim::Scenario& s) {
@@ -537,11 +537,18 @@ TEST_F(ContinuousWindow, The6650IgnoresToolsAndTabsUntilDisplayEnds) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(pressedWhileShown);
     EXPECT_FALSE(window->DisplayFailed);
-    EXPECT_EQ(sent(), (QStringList{"AKID", "LCFG", "AREG 2"}));
+    QStringList storageRead;
+    for (int k = 0; k < 5; ++k)
+        storageRead << QStringLiteral("EREG 127 %1").arg(k) << "ASTO 1"
+                    << "SSTO -1";
+    EXPECT_EQ(sent(), QStringList({"AKID", "LCFG", "AREG 2"}) + storageRead);
     EXPECT_EQ(window->G1(0)->Rows(), 1);
-    // No download ended, and the sub-tab's tool bar was not put up.
+    // No download ran; the sub-tab's tool bar and storage lines came when Display ended.
     EXPECT_TRUE(window->messageList().isEmpty());
     EXPECT_FALSE(storageBar);
+    EXPECT_TRUE(window->ATB1()->barVisible("Storage"));
+    EXPECT_FALSE(window->ATB1()->barVisible("Down Load"));
+    EXPECT_TRUE(window->controls().RecData.value(0)->text().endsWith("\r\n"));
 }
 
 // An unattended run as the scheduler drives it: the kinds chosen, Start, Save into the

@@ -30,6 +30,7 @@
 #include "windows/framework/simrequests.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
@@ -37,9 +38,9 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -489,7 +490,12 @@ TEST_F(MassMonitorOnTheWire, SaveAndLoadRoundTrips) {
         dialogs.startedIn.clear();
         dialogs.saveAnswers << path;
         window->show();
-        talvex::testing::waitUntil([] { return false; }, 100); // the first paints are over
+        ASSERT_TRUE(talvex::testing::waitUntil(
+            [&] { return window->windowHandle() && window->windowHandle()->isExposed(); }, 20000));
+        // Whatever is still to be painted is painted now: a paint during the save is then
+        // the save's own, not a late one of the show or the download.
+        QCoreApplication::sendPostedEvents();
+        window->repaint();
         PaintCounter painted;
         window->installEventFilter(&painted);
         press("ID_Save");

@@ -143,6 +143,9 @@ void FilterEditor::PlaceCellEditor() {
             return;
         platform::skipOnError(lcWindows(), "filter editor", [&] { layOver(*editor, *grid, row, col); });
         editor->setText(grid->TextMatrix(row, col));
+        // Putting the cell's text into the editor is a change of the editor like any
+        // other: the cell takes the editor's format at once ("12" reads "0000012").
+        CommitCellEdit(placement.maskedIndex);
         editor->raise();
         for (QLineEdit* other : c.MaskEdBox2)
             if (other != editor)

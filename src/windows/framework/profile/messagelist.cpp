@@ -1,7 +1,6 @@
 #include "windows/framework/profile/messagelist.h"
 
 #include "platform/text.h"
-#include "windows/framework/profile/windowprofile.h"
 
 namespace talvex::windows {
 
@@ -23,18 +22,6 @@ void MessageList::trimForCommand() {
     m_entries.resize(kKeptAtCommand);
     if (m_selected >= kKeptAtCommand)
         m_selected = -1;
-}
-
-bool toolPassesGate(const WindowProfile& profile, bool displayFailed, const QString& toolId) {
-    return !displayFailed || profile.gateExemptTools.contains(toolId);
-}
-
-bool beginToolCommand(const WindowProfile& profile, bool displayFailed, const QString& toolId,
-                      MessageList& list) {
-    if (!toolPassesGate(profile, displayFailed, toolId))
-        return false;
-    list.trimForCommand();
-    return true;
 }
 
 } // namespace talvex::windows

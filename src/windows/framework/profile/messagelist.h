@@ -6,8 +6,6 @@
 
 namespace talvex::windows {
 
-struct WindowProfile;
-
 // The rules of a window's message list, without the combo that shows it: the newest entry
 // first, each entry the message followed directly by the date and time, and the list cut
 // back to its newest entries when a tool command starts. Posting never trims, so the list
@@ -36,14 +34,5 @@ private:
     QStringList m_entries;
     int m_selected = -1;
 };
-
-// Whether a tool command passes a window's gate: a window whose Display failed refuses every
-// command but its profile's exemptions.
-bool toolPassesGate(const WindowProfile& profile, bool displayFailed, const QString& toolId);
-
-// The start of every tool command: the gate, then the trim. False: the command is refused
-// and the list is left untouched.
-bool beginToolCommand(const WindowProfile& profile, bool displayFailed, const QString& toolId,
-                      MessageList& list);
 
 } // namespace talvex::windows

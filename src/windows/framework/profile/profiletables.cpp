@@ -163,7 +163,7 @@ const Ids kCommonDispatch = {"ID_Start",       "ID_Continue",    "ID_Abort",    
 
 // A kind that is downloaded, saved and loaded: sub-tab, grid and PrcHeaders row are k.
 RecordKind savedKind(int k, const char* caption, const char* tool, int recData, std::optional<int> store,
-                     char letter, const char* titleLine, const char* saveTitle, const char* section) {
+                     char letter, const char* titleLine, const char* saveTitle) {
     RecordKind kind;
     kind.k = k;
     kind.caption = QString::fromLatin1(caption);
@@ -177,7 +177,6 @@ RecordKind savedKind(int k, const char* caption, const char* tool, int recData, 
     kind.loadTag = QStringLiteral(" %1").arg(QChar::fromLatin1(letter));
     kind.titleLine = QString::fromLatin1(titleLine);
     kind.saveTitle = QString::fromLatin1(saveTitle);
-    kind.prcSection = QString::fromLatin1(section);
     kind.prcHeadersRow = k;
     return kind;
 }
@@ -205,54 +204,43 @@ RecordKind hiddenLine(RecordKind kind) {
 }
 
 QList<RecordKind> massMonitorKinds() {
-    // The headings come from the download, not from a PRC section.
-    return {savedKind(0, "Storage Data", "", 0, std::nullopt, 'S', "Storage Data", "Save Storage data", "")};
+    // The headings come from the download.
+    return {savedKind(0, "Storage Data", "", 0, std::nullopt, 'S', "Storage Data", "Save Storage data")};
 }
 
 QList<RecordKind> sampler5120Kinds() {
     RecordKind input = loadOnlyKind(2, "Input Data", 2, -1, -1, 'P', "Input Data", 2);
-    return {savedKind(0, "Filter Data", "ID_FilterData", 1, 1, 'F', "Filter Data", "Save filter data",
-                      "[Filter Data]"),
-            savedKind(1, "Interval Data", "ID_IntervalData", 2, 2, 'I', "Interval Data", "Save interval data",
-                      "[Interval Data]"),
-            input};
+    return {
+        savedKind(0, "Filter Data", "ID_FilterData", 1, 1, 'F', "Filter Data", "Save filter data"),
+        savedKind(1, "Interval Data", "ID_IntervalData", 2, 2, 'I', "Interval Data", "Save interval data"),
+        input};
 }
 
 QList<RecordKind> sampler5110Kinds() {
-    return {savedKind(0, "Filter Data", "ID_FilterData", 0, 0, 'F', "Filter Data", "Save filter data",
-                      "[Filter Data]"),
-            savedKind(1, "Input Data", "ID_InputData", 1, 1, 'P', "Input Data", "Save input data",
-                      "[Input Data]")};
+    return {savedKind(0, "Filter Data", "ID_FilterData", 0, 0, 'F', "Filter Data", "Save filter data"),
+            savedKind(1, "Input Data", "ID_InputData", 1, 1, 'P', "Input Data", "Save input data")};
 }
 
-QList<RecordKind> sequentialSamplerKinds(const char* filterSection, const char* dichotomousSection) {
-    RecordKind filter = savedKind(0, "Filter Data", "ID_FilterData", 0, 0, 'F', "Filter Data",
-                                  "Save filter data", filterSection);
-    filter.prcSectionDichotomous = QString::fromLatin1(dichotomousSection);
-    return {filter,
-            savedKind(1, "Interval Data", "ID_IntervalData", 1, 1, 'I', "Interval Data", "Save interval data",
-                      "[Interval Data]"),
-            savedKind(2, "Input Data", "ID_InputData", 2, 2, 'P', "Input Data", "Save input data",
-                      "[Input Data]")};
+QList<RecordKind> sequentialSamplerKinds() {
+    return {
+        savedKind(0, "Filter Data", "ID_FilterData", 0, 0, 'F', "Filter Data", "Save filter data"),
+        savedKind(1, "Interval Data", "ID_IntervalData", 1, 1, 'I', "Interval Data", "Save interval data"),
+        savedKind(2, "Input Data", "ID_InputData", 2, 2, 'P', "Input Data", "Save input data")};
 }
 
 QList<RecordKind> carbonMonitorKinds() {
-    return {savedKind(0, "Set Point", "ID_SetPoint", 0, 0, 'S', "Filter Data", "Save filter data",
-                      "[Set Point Data Screen]"),
+    return {savedKind(0, "Set Point", "ID_SetPoint", 0, 0, 'S', "Filter Data", "Save filter data"),
             savedKind(1, "Carbon Concentration", "ID_DataScreen", 2, 2, 'C', "Interval Data",
-                      "Save interval data", "[Data Screen]"),
-            savedKind(2, "Calibration Audit", "ID_Calibration", 4, 4, 'A', "Input Data", "Save input data",
-                      "[Calibration Screen]")};
+                      "Save interval data"),
+            savedKind(2, "Calibration Audit", "ID_Calibration", 4, 4, 'A', "Input Data", "Save input data")};
 }
 
 RecordKind cycleDataKind() {
-    return savedKind(0, "Cycle Data", "ID_CycleData", 0, 0, 'C', "Cycle Data", "Save cycle data",
-                     "[Cycle Data]");
+    return savedKind(0, "Cycle Data", "ID_CycleData", 0, 0, 'C', "Cycle Data", "Save cycle data");
 }
 
 RecordKind dataLoggerKind() {
-    return savedKind(1, "Data Logger", "ID_DataLogger", 1, 1, 'L', "Data Logger", "Save data logger",
-                     "[Data Logger]");
+    return savedKind(1, "Data Logger", "ID_DataLogger", 1, 1, 'L', "Data Logger", "Save data logger");
 }
 
 // A kind of the form whose files the window refuses: its grid stands on a hidden sub-tab
@@ -264,29 +252,25 @@ RecordKind refusedKind(RecordKind kind) {
 }
 
 QList<RecordKind> continuous6610Kinds() {
-    return {cycleDataKind(), dataLoggerKind(),
-            refusedKind(loadOnlyKind(2, "Flash Data", 2, 2, 2, 'F', "Flash Data", 2)),
-            hiddenLine(savedKind(3, "System Log", "ID_SystemLog", 3, 3, 'S', "System Log", "Save system log",
-                                 "[System Log]")),
-            refusedKind(loadOnlyKind(4, "Aqueous Standards", 4, 4, 4, 'Q', "Aqueous Data", 4)),
-            // Its grid stands on the last sub-tab and it has no PrcHeaders row.
-            refusedKind(loadOnlyKind(5, "Analyzer Audit", 7, 5, 5, 'A', "Audit Data", -1))};
+    return {
+        cycleDataKind(), dataLoggerKind(),
+        refusedKind(loadOnlyKind(2, "Flash Data", 2, 2, 2, 'F', "Flash Data", 2)),
+        hiddenLine(savedKind(3, "System Log", "ID_SystemLog", 3, 3, 'S', "System Log", "Save system log")),
+        refusedKind(loadOnlyKind(4, "Aqueous Standards", 4, 4, 4, 'Q', "Aqueous Data", 4)),
+        // Its grid stands on the last sub-tab and it has no PrcHeaders row.
+        refusedKind(loadOnlyKind(5, "Analyzer Audit", 7, 5, 5, 'A', "Audit Data", -1))};
 }
 
 QList<RecordKind> continuous6650Kinds() {
-    return {cycleDataKind(), dataLoggerKind(),
-            savedKind(2, "Flash Data", "ID_FlashData", 2, 2, 'F', "Flash Data", "Save flash data",
-                      "[Flash Data]"),
-            savedKind(3, "Analyzer Audit", "ID_AuditData", 3, 3, 'A', "Audit Data", "Save Audit data",
-                      "[Analyzer Audit Data]"),
-            savedKind(4, "Aqueous Standards", "ID_AqueousData", 4, 4, 'Q', "Aqueous Data",
-                      "Save Aqueous data", "[Aqueous Standards Data]")};
+    return {
+        cycleDataKind(), dataLoggerKind(),
+        savedKind(2, "Flash Data", "ID_FlashData", 2, 2, 'F', "Flash Data", "Save flash data"),
+        savedKind(3, "Analyzer Audit", "ID_AuditData", 3, 3, 'A', "Audit Data", "Save Audit data"),
+        savedKind(4, "Aqueous Standards", "ID_AqueousData", 4, 4, 'Q', "Aqueous Data", "Save Aqueous data")};
 }
 
 // ---------------------------------------------------------------------------------------
 // The rows
-
-enum class FontChangedUse { Absent, SetAndRead, SetOnly };
 
 // One model's values; a row states only where the model differs from the defaults here.
 struct ModelRow {
@@ -344,7 +328,7 @@ struct ModelRow {
     const char* initialPrcVersion = "0.000";
     const char* initialSerial = "0000";
     int prcHeaderKinds = 3;
-    FontChangedUse fontChanged = FontChangedUse::SetAndRead;
+    bool fontChanged = true; // the window keeps FontChanged
     bool graphXText = false; // the download graph's X values are texts
     bool screenTick = true;  // the screen poll counts its ticks
 
@@ -420,11 +404,10 @@ FilterGridLayout filterGrid(FilterGridKind kind, QStringList yesNoItems) {
 
 const QStringList kYesNo = {QStringLiteral("Yes"), QStringLiteral("No")};
 
-IdentityConstants identity(QStringList searchTexts, const char* pattern, bool listedOnly, bool own,
-                           int firmwareRegister, int serialRegister, const char* mismatchFlag) {
-    return IdentityConstants{
-        std::move(searchTexts), QString::fromLatin1(pattern),     listedOnly, own, firmwareRegister,
-        serialRegister,         QString::fromLatin1(mismatchFlag)};
+IdentityConstants identity(const char* pattern, int firmwareRegister, int serialRegister,
+                           const char* mismatchFlag) {
+    return IdentityConstants{QString::fromLatin1(pattern), firmwareRegister, serialRegister,
+                             QString::fromLatin1(mismatchFlag)};
 }
 
 KindCoverage coverage(QList<int> download, QList<int> save, QList<int> storage, QList<int> load) {
@@ -500,13 +483,12 @@ QList<ModelRow> modelRows() {
         .screenPollMs = 500,
         .lineWatchTimer = true,
         .closeStatusToFoundItem = true,
-        .identity = identity({"\\VQ3310"}, "?.???", false, false, 64, 63, "FirmwareVersionMismatch_3310"),
+        .identity = identity("?.???", 64, 63, "FirmwareVersionMismatch_3310"),
         .kinds = massMonitorKinds(),
         .coverage = kMassMonitorCoverage,
         .headingSource = HeadingSource::StorageVariableRegisters,
         .download = massMonitorDownload(),
         .initialSerial = "00000",
-        .fontChanged = FontChangedUse::SetOnly,
         .graphs = {.realTimeYFormat = true},
     };
     mass3310.olderDataFiles = OlderDataFiles::NotRecognised;
@@ -520,7 +502,7 @@ QList<ModelRow> modelRows() {
     mass3315.subHidden = {1, 2, 3};
     mass3315.subInitial = 0;
     mass3315.notOnDownLoad = {"ID_Graph"};
-    mass3315.identity = identity({"\\VQ3315"}, "?.???", true, true, 2, 1, "");
+    mass3315.identity = identity("?.???", 2, 1, "");
     mass3315.headingSource = HeadingSource::StoreHeaderLine;
     mass3315.fileNumbering = FileNumbering::AfterFirstCapitalS;
     mass3315.repaintsAfterSave = true;
@@ -538,13 +520,12 @@ QList<ModelRow> modelRows() {
     mass3350.keyPad = massMonitorKeyPad("Label3(1)");
     mass3350.screenPollMs = 1000;
     mass3350.lineWatchTimer = false; // it reports a dropped line instead
-    mass3350.identity = identity({"\\VQ3350"}, "*.???", false, false, 64, 63, "FirmwareVersionMismatch_3350");
+    mass3350.identity = identity("*.???", 64, 63, "FirmwareVersionMismatch_3350");
     mass3350.download.reconnectLimit = 0;
-    mass3350.fontChanged = FontChangedUse::Absent;
+    mass3350.fontChanged = false;
     mass3350.kindEnd.writesReport = false;
 
-    IdentityConstants frmIdentity =
-        identity({"\\VQ5120FRM"}, "?.???", false, false, 1, 2, "FirmwareVersionMismatch_5120FRM");
+    IdentityConstants frmIdentity = identity("?.???", 1, 2, "FirmwareVersionMismatch_5120FRM");
     frmIdentity.noContactLogText = QStringLiteral("Unable to Communicate With Instrument");
 
     const ModelRow frm5120{
@@ -586,7 +567,7 @@ QList<ModelRow> modelRows() {
     d5120.furtherDispatch << "ID_InputData"; // a click on it releases ID_All
     d5120.subCaptions = withCaption(kSampler5120SubTabs, 3, "Download Graph");
     d5120.subInitial = 4;
-    d5120.identity = identity({"\\VQ5120D"}, "?.???", false, false, 1, 2, "FirmwareVersionMismatch_5120D");
+    d5120.identity = identity("?.???", 1, 2, "FirmwareVersionMismatch_5120D");
     d5120.storageKindPrc = 42;
     d5120.tabs = {};
 
@@ -599,14 +580,12 @@ QList<ModelRow> modelRows() {
     hub5120.mainInitial = 0;
     hub5120.keyPad = sampler5120KeyPad(true);
     hub5120.keyPad.pollVariant = ScreenPollVariant::C; // its Key Pad tab is hidden
-    hub5120.identity =
-        identity({"\\VQ5120HUB"}, "?.???", false, false, 1, 2, "FirmwareVersionMismatch_5120HUB");
+    hub5120.identity = identity("?.???", 1, 2, "FirmwareVersionMismatch_5120HUB");
     hub5120.storageKindPrc = 96;
     hub5120.tabs = {.blankBar = BlankBarRule::NotTouched};
-    hub5120.fontChanged = FontChangedUse::SetOnly;
     hub5120.screenTick = false; // its screen poll does nothing
 
-    IdentityConstants s5110Identity = identity({"\\VQ5110"}, "?.???", true, true, -1, -1, "");
+    IdentityConstants s5110Identity = identity("?.???", -1, -1, "");
     s5110Identity.initialCaption = false;
     s5110Identity.identificationReadsPrc = true;
     s5110Identity.prcFilenameStatus = false;
@@ -671,12 +650,12 @@ QList<ModelRow> modelRows() {
         .furtherTools = kSamplerKindTools + kFilterTools,
         .downLoadKinds = kSamplerKindTools,
         .storageKinds = kSamplerKindTools,
-        .identity = identity({"\\VQ5125"}, "?.???", false, false, 1, 2, "FirmwareVersionMismatch_5125"),
+        .identity = identity("?.???", 1, 2, "FirmwareVersionMismatch_5125"),
         .tabs = {.reapplyMainTab = false},
         .kindTools = {samplerKinds, samplerKinds},
         .storageKindPrc = 31,
         .storageKindRule = StorageKindRule::K,
-        .kinds = sequentialSamplerKinds("[Single Filter Data]", "[Dichot Filter Data]"),
+        .kinds = sequentialSamplerKinds(),
         .coverage = coverage({0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}),
         .download = s5125Download,
         .furtherDispatch = {"ID_Print", "ID_FilterRetrieve", "ID_FilterSend", "ID_FilterSave",
@@ -689,17 +668,16 @@ QList<ModelRow> modelRows() {
     s5130.refusalText = "Not a 5130 data file ";
     s5130.keyPad = genericKeyPad("Label2", ScreenPollVariant::B);
     s5130.filterGrid = filterGrid(FilterGridKind::Channels, {}); // its Yes/No editor has an empty list
-    s5130.identity = identity({"\\VQ5130"}, "?.???", false, false, 1, 2, "FirmwareVersionMismatch_5130");
+    s5130.identity = identity("?.???", 1, 2, "FirmwareVersionMismatch_5130");
     s5130.identity.initialCaption = false;
     // The Filter List tab reads the group size and channel count; nothing keeps their values.
     s5130.tabs = {.filterTabReads = {213, 228}};
     s5130.storageKindPrc = 37;
-    s5130.kinds = sequentialSamplerKinds("[Filter Data]", "");
+    s5130.kinds = sequentialSamplerKinds();
     s5130.kindEnd.completionLine = QStringLiteral("Download Completed ");
     s5130.download = kindDownload({{QString(), kCommunicationError}});
 
-    IdentityConstants c6630Identity =
-        identity({"\\VQ6630"}, "?.???", false, false, 1, 2, "FirmwareVersionMismatch_6630");
+    IdentityConstants c6630Identity = identity("?.???", 1, 2, "FirmwareVersionMismatch_6630");
     c6630Identity.mismatchCaption = QStringLiteral("    No PRC for Instrument Firmware Version");
 
     ModelRow c6630{
@@ -755,7 +733,7 @@ QList<ModelRow> modelRows() {
         .furtherTools = continuousTools + Ids{"ID_SystemLog"} + kFilterTools,
         .downLoadKinds = {"ID_All", "ID_CycleData", "ID_DataLogger", "ID_SystemLog"},
         .storageKinds = {"ID_All", "ID_CycleData", "ID_DataLogger"},
-        .identity = identity({"\\VQ6610"}, "?.???", false, true, -1, 2, "FirmwareVersionMismatch_6610"),
+        .identity = identity("?.???", -1, 2, "FirmwareVersionMismatch_6610"),
         .tabs = {.mainTabIgnoredWhenFailed = false,
                  .reapplyMainTab = false,
                  .graphToolOffSubTab = 3,
@@ -770,7 +748,7 @@ QList<ModelRow> modelRows() {
         .furtherDispatch = {"ID_Print", "ID_16/32", "ID_All", "ID_CycleData", "ID_DataLogger", "ID_FlashData",
                             "ID_SystemLog", "ID_AqueousData", "ID_AuditData"},
         .prcHeaderKinds = 5,
-        .fontChanged = FontChangedUse::Absent,
+        .fontChanged = false,
         .graphXText = true,
         .graphs = {.dateRule = GraphDateRule::TextColumn0, .registerPumpPauseMs = 10},
     };
@@ -792,8 +770,7 @@ QList<ModelRow> modelRows() {
         .furtherTools = continuousTools + kFilterTools + Ids{"ID_CREATE_UI_FROM_PRC"},
         .downLoadKinds = continuousTools,
         .storageKinds = continuousTools,
-        .identity =
-            identity({"\\VQ6650N", "\\VQ6650S"}, "?.???", false, true, -1, 2, "FirmwareVersionMismatch_6650"),
+        .identity = identity("?.???", -1, 2, "FirmwareVersionMismatch_6650"),
         .tabs = {.mainTabIgnoredWhenFailed = false, .reapplyMainTab = false},
         .kindTools = {continuousSingles, continuousSingles, 4, 4},
         .storageKindPrc = 127,
@@ -807,7 +784,7 @@ QList<ModelRow> modelRows() {
         // It builds the window from a PRC file when no instrument could be identified.
         .gateExempt = {"ID_CREATE_UI_FROM_PRC"},
         .prcHeaderKinds = 5,
-        .fontChanged = FontChangedUse::Absent,
+        .fontChanged = false,
         .graphs = {.graphKindBound = 4, .registerPumpPauseMs = 10},
     };
 
@@ -912,12 +889,11 @@ WindowLayout layoutOf(const ModelRow& row) {
     return layout;
 }
 
-StateMember member(const char* name, StateType type, QVariant initial = QVariant(), const char* setBy = "") {
+StateMember member(const char* name, StateType type, QVariant initial = QVariant()) {
     StateMember m;
     m.name = QString::fromLatin1(name);
     m.type = type;
     m.initial = std::move(initial);
-    m.setBy = QString::fromLatin1(setBy);
     return m;
 }
 
@@ -930,27 +906,22 @@ StateMember headerTable(const char* name, int kinds) {
 
 QList<StateMember> stateOf(const ModelRow& row) {
     QList<StateMember> state = {
-        member("DisplayOnly", StateType::Boolean, false, "the main window, before Display"),
-        member("DownloadIdle", StateType::Boolean, true, "Display"),
-        member("DisplayFailed", StateType::Boolean, false, "Display"),
-        member("ConnectionItem", StateType::ListItem, QVariant(), "Display (CurrentListItem)"),
+        member("DisplayOnly", StateType::Boolean, false),
+        member("DownloadIdle", StateType::Boolean, true),
+        member("DisplayFailed", StateType::Boolean, false),
+        member("ConnectionItem", StateType::ListItem, QVariant()),
         member("KeyQueue", StateType::Text, QString()),
     };
-    if (row.fontChanged != FontChangedUse::Absent) {
-        StateMember fontChanged = member("FontChanged", StateType::Boolean, false);
-        fontChanged.readByWindow = row.fontChanged == FontChangedUse::SetAndRead;
-        state << fontChanged;
-    }
+    if (row.fontChanged)
+        state << member("FontChanged", StateType::Boolean, false);
     if (row.lineWatchTimer)
         state << member("ReconnectCount", StateType::Integer, 0);
-    state << member("PrcVersion", StateType::Text, QString::fromLatin1(row.initialPrcVersion), "Display");
+    state << member("PrcVersion", StateType::Text, QString::fromLatin1(row.initialPrcVersion));
     if (row.lineOneVersion == VersionSource::FirmwareVersion)
         state << member("FirmwareVersion", StateType::Text, QString());
     if (row.lineOneVersion == VersionSource::OwnPrcName)
         state << member("OwnPrcName", StateType::Text, QString());
-    const bool serialSet = *row.initialSerial;
-    state << member("InstrumentSerial", StateType::Text, QString::fromLatin1(row.initialSerial),
-                    serialSet ? "Display" : "");
+    state << member("InstrumentSerial", StateType::Text, QString::fromLatin1(row.initialSerial));
     state << headerTable("PrcHeaders", row.prcHeaderKinds);
     if (row.headingSource == HeadingSource::PrcHeadersByFieldCount)
         state << headerTable("PrcHeaders1060", 3);

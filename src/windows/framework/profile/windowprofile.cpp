@@ -49,13 +49,6 @@ QStringList toolsOnNoToolBar(const WindowProfile& profile) {
     return unplaced;
 }
 
-QStringList prcNamePrefixes(const WindowProfile& profile) {
-    QStringList prefixes;
-    for (const QString& text : profile.identity.prcSearchTexts)
-        prefixes << (text.startsWith(u'\\') ? text.mid(1) : text);
-    return prefixes;
-}
-
 std::optional<int> StorageKindValue(const WindowProfile& profile, int k) {
     switch (profile.storageKindRule) {
     case StorageKindRule::None:

@@ -135,8 +135,6 @@ struct RecordKind {
     QString loadTag;                     // " F": marks the kind in line 1 of a loaded file
     QString titleLine;                   // a loaded file's whole line 1 naming the kind in words
     QString saveTitle;                   // the save dialog's title
-    QString prcSection;                  // names its columns; empty: the download does
-    QString prcSectionDichotomous;       // in place of prcSection for a dichotomous sampler
     int prcHeadersRow = -1;              // -1: no row in PrcHeaders
     bool loadOnly = false;               // never downloaded, saved or read by storage tools
 };
@@ -198,10 +196,7 @@ enum class FailureHandler {
 };
 
 struct IdentityConstants {
-    QStringList prcSearchTexts;              // "\VQ3310"; two where the configuration picks one
     QString prcPattern;                      // "?.???"
-    bool prcListedOnly = false;              // the search only proves a file exists; no choice by version
-    bool ownIdentification = false;          // the family replaces the default identification
     int firmwareRegister = -1;               // -1: none
     int serialRegister = -1;                 // -1: none
     QString mismatchFlag;                    // "FirmwareVersionMismatch_3310"; empty: none
@@ -336,11 +331,9 @@ enum class StateType {
 struct StateMember {
     QString name;
     StateType type = StateType::Text;
-    QVariant initial;         // the value it starts from (null: empty, unallocated)
-    QString setBy;            // who puts the initial value there, when it is not creation
-    int tableKinds = 0;       // TextTable: kinds 0 to tableKinds - 1
-    int tableColumns = 0;     // TextTable: columns 0 to tableColumns - 1
-    bool readByWindow = true; // false: written, never read
+    QVariant initial;     // the value it starts from (null: empty, unallocated)
+    int tableKinds = 0;   // TextTable: kinds 0 to tableKinds - 1
+    int tableColumns = 0; // TextTable: columns 0 to tableColumns - 1
 };
 
 // ---------------------------------------------------------------------------------------
@@ -405,8 +398,6 @@ const RecordKind* findKind(const WindowProfile& profile, int k);
 const StateMember* findStateMember(const WindowProfile& profile, const QString& name);
 // The tools that stand on none of the window's tool bars.
 QStringList toolsOnNoToolBar(const WindowProfile& profile);
-// The PRC name prefixes: the search texts without their leading "\".
-QStringList prcNamePrefixes(const WindowProfile& profile);
 
 // ---------------------------------------------------------------------------------------
 // Record-kind lookups and data-file helpers

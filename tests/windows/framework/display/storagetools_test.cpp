@@ -108,4 +108,49 @@ TEST_F(StorageTools, ClearEmptiesTheShownGridAndCopyGivesTheSameTextEitherWay) {
     EXPECT_EQ(other.TextMatrix(0, 0), "0,0");
 }
 
+// Each kind's line shows its record as soon as that kind's read ends, while the next kind is
+// still being read: a store that does not answer holds back none of the lines before it.
+// Both the read on entering the Storage Pointers sub-tab and a storage tool.
+TEST_F(StorageTools, EachLineShowsItsRecordBeforeTheNextKindIsRead) {
+    open("6650");
+    const QList<QLabel*>& lines = window->controls().RecData;
+    // The kinds' stores in order; what the lines show while each store is selected.
+    QStringList shownAtSelect;
+    const auto script = [&](const QStringList& position, const QStringList& restore) {
+        for (int k = 0; k < 5; ++k) {
+            ScriptedLink::Step select;
+            select.request = QStringLiteral("EREG 127 %1").arg(k);
+            select.duringWait = [&, k] { shownAtSelect << (k > 0 ? lines.value(k - 1)->text() : QString()); };
+            link->then(select);
+            for (const QString& request : position)
+                link->then(request);
+            ScriptedLink::Step read;
+            read.request = "ASTO 1 0";
+            read.records = {QStringLiteral("record %1").arg(k)};
+            link->then(read);
+            for (const QString& request : restore)
+                link->then(request);
+        }
+    };
+
+    script({}, {"SSTO -1"});
+    ASSERT_TRUE(window->selectTab(TabControl::Kinds, 6));
+    EXPECT_TRUE(link->unexpected.isEmpty());
+    EXPECT_EQ(link->pendingSteps(), 0);
+    EXPECT_EQ(shownAtSelect,
+              (QStringList{"", "record 0\r\n", "record 1\r\n", "record 2\r\n", "record 3\r\n"}));
+    EXPECT_EQ(lines.value(4)->text(), "record 4\r\n");
+
+    for (QLabel* line : lines)
+        line->clear();
+    shownAtSelect.clear();
+    script({"SSTO E"}, {"SSTO E"});
+    ASSERT_EQ(state("ID_All"), 1);
+    press("ID_MoveLast");
+    EXPECT_TRUE(link->unexpected.isEmpty());
+    EXPECT_EQ(shownAtSelect,
+              (QStringList{"", "record 0\r\n", "record 1\r\n", "record 2\r\n", "record 3\r\n"}));
+    EXPECT_EQ(lines.value(4)->text(), "record 4\r\n");
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // the protocol control to the simulator on a pseudo-terminal: the grids get the records the
 // instrument served, the download log its blocks, the save folder its files, and a loaded
 // file gives the grid back.
+#include "app/prcfile.h"
 #include "gridcells.h"
 #include "platform/dialogs.h"
 #include "platform/grid/checklist.h"
@@ -13,6 +14,7 @@
 #include "simulatedline.h"
 #include "support/downloadlogtext.h"
 #include "support/mainwindowstub.h"
+#include "windows/framework/display.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/profile/downloadlog.h"
 #include "windows/framework/profile/windowprofile.h"
@@ -28,6 +30,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 
@@ -118,6 +121,56 @@ protected:
     const WindowProfile* profile = nullptr;
 };
 
+// Each shown column of a record grid holds its heading and its widest record whole, unless
+// that is wider than the bound of about 32 digits, where the column stops at the bound.
+void expectColumnsFitted(const platform::RecordGrid& grid) {
+    const int bound = grid.TextWidth(QString(32, u'0'));
+    for (int c = 0; c < grid.Cols(); ++c) {
+        if (grid.ColWidth(c) == 0)
+            continue;
+        QString widest;
+        for (int r = 0; r < grid.Rows(); ++r)
+            if (grid.TextWidth(grid.TextMatrix(r, c)) > grid.TextWidth(widest))
+                widest = grid.TextMatrix(r, c);
+        SCOPED_TRACE("column " + std::to_string(c) + " \"" + widest.toStdString() + "\"");
+        EXPECT_GE(grid.ColWidth(c), std::min(grid.TextWidth(widest) + 6, bound));
+        EXPECT_LE(grid.ColWidth(c), std::max(bound, grid.TextWidth(QStringLiteral("00")) + 8));
+    }
+}
+
+// Reads the model's sample PRC file into the window as Display would, so that the grids
+// get the file's column names.
+void readSamplePrc(InstrumentWindow& window, const QString& model) {
+    const app::PrcModel* prc = app::findPrcModel(model);
+    ASSERT_NE(prc, nullptr);
+    const QString prefix = prc->prefix.toString();
+    const QDir samples(QStringLiteral(TALVEX_SOURCE_DIR "/tools/aksim/prc"));
+    const QStringList names = samples.entryList({prefix + u'*'}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(names.isEmpty()) << model.toStdString();
+    const QString path = platform::programFile(names.first());
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::copy(samples.filePath(names.first()), path));
+    const app::PrcResult read =
+        readPrcIntoWindow(window, prc->readsByPath ? path : names.first().mid(prefix.size()));
+    ASSERT_TRUE(read) << read.error.toStdString();
+}
+
+// With TALVEX_GRID_SHOTS=<folder>, the window on the grid's sub-tab is saved as
+// <folder>/<name>.png, to be looked at.
+void saveGridShot(InstrumentWindow& window, int subTab, const QString& name) {
+    const QString folder = qEnvironmentVariable("TALVEX_GRID_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    window.resize(1000, 560);
+    window.show();
+    window.selectTab(TabControl::Main, 0);
+    window.selectTab(TabControl::Kinds, subTab);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(window.grab().save(QDir(folder).filePath(name + QStringLiteral(".png"))));
+    window.hide();
+}
+
 struct FamilyCase {
     const char* model;
     QList<int> kinds;        // downloaded and saved, in order; kind k is served by store k
@@ -174,6 +227,7 @@ TEST_F(WindowDownloadTest, StartSaveLoadAndContinueRoundTripPerFamily) {
         open(model, stores);
         if (HasFatalFailure())
             return;
+        readSamplePrc(*window, model);
         const QString caption = window->Caption();
 
         press(*window, "ID_Start");
@@ -187,10 +241,12 @@ TEST_F(WindowDownloadTest, StartSaveLoadAndContinueRoundTripPerFamily) {
         QByteArray expectedLog;
         for (int i = 0; i < c.kinds.size(); ++i) {
             ASSERT_EQ(records(*window, c.kinds[i]), rowsOf(stores[i])) << "kind " << c.kinds[i];
+            expectColumnsFitted(grid(*window, c.kinds[i]));
             expectedLog += logBlock(
                 caption, {QStringLiteral("Downloaded %1 records").arg(c.counts[i]), c.completionLine});
         }
         EXPECT_EQ(logWithoutTimes(), expectedLog);
+        saveGridShot(*window, findKind(*profile, c.kinds.first())->subTab, model);
         EXPECT_TRUE(window->messageList().first().startsWith(
             profile->kindEnd.countPosted + QStringLiteral("%1 records ").arg(c.counts.last())))
             << window->messageList().first().toStdString();
@@ -218,10 +274,12 @@ TEST_F(WindowDownloadTest, StartSaveLoadAndContinueRoundTripPerFamily) {
 
         // Each file loads into a new window's grid of its kind as it was saved.
         loaded = makeWindow(model);
+        readSamplePrc(*loaded, model);
         for (int i = 0; i < c.kinds.size(); ++i) {
             dialogs.openAnswers << paths[i];
             press(*loaded, "ID_Load");
             EXPECT_EQ(cellsOf(grid(*loaded, c.kinds[i])), cellsOf(grid(*window, c.kinds[i])));
+            expectColumnsFitted(grid(*loaded, c.kinds[i]));
             EXPECT_EQ(loaded->SSTab2()->currentIndex(), findKind(*profile, c.kinds[i])->subTab);
         }
 

@@ -115,11 +115,37 @@ TEST(FilterEditor, PlacementAndCommitPerModel) {
         QLineEdit* editor = w.window->findChild<QLineEdit*>(c.editor);
         EXPECT_EQ(editor->pos(), QPoint(w.grid->ColPos(c.col), w.grid->RowPos(c.row)));
         EXPECT_EQ(editor->width(), w.grid->ColWidth(c.col));
-        EXPECT_EQ(editor->text().remove(u'_'), w.grid->TextMatrix(c.row, c.col).remove(u'_'));
+        EXPECT_EQ(editor->text().remove(u'_'), before);
         editor->selectAll();
         QTest::keyClick(editor, Qt::Key_Delete);
         QTest::keyClicks(editor, c.typed);
         EXPECT_EQ(w.grid->TextMatrix(c.row, c.col), c.cell);
+    }
+}
+
+// Placing an editor puts the cell's text into it, and that change commits like a typed one:
+// the cell takes the editor's format at once, before anything is typed.
+TEST(FilterEditor, PlacingAnEditorWritesTheCellInItsFormat) {
+    const struct {
+        const char* model;
+        int row, col;
+        const char* cell;
+        const char* placed; // the cell once the editor lies over it
+    } cases[] = {
+        {"5125", 3, 2, "12", "0000012"},  {"5125", 3, 3, "12", "000012"},     {"5125", 3, 1, "b", "b"},
+        {"6630", 5, 2, "123", "0000123"}, {"6630", 5, 3, "000123", "000123"}, {"5130", 2, 3, "7", "0000007"},
+        {"5130", 2, 4, "12", "12.0"},     {"5130", 2, 4, "n/a", "n/a"},       {"5130", 3, 2, "Q", "Q"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " row " + std::to_string(c.row) + " col " +
+                     std::to_string(c.col) + " " + c.cell);
+        FilterWindow w(c.model);
+        w.grid->setTextMatrix(c.row, c.col, c.cell);
+        w.grid->setTextMatrix(c.row + 1, c.col, c.cell);
+        w.click(c.row, c.col);
+        ASSERT_EQ(w.shown().size(), 1);
+        EXPECT_EQ(w.grid->TextMatrix(c.row, c.col), c.placed);
+        EXPECT_EQ(w.grid->TextMatrix(c.row + 1, c.col), c.cell) << "only the cell under the editor";
     }
 }
 

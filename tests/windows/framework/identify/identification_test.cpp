@@ -1,6 +1,7 @@
 // Display's default identification on a scripted instrument, and the texts it shows.
 #include "windows/framework/identify/identification.h"
 
+#include "app/prcfile.h"
 #include "support/scriptedlink.h"
 #include "windows/framework/windowprofilefixture.h"
 
@@ -32,14 +33,15 @@ const DefaultModel kDefaultModels[] = {
     {"5120HUB", 1, 2, "0000"}, {"5125", 1, 2, "0000"},    {"5130", 1, 2, "0000"},    {"6630", 1, 2, "0000"},
 };
 
+// The PRC name prefix the program searches the model's files by.
 QString prefixOf(const WindowProfile& profile) {
-    return prcNamePrefixes(profile).value(0);
+    const talvex::app::PrcModel* prc = talvex::app::findPrcModel(profile.model);
+    return prc ? prc->prefix.toString() : QString();
 }
 
 TEST(DefaultIdentification, ReadsFirmwareThenSerialPerModel) {
     for (const DefaultModel& row : kDefaultModels) {
         const WindowProfile& profile = profileOf(row.model);
-        EXPECT_FALSE(profile.identity.ownIdentification) << row.model;
         const QString prefix = prefixOf(profile);
         ScriptedLink link;
         link.then(areg(row.firmware, "OK", "1.000")).then(areg(row.serial, "OK", "123"));

@@ -625,7 +625,7 @@ TEST(WindowLayout, GridsAndStorageLines) {
 TEST(WindowState, MembersAndInitialValuesPerModel) {
     struct Row {
         const char* model;
-        bool fontChanged, fontChangedRead, reconnect, firmware, ownPrc, prc1060, screenTick;
+        bool fontChanged, reconnect, firmware, ownPrc, prc1060, screenTick;
         const char* prcVersion;
         const char* serial;
         int headerKinds;
@@ -633,18 +633,18 @@ TEST(WindowState, MembersAndInitialValuesPerModel) {
     };
     const auto D = StateType::DateArray;
     const std::vector<Row> rows = {
-        {"3310", true, false, true, true, false, false, true, "0.000", "00000", 3, D},
-        {"3315", true, false, true, true, false, false, true, "0.000", "00000", 3, D},
-        {"3350", false, false, false, true, false, false, true, "0.000", "00000", 3, D},
-        {"5120FRM", true, true, false, true, false, false, true, "0.000", "0000", 3, D},
-        {"5120D", true, true, false, true, false, false, true, "0.000", "0000", 3, D},
-        {"5120HUB", true, false, false, true, false, false, false, "0.000", "0000", 3, D},
-        {"5110", true, true, false, false, false, true, true, "??????", "", 3, D},
-        {"5125", true, true, false, true, false, false, true, "0.000", "0000", 3, D},
-        {"5130", true, true, false, true, false, false, true, "0.000", "0000", 3, D},
-        {"6630", true, true, false, true, false, false, true, "0.000", "0000", 3, D},
-        {"6610", false, false, false, false, true, false, true, "0.000", "0000", 5, StateType::TextArray},
-        {"6650", false, false, false, false, true, false, true, "0.000", "0000", 5, D},
+        {"3310", true, true, true, false, false, true, "0.000", "00000", 3, D},
+        {"3315", true, true, true, false, false, true, "0.000", "00000", 3, D},
+        {"3350", false, false, true, false, false, true, "0.000", "00000", 3, D},
+        {"5120FRM", true, false, true, false, false, true, "0.000", "0000", 3, D},
+        {"5120D", true, false, true, false, false, true, "0.000", "0000", 3, D},
+        {"5120HUB", true, false, true, false, false, false, "0.000", "0000", 3, D},
+        {"5110", true, false, false, false, true, true, "??????", "", 3, D},
+        {"5125", true, false, true, false, false, true, "0.000", "0000", 3, D},
+        {"5130", true, false, true, false, false, true, "0.000", "0000", 3, D},
+        {"6630", true, false, true, false, false, true, "0.000", "0000", 3, D},
+        {"6610", false, false, false, true, false, true, "0.000", "0000", 5, StateType::TextArray},
+        {"6650", false, false, false, true, false, true, "0.000", "0000", 5, D},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.model);
@@ -655,9 +655,6 @@ TEST(WindowState, MembersAndInitialValuesPerModel) {
                                  "DownloadGraphRange", "ActiveGraphRange", "LastSaveFolder", "PlotIndex"})
             EXPECT_TRUE(has(name)) << name;
         EXPECT_EQ(has("FontChanged"), row.fontChanged);
-        if (row.fontChanged) {
-            EXPECT_EQ(findStateMember(profile, "FontChanged")->readByWindow, row.fontChangedRead);
-        }
         EXPECT_EQ(has("ReconnectCount"), row.reconnect);
         EXPECT_EQ(has("FirmwareVersion"), row.firmware);
         EXPECT_EQ(has("OwnPrcName"), row.ownPrc);

@@ -1,8 +1,7 @@
 // The message list rules: newest first, message directly followed by the date and time,
-// cut back to the 20 newest when a command passes the gate of its window.
+// cut back to the 20 newest when a command starts (the window's gate: dispatch_test).
 
 #include "windows/framework/profile/messagelist.h"
-#include "windows/framework/profile/windowprofile.h"
 
 #include <gtest/gtest.h>
 
@@ -76,43 +75,6 @@ TEST(MessageList, TrimDropsASelectionOfARemovedEntry) {
     ASSERT_EQ(list.selectedIndex(), 24);
     list.trimForCommand();
     EXPECT_EQ(list.selectedIndex(), -1);
-}
-
-TEST(MessageList, FailedWindowRefusesEveryCommandWithoutTrimming) {
-    for (const WindowProfile& profile : windowProfiles()) {
-        SCOPED_TRACE(profile.model.toStdString());
-        for (const ToolDefinition& tool : profile.tools) {
-            MessageList list = listOf(30);
-            const bool exempt = profile.model == "6650" && tool.id == "ID_CREATE_UI_FROM_PRC";
-            EXPECT_EQ(beginToolCommand(profile, true, tool.id, list), exempt) << qPrintable(tool.id);
-            EXPECT_EQ(list.count(), exempt ? 20 : 30) << qPrintable(tool.id);
-        }
-    }
-}
-
-TEST(MessageList, IdentifiedWindowTrimsAtEveryCommand) {
-    const struct {
-        const char* model;
-        const char* tool;
-    } cases[] = {{"3310", "ID_Start"},
-                 {"5120D", "ID_Save"},
-                 {"6650", "ID_CREATE_UI_FROM_PRC"},
-                 {"5125", "ID_Step"}, // not named by the dispatch, still trims
-                 {"6630", "ID_Unknown"}};
-    for (const auto& c : cases) {
-        MessageList list = listOf(30);
-        EXPECT_TRUE(beginToolCommand(*windowProfile(c.model), false, c.tool, list)) << c.model << c.tool;
-        EXPECT_EQ(list.count(), 20) << c.model << c.tool;
-        EXPECT_EQ(list.entries().first(), "m30 " + kStamp);
-    }
-}
-
-TEST(MessageList, GateExemptionIsPerWindow) {
-    EXPECT_TRUE(toolPassesGate(*windowProfile("6650"), true, "ID_CREATE_UI_FROM_PRC"));
-    EXPECT_FALSE(toolPassesGate(*windowProfile("6650"), true, "ID_Start"));
-    EXPECT_FALSE(toolPassesGate(*windowProfile("6610"), true, "ID_CREATE_UI_FROM_PRC"));
-    // IDs compare exactly.
-    EXPECT_FALSE(toolPassesGate(*windowProfile("6650"), true, "id_create_ui_from_prc"));
 }
 
 } // namespace

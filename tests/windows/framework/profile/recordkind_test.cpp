@@ -3,7 +3,11 @@
 
 #include "windows/framework/profile/windowprofile.h"
 
+#include "app/prcfile.h"
+
 #include <gtest/gtest.h>
+
+#include <span>
 
 using namespace talvex::windows;
 
@@ -14,6 +18,23 @@ const WindowProfile& profileOf(const char* model) {
     if (!profile)
         throw std::runtime_error(std::string("no profile for ") + model);
     return *profile;
+}
+
+// The PRC naming the program searches and reads the model's files by.
+const talvex::app::PrcModel& prcOf(const char* model) {
+    const talvex::app::PrcModel* prc = talvex::app::findPrcModel(QString::fromLatin1(model));
+    if (!prc)
+        throw std::runtime_error(std::string("no PRC naming for ") + model);
+    return *prc;
+}
+
+// The section a kind's column names are read from: the reader fills the kind's PrcHeaders
+// row from the section of that row.
+QString sectionOf(std::span<const talvex::app::PrcSection> sections, const RecordKind& kind) {
+    for (const talvex::app::PrcSection& section : sections)
+        if (kind.prcHeadersRow >= 0 && section.kind == kind.prcHeadersRow)
+            return talvex::app::prcSectionOpener(section.name);
+    return {};
 }
 
 TEST(ModelConstants, IdentificationStoreSelectAndTexts) {
@@ -46,7 +67,11 @@ TEST(ModelConstants, IdentificationStoreSelectAndTexts) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.model);
         const WindowProfile& profile = profileOf(row.model);
-        EXPECT_EQ(prcNamePrefixes(profile).join(u' '), row.prefixes);
+        const talvex::app::PrcModel& prc = prcOf(row.model);
+        QStringList prefixes{prc.prefix.toString()};
+        if (!prc.altPrefix.isEmpty())
+            prefixes << prc.altPrefix.toString();
+        EXPECT_EQ(prefixes.join(u' '), row.prefixes);
         EXPECT_EQ(profile.identity.prcPattern, row.pattern);
         EXPECT_EQ(profile.identity.firmwareRegister, row.firmware);
         EXPECT_EQ(profile.identity.serialRegister, row.serial);
@@ -137,7 +162,7 @@ TEST(RecordKinds, LettersTagsTitlesAndSectionsPerModel) {
             }
             tags << kind.loadTag;
             titles << kind.titleLine;
-            sections << kind.prcSection;
+            sections << sectionOf(prcOf(row.model).sections, kind);
             saveTitles << kind.saveTitle;
         }
         EXPECT_EQ(letters, row.letters);
@@ -146,7 +171,9 @@ TEST(RecordKinds, LettersTagsTitlesAndSectionsPerModel) {
         EXPECT_EQ(sections.join(u';'), row.sections);
         EXPECT_EQ(saveTitles.join(u';'), row.saveTitles);
     }
-    EXPECT_EQ(findKind(profileOf("5125"), 0)->prcSectionDichotomous, "[Dichot Filter Data]");
+    EXPECT_EQ(sectionOf(prcOf("5125").dichotomousSections, *findKind(profileOf("5125"), 0)),
+              "[Dichot Filter Data]");
+    EXPECT_EQ(sectionOf(prcOf("5130").dichotomousSections, *findKind(profileOf("5130"), 0)), "");
     EXPECT_EQ(findKind(profileOf("6610"), 5)->prcHeadersRow, -1);
     EXPECT_EQ(findKind(profileOf("6610"), 5)->subTab, 7);
 }
