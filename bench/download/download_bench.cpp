@@ -71,6 +71,10 @@ class MemoryStore final : public InstrumentLink {
 public:
     explicit MemoryStore(QStringList records) : m_records(std::move(records)) {}
 
+    // The engine waits for its replies in place; nothing here is started to be awaited.
+    void start(const sondex::Request&, Done done) override { done(ok()); }
+    void abandon() override {}
+
     QVariant RawOutput(const QString&, bool) override { return ok(); }
     QString AKID() override { return ok(); }
     QString AREG(const QVariant&) override { return ok(); }

@@ -4,6 +4,7 @@
 #include "platform/graph/plotgraph.h"
 #include "platform/grid/checklist.h"
 #include "windows/framework/graphs/realtimegraph.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/instrumentlink.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QLineSeries>
 #include <QPainter>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -25,6 +27,12 @@ constexpr int kDayOfSeconds = 86'400;
 // An instrument that answers every register read at once with a slowly varying value.
 class InstantInstrument final : public windows::InstrumentLink {
 public:
+    // A register read started is answered on the next turn of the event loop.
+    void start(const sondex::Request& request, Done done) override {
+        const QString word = request.command == sondex::akAREG ? AREG(request.first) : QStringLiteral("OK");
+        QTimer::singleShot(0, [done = std::move(done), word] { done(word); });
+    }
+    void abandon() override {}
     QVariant RawOutput(const QString&, bool) override { return QStringLiteral("OK"); }
     QString AKID() override { return QStringLiteral("OK"); }
     QString AREG(const QVariant& PRC) override {
@@ -67,6 +75,7 @@ struct RealTimeTab {
     platform::FakeClock clock;
     platform::ClockSeam::Override useClock{clock};
     InstantInstrument link;
+    windows::RequestQueue requests{link};
     platform::PlotGraph CWGraph1;
     platform::GraphLegend ListView1{CWGraph1};
     platform::CheckList List4;
@@ -74,7 +83,7 @@ struct RealTimeTab {
 
     explicit RealTimeTab(int ticked) {
         app::InitPlotColors();
-        graph = std::make_unique<windows::RealTimeGraph>(CWGraph1, ListView1, List4, link);
+        graph = std::make_unique<windows::RealTimeGraph>(CWGraph1, ListView1, List4, requests);
         for (int p = 1; p <= 20; ++p) {
             List4.AddItem(QStringLiteral("Register %1").arg(p));
             CWGraph1.addPlot()->setVisible(false);
@@ -88,7 +97,11 @@ struct RealTimeTab {
     // One tick of Timer1 a second.
     void runSeconds(int seconds) {
         for (int s = 0; s < seconds; ++s) {
-            graph->RealTimePoll();
+            windows::Task<bool> tick = graph->RealTimePoll();
+            bool done = false;
+            tick.run([&done] { done = true; });
+            while (!done)
+                QCoreApplication::processEvents();
             clock.advanceMs(1000);
         }
     }

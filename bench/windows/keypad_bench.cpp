@@ -36,6 +36,8 @@ using Latencies = std::map<QString, std::vector<double>>; // command -> millisec
 class TimedLink final : public InstrumentLink {
 public:
     TimedLink(sondex::VQSondex& control, Latencies& latencies) : m_link(control), m_latencies(latencies) {}
+    void start(const sondex::Request& r, Done done) override { m_link.start(r, std::move(done)); }
+    void abandon() override { m_link.abandon(); }
     QVariant RawOutput(const QString& d, bool w) override { return m_link.RawOutput(d, w); }
     QString AKID() override { return m_link.AKID(); }
     QString AREG(const QVariant& p) override { return m_link.AREG(p); }

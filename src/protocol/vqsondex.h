@@ -29,6 +29,15 @@ struct ScreenOutcome;
 class TextScreen;
 class GraphicScreen;
 
+// One request, as start() takes it: the command and the arguments its member takes (AREG:
+// PRC; EREG: PRC and Value; SFXX: FunctionCode; ASTO: nRecords and ASTOType; SSTO: Action;
+// LDHD: Index; KEYB: KeyString; AKNone: RawOutput's OutputData and Wait).
+struct Request {
+    AKCommandType command = AKNone;
+    QVariant first;
+    QVariant second;
+};
+
 // How a host reaches a member through the automation surface.
 enum class DispatchKind { Method = 1, PropertyGet = 2, PropertyPut = 4, PropertyPutRef = 8 };
 
@@ -41,11 +50,15 @@ enum class DispatchKind { Method = 1, PropertyGet = 2, PropertyPut = 4, Property
 // LoadProperties). A control constructed and never loaded is a new control: its reply
 // ending is empty until its properties are first saved or loaded.
 //
-// Commands block their caller until the reply has been parsed or the line has been silent
-// for TimeOut milliseconds, and keep the event loop running meanwhile; they return "OK",
-// "SE", "Error" or "Time Out" (SCRF: the number of bytes received). Results are read from
-// the result members after "OK". A command started while another one of the same control
-// waits is refused with "Error" (LastError says why) and sends nothing.
+// Requests complete through events: start() writes a request's frame and returns, and the
+// request ends with requestFinished once its reply is complete or its wait is over (silence
+// for TimeOut milliseconds, at most ten TimeOuts in all; SCRF: 16 quiet polls of 100 ms;
+// LPRC: 20 seconds). The command members of the automation surface are the synchronous form
+// for outside callers: they start the same request and keep the event loop running until
+// it ends. Both give "OK", "SE", "Error" or "Time Out" (SCRF: the number of bytes received).
+// Results are read from the result members after "OK". A request started while another one
+// of the same control is pending is refused with "Error" (LastError says why) and sends
+// nothing.
 //
 // Errors that reach the caller (argument conversion, the property bag, a list index) are
 // raised as SondexError; the reply parse never raises.
@@ -155,6 +168,22 @@ public:
     void letFont(const QFont& font);
     void setFontObject(const QFont& font);
 
+    // --- The asynchronous core ---
+    // Starts a request: its frame is built and written, and the request ends later, from the
+    // event loop, with requestFinished (never inside this call). False when another request
+    // is pending: then nothing is sent and no signal follows. Raises SondexError where the
+    // member would (an argument that cannot be converted; SCRF or LPRC without a line).
+    bool start(const Request& request);
+    bool requestPending() const { return m_busy; }
+    // Drops the request started with start(): it ends without its signal and the control is
+    // free again; what its reply brings later is not taken for another request's.
+    void abandonRequest();
+    // How many synchronous members wait now, and how many requests were started while one
+    // waited (a request started inside another's wait).
+    static int waitDepth();
+    static int nestedStarts();
+    static void resetNestedStarts();
+
     // --- Outside the interface ---
     // The received text one reply may take; past it the command ends with "Error".
     static constexpr int MaxReceive = 1024 * 1024;
@@ -196,6 +225,23 @@ private:
     // The tests' way into the reply path without a line.
     friend class ProtocolProbe;
     struct BusyScope;
+    struct DepthScope;
+    enum class WaitKind { Standard, FullScreen, RegisterList, NoReply };
+    struct Prepared {
+        QString frame;
+        WaitKind wait = WaitKind::Standard;
+    };
+    // The request being waited for through events (start()).
+    struct Pending {
+        bool active = false;
+        AKCommandType command = AKNone;
+        WaitKind wait = WaitKind::Standard;
+        double sentAt = 0;
+        int lastCount = 0;
+        int quietPolls = 0;
+        double passStart = 0;
+        quint64 id = 0;
+    };
 
     void SetDefaultProperties();
     void rebuildReplyEnding();
@@ -209,9 +255,24 @@ private:
     bool refuseWhileBusy();
     QString frame(const QString& commandWord, const QString& arguments = QString()) const;
     void startCommand(AKCommandType command);
-    QString request(AKCommandType command, const std::function<QString()>& buildFrame);
+    Prepared prepare(const Request& request);
+    QVariant runSync(const Request& request);
     QString runStandard(AKCommandType command, const QString& frameText);
+    QString runFullScreen(const QString& frameText);
+    QString runRegisterList(const QString& frameText);
+    QVariant runRaw(const QString& frameText, bool wait);
     bool standardWait(double sentAt);
+    QString fullScreenWord(int count) const;
+    void countStart();
+    // The asynchronous waits.
+    void writeFrame(const QString& frameText);
+    void armStandardWait();
+    void standardWaitDue(quint64 id);
+    void armPoll();
+    void pollDue(quint64 id);
+    void settlePending();
+    void endPending(const QString& word);
+    void restoreNotification();
     // Seconds of silence (since the last arrival, or the request) and since the request.
     struct WaitMark {
         double silence = 0;
@@ -269,6 +330,7 @@ private:
     replyparse::Scan m_scan;
     bool m_busy = false;
     bool m_discardArrivals = false;
+    Pending m_pending;
     int m_astoType = vqStart;
     QString m_functionCode;
     qint16 m_headerIndex = 0;

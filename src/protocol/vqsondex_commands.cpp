@@ -6,6 +6,7 @@
 #include "platform/waiter.h"
 #include "protocol/akconvert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -134,13 +135,137 @@ SerialLine* VQSondex::requireLine() const {
     return m_saxComm;
 }
 
+namespace {
+int s_waitDepth = 0;
+int s_nestedStarts = 0;
+} // namespace
+
+int VQSondex::waitDepth() {
+    return s_waitDepth;
+}
+
+int VQSondex::nestedStarts() {
+    return s_nestedStarts;
+}
+
+void VQSondex::resetNestedStarts() {
+    s_nestedStarts = 0;
+}
+
+// Counts a synchronous member's wait, during which the event loop runs.
+struct VQSondex::DepthScope {
+    DepthScope() { ++s_waitDepth; }
+    ~DepthScope() { --s_waitDepth; }
+    DepthScope(const DepthScope&) = delete;
+    DepthScope& operator=(const DepthScope&) = delete;
+};
+
+void VQSondex::countStart() {
+    if (s_waitDepth > 0)
+        ++s_nestedStarts;
+}
+
+// The frame of a request with the request's own preparation; raises before anything changes
+// when an argument cannot be converted.
+VQSondex::Prepared VQSondex::prepare(const Request& r) {
+    switch (r.command) {
+    case akAREG:
+        return {frame(QStringLiteral("AREG "), u' ' + convert::numberRule(r.first))};
+    case akEREG:
+        if (!r.second.isValid())
+            throw SondexError(errArgumentNotOptional, QStringLiteral("Argument not optional: EREG needs a value"));
+        return {frame(QStringLiteral("EREG "), u' ' + eregArgument(r.first) + u' ' + eregArgument(r.second) + u' ')};
+    case akSFXX: {
+        // The reply is matched against the code as the request formatted it.
+        const QString code = convert::functionCodeText(r.first);
+        Prepared p{frame(QStringLiteral("SF") + code + u' ', QStringLiteral(" "))};
+        m_functionCode = code;
+        return p;
+    }
+    case akASTO: {
+        Prepared p{frame(QStringLiteral("ASTO "), u' ' + convert::numberRule(r.first))};
+        m_astoType = r.second.isValid() ? r.second.toInt() : int(vqStart);
+        if (m_astoType == vqStart)
+            m_recordsText.clear();
+        return p;
+    }
+    case akSSTO: {
+        QString argument;
+        if (convert::isNumeric(r.first))
+            argument = convert::numberRule(r.first);
+        else if (r.first.metaType().id() == QMetaType::QString)
+            argument = convert::trimBlanks(r.first.toString());
+        else
+            throw SondexError(errTypeMismatch, QStringLiteral("Type mismatch: SSTO takes a number or a text"));
+        return {frame(QStringLiteral("SSTO "), u' ' + argument)};
+    }
+    case akSCUP:
+        return {frame(QStringLiteral("SCUP "))};
+    case akKEYB:
+        return {frame(QStringLiteral("KEYB "), u' ' + r.first.toString())};
+    case akAKID:
+        return {frame(QStringLiteral("AKID "))};
+    case akCRSR:
+        return {frame(QStringLiteral("CRSR "))};
+    case akLCFG:
+        return {frame(QStringLiteral("LCFG "))};
+    case akLSAV:
+        return {frame(QStringLiteral("LSAV "))};
+    case akLDAT:
+        return {frame(QStringLiteral("LDAT "))};
+    case akLDHD: {
+        Prepared p{frame(QStringLiteral("LDHD "))};
+        // The index only tells the parse where to file the header; it is not sent.
+        m_headerIndex = static_cast<qint16>(r.first.toInt());
+        return p;
+    }
+    case akSCRF:
+        return {frame(QStringLiteral("SCRF ")), WaitKind::FullScreen};
+    case akLPRC:
+        return {frame(QStringLiteral("LPRC ")), WaitKind::RegisterList};
+    case AKNone:
+        return {r.first.toString(), r.second.toBool() ? WaitKind::Standard : WaitKind::NoReply};
+    default:
+        break;
+    }
+    throw SondexError(errInvalidArgument, QStringLiteral("Invalid procedure call or argument: no such request"));
+}
+
+// --- The synchronous members ---
+
+// A request of a member: refused while another one is pending; the frame is built (with the
+// request's own preparation) before anything changes or is sent.
+QVariant VQSondex::runSync(const Request& r) {
+    if (refuseWhileBusy())
+        return kErrorWord;
+    BusyScope busy(this);
+    const Prepared p = prepare(r);
+    if (p.wait == WaitKind::FullScreen || p.wait == WaitKind::RegisterList)
+        requireLine();
+    countStart();
+    DepthScope depth;
+    switch (p.wait) {
+    case WaitKind::Standard:
+        return r.command == AKNone ? runRaw(p.frame, true) : QVariant(runStandard(r.command, p.frame));
+    case WaitKind::NoReply:
+        return runRaw(p.frame, false);
+    case WaitKind::FullScreen:
+        return runFullScreen(p.frame);
+    case WaitKind::RegisterList:
+        return runRegisterList(p.frame);
+    }
+    return kErrorWord;
+}
+
+// The time-out clock starts once the frame has been written: events that run before the
+// write are not the instrument's time.
 QString VQSondex::runStandard(AKCommandType command, const QString& frameText) {
     QPointer<VQSondex> self(this);
     startCommand(command);
-    const double sentAt = currentClock().seconds();
     SendData(frameText);
     if (!self)
         return kTimeOutWord;
+    const double sentAt = currentClock().seconds();
     emit requestStarted(command);
     if (!standardWait(sentAt))
         return kTimeOutWord;
@@ -191,110 +316,23 @@ void VQSondex::takeWholeInput(SerialLine* line) {
     parseReceived(false);
 }
 
-// A request with the standard wait: refused while another command waits; the frame is
-// built (with the request's own preparation) before anything changes or is sent.
-QString VQSondex::request(AKCommandType command, const std::function<QString()>& buildFrame) {
-    if (refuseWhileBusy())
-        return kErrorWord;
-    BusyScope busy(this);
-    const QString text = buildFrame();
-    return runStandard(command, text);
-}
-
-QString VQSondex::AREG(const QVariant& PRC) {
-    return request(akAREG, [&] { return frame(QStringLiteral("AREG "), u' ' + convert::numberRule(PRC)); });
-}
-
-QString VQSondex::EREG(const QVariant& PRC, const QVariant& Value) {
-    return request(akEREG, [&] {
-        if (!Value.isValid())
-            throw SondexError(errArgumentNotOptional,
-                              QStringLiteral("Argument not optional: EREG needs a value"));
-        return frame(QStringLiteral("EREG "), u' ' + eregArgument(PRC) + u' ' + eregArgument(Value) + u' ');
-    });
-}
-
-QString VQSondex::SFXX(const QVariant& FunctionCode) {
-    return request(akSFXX, [&] {
-        // The reply is matched against the code as the request formatted it.
-        m_functionCode = convert::functionCodeText(FunctionCode);
-        return frame(QStringLiteral("SF") + m_functionCode + u' ', QStringLiteral(" "));
-    });
-}
-
-QString VQSondex::ASTO(const QVariant& nRecords, int ASTOType) {
-    return request(akASTO, [&] {
-        m_astoType = ASTOType;
-        if (ASTOType == vqStart)
-            m_recordsText.clear();
-        return frame(QStringLiteral("ASTO "), u' ' + convert::numberRule(nRecords));
-    });
-}
-
-QString VQSondex::SSTO(const QVariant& Action) {
-    return request(akSSTO, [&] {
-        QString argument;
-        if (convert::isNumeric(Action))
-            argument = convert::numberRule(Action);
-        else if (Action.metaType().id() == QMetaType::QString)
-            argument = convert::trimBlanks(Action.toString());
-        else
-            throw SondexError(errTypeMismatch,
-                              QStringLiteral("Type mismatch: SSTO takes a number or a text"));
-        return frame(QStringLiteral("SSTO "), u' ' + argument);
-    });
-}
-
-QString VQSondex::SCUP() {
-    return request(akSCUP, [this] { return frame(QStringLiteral("SCUP ")); });
-}
-
-QString VQSondex::KEYB(const QString& KeyString) {
-    return request(akKEYB, [&] { return frame(QStringLiteral("KEYB "), u' ' + KeyString); });
-}
-
-QString VQSondex::AKID() {
-    return request(akAKID, [this] { return frame(QStringLiteral("AKID ")); });
-}
-
-QString VQSondex::CRSR() {
-    return request(akCRSR, [this] { return frame(QStringLiteral("CRSR ")); });
-}
-
-QString VQSondex::LCFG() {
-    return request(akLCFG, [this] { return frame(QStringLiteral("LCFG ")); });
-}
-
-QString VQSondex::LSAV() {
-    return request(akLSAV, [this] { return frame(QStringLiteral("LSAV ")); });
-}
-
-QString VQSondex::LDAT() {
-    return request(akLDAT, [this] { return frame(QStringLiteral("LDAT ")); });
-}
-
-QString VQSondex::LDHD(qint16 Index) {
-    return request(akLDHD, [&] {
-        // The index only tells the parse where to file the header; it is not sent.
-        m_headerIndex = Index;
-        return frame(QStringLiteral("LDHD "));
-    });
+// Only a screen that was shown reports its byte count; "SE" and "Error" stay what they are.
+QString VQSondex::fullScreenWord(int count) const {
+    if (m_complete && m_response.toString() == kOkWord)
+        return u' ' + QString::number(count);
+    return replyWord();
 }
 
 // The full screen can be a long reply of compressed data: it is taken in one read once the
 // line has been quiet for 16 polls, with the receive notification off meanwhile.
-QString VQSondex::SCRF() {
-    if (refuseWhileBusy())
-        return kErrorWord;
-    BusyScope busy(this);
+QString VQSondex::runFullScreen(const QString& frameText) {
     QPointer<VQSondex> self(this);
-    const QString text = frame(QStringLiteral("SCRF "));
     startCommand(akSCRF);
-    const double sentAt = currentClock().seconds();
     ReceiveNotificationOff notification(requireLine());
-    SendData(text);
+    SendData(frameText);
     if (!self)
         return kTimeOutWord;
+    const double sentAt = currentClock().seconds();
     emit requestStarted(akSCRF);
     int lastCount = requireLine()->InBufferCount();
     int quietPolls = 0;
@@ -318,27 +356,22 @@ QString VQSondex::SCRF() {
     notification.restore();
     takeWholeInput(requireLine());
     finishTiming(sentAt);
-    // Only a screen that was shown reports its byte count; "SE" and "Error" stay what they are.
-    const QString word =
-        m_complete && m_response.toString() == kOkWord ? u' ' + QString::number(lastCount) : replyWord();
+    const QString word = fullScreenWord(lastCount);
     emit requestFinished(akSCRF, word);
     return word;
 }
 
 // The register list is a long reply: it is always listened for 20 seconds and then taken in
 // one read, with the receive notification off meanwhile.
-QString VQSondex::LPRC() {
-    if (refuseWhileBusy())
-        return kErrorWord;
-    BusyScope busy(this);
+QString VQSondex::runRegisterList(const QString& frameText) {
     QPointer<VQSondex> self(this);
-    const QString text = frame(QStringLiteral("LPRC "));
     startCommand(akLPRC);
-    const double sentAt = currentClock().seconds();
     ReceiveNotificationOff notification(requireLine());
-    SendData(text);
+    SendData(frameText);
     if (!self)
         return kTimeOutWord;
+    const double sentAt = currentClock().seconds();
+    emit requestStarted(akLPRC);
     for (;;) {
         const double elapsed = waitMark(sentAt).silence;
         currentWaiter().pumpEvents();
@@ -355,26 +388,26 @@ QString VQSondex::LPRC() {
     takeWholeInput(requireLine());
     finishTiming(sentAt);
     notification.restore();
-    return replyWord();
+    const QString word = replyWord();
+    emit requestFinished(akLPRC, word);
+    return word;
 }
 
-QVariant VQSondex::RawOutput(const QString& OutputData, bool Wait) {
-    if (refuseWhileBusy())
-        return kErrorWord;
-    BusyScope busy(this);
+QVariant VQSondex::runRaw(const QString& frameText, bool wait) {
     QPointer<VQSondex> self(this);
     startCommand(AKNone);
-    const double sentAt = currentClock().seconds();
-    SendData(OutputData);
+    SendData(frameText);
     if (!self)
         return kTimeOutWord;
+    const double sentAt = currentClock().seconds();
+    emit requestStarted(AKNone);
     auto& waiter = currentWaiter();
     for (;;) {
         const WaitMark mark = waitMark(sentAt);
         waiter.pumpEvents();
         if (!self)
             return kTimeOutWord;
-        if (!Wait || m_complete)
+        if (!wait || m_complete)
             break;
         // Waiting for a reply sleeps between passes like the other commands.
         waiter.waitEvents(10);
@@ -383,10 +416,236 @@ QVariant VQSondex::RawOutput(const QString& OutputData, bool Wait) {
         if (m_complete || waitOver(mark))
             break;
     }
-    if (!Wait)
+    if (!wait)
         m_complete = true;
     finishTiming(sentAt);
-    return m_complete ? m_response : QVariant(kTimeOutWord);
+    const QVariant reply = m_complete ? m_response : QVariant(kTimeOutWord);
+    emit requestFinished(AKNone, reply.toString());
+    return reply;
+}
+
+QString VQSondex::AREG(const QVariant& PRC) {
+    return runSync({akAREG, PRC, {}}).toString();
+}
+
+QString VQSondex::EREG(const QVariant& PRC, const QVariant& Value) {
+    return runSync({akEREG, PRC, Value}).toString();
+}
+
+QString VQSondex::SFXX(const QVariant& FunctionCode) {
+    return runSync({akSFXX, FunctionCode, {}}).toString();
+}
+
+QString VQSondex::ASTO(const QVariant& nRecords, int ASTOType) {
+    return runSync({akASTO, nRecords, ASTOType}).toString();
+}
+
+QString VQSondex::SSTO(const QVariant& Action) {
+    return runSync({akSSTO, Action, {}}).toString();
+}
+
+QString VQSondex::SCUP() {
+    return runSync({akSCUP, {}, {}}).toString();
+}
+
+QString VQSondex::KEYB(const QString& KeyString) {
+    return runSync({akKEYB, KeyString, {}}).toString();
+}
+
+QString VQSondex::AKID() {
+    return runSync({akAKID, {}, {}}).toString();
+}
+
+QString VQSondex::CRSR() {
+    return runSync({akCRSR, {}, {}}).toString();
+}
+
+QString VQSondex::LCFG() {
+    return runSync({akLCFG, {}, {}}).toString();
+}
+
+QString VQSondex::LSAV() {
+    return runSync({akLSAV, {}, {}}).toString();
+}
+
+QString VQSondex::LDAT() {
+    return runSync({akLDAT, {}, {}}).toString();
+}
+
+QString VQSondex::LDHD(qint16 Index) {
+    return runSync({akLDHD, Index, {}}).toString();
+}
+
+QString VQSondex::SCRF() {
+    return runSync({akSCRF, {}, {}}).toString();
+}
+
+QString VQSondex::LPRC() {
+    return runSync({akLPRC, {}, {}}).toString();
+}
+
+QVariant VQSondex::RawOutput(const QString& OutputData, bool Wait) {
+    return runSync({AKNone, OutputData, Wait});
+}
+
+// --- The asynchronous core ---
+
+bool VQSondex::start(const Request& r) {
+    if (refuseWhileBusy())
+        return false;
+    const Prepared p = prepare(r);
+    SerialLine* pollLine = nullptr;
+    if (p.wait == WaitKind::FullScreen || p.wait == WaitKind::RegisterList)
+        pollLine = requireLine();
+    countStart();
+    m_busy = true;
+    startCommand(r.command);
+    m_pending = {true, r.command, p.wait, 0, 0, 0, 0, m_pending.id + 1};
+    // A long reply is taken by polling the line's count of received bytes.
+    if (pollLine)
+        pollLine->setRThreshold(0);
+    writeFrame(p.frame);
+    m_pending.sentAt = currentClock().seconds();
+    if (pollLine)
+        m_pending.lastCount = pollLine->InBufferCount();
+    emit requestStarted(r.command);
+    switch (p.wait) {
+    case WaitKind::Standard:
+        armStandardWait();
+        break;
+    case WaitKind::FullScreen:
+    case WaitKind::RegisterList:
+        armPoll();
+        break;
+    case WaitKind::NoReply: {
+        // Unframed output without a wait ends at the next turn of the event loop with the
+        // word the previous request left, as the member does.
+        const quint64 id = m_pending.id;
+        currentClock().callAfter(0, this, [this, id] {
+            if (!m_pending.active || m_pending.id != id)
+                return;
+            m_complete = true;
+            endPending(m_response.toString());
+        });
+        break;
+    }
+    }
+    return true;
+}
+
+// Whatever waits in the line from before is thrown away, without letting events run: a late
+// reply to an earlier request must not be taken for this one's.
+void VQSondex::writeFrame(const QString& frameText) {
+    if (m_connectionType != ctSaxComm)
+        return;
+    SerialLine* line = m_saxComm;
+    clearReceiveBuffer();
+    if (!line)
+        return;
+    const bool discarding = m_discardArrivals;
+    m_discardArrivals = true;
+    line->discardInput();
+    m_discardArrivals = discarding;
+    line->setSendTimeOut(30);
+    line->output(frameText);
+}
+
+// The silence allowed runs from the last arrival (or the write), renewed by each arrival,
+// and the whole wait ends ten TimeOuts after the write at the latest.
+void VQSondex::armStandardWait() {
+    const double timeOut = m_timeOut / 1000.0;
+    const double reference = m_lastReceiveTime != -1 ? m_lastReceiveTime : m_pending.sentAt;
+    const double deadline = std::min(reference + timeOut, m_pending.sentAt + kOverallTimeOuts * timeOut);
+    const double left = deadline - currentClock().seconds();
+    const int ms = std::max(1, static_cast<int>(std::ceil(left * 1000.0)));
+    const quint64 id = m_pending.id;
+    currentClock().callAfter(ms, this, [this, id] { standardWaitDue(id); });
+}
+
+void VQSondex::standardWaitDue(quint64 id) {
+    if (!m_pending.active || m_pending.id != id)
+        return;
+    if (m_complete) {
+        endPending(replyWord());
+        return;
+    }
+    if (waitOver(waitMark(m_pending.sentAt))) {
+        endPending(kTimeOutWord);
+        return;
+    }
+    armStandardWait();
+}
+
+void VQSondex::armPoll() {
+    const quint64 id = m_pending.id;
+    currentClock().callAfter(kPollMs, this, [this, id] { pollDue(id); });
+}
+
+// One poll of a long reply: the full screen ends after 16 quiet polls in a row, the register
+// list after its 20 seconds.
+void VQSondex::pollDue(quint64 id) {
+    if (!m_pending.active || m_pending.id != id)
+        return;
+    SerialLine* line = m_saxComm;
+    if (!line) {
+        endPending(kTimeOutWord);
+        return;
+    }
+    if (inputOverflowed(line)) {
+        endPending(replyWord());
+        return;
+    }
+    if (m_pending.wait == WaitKind::FullScreen) {
+        if (line->InBufferCount() != m_pending.lastCount) {
+            m_pending.lastCount = line->InBufferCount();
+            m_pending.quietPolls = 0;
+        } else if (++m_pending.quietPolls >= kQuietPolls) {
+            restoreNotification();
+            takeWholeInput(line);
+            endPending(fullScreenWord(m_pending.lastCount));
+            return;
+        }
+    } else {
+        if (m_pending.passStart >= kRegisterListSeconds) {
+            takeWholeInput(line);
+            endPending(replyWord());
+            return;
+        }
+        m_pending.passStart = currentClock().seconds() - m_pending.sentAt;
+    }
+    armPoll();
+}
+
+// Called where the receive path may have completed a reply: a standard wait ends at once.
+void VQSondex::settlePending() {
+    if (m_pending.active && m_pending.wait == WaitKind::Standard && m_complete)
+        endPending(replyWord());
+}
+
+void VQSondex::endPending(const QString& word) {
+    const AKCommandType command = m_pending.command;
+    restoreNotification();
+    finishTiming(m_pending.sentAt);
+    m_pending.active = false;
+    ++m_pending.id;
+    m_busy = false;
+    emit requestFinished(command, word);
+}
+
+void VQSondex::restoreNotification() {
+    if ((m_pending.wait == WaitKind::FullScreen || m_pending.wait == WaitKind::RegisterList) && m_saxComm)
+        m_saxComm->setRThreshold(1);
+}
+
+void VQSondex::abandonRequest() {
+    if (!m_pending.active)
+        return;
+    restoreNotification();
+    m_pending.active = false;
+    ++m_pending.id;
+    m_busy = false;
+    // Whatever is still to come belongs to the dropped request.
+    m_currentCommand = AKNone;
 }
 
 } // namespace sondex

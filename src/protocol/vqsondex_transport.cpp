@@ -63,6 +63,9 @@ void VQSondex::takeArrival(const QString& chunk) {
         return;
     m_lastReceiveTime = currentClock().seconds();
     appendReceived(chunk);
+    // A request started with start() ends here when this arrival completed its reply; nothing
+    // of the arrival's handling is left to run after the signal.
+    settlePending();
 }
 
 void VQSondex::appendReceived(const QString& chunk) {

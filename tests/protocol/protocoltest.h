@@ -54,6 +54,8 @@ class ScriptedWaiter : public talvex::platform::Waiter {
 public:
     explicit ScriptedWaiter(talvex::platform::FakeClock& clock) : m_clock(clock) {}
     void at(int ms, std::function<void()> action) { m_actions.emplace(ms, std::move(action)); }
+    // The waiter's own time: how far its waits have moved the clock.
+    int nowMs() const { return int(m_nowMs); }
     void sleep(int ms) override { advance(ms); }
     void pumpEvents() override;
     void waitEvents(int maxMs) override;

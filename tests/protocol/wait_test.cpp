@@ -16,7 +16,7 @@ using sondex::testing::reply;
 namespace {
 
 class SondexFakeClockWait : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         control.reset(VQSondex::create({}));
         probe = std::make_unique<ProtocolProbe>(*control);
@@ -207,3 +207,88 @@ TEST_F(SondexFakeClockWait, LongReplyRequestsNeedALine) {
 }
 
 } // namespace
+
+// Events that run before the write (the send lets pending events run first) are not the
+// instrument's time: an answered request is never reported as "Time Out" because of them.
+TEST_F(SondexFakeClockWait, EventsBeforeTheSendDoNotCountAgainstTheReply) {
+    QTimer::singleShot(0, control.get(), [this] { time.clock.advanceMs(2 * control->TimeOut()); });
+    arriveAt(100, reply("4AREG 0 12 21.5"));
+    EXPECT_EQ(control->AREG(12), "OK");
+    EXPECT_EQ(control->PRCValue().toString(), "21.5");
+    EXPECT_LE(control->ResponseTime(), 120);
+}
+
+// The asynchronous core: a request started returns at once and ends through requestFinished,
+// with the same waits and words as the members.
+class SondexStartedRequest : public SondexFakeClockWait {
+protected:
+    // Runs the waiter's passes until the request has ended; the words it ended with.
+    QStringList finish() {
+        QStringList words;
+        QObject::connect(control.get(), &VQSondex::requestFinished, control.get(),
+                         [&](int, const QString& word) { words << word; });
+        for (int pass = 0; pass < 5000 && control->requestPending(); ++pass)
+            time.waiter.waitEvents(10);
+        time.waiter.pumpEvents();
+        return words;
+    }
+};
+
+TEST_F(SondexStartedRequest, EndsThroughItsSignalWithTheMembersWords) {
+    struct Case {
+        const char* name;
+        Request request;
+        std::function<void(SondexStartedRequest&)> script;
+        QString word;
+        int minMs;
+        int maxMs;
+    };
+    const std::vector<Case> cases{
+        {"silence", {akAREG, 12, {}}, [](SondexStartedRequest&) {}, "Time Out", 3000, 3020},
+        {"reply", {akAREG, 12, {}},
+         [](SondexStartedRequest& t) { t.arriveAt(t.time.waiter.nowMs() + 500, reply("4AREG 0 12 7")); }, "OK", 490,
+         520},
+        {"chunk renews the silence", {akAKID, {}, {}},
+         [](SondexStartedRequest& t) { t.arriveAt(t.time.waiter.nowMs() + 2500, QChar(2) + QStringLiteral("4AK")); },
+         "Time Out", 5490, 5520},
+        {"syntax error", {akAREG, 99, {}},
+         [](SondexStartedRequest& t) { t.arriveAt(t.time.waiter.nowMs() + 50, reply("4AREG 0 SE")); }, "SE", 40, 70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        probe->setReceiveBuffer(QString());
+        c.script(*this);
+        ASSERT_TRUE(control->start(c.request));
+        EXPECT_TRUE(control->requestPending());
+        EXPECT_EQ(finish(), QStringList{c.word});
+        EXPECT_FALSE(control->requestPending());
+        EXPECT_GE(control->ResponseTime(), c.minMs);
+        EXPECT_LE(control->ResponseTime(), c.maxMs);
+    }
+}
+
+TEST_F(SondexStartedRequest, ASecondStartIsRefusedAndAnAbandonedRequestEndsSilently) {
+    ASSERT_TRUE(control->start({akAREG, 12, {}}));
+    EXPECT_FALSE(control->start({akAREG, 13, {}}));
+    EXPECT_EQ(control->LastError().number, errCommandPending);
+    EXPECT_EQ(control->AREG(13), "Error");
+    control->abandonRequest();
+    EXPECT_FALSE(control->requestPending());
+    EXPECT_TRUE(finish().isEmpty());
+    // An argument that cannot be converted raises before anything changes.
+    EXPECT_THROW(control->start({akEREG, 12, {}}), SondexError);
+    EXPECT_FALSE(control->requestPending());
+}
+
+TEST_F(SondexStartedRequest, NoRequestStartsInsideASynchronousWait) {
+    VQSondex::resetNestedStarts();
+    std::unique_ptr<VQSondex> other(VQSondex::create({}));
+    time.waiter.at(time.waiter.nowMs() + 100, [&] { other->start({akAREG, 12, {}}); });
+    EXPECT_EQ(control->AREG(12), "Time Out");
+    // The other control's request started while this one's member waited: counted.
+    EXPECT_EQ(VQSondex::nestedStarts(), 1);
+    VQSondex::resetNestedStarts();
+    ASSERT_TRUE(control->start({akAREG, 12, {}}));
+    EXPECT_EQ(VQSondex::waitDepth(), 0);
+    EXPECT_EQ(VQSondex::nestedStarts(), 0);
+}

@@ -1,5 +1,9 @@
 #include "scriptedlink.h"
 
+#include "protocol/vqsondex.h"
+
+#include <QTimer>
+
 namespace talvex::testing {
 
 namespace {
@@ -24,6 +28,10 @@ ScriptedLink& ScriptedLink::then(const QString& request, const QString& reply) {
 
 QString ScriptedLink::answer(const QString& request) {
     requests << request;
+    return answerRecorded(request);
+}
+
+QString ScriptedLink::answerRecorded(const QString& request) {
     if (m_steps.isEmpty() || m_steps.first().request != request) {
         // An unscripted request is answered as silence, and the test is told.
         unexpected << request;
@@ -46,6 +54,66 @@ QString ScriptedLink::answer(const QString& request) {
     }
     m_lastReply = step.reply;
     return step.reply;
+}
+
+QString ScriptedLink::requestText(const sondex::Request& r) const {
+    switch (r.command) {
+    case sondex::AKNone:
+        return QStringLiteral("RAW ") + r.first.toString();
+    case sondex::akAKID:
+        return QStringLiteral("AKID");
+    case sondex::akAREG:
+        return QStringLiteral("AREG ") + argText(r.first);
+    case sondex::akEREG:
+        return QStringLiteral("EREG ") + argText(r.first) + QLatin1Char(' ') + argText(r.second);
+    case sondex::akSSTO:
+        return QStringLiteral("SSTO ") + argText(r.first);
+    case sondex::akASTO:
+        return QStringLiteral("ASTO ") + argText(r.first) + QLatin1Char(' ') +
+               QString::number(r.second.isValid() ? r.second.toInt() : int(sondex::vqStart));
+    case sondex::akLDHD:
+        return QStringLiteral("LDHD ") + QString::number(r.first.toInt());
+    case sondex::akLCFG:
+        return QStringLiteral("LCFG");
+    case sondex::akSCRF:
+        return QStringLiteral("SCRF");
+    case sondex::akSCUP:
+        return QStringLiteral("SCUP");
+    case sondex::akCRSR:
+        return QStringLiteral("CRSR");
+    case sondex::akKEYB:
+        return QStringLiteral("KEYB ") + r.first.toString();
+    default:
+        return QStringLiteral("COMMAND ") + QString::number(r.command);
+    }
+}
+
+void ScriptedLink::start(const sondex::Request& request, Done done) {
+    if (m_done)
+        ++overlappingStarts;
+    const QString text = requestText(request);
+    requests << text;
+    if (request.command == sondex::akASTO &&
+        (!request.second.isValid() || request.second.toInt() == sondex::vqStart))
+        m_records.clear();
+    const bool rawWithoutWait = request.command == sondex::AKNone && !request.second.toBool();
+    const QString previous = m_lastReply;
+    m_done = std::move(done);
+    const quint64 id = ++m_startId;
+    QTimer::singleShot(0, &m_context, [this, id, text, rawWithoutWait, previous] {
+        if (id != m_startId || !m_done)
+            return;
+        const QString reply = answerRecorded(text);
+        if (id != m_startId)
+            return; // abandoned from the step's callback
+        Done done = std::exchange(m_done, {});
+        done(rawWithoutWait ? previous : reply);
+    });
+}
+
+void ScriptedLink::abandon() {
+    m_done = {};
+    ++m_startId;
 }
 
 QVariant ScriptedLink::RawOutput(const QString& OutputData, bool Wait) {

@@ -3,6 +3,7 @@
 #include "windows/framework/instrumentlink.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -41,6 +42,16 @@ public:
     // Steps not yet used.
     int pendingSteps() const { return int(m_steps.size()); }
 
+    // A request started here is recorded at once and answered on a later turn of the event
+    // loop, as the control answers from its events; its step's callback runs just before.
+    void start(const sondex::Request& request, Done done) override;
+    void abandon() override;
+    // A request started and not answered yet.
+    bool inFlight() const { return bool(m_done); }
+    // Requests started while another one was in flight (none, when the window keeps one
+    // request on the line at a time).
+    int overlappingStarts = 0;
+
     QVariant RawOutput(const QString& OutputData, bool Wait) override;
     QString AKID() override;
     QString AREG(const QVariant& PRC) override;
@@ -66,6 +77,13 @@ public:
 private:
     // Records `request`, runs its step's callback, applies its results, returns its reply.
     QString answer(const QString& request);
+    // The same for a request recorded already.
+    QString answerRecorded(const QString& request);
+    QString requestText(const sondex::Request& request) const;
+
+    Done m_done;
+    quint64 m_startId = 0;
+    QObject m_context;
 
     QList<Step> m_steps;
     QString m_softwareVersion;

@@ -21,6 +21,11 @@ public:
     CountingLink(std::unique_ptr<windows::InstrumentLink> inner, int& sent)
         : m_inner(std::move(inner)), m_sent(sent) {}
 
+    void start(const sondex::Request& request, Done done) override {
+        ++m_sent;
+        m_inner->start(request, std::move(done));
+    }
+    void abandon() override { m_inner->abandon(); }
     QVariant RawOutput(const QString& data, bool wait) override { return m_inner->RawOutput(data, wait); }
     QString AKID() override {
         return sent([&] { return m_inner->AKID(); });

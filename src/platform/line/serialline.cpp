@@ -194,6 +194,15 @@ QString SerialLine::input() {
     return text;
 }
 
+void SerialLine::discardInput() {
+    if (m_port->isOpen()) {
+        // A zero wait only reads what the driver holds; readyRead is queued, so no handler runs.
+        m_port->waitForReadyRead(0);
+        routeArrivals(m_port->readAll());
+    }
+    m_input.clear();
+}
+
 void SerialLine::output(const QString& text) {
     if (!PortOpen()) {
         qCDebug(lcLine) << "output while the line is not open dropped," << text.size() << "characters";

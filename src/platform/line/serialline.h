@@ -88,6 +88,9 @@ public:
 
     int InBufferCount() const;
     // Removes and returns every waiting byte, one Windows-1252 character per byte.
+    // Takes what the device holds already, without letting events run, and throws it away
+    // with the rest of the received input.
+    void discardInput();
     QString input();
     // Sends one byte per character; nothing is sent while the line is not open.
     void output(const QString& text);

@@ -5,7 +5,7 @@
 #include "platform/toolbar/toolbarhost.h"
 #include "windows/framework/download/downloadengine.h"
 #include "windows/framework/download/recordgridtarget.h"
-#include "windows/framework/gate/requestgate.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/mainwindowlink.h"
 #include "windows/framework/profile/windowprofile.h"
@@ -157,7 +157,7 @@ void runDownload(InstrumentWindow& window, bool fromStart) {
     DownloadHost host = parts.host();
     // The run holds the window's gate, so that no tick or tool sends a request between the
     // run's own (ID_Abort sends none and still gets through).
-    RequestGate::Hold hold(window.gate());
+    RequestQueue::Hold hold(window.requests());
     RunDownload(*profile, window.link(), host, fromStart);
 }
 

@@ -4,7 +4,7 @@
 #include "platform/graph/graphlegend.h"
 #include "platform/grid/checklist.h"
 #include "platform/toolbar/toolbarhost.h"
-#include "windows/framework/gate/requestgate.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/graphs/realtimegraph.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/profile/windowprofile.h"
@@ -27,11 +27,9 @@ GraphTabs::GraphTabs(InstrumentWindow& window) : QObject(&window), m_window(wind
 
     if (c.Timer1)
         connect(c.Timer1, &QTimer::timeout, this, [this] { RealTimePoll(); });
-    connect(c.List4, &platform::CheckList::Click, this, [this] {
-        const WindowControls& c = m_window.controls();
-        RealTimeGraph graph(*c.CWGraph1, *c.ListView1, *c.List4, m_window.gate().link());
-        graph.ClearUntickedPlot();
-    });
+    m_realTime = std::make_unique<RealTimeGraph>(*c.CWGraph1, *c.ListView1, *c.List4, window.requests());
+    m_realTime->pollAllowed = [this] { return pollAllowed(); };
+    connect(c.List4, &platform::CheckList::Click, this, [this] { m_realTime->ClearUntickedPlot(); });
     connect(c.ListView2, &platform::GraphLegend::Click, this,
             [this] { m_downloadGraph->ApplyLegendSelection(); });
 
@@ -56,22 +54,17 @@ bool GraphTabs::pollAllowed() const {
 }
 
 bool GraphTabs::RealTimePoll() {
-    if (!m_viewTools)
+    if (!m_realTime || !pollAllowed())
         return false;
-    InstrumentWindow::Busy busy(m_window);
-    RequestGate& gate = m_window.gate();
-    bool sent = false;
-    // A tick that falls due while a request waits, or while a tool or Display runs, is
-    // skipped: the control keeps one request pending.
-    gate.tryRun([&] {
-        const WindowControls& c = m_window.controls();
-        RealTimeGraph graph(*c.CWGraph1, *c.ListView1, *c.List4, gate.link());
-        graph.pollAllowed = [this] { return pollAllowed(); };
-        graph.PlotIndex = PlotIndex;
-        sent = graph.RealTimePoll();
-        PlotIndex = graph.PlotIndex;
-    });
-    return sent;
+    // A tick while the previous one still waits for its reply is dropped by the queue.
+    return m_window.requests().submit(QStringLiteral("RealTimePoll"), RequestQueue::JobKind::Tick,
+                                      [this] { return pollTick(); }) != RequestQueue::Outcome::Dropped;
+}
+
+Task<void> GraphTabs::pollTick() {
+    m_realTime->PlotIndex = PlotIndex;
+    co_await m_realTime->RealTimePoll();
+    PlotIndex = m_realTime->PlotIndex;
 }
 
 void GraphTabs::runDownloadGraphTool(platform::Tool& tool) {
@@ -97,8 +90,7 @@ void GraphTabs::runGraphTool(platform::Tool& tool) {
     if (id == u"ID_DLClear") {
         m_downloadGraph->ID_DLClear();
     } else if (id == u"ID_AGClear") {
-        const WindowControls& c = m_window.controls();
-        RealTimeGraph(*c.CWGraph1, *c.ListView1, *c.List4, m_window.gate().link()).ID_AGClear();
+        m_realTime->ID_AGClear();
     } else {
         const GraphToolResult result = m_viewTools->runTool(id);
         if (result.failed)

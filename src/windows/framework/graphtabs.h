@@ -2,6 +2,7 @@
 
 #include "windows/framework/graphs/downloadgraph.h"
 #include "windows/framework/graphs/graphviewtools.h"
+#include "windows/framework/graphs/realtimegraph.h"
 
 #include <QObject>
 
@@ -29,8 +30,8 @@ public:
     // The List4 position where the next tick starts looking; kept until the window closes.
     int PlotIndex = 0;
 
-    // One tick of Timer1, through the window's request gate: skipped while the gate is busy.
-    // True when it sent a request.
+    // One tick of Timer1: the read joins the window's request queue, unless a tick of the
+    // graph is queued or running already. False when the tick was not taken.
     bool RealTimePoll();
 
     GraphViewTools* viewTools() const { return m_viewTools.get(); }
@@ -40,10 +41,12 @@ private:
     void runDownloadGraphTool(platform::Tool& tool);
     void runGraphTool(platform::Tool& tool);
     bool pollAllowed() const;
+    Task<void> pollTick();
 
     InstrumentWindow& m_window;
     std::unique_ptr<DownloadGraph> m_downloadGraph;
     std::unique_ptr<GraphViewTools> m_viewTools;
+    std::unique_ptr<RealTimeGraph> m_realTime;
 };
 
 } // namespace talvex::windows

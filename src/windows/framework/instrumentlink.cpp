@@ -2,7 +2,37 @@
 
 #include "protocol/vqsondex.h"
 
+#include <QTimer>
+
 namespace talvex::windows {
+
+SondexLink::SondexLink(sondex::VQSondex& control) : m_control(control) {
+    m_finished = QObject::connect(&m_control, &sondex::VQSondex::requestFinished, &m_control,
+                     [this](int, const QString& word) {
+                         // Requests of the synchronous members end here too; they have no `done`.
+                         if (Done done = std::exchange(m_done, {}))
+                             done(word);
+                     });
+}
+
+SondexLink::~SondexLink() {
+    QObject::disconnect(m_finished);
+    if (m_done)
+        m_control.abandonRequest();
+}
+
+void SondexLink::start(const sondex::Request& request, Done done) {
+    if (!m_control.start(request)) {
+        QTimer::singleShot(0, &m_control, [done = std::move(done)] { done(QStringLiteral("Error")); });
+        return;
+    }
+    m_done = std::move(done);
+}
+
+void SondexLink::abandon() {
+    m_done = {};
+    m_control.abandonRequest();
+}
 
 QVariant SondexLink::RawOutput(const QString& OutputData, bool Wait) {
     return m_control.RawOutput(OutputData, Wait);

@@ -2,12 +2,16 @@
 
 #include "protocol/akenums.h"
 
+#include <QObject>
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 namespace sondex {
 class VQSondex;
-}
+struct Request;
+} // namespace sondex
 
 // The instrument window's side of its protocol control: the requests it issues and the
 // results it reads. The window holds the control VQSondex1 for the main window to bind to
@@ -19,8 +23,18 @@ class InstrumentLink {
 public:
     virtual ~InstrumentLink() = default;
 
-    // Each request returns its reply word ("OK", "SE", "Error", "Time Out") and runs the
-    // event loop while it waits, so the window's handlers may run meanwhile.
+    // Starts a request; `done` receives its reply word ("OK", "SE", "Error", "Time Out"; a
+    // shown full screen: its byte count after a blank) from a later turn of the event loop,
+    // never inside this call. A request that cannot be started ends with "Error". Raises
+    // what the control raises for an argument it cannot convert.
+    using Done = std::function<void(const QString& word)>;
+    virtual void start(const sondex::Request& request, Done done) = 0;
+    // Drops the request started last: its `done` is never called.
+    virtual void abandon() = 0;
+
+    // The synchronous requests, for the procedures that still wait in place: each returns
+    // its reply word and runs the event loop while it waits, so the window's handlers may
+    // run meanwhile.
     virtual QVariant RawOutput(const QString& OutputData, bool Wait) = 0;
     virtual QString AKID() = 0;
     virtual QString AREG(const QVariant& PRC) = 0;
@@ -46,7 +60,13 @@ public:
 // The link of the program: every member goes to the control.
 class SondexLink final : public InstrumentLink {
 public:
-    explicit SondexLink(sondex::VQSondex& control) : m_control(control) {}
+    explicit SondexLink(sondex::VQSondex& control);
+    ~SondexLink() override;
+    SondexLink(const SondexLink&) = delete;
+    SondexLink& operator=(const SondexLink&) = delete;
+
+    void start(const sondex::Request& request, Done done) override;
+    void abandon() override;
 
     QVariant RawOutput(const QString& OutputData, bool Wait) override;
     QString AKID() override;
@@ -70,6 +90,8 @@ public:
 
 private:
     sondex::VQSondex& m_control;
+    Done m_done;
+    QMetaObject::Connection m_finished;
 };
 
 } // namespace talvex::windows

@@ -12,7 +12,7 @@
 #include "windows/framework/display.h"
 #include "windows/framework/downloadtools.h"
 #include "windows/framework/filters/filtereditor.h"
-#include "windows/framework/gate/requestgate.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/graphtabs.h"
 #include "windows/framework/linewatch.h"
 #include "windows/framework/modelhooks.h"
@@ -62,6 +62,9 @@ InstrumentWindow::InstrumentWindow(const WindowTraits& traits, const sondex::Pro
     m_saxComm2 = new platform::SerialLine(this);
     m_saxComm2->setObjectName(QStringLiteral("SaxComm2"));
     connect(m_saxComm2, &platform::SerialLine::lineStateChanged, this, [this] {
+        // What waits for the line ends now instead of timing out request by request.
+        if (!m_saxComm2->PortOpen() && m_queue)
+            m_queue->lineLost();
         if (m_traits.reportsLineDrops)
             ReportLineDropped();
     });
@@ -102,7 +105,7 @@ InstrumentWindow::InstrumentWindow(const WindowTraits& traits, const sondex::Pro
     m_sondex = sondex::VQSondex::create(storedProperties, this);
     m_sondex->setObjectName(QStringLiteral("VQSondex1"));
     m_link = std::make_unique<SondexLink>(*m_sondex);
-    m_gate = std::make_unique<RequestGate>(*m_link);
+    m_queue = std::make_unique<RequestQueue>(*m_link);
     m_hooks = std::make_shared<ModelHooks>();
     if (m_traits.layout)
         buildFromProfile(*m_traits.layout);
@@ -150,7 +153,11 @@ void InstrumentWindow::buildFromProfile(const WindowProfile& profile) {
     fillStorageToolUnits(*this);
 }
 
-InstrumentWindow::~InstrumentWindow() = default;
+InstrumentWindow::~InstrumentWindow() {
+    // A procedure still awaiting a reply ends here, while the window it acts on is whole.
+    if (m_queue)
+        m_queue->close();
+}
 
 void InstrumentWindow::setHooks(std::shared_ptr<ModelHooks> hooks) {
     if (hooks)
@@ -160,13 +167,13 @@ void InstrumentWindow::setHooks(std::shared_ptr<ModelHooks> hooks) {
 void InstrumentWindow::setInstrumentLink(std::unique_ptr<InstrumentLink> link) {
     if (!link)
         return;
-    m_gate.reset();
+    // The queue stays, as the behaviour units hold it; the control behind it changes.
+    m_queue->setControl(*link);
     m_link = std::move(link);
-    m_gate = std::make_unique<RequestGate>(*m_link);
 }
 
 InstrumentLink& InstrumentWindow::link() const {
-    return m_gate->link();
+    return m_queue->link();
 }
 
 int InstrumentWindow::windowNumber() const {
@@ -219,7 +226,7 @@ void InstrumentWindow::runDisplay() {
     platform::skipOnError(lcWindows(), "starting caption", [&] { startDisplay(*this); });
 
     // No tick or tool of this window sends between Display's requests.
-    RequestGate::Hold hold(*m_gate);
+    RequestQueue::Hold hold(*m_queue);
     if (sendsConnectionCommand(*this))
         platform::skipOnError(lcWindows(), "connection command",
                               [&] { sendConnectionCommand(windowNumber()); });
@@ -368,6 +375,8 @@ bool InstrumentWindow::CloseInstrumentWindow() {
     }
     MainWindowLink& link = mainWindowLink();
     stopTimers();
+    // The procedures awaiting their requests end here: nothing is sent after the close.
+    m_queue->close();
     platform::currentWaiter().pumpEvents();
 
     // A window that never took a connection has no key; an item without a key is not its.
@@ -410,14 +419,15 @@ void InstrumentWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (m_unloaded || m_closePending)
         return;
-    // While a handler of the window waits for its request further up the stack, releasing
-    // the line under it would pull the reply from beneath it: the close is remembered and
-    // carried out in full once that handler returns. A download refuses at once, as ever.
-    if (DownloadIdle && (m_busy > 0 || m_gate->busy())) {
+    // While a handler of the window waits for its request in place further up the stack,
+    // releasing the line under it would pull the reply from beneath it: the close is
+    // remembered and carried out in full once that handler returns. A procedure awaiting its
+    // reply through the queue ends at once. A download refuses, as ever.
+    if (DownloadIdle && (m_busy > 0 || m_queue->waitingInPlace())) {
         m_closePending = true;
         stopTimers();
         if (m_busy == 0)
-            m_gate->runWhenFree(QStringLiteral("close"), [this] { runPendingClose(); });
+            m_queue->runWhenFree(QStringLiteral("close"), [this] { runPendingClose(); });
         return;
     }
     if (!CloseInstrumentWindow())

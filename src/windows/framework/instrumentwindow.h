@@ -2,7 +2,7 @@
 
 #include "platform/toolbar/toolcommands.h"
 #include "windows/framework/drivablewindow.h"
-#include "windows/framework/gate/requestgate.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/instrumentlink.h"
 #include "windows/framework/mainwindowlink.h"
 #include "windows/framework/reporting.h"
@@ -44,7 +44,7 @@ class FilterEditor;
 class KeypadScreen;
 class LineWatch;
 class ModelHooks;
-class RequestGate;
+class RequestQueue;
 struct WindowProfile;
 
 Q_DECLARE_LOGGING_CATEGORY(lcWindows)
@@ -129,11 +129,12 @@ public:
     void setHooks(std::shared_ptr<ModelHooks> hooks);
 
     // The link through which the window issues its requests: the protocol control VQSondex1
-    // unless another was put in its place, always behind the window's request gate.
+    // unless another was put in its place, always behind the window's request queue.
     InstrumentLink& link() const;
     void setInstrumentLink(std::unique_ptr<InstrumentLink> link);
-    // One request at a time: ticks run through tryRun, line-using tools through runWhenFree.
-    RequestGate& gate() const { return *m_gate; }
+    // The window's one request queue: its procedures (ticks, tools, tab reads) run through it
+    // one after another, one request in flight on the line.
+    RequestQueue& requests() const { return *m_queue; }
 
     // The Key Pad tab (screen poll, key queue, font), the filter grid's editors and tools,
     // and the line watch.
@@ -275,7 +276,7 @@ private:
     QVBoxLayout* m_content = nullptr;
     CommonDialog* m_cd1 = nullptr;
     std::unique_ptr<InstrumentLink> m_link;
-    std::unique_ptr<RequestGate> m_gate; // over m_link; replaced with it
+    std::unique_ptr<RequestQueue> m_queue; // over m_link
     KeypadScreen* m_keypadScreen = nullptr;
     FilterEditor* m_filterEditor = nullptr;
     LineWatch* m_lineWatch = nullptr;

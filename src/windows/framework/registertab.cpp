@@ -3,44 +3,30 @@
 #include "platform/grid/checklist.h"
 #include "platform/grid/recordgrid.h"
 #include "platform/toolbar/toolbarhost.h"
-#include "windows/framework/gate/requestgate.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/registers/registerview.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 
-#include <memory>
 
 namespace talvex::windows {
 
 namespace {
 
-void updateRegisters(InstrumentWindow& window) {
-    const QPointer<InstrumentWindow> alive(&window);
-    auto deferred = std::make_shared<bool>(false);
-    // The update reads over the line, so it waits for a tick or tool already using it.
-    const RequestGate::Outcome outcome =
-        window.gate().runWhenFree(QStringLiteral("ID_UpdateRegisters"), [alive, deferred] {
-            if (!alive)
-                return;
-            InstrumentWindow::Busy busy(*alive);
-            const auto update = [&] {
-                ID_UpdateRegisters(*alive->Grid1(), *alive->List1(), alive->gate().link(),
-                                   alive->profile()->graphs.registerPumpPauseMs);
-            };
-            if (!*deferred)
-                return update(); // a failure goes to the tool's failure handler
-            // Run later from the gate, where no tool handler is left to report a failure.
-            try {
-                update();
-            } catch (const std::exception& failure) {
-                alive->PostToMessageList(QString::fromUtf8(failure.what()) + QLatin1Char(' '));
-            }
-        });
-    *deferred = outcome == RequestGate::Outcome::Deferred;
+// The update reads over the line, so it waits its turn behind a tick or tool using it.
+Task<void> updateRegisters(InstrumentWindow& window) {
+    try {
+        co_await ID_UpdateRegisters(*window.Grid1(), *window.List1(), window.requests(),
+                                    window.profile()->graphs.registerPumpPauseMs);
+    } catch (const RequestsEnded&) {
+        throw;
+    } catch (const std::exception& failure) {
+        // No tool handler is left to report it: the update runs after the press returned.
+        window.PostToMessageList(QString::fromUtf8(failure.what()) + QLatin1Char(' '));
+    }
 }
 
 // Where the common dialog opens: the file it holds from its last use, in the folder it was
@@ -78,7 +64,8 @@ void wireRegisterTab(InstrumentWindow& window) {
     window.toolUnits().fill(ToolUnit::Registers, [&window](platform::Tool& tool) {
         const QString id = tool.id();
         if (id == u"ID_UpdateRegisters")
-            updateRegisters(window);
+            window.requests().submit(id, RequestQueue::JobKind::Command,
+                                     [&window] { return updateRegisters(window); });
         else if (id == u"ID_RSelectAll")
             ID_RSelectAll(*window.Grid1(), *window.List1());
         else if (id == u"ID_RSave")

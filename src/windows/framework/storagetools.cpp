@@ -2,7 +2,7 @@
 
 #include "platform/grid/recordgrid.h"
 #include "platform/toolbar/toolbarhost.h"
-#include "windows/framework/gate/requestgate.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/storage/kindtools.h"
@@ -11,7 +11,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QTabWidget>
 
 namespace talvex::windows {
@@ -35,6 +34,17 @@ void kindClicked(InstrumentWindow& window, platform::Tool& tool) {
             released->setState(0);
 }
 
+// A storage tool's requests wait their turn behind what uses the line; a download started
+// meanwhile has the pointers to itself.
+Task<void> runStorageTool(InstrumentWindow& window, StoragePlan plan) {
+    if (!window.DownloadIdle)
+        co_return;
+    StoragePlanView view;
+    view.showLine = [&window](int recData, const QString& text) { showStorageLine(window, recData, text); };
+    view.repaint = [&window] { window.repaint(); };
+    co_await runStoragePlan(window.requests(), std::move(plan), std::move(view));
+}
+
 void storageTool(InstrumentWindow& window, platform::Tool& tool) {
     const std::optional<StorageTool> which = storageToolOf(tool.id());
     if (!which)
@@ -46,15 +56,8 @@ void storageTool(InstrumentWindow& window, platform::Tool& tool) {
                                              step ? step->text() : QStringLiteral("1"), downTools(host));
     if (plan.isEmpty())
         return;
-    QPointer<InstrumentWindow> alive(&window);
-    window.gate().runWhenFree(tool.id(), [alive, plan] {
-        if (!alive || !alive->DownloadIdle)
-            return;
-        InstrumentWindow::Busy busy(*alive);
-        const QMap<int, QString> lines = runStoragePlan(alive->link(), plan, [&] { alive->repaint(); });
-        if (alive)
-            showStorageLines(*alive, lines);
-    });
+    window.requests().submit(tool.id(), RequestQueue::JobKind::Command,
+                             [&window, plan] { return runStorageTool(window, plan); });
 }
 
 platform::RecordGrid* shownGrid(InstrumentWindow& window, bool (*inRange)(const WindowProfile&, int)) {
@@ -87,11 +90,9 @@ void gridTool(InstrumentWindow& window, platform::Tool& tool) {
 
 } // namespace
 
-void showStorageLines(InstrumentWindow& window, const QMap<int, QString>& lines) {
-    const QList<QLabel*>& recData = window.controls().RecData;
-    for (auto it = lines.begin(); it != lines.end(); ++it)
-        if (QLabel* line = recData.value(it.key()))
-            line->setText(it.value());
+void showStorageLine(InstrumentWindow& window, int recData, const QString& text) {
+    if (QLabel* line = window.controls().RecData.value(recData))
+        line->setText(text);
 }
 
 void fillStorageToolUnits(InstrumentWindow& window) {

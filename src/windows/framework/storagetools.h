@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QMap>
 #include <QString>
 
 // The kind tools, the storage tools and the grid tools of a window, filled into its tool
 // units: kind clicks release each other once, the storage tools send their plan through
-// the request gate, ID_Clear and ID_Copy act on the record grid of the sub-tab on show.
+// the request queue, ID_Clear and ID_Copy act on the record grid of the sub-tab on show.
 namespace talvex::windows {
 
 class InstrumentWindow;
@@ -14,7 +13,7 @@ class InstrumentWindow;
 // and makes each record grid repaint when a mouse button is released over it.
 void fillStorageToolUnits(InstrumentWindow& window);
 
-// Puts the records read into the storage lines RecData(index).
-void showStorageLines(InstrumentWindow& window, const QMap<int, QString>& lines);
+// Puts a record read into the storage line RecData(recData).
+void showStorageLine(InstrumentWindow& window, int recData, const QString& text);
 
 } // namespace talvex::windows

@@ -3,7 +3,8 @@
 #include "platform/graph/plotgraph.h"
 #include "platform/toolbar/toolbarhost.h"
 #include "platform/waiter.h"
-#include "windows/framework/gate/requestgate.h"
+#include "protocol/vqsondex.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/storage/storageplan.h"
 #include "windows/framework/storagetools.h"
@@ -15,6 +16,20 @@
 namespace talvex::windows {
 
 namespace {
+
+// The registers a tab reads when it shows; their values are not shown.
+Task<void> readRegisters(InstrumentWindow& window, QList<int> prcs) {
+    for (const int prc : prcs)
+        co_await window.requests().request({sondex::akAREG, prc, {}});
+}
+
+// One record at each storage kind's pointer, each line shown as soon as it is read.
+Task<void> readStorageLines(InstrumentWindow& window) {
+    StoragePlanView view;
+    view.showLine = [&window](int recData, const QString& text) { showStorageLine(window, recData, text); };
+    view.repaint = [&window] { window.repaint(); };
+    co_await runStoragePlan(window.requests(), storagePointerReadPlan(*window.profile()), std::move(view));
+}
 
 void setTimer(QTimer* timer, const std::optional<bool>& on) {
     if (!timer || !on)
@@ -41,14 +56,9 @@ void applyTabEffect(InstrumentWindow& window, const TabEffect& effect) {
             graph->setEnabled(*effect.graphToolEnabled);
     if (effect.readStoragePointers)
         readStoragePointers(window);
-    if (!effect.registerReads.isEmpty()) {
-        // As the storage read: a tab change during a request sends nothing.
-        window.gate().tryRun([&] {
-            InstrumentWindow::Busy busy(window);
-            for (const int prc : effect.registerReads)
-                window.link().AREG(prc);
-        });
-    }
+    if (!effect.registerReads.isEmpty())
+        window.requests().submit(QStringLiteral("TabReads"), RequestQueue::JobKind::Tick,
+                                 [&window, prcs = effect.registerReads] { return readRegisters(window, prcs); });
     if (effect.letEventsRun)
         platform::currentWaiter().pumpEvents();
 }
@@ -77,12 +87,9 @@ bool readStoragePointers(InstrumentWindow& window) {
     const WindowProfile* profile = window.profile();
     if (!profile)
         return false;
-    // A tab change during a request sends nothing: the operator can come back to the tab.
-    return window.gate().tryRun([&] {
-        InstrumentWindow::Busy busy(window);
-        showStorageLines(window, runStoragePlan(window.link(), storagePointerReadPlan(*profile),
-                                                [&] { window.repaint(); }));
-    });
+    return window.requests().submit(QStringLiteral("StorageRead"), RequestQueue::JobKind::Tick,
+                                    [&window] { return readStorageLines(window); }) !=
+           RequestQueue::Outcome::Dropped;
 }
 
 void wireTabHandlers(InstrumentWindow& window) {

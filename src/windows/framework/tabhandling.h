@@ -18,8 +18,8 @@ void ShowMainTab(InstrumentWindow& window);
 void ShowDownloadTab(InstrumentWindow& window);
 void ReapplyMainTab(InstrumentWindow& window);
 
-// Reads one record at each storage kind's pointer into its storage line, unless a request
-// or another run of the window is going on (then nothing is sent).
+// Reads one record at each storage kind's pointer into its storage line, as a procedure of
+// the window's request queue (one such read queued at a time). False when it was not taken.
 bool readStoragePointers(InstrumentWindow& window);
 
 // Applies `effect`: the tool bars in order, the timers, the saved graph ranges, ID_Graph,

@@ -6,30 +6,30 @@
 #include "platform/graph/graphlegend.h"
 #include "platform/graph/plotgraph.h"
 #include "platform/grid/checklist.h"
-#include "windows/framework/instrumentlink.h"
+#include "windows/framework/requests/requestqueue.h"
 
 namespace talvex::windows {
 
 RealTimeGraph::RealTimeGraph(platform::PlotGraph& CWGraph1, platform::GraphLegend& ListView1,
-                             platform::CheckList& List4, InstrumentLink& link)
-    : m_graph(CWGraph1), m_legend(ListView1), m_list(List4), m_link(link) {
+                             platform::CheckList& List4, RequestQueue& requests)
+    : m_graph(CWGraph1), m_legend(ListView1), m_list(List4), m_requests(requests) {
     m_graph.setColorTable(app::PlotColors);
     m_graph.setMaxPoints(MaxPoints);
 }
 
-bool RealTimeGraph::RealTimePoll() {
-    if (m_polling || !allowed() || (busy && busy()))
-        return false;
+Task<bool> RealTimeGraph::RealTimePoll() {
+    if (!allowed())
+        co_return false;
     const int count = m_list.ListCount();
     if (count <= 0)
-        return false;
+        co_return false;
     if (PlotIndex < 0 || PlotIndex >= count)
         PlotIndex = 0;
     int passedOver = 0;
     while (allowed()) {
         if (m_list.Selected(PlotIndex)) {
-            pollEntry();
-            return true;
+            co_await pollEntry(PlotIndex);
+            co_return true;
         }
         // Passing over an unticked register hides its plot with its legend entry. The
         // entry is found by its plot, so registers of equal names keep their own entries.
@@ -39,15 +39,12 @@ bool RealTimeGraph::RealTimePoll() {
         if (++passedOver > count)
             break;
     }
-    return false;
+    co_return false;
 }
 
-void RealTimeGraph::pollEntry() {
-    const int index = PlotIndex;
-    m_polling = true;
-    const QString reply = m_link.AREG(index + 1);
-    const QString value = m_link.PRCValue().toString();
-    m_polling = false;
+Task<void> RealTimeGraph::pollEntry(int index) {
+    const QString reply = co_await m_requests.request({sondex::akAREG, index + 1, {}});
+    const QString value = m_requests.link().PRCValue().toString();
     double number = 0;
     platform::Plot* plot = m_graph.plot(index + 1);
     if (plot && reply == u"OK" && platform::graphNumber(value, &number)) {

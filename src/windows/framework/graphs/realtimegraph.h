@@ -1,5 +1,7 @@
 #pragma once
 
+#include "windows/framework/requests/task.h"
+
 #include <functional>
 
 namespace talvex::platform {
@@ -14,7 +16,7 @@ class PlotGraph;
 // ListView1 holds an entry for it.
 namespace talvex::windows {
 
-class InstrumentLink;
+class RequestQueue;
 
 class RealTimeGraph {
 public:
@@ -22,22 +24,19 @@ public:
     static constexpr int MaxPoints = 100000;
 
     // The plots are Display's; this takes the graph's colours from PlotColors and caps the
-    // points each plot keeps.
+    // points each plot keeps. The registers are read through the window's request queue.
     RealTimeGraph(platform::PlotGraph& CWGraph1, platform::GraphLegend& ListView1, platform::CheckList& List4,
-                  InstrumentLink& link);
+                  RequestQueue& requests);
 
     // Whether a tick runs at all: false while Display failed, and in the 5110 window while
     // it shows without a line (asked again before every entry examined).
     std::function<bool()> pollAllowed;
-    // True while another request of the window waits for its reply: the tick then sends
-    // nothing and leaves everything as it is (the control keeps one request pending).
-    std::function<bool()> busy;
-
     // The List4 position where the next tick starts looking; kept until the window closes.
     int PlotIndex = 0;
 
-    // One tick of Timer1. True when it sent a request.
-    bool RealTimePoll();
+    // One tick of Timer1, as a procedure of the request queue. True when it sent a request.
+    // The graph must outlive the task.
+    Task<bool> RealTimePoll();
 
     // Click of List4: an unticked current entry loses its points at once; the poll hides its
     // plot when it next passes over it.
@@ -48,13 +47,12 @@ public:
 
 private:
     bool allowed() const { return !pollAllowed || pollAllowed(); }
-    void pollEntry();
+    Task<void> pollEntry(int index);
 
     platform::PlotGraph& m_graph;
     platform::GraphLegend& m_legend;
     platform::CheckList& m_list;
-    InstrumentLink& m_link;
-    bool m_polling = false; // a tick waits for its reply
+    RequestQueue& m_requests;
 };
 
 } // namespace talvex::windows

@@ -4,8 +4,7 @@
 #include "platform/grid/checklist.h"
 #include "platform/grid/recordgrid.h"
 #include "platform/text.h"
-#include "platform/waiter.h"
-#include "windows/framework/instrumentlink.h"
+#include "windows/framework/requests/requestqueue.h"
 
 namespace talvex::windows {
 
@@ -15,15 +14,11 @@ bool rowShown(const platform::RecordGrid& grid, int row) {
     return row == 0 || grid.RowHeight(row) == grid.RowHeight(0);
 }
 
-// Lets pending events run `passes` times; the 6610 and 6650 sleep after each pass so that
-// the instrument is not hurried.
-void pumpEvents(int passes, int pauseMs) {
-    platform::Waiter& waiter = platform::currentWaiter();
-    for (int i = 0; i < passes; ++i) {
-        waiter.pumpEvents();
-        if (pauseMs > 0)
-            waiter.sleep(pauseMs);
-    }
+// Leaves the line alone for `turns` turns of the event loop; the 6610 and 6650 make each
+// turn last `pauseMs`, so that the instrument is not hurried.
+Task<void> pause(RequestQueue& requests, int turns, int pauseMs) {
+    for (int i = 0; i < turns; ++i)
+        co_await requests.pause(pauseMs);
 }
 
 } // namespace
@@ -46,20 +41,20 @@ void ID_RSelectAll(platform::RecordGrid& Grid1, const platform::CheckList& List1
         Grid1.setRowHeight(r, Grid1.RowHeight(0));
 }
 
-void ID_UpdateRegisters(platform::RecordGrid& Grid1, const platform::CheckList& List1, InstrumentLink& link,
-                        int pumpPauseMs) {
+Task<void> ID_UpdateRegisters(platform::RecordGrid& Grid1, const platform::CheckList& List1, RequestQueue& requests,
+                              int pumpPauseMs) {
     // The count and the rows are read afresh for every register: the operator may change
     // the ticks while a read waits.
     for (int r = 1; r <= List1.ListCount(); ++r) {
         if (!rowShown(Grid1, r))
             continue;
-        if (link.AREG(r) == u"OK") {
-            Grid1.setTextMatrix(r, 2, link.PRCValue().toString());
+        if (co_await requests.request({sondex::akAREG, r, {}}) == u"OK") {
+            Grid1.setTextMatrix(r, 2, requests.link().PRCValue().toString());
             if (!Grid1.RowIsVisible(r))
                 Grid1.setTopRow(r);
-            pumpEvents(1, pumpPauseMs);
+            co_await pause(requests, 1, pumpPauseMs);
         } else {
-            pumpEvents(3, pumpPauseMs);
+            co_await pause(requests, 3, pumpPauseMs);
         }
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "windows/framework/requests/task.h"
+
 #include "windows/framework/registers/registerreport.h"
 
 #include <QString>
@@ -16,7 +18,7 @@ class RecordGrid;
 // the tab's tools read the shown registers and save them as a report.
 namespace talvex::windows {
 
-class InstrumentLink;
+class RequestQueue;
 
 // Click of List1: the rows of the ticked registers show, the others hide.
 void ShowTickedRegisters(platform::RecordGrid& Grid1, const platform::CheckList& List1);
@@ -25,11 +27,12 @@ void ShowTickedRegisters(platform::RecordGrid& Grid1, const platform::CheckList&
 void ID_RSelectAll(platform::RecordGrid& Grid1, const platform::CheckList& List1);
 
 // Reads every shown register once, in register order. A served value replaces the row's
-// value and scrolls the row into view; any other reply keeps the old value. Events run
-// between registers (once after a value, three times after a failure), each pass followed
-// by a sleep of `pumpPauseMs` on the models that ask for one.
-void ID_UpdateRegisters(platform::RecordGrid& Grid1, const platform::CheckList& List1, InstrumentLink& link,
-                        int pumpPauseMs);
+// value and scrolls the row into view; any other reply keeps the old value. The line is left
+// alone between registers for one turn of the event loop after a value and three after a
+// failure, each turn `pumpPauseMs` long on the models that ask for a pause. A procedure of
+// the window's request queue; the grid and list must outlive it.
+Task<void> ID_UpdateRegisters(platform::RecordGrid& Grid1, const platform::CheckList& List1, RequestQueue& requests,
+                              int pumpPauseMs);
 
 // The shown rows of Grid1, header row first, as the report lists them.
 QList<QStringList> shownRegisterRows(const platform::RecordGrid& Grid1);

@@ -4,7 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/skiponerror.h"
 #include "protocol/vqsondex.h"
-#include "windows/framework/gate/requestgate.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/profile/windowprofile.h"
 
@@ -32,29 +32,29 @@ QStyle::StandardPixmap arrowPixmap(KeyPicture picture) {
     return QStyle::SP_ArrowRight;
 }
 
-// The poll's requests go through the window's gate, so that each marks it while it waits.
-class GatedScreenLink final : public ScreenPollLink {
+// The poll's requests are awaited through the window's request queue.
+class QueuedScreenLink final : public ScreenPollLink {
 public:
-    explicit GatedScreenLink(InstrumentLink& link) : m_link(link) {}
-    void request(sondex::AKCommandType command) override {
-        platform::skipOnError(lcWindows(), "screen request", [&] {
-            if (command == sondex::akSCRF)
-                m_link.SCRF();
-            else if (command == sondex::akSCUP)
-                m_link.SCUP();
-            else if (command == sondex::akCRSR)
-                m_link.CRSR();
-        });
-    }
-    QString KEYB(const QString& keys) override {
-        QString reply;
-        platform::skipOnError(lcWindows(), "KEYB", [&] { reply = m_link.KEYB(keys); });
-        return reply;
-    }
+    explicit QueuedScreenLink(RequestQueue& queue) : m_queue(queue) {}
+    Task<void> request(sondex::AKCommandType command) override { co_await send({command, {}, {}}); }
+    Task<QString> KEYB(QString keys) override { co_return co_await send({sondex::akKEYB, keys, {}}); }
     void beep() override { platform::beep(); }
 
 private:
-    InstrumentLink& m_link;
+    // A request the control cannot make is logged and passed over, as a failed step of the
+    // poll always was; an ended queue ends the tick.
+    Task<QString> send(sondex::Request request) {
+        try {
+            co_return co_await m_queue.request(std::move(request));
+        } catch (const RequestsEnded&) {
+            throw;
+        } catch (const std::exception& failure) {
+            qCWarning(lcWindows) << "screen request passed over:" << failure.what();
+        }
+        co_return QString();
+    }
+
+    RequestQueue& m_queue;
 };
 
 } // namespace
@@ -93,16 +93,18 @@ KeypadScreen::KeypadScreen(InstrumentWindow& window)
 }
 
 bool KeypadScreen::ScreenPoll() {
-    InstrumentWindow::Busy busy(m_window);
-    RequestGate& gate = m_window.gate();
-    ScreenPollGate state{m_window.DisplayFailed, m_window.DisplayOnly, gate.busy()};
-    bool ran = false;
-    gate.tryRun([&] {
-        GatedScreenLink link(gate.link());
-        ran = runScreenPollTick(m_plan, m_queue, state, link);
-    });
+    if (!m_plan.tickRuns(m_window.DisplayFailed, m_window.DisplayOnly, false))
+        return false;
+    // A tick while the previous one still waits for the line is dropped by the queue.
+    return m_window.requests().submit(QStringLiteral("ScreenPoll"), RequestQueue::JobKind::Tick,
+                                      [this] { return pollTick(); }) != RequestQueue::Outcome::Dropped;
+}
+
+Task<void> KeypadScreen::pollTick() {
+    QueuedScreenLink link(m_window.requests());
+    const ScreenPollGate state{m_window.DisplayFailed, m_window.DisplayOnly, false};
+    co_await runScreenPollTick(m_plan, m_queue, state, link);
     mirrorState();
-    return ran;
 }
 
 void KeypadScreen::QueueKey(int index) {

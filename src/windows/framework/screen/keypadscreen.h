@@ -1,5 +1,7 @@
 #pragma once
 
+#include "windows/framework/requests/task.h"
+
 #include "windows/framework/screen/screenpoll.h"
 
 #include <QObject>
@@ -20,8 +22,8 @@ public:
     const ScreenPollPlan& plan() const { return m_plan; }
     const KeyQueue& keyQueue() const { return m_queue; }
 
-    // One tick of Timer2. Skipped while another request of the window waits or a run holds
-    // its request gate; false when the tick did nothing.
+    // One tick of Timer2: the poll joins the window's request queue, unless a tick of the
+    // poll is queued or running already. False when the tick was not taken.
     bool ScreenPoll();
     // A press of keypad button Command7(index): its code from the model's table joins the
     // queue, with the model's beep. Nothing for a button the table lacks.
@@ -32,6 +34,7 @@ public:
     void ChangeFont();
 
 private:
+    Task<void> pollTick();
     void mirrorState();
 
     InstrumentWindow& m_window;

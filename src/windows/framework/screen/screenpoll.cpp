@@ -89,24 +89,23 @@ void ScreenPollPlan::advance() {
     ScreenTick = static_cast<qint16>(ScreenTick + 1 > *wrap ? 0 : ScreenTick + 1);
 }
 
-bool runScreenPollTick(ScreenPollPlan& plan, KeyQueue& queue, const ScreenPollGate& gate,
-                       ScreenPollLink& link) {
+Task<bool> runScreenPollTick(ScreenPollPlan& plan, KeyQueue& queue, ScreenPollGate gate, ScreenPollLink& link) {
     if (!plan.tickRuns(gate.DisplayFailed, gate.DisplayOnly, gate.requestWaiting))
-        return false;
+        co_return false;
     for (sondex::AKCommandType command : plan.beginTick())
-        link.request(command);
+        co_await link.request(command);
     const KeyQueue::Send send = queue.beginSend();
     if (!send.isEmpty()) {
-        const bool acknowledged = link.KEYB(send.keys) == u"OK";
+        const bool acknowledged = co_await link.KEYB(send.keys) == u"OK";
         if (acknowledged)
             link.beep();
         // Whatever the reply: the instrument may have taken the key even when it did not say so.
         if (plan.extraFullScreenAfterKeys(send.firstCode()))
-            link.request(sondex::akSCRF);
+            co_await link.request(sondex::akSCRF);
         queue.finishSend(send, acknowledged, plan.keyTrim());
     }
     plan.advance();
-    return true;
+    co_return true;
 }
 
 } // namespace talvex::windows

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/akenums.h"
+#include "windows/framework/requests/task.h"
 #include "windows/framework/screen/keypadtable.h"
 #include "windows/framework/screen/keyqueue.h"
 
@@ -74,26 +75,26 @@ private:
     qint16 m_tickStart = 0;
 };
 
-// The window's side of a tick: its protocol control and its beep.
+// The window's side of a tick: its protocol control and its beep. The requests are awaited.
 class ScreenPollLink {
 public:
     virtual ~ScreenPollLink() = default;
     // SCRF, SCUP or CRSR; the reply is not examined.
-    virtual void request(sondex::AKCommandType command) = 0;
-    // Returns the reply word ("OK" when the instrument took the keys). Keys pressed while it
-    // waits may be appended to the queue.
-    virtual QString KEYB(const QString& keys) = 0;
+    virtual Task<void> request(sondex::AKCommandType command) = 0;
+    // The reply word ("OK" when the instrument took the keys). Keys pressed while it waits
+    // may be appended to the queue.
+    virtual Task<QString> KEYB(QString keys) = 0;
     virtual void beep() = 0;
 };
 
 struct ScreenPollGate {
     bool DisplayFailed = false;
     bool DisplayOnly = false;
-    bool requestWaiting = false; // the window's request gate is busy
+    bool requestWaiting = false; // another request of the window is in flight
 };
 
-// One tick of Timer2 (ScreenPoll). False when the tick did nothing.
-bool runScreenPollTick(ScreenPollPlan& plan, KeyQueue& queue, const ScreenPollGate& gate,
-                       ScreenPollLink& link);
+// One tick of Timer2 (ScreenPoll). False when the tick did nothing. The plan, the queue and
+// the link must outlive the task.
+Task<bool> runScreenPollTick(ScreenPollPlan& plan, KeyQueue& queue, ScreenPollGate gate, ScreenPollLink& link);
 
 } // namespace talvex::windows

@@ -1,8 +1,7 @@
 #include "windows/framework/storage/storageplan.h"
 
-#include "platform/waiter.h"
 #include "protocol/akenums.h"
-#include "windows/framework/instrumentlink.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/storage/kindtools.h"
 
@@ -150,34 +149,35 @@ StoragePlan storageToolPlan(const WindowProfile& profile, StorageTool tool, cons
     return plan;
 }
 
-QMap<int, QString> runStoragePlan(InstrumentLink& link, const StoragePlan& plan,
-                                  const std::function<void()>& repaint) {
+Task<QMap<int, QString>> runStoragePlan(RequestQueue& requests, StoragePlan plan, StoragePlanView view) {
     QMap<int, QString> lines;
     for (const StorageStep& s : plan) {
         switch (s.op) {
         case StorageStep::Op::SelectStore:
-            link.EREG(s.prc, s.argument);
+            co_await requests.request({sondex::akEREG, s.prc, s.argument});
             break;
         case StorageStep::Op::Position:
-            link.SSTO(s.argument);
+            co_await requests.request({sondex::akSSTO, s.argument, {}});
             break;
         case StorageStep::Op::ReadOne:
-            link.ASTO(1, sondex::vqStart);
+            co_await requests.request({sondex::akASTO, 1, int(sondex::vqStart)});
             break;
         case StorageStep::Op::ShowRecord:
             // A read that brought nothing leaves the line empty: the start mode emptied it.
-            lines[s.recData] = link.Records(sondex::vqDelimited).toString();
+            lines[s.recData] = requests.link().Records(sondex::vqDelimited).toString();
+            if (view.showLine)
+                view.showLine(s.recData, lines[s.recData]);
             break;
         case StorageStep::Op::PassEvents:
-            platform::currentWaiter().pumpEvents();
+            co_await requests.pause(0);
             break;
         case StorageStep::Op::Repaint:
-            if (repaint)
-                repaint();
+            if (view.repaint)
+                view.repaint();
             break;
         }
     }
-    return lines;
+    co_return lines;
 }
 
 } // namespace talvex::windows

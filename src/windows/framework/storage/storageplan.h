@@ -1,5 +1,7 @@
 #pragma once
 
+#include "windows/framework/requests/task.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -14,7 +16,7 @@
 // A plan is pure data; runStoragePlan sends it over the window's instrument link.
 namespace talvex::windows {
 
-class InstrumentLink;
+class RequestQueue;
 struct WindowProfile;
 
 struct StorageStep {
@@ -23,7 +25,7 @@ struct StorageStep {
         Position,    // SSTO(argument)
         ReadOne,     // ASTO(1), start mode
         ShowRecord,  // RecData(recData) = the records read, delimited
-        PassEvents,  // let pending events run once
+        PassEvents,  // leave the line alone for one turn of the event loop
         Repaint,     // the window repaints itself
     };
     Op op = Op::PassEvents;
@@ -56,9 +58,15 @@ std::optional<QString> acceptStepText(const QString& typed);
 StoragePlan storageToolPlan(const WindowProfile& profile, StorageTool tool, const QString& step,
                             const QStringList& downTools);
 
-// Sends `plan` over `link`, reply words ignored, and returns the storage lines it filled
-// (RecData index to text). `repaint` runs for the Repaint steps.
-QMap<int, QString> runStoragePlan(InstrumentLink& link, const StoragePlan& plan,
-                                  const std::function<void()>& repaint = {});
+// What a plan fills in the window while it runs: each storage line as soon as its record is
+// read (RecData index and text), and a repaint for the Repaint steps.
+struct StoragePlanView {
+    std::function<void(int recData, const QString& text)> showLine;
+    std::function<void()> repaint;
+};
+
+// Sends `plan` through the window's request queue, reply words ignored, and returns the
+// storage lines it filled (RecData index to text). A procedure of the queue.
+Task<QMap<int, QString>> runStoragePlan(RequestQueue& requests, StoragePlan plan, StoragePlanView view = {});
 
 } // namespace talvex::windows

@@ -8,7 +8,7 @@
 #include "platform/toolbar/toolbarhost.h"
 #include "protocol/protocoltest.h"
 #include "protocol/vqsondex.h"
-#include "windows/framework/gate/requestgate.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/simrequests.h"
 #include "windows/framework/storage/storageplan.h"
 #include "windows/framework/windowprofilefixture.h"
@@ -137,7 +137,7 @@ TEST_F(WindowOnTheWire, TickAndTabChangeDuringASlowReplySendNothingExtra) {
     QTimer tick;
     tick.setInterval(20);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (window->gate().tryRun([&] { window->link().AREG(3); }))
+        if (window->requests().tryRun([&] { window->link().AREG(3); }))
             ++ticksRun;
     });
     int tabChanges = 0;

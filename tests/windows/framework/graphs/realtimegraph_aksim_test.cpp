@@ -11,6 +11,8 @@
 #include "protocol/vqsondex.h"
 #include "windows/framework/graphs/registersread.h"
 #include "windows/framework/instrumentlink.h"
+#include "windows/framework/requests/requestqueue.h"
+#include "support/taskrun.h"
 
 #include <QTimer>
 
@@ -19,7 +21,14 @@
 using namespace talvex;
 using namespace talvex::windows;
 
+using talvex::testing::finishTask;
 using talvex::testing::registersRead;
+
+namespace {
+Task<void> tick(RealTimeGraph& graph) {
+    co_await graph.RealTimePoll();
+}
+} // namespace
 
 TEST(RealTimeGraphOnALine, TwoTickedRegistersAreReadInTurnOneRequestPerTick) {
     aksim::Simulator sim(talvex::testing::registerScenario(
@@ -31,12 +40,13 @@ TEST(RealTimeGraphOnALine, TwoTickedRegistersAreReadInTurnOneRequestPerTick) {
     std::unique_ptr<sondex::VQSondex> control(sondex::VQSondex::create({}));
     control->CommControl(line.get());
     SondexLink link(*control);
+    RequestQueue requests(link);
 
     app::InitPlotColors();
     platform::PlotGraph CWGraph1;
     platform::GraphLegend ListView1(CWGraph1);
     platform::CheckList List4;
-    RealTimeGraph graph(CWGraph1, ListView1, List4, link);
+    RealTimeGraph graph(CWGraph1, ListView1, List4, requests);
     for (int r = 1; r <= 5; ++r) {
         List4.AddItem(QStringLiteral("Register %1").arg(r));
         CWGraph1.addPlot()->setVisible(false);
@@ -44,13 +54,17 @@ TEST(RealTimeGraphOnALine, TwoTickedRegistersAreReadInTurnOneRequestPerTick) {
     List4.setSelected(1, true);
     List4.setSelected(3, true);
 
-    // Ticks come faster than the replies, so some fall due while a read waits.
+    // Ticks come faster than the replies, so some fall due while a read waits: the queue
+    // drops them.
     QTimer Timer1;
     Timer1.setInterval(5);
-    QObject::connect(&Timer1, &QTimer::timeout, [&] { graph.RealTimePoll(); });
+    QObject::connect(&Timer1, &QTimer::timeout, [&] {
+        requests.submit(QStringLiteral("RealTimePoll"), RequestQueue::JobKind::Tick, [&] { return tick(graph); });
+    });
     Timer1.start();
     ASSERT_TRUE(sondex::testing::runUntil([&] { return sim.requests().size() >= 6; }, 20000));
     Timer1.stop();
+    ASSERT_TRUE(sondex::testing::runUntil([&] { return !requests.busy(); }, 5000));
 
     const QList<int> read = registersRead(sim);
     ASSERT_GE(read.size(), 6);
@@ -73,8 +87,8 @@ TEST(RealTimeGraphOnALine, TwoTickedRegistersAreReadInTurnOneRequestPerTick) {
     List4.setListIndex(3);
     graph.ClearUntickedPlot();
     EXPECT_EQ(CWGraph1.plot(4)->pointCount(), 0);
-    graph.RealTimePoll();
-    graph.RealTimePoll();
+    finishTask(graph.RealTimePoll());
+    finishTask(graph.RealTimePoll());
     EXPECT_EQ(ListView1.count(), 1);
     EXPECT_FALSE(CWGraph1.plot(4)->isVisible());
 
@@ -82,7 +96,7 @@ TEST(RealTimeGraphOnALine, TwoTickedRegistersAreReadInTurnOneRequestPerTick) {
     List4.setSelected(1, false);
     const qsizetype sent = sim.requests().size();
     for (int i = 0; i < 5; ++i)
-        graph.RealTimePoll();
+        EXPECT_FALSE(finishTask(graph.RealTimePoll()));
     EXPECT_EQ(sim.requests().size(), sent);
     EXPECT_EQ(ListView1.count(), 0);
     for (int i = 0; i < read.size(); ++i)

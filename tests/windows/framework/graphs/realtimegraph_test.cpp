@@ -7,6 +7,8 @@
 #include "platform/graph/plotgraph.h"
 #include "platform/grid/checklist.h"
 #include "support/scriptedlink.h"
+#include "support/taskrun.h"
+#include "windows/framework/requests/requestqueue.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +25,14 @@ struct RealTimeTab {
     platform::GraphLegend ListView1{CWGraph1};
     platform::CheckList List4;
     ScriptedLink link;
+    RequestQueue requests{link};
     platform::FakeClock clock;
     platform::ClockSeam::Override useClock{clock};
     std::unique_ptr<RealTimeGraph> graph;
 
     explicit RealTimeTab(const QStringList& names) {
         app::InitPlotColors();
-        graph = std::make_unique<RealTimeGraph>(CWGraph1, ListView1, List4, link);
+        graph = std::make_unique<RealTimeGraph>(CWGraph1, ListView1, List4, requests);
         for (int p = 1; p <= names.size(); ++p) {
             List4.AddItem(names[p - 1]);
             platform::Plot* plot = CWGraph1.addPlot();
@@ -65,8 +68,10 @@ struct RealTimeTab {
         for (int r : registers)
             serve(r, value);
         for (std::size_t i = 0; i < registers.size(); ++i)
-            graph->RealTimePoll();
+            poll();
     }
+    // One tick, run to its end.
+    bool poll() { return talvex::testing::finishTask(graph->RealTimePoll()); }
     platform::Plot& plot(int r) { return *CWGraph1.plot(r); }
     // The legend's texts in order.
     QStringList legend() const {
@@ -96,7 +101,7 @@ TEST(RealTimeGraph, TheTicksAreVisitedInTurnOneRequestPerTick) {
         const int r = QString::fromLatin1(e.request).mid(5).toInt();
         tab.serve(r, QStringLiteral("1"));
         const qsizetype before = tab.link.requests.size();
-        EXPECT_TRUE(tab.graph->RealTimePoll());
+        EXPECT_TRUE(tab.poll());
         ASSERT_EQ(tab.link.requests.size(), before + 1);
         EXPECT_EQ(tab.link.requests.last(), e.request);
         EXPECT_EQ(tab.graph->PlotIndex, e.plotIndexAfter);
@@ -110,13 +115,13 @@ TEST(RealTimeGraph, TheFirstReadingShowsThePlotAndAppendsItsLegendEntry) {
     RealTimeTab tab(RealTimeTab::numbered(16));
     tab.tick({15, 2});
     tab.serve(2, QStringLiteral("10"));
-    tab.graph->RealTimePoll();
+    tab.poll();
     tab.clock.advanceMs(1000);
     tab.serve(15, QStringLiteral(" 12.5 "));
-    tab.graph->RealTimePoll();
+    tab.poll();
     tab.clock.advanceMs(1000);
     tab.serve(2, QStringLiteral("11"));
-    tab.graph->RealTimePoll();
+    tab.poll();
 
     EXPECT_EQ(tab.legend(), (QStringList{"Register 2", "Register 15"}));
     EXPECT_EQ(tab.ListView1.swatch(1), 2);
@@ -147,7 +152,7 @@ TEST(RealTimeGraph, ARegisterWithoutANumberGetsNoPointAndTheOthersKeepTheirTurns
         tab.serve(4, QStringLiteral("2.5"));
         tab.serve(1, QString::fromLatin1(c.value), QString::fromLatin1(c.reply));
         for (int i = 0; i < 3; ++i)
-            tab.graph->RealTimePoll();
+            tab.poll();
         EXPECT_EQ(tab.link.requests, (QStringList{"AREG 1", "AREG 4", "AREG 1"}));
         EXPECT_EQ(tab.plot(1).pointCount(), 0);
         EXPECT_FALSE(tab.plot(1).isVisible());
@@ -169,7 +174,7 @@ TEST(RealTimeGraph, UntickingClearsAtOnceAndHidesAtTheNextPass) {
     tab.click(3);                         // ticking changes nothing here
     tab.click(3);
     tab.serve(2, "3");
-    tab.graph->RealTimePoll(); // passes over 3 and 1, polls 2
+    tab.poll(); // passes over 3 and 1, polls 2
     EXPECT_FALSE(tab.plot(1).isVisible());
     EXPECT_EQ(tab.legend(), QStringList{"Register 2"});
     tab.expectInvariant();
@@ -177,7 +182,7 @@ TEST(RealTimeGraph, UntickingClearsAtOnceAndHidesAtTheNextPass) {
     // Ticked again after it was hidden: a new line and a new entry at the legend's end.
     tab.tick({1});
     tab.serve(1, "4");
-    tab.graph->RealTimePoll();
+    tab.poll();
     EXPECT_EQ(tab.legend(), (QStringList{"Register 2", "Register 1"}));
     EXPECT_EQ(tab.plot(1).pointCount(), 1);
     tab.expectInvariant();
@@ -188,7 +193,7 @@ TEST(RealTimeGraph, WithNothingTickedATickHidesEveryPlotAndSendsNothing) {
     tab.tick({2, 5});
     tab.pollServed({2, 5});
     tab.tick({2, 5}, false);
-    EXPECT_FALSE(tab.graph->RealTimePoll());
+    EXPECT_FALSE(tab.poll());
     EXPECT_EQ(tab.link.requests.size(), 2);
     EXPECT_TRUE(tab.legend().isEmpty());
     tab.expectInvariant();
@@ -206,35 +211,19 @@ TEST(RealTimeGraph, EqualNamesAndPrefixesKeepTheirOwnLegendEntries) {
     EXPECT_EQ(tab.legend(), (QStringList{"Flow", "Flow rate"}));
     tab.tick({2}, false);
     tab.serve(1, "1");
-    tab.graph->RealTimePoll(); // passes over 2 and 3, polls 1
+    tab.poll(); // passes over 2 and 3, polls 1
     EXPECT_EQ(tab.ListView1.plot(1), &tab.plot(1));
     EXPECT_EQ(tab.legend(), QStringList{"Flow"});
     tab.expectInvariant();
 }
 
-TEST(RealTimeGraph, NoRequestWhileBusyOrNotAllowed) {
+TEST(RealTimeGraph, NoRequestWhileNotAllowed) {
     RealTimeTab tab(RealTimeTab::numbered(3));
     tab.tick({2});
-    bool busy = true;
-    bool allowed = true;
-    tab.graph->busy = [&] { return busy; };
-    tab.graph->pollAllowed = [&] { return allowed; };
-    EXPECT_FALSE(tab.graph->RealTimePoll());
-    busy = false;
-    allowed = false;
-    EXPECT_FALSE(tab.graph->RealTimePoll());
+    tab.graph->pollAllowed = [] { return false; };
+    EXPECT_FALSE(tab.poll());
     EXPECT_TRUE(tab.link.requests.isEmpty());
     EXPECT_EQ(tab.graph->PlotIndex, 0);
-
-    // A tick that falls due while the poll's own request waits sends nothing either.
-    allowed = true;
-    ScriptedLink::Step step;
-    step.request = QStringLiteral("AREG 2");
-    step.prcValue = 1;
-    step.duringWait = [&] { EXPECT_FALSE(tab.graph->RealTimePoll()); };
-    tab.link.then(step);
-    EXPECT_TRUE(tab.graph->RealTimePoll());
-    EXPECT_EQ(tab.link.requests, QStringList{"AREG 2"});
 }
 
 TEST(RealTimeGraph, ClearOfTheActiveGraphEmptiesTheTickedPlotsOnly) {
@@ -249,7 +238,7 @@ TEST(RealTimeGraph, ClearOfTheActiveGraphEmptiesTheTickedPlotsOnly) {
     EXPECT_EQ(tab.legend().size(), 3); // entries stay
     // The next tick passes over register 4 and puts a new point on register 1's emptied line.
     tab.serve(1, "6");
-    tab.graph->RealTimePoll();
+    tab.poll();
     EXPECT_EQ(tab.plot(1).pointCount(), 1);
     tab.expectInvariant();
 }
@@ -260,6 +249,6 @@ TEST(RealTimeGraph, EveryPollSetsTheValueAxisUprightAndPlotsKeepAtMost100000Poin
     tab.tick({1});
     tab.CWGraph1.yAxis().setReversed(true);
     tab.serve(1, "x", "Time Out");
-    tab.graph->RealTimePoll();
+    tab.poll();
     EXPECT_FALSE(tab.CWGraph1.yAxis().reversed());
 }

@@ -3,8 +3,11 @@
 #include "platform/dialogs.h"
 #include "platform/grid/checklist.h"
 #include "platform/grid/recordgrid.h"
+#include "platform/clock.h"
 #include "platform/waiter.h"
 #include "support/scriptedlink.h"
+#include "support/taskrun.h"
+#include "windows/framework/requests/requestqueue.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -68,17 +71,23 @@ struct RegisterTab {
     QString value(int r) const { return Grid1.TextMatrix(r, 2); }
 };
 
-// Counts what the register update does between reads, and lets events run for real.
-struct CountingWaiter : platform::Waiter {
-    int pumps = 0;
-    QList<int> sleeps;
-    void sleep(int ms) override { sleeps << ms; }
-    void pumpEvents() override {
-        ++pumps;
-        QCoreApplication::processEvents();
+// Counts the turns the register update leaves the line alone between reads (the pause of
+// each), and runs them at once.
+struct CountingClock : platform::Clock {
+    QList<int> pauses;
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+    double seconds() const override { return production().seconds(); }
+    void callAfter(int ms, QObject* context, std::function<void()> call) override {
+        pauses << ms;
+        Clock::callAfter(0, context, std::move(call));
     }
-    void waitEvents(int) override { pumpEvents(); }
 };
+
+// The update as the window runs it: a procedure of the request queue, run to its end.
+void update(RegisterTab& tab, ScriptedLink& link, int pauseMs) {
+    RequestQueue requests(link);
+    talvex::testing::finishTask(ID_UpdateRegisters(tab.Grid1, tab.List1, requests, pauseMs));
+}
 
 ScriptedLink::Step areg(int r, const QString& reply, const QVariant& value = QVariant()) {
     ScriptedLink::Step step;
@@ -117,7 +126,7 @@ TEST(RegisterView, SelectAllShowsEveryRowUntilTheNextClickOnTheList) {
     ScriptedLink link;
     for (int r = 1; r <= 4; ++r)
         link.then(areg(r, "OK", QString::number(r * 10)));
-    ID_UpdateRegisters(tab.Grid1, tab.List1, link, 0);
+    update(tab, link, 0);
     EXPECT_EQ(link.requests, (QStringList{"AREG 1", "AREG 2", "AREG 3", "AREG 4"}));
 
     ShowTickedRegisters(tab.Grid1, tab.List1);
@@ -146,30 +155,28 @@ TEST(RegisterView, UpdateReadsShownRowsOnlyAndKeepsOldValuesOnFailure) {
         link.then(areg(2, "OK", QStringLiteral("1.5")))
             .then(areg(4, c.reply, c.served))
             .then(areg(6, "OK", QStringLiteral(" 7 ")));
-        CountingWaiter waiter;
-        platform::WaiterSeam::Override useWaiter(waiter);
-        ID_UpdateRegisters(tab.Grid1, tab.List1, link, 0);
+        CountingClock clock;
+        platform::ClockSeam::Override useClock(clock);
+        update(tab, link, 0);
 
         EXPECT_EQ(link.requests, (QStringList{"AREG 2", "AREG 4", "AREG 6"}));
         EXPECT_EQ(tab.value(2), "1.5");
         EXPECT_EQ(tab.value(4), c.expected);
         EXPECT_EQ(tab.value(6), " 7 "); // exactly as received
         EXPECT_EQ(tab.value(1), kNeverRead);
-        EXPECT_EQ(waiter.pumps, 1 + c.pumps + 1);
-        EXPECT_TRUE(waiter.sleeps.isEmpty());
+        EXPECT_EQ(clock.pauses, QList<int>(1 + c.pumps + 1, 0));
     }
 }
 
-TEST(RegisterView, TheModelsWithAPauseSleepAfterEveryEventPass) {
+TEST(RegisterView, TheModelsWithAPausePauseEveryTurn) {
     RegisterTab tab(RegisterTab::numbered(3));
     tab.tick({1, 3});
     ScriptedLink link;
     link.then(areg(1, "OK", QStringLiteral("1"))).then(areg(3, "Time Out"));
-    CountingWaiter waiter;
-    platform::WaiterSeam::Override useWaiter(waiter);
-    ID_UpdateRegisters(tab.Grid1, tab.List1, link, 10);
-    EXPECT_EQ(waiter.pumps, 4);
-    EXPECT_EQ(waiter.sleeps, (QList<int>{10, 10, 10, 10}));
+    CountingClock clock;
+    platform::ClockSeam::Override useClock(clock);
+    update(tab, link, 10);
+    EXPECT_EQ(clock.pauses, (QList<int>{10, 10, 10, 10}));
 }
 
 TEST(RegisterView, TicksChangedDuringAReadApplyToTheRowsNotYetReached) {
@@ -183,7 +190,7 @@ TEST(RegisterView, TicksChangedDuringAReadApplyToTheRowsNotYetReached) {
         ShowTickedRegisters(tab.Grid1, tab.List1);
     };
     link.then(first).then(areg(5, "OK", QStringLiteral("5")));
-    ID_UpdateRegisters(tab.Grid1, tab.List1, link, 0);
+    update(tab, link, 0);
     EXPECT_EQ(link.requests, (QStringList{"AREG 1", "AREG 5"}));
     EXPECT_TRUE(link.unexpected.isEmpty());
 }
@@ -191,7 +198,7 @@ TEST(RegisterView, TicksChangedDuringAReadApplyToTheRowsNotYetReached) {
 TEST(RegisterView, NothingShownSendsNothing) {
     RegisterTab tab(RegisterTab::numbered(3));
     ScriptedLink link;
-    ID_UpdateRegisters(tab.Grid1, tab.List1, link, 0);
+    update(tab, link, 0);
     EXPECT_TRUE(link.requests.isEmpty());
 }
 
@@ -206,7 +213,7 @@ TEST(RegisterView, AServedRowOutOfViewIsScrolledTo) {
     for (int r : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20})
         link.then(areg(r, "Time Out"));
     link.then(areg(55, "OK", QStringLiteral("2")));
-    ID_UpdateRegisters(tab.Grid1, tab.List1, link, 0);
+    update(tab, link, 0);
     // The view scrolls as far as it can towards it: the row is in view afterwards.
     EXPECT_TRUE(tab.Grid1.RowIsVisible(55));
     EXPECT_GT(tab.Grid1.TopRow(), 1);

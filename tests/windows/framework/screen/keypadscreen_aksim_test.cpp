@@ -8,6 +8,9 @@
 #include "windows/framework/screen/simwindow.h"
 
 #include <QLineEdit>
+
+#include <algorithm>
+#include <vector>
 #include <QTimer>
 
 using namespace talvex;
@@ -15,10 +18,10 @@ using namespace talvex::windows;
 using talvex::testing::SimWindow;
 using talvex::testing::waitUntil;
 
-// Closing while the instrument is slow to answer the poll's whole-screen request: the close
-// is carried out once the reply is in, the slot is free, the line released, the status bar
+// Closing while the instrument is slow to answer the poll's whole-screen request: the poll
+// ends at once and sends nothing more, the slot is free, the line released, the status bar
 // reads "Not Connected", and the window goes away afterwards.
-TEST(CloseOnTheWire, ACloseDuringASlowReplyCompletesAfterTheReply) {
+TEST(CloseOnTheWire, ACloseDuringASlowReplyEndsThePollAndSendsNothingMore) {
     setMainWindowLink(nullptr);
     mainWindowLink().setStatusText(QString());
     SimWindow w("6630", [](aksim::Scenario& s) {
@@ -29,20 +32,50 @@ TEST(CloseOnTheWire, ACloseDuringASlowReplyCompletesAfterTheReply) {
     });
     app::ConnectionSlots()[2].Active = true;
     w.window->FormNum()->setText(QStringLiteral("2"));
-    w.window->Timer2()->start();
-    bool closed = true;
-    QTimer::singleShot(200, w.window, [&] { closed = w.window->close(); });
+    w.window->Timer2()->stop();
     EXPECT_TRUE(w.window->keypadScreen().ScreenPoll());
-    EXPECT_FALSE(closed);
+    ASSERT_TRUE(waitUntil([&] { return w.requestCount() == 1; }, 5000));
+    EXPECT_TRUE(w.window->close());
     ASSERT_FALSE(w.window.isNull());
     EXPECT_TRUE(w.window->isUnloaded());
     EXPECT_FALSE(w.window->Timer2()->isActive());
     EXPECT_FALSE(app::ConnectionSlots()[2].Active);
     EXPECT_FALSE(w.window->SaxComm2()->PortOpen());
     EXPECT_EQ(mainWindowLink().statusText(), "Not Connected");
-    EXPECT_EQ(w.received(0), QStringList({"SCRF", "CRSR"}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.window.isNull());
+    // The reply that was still coming finds no request and no window.
+    waitUntil([] { return false; }, 1200);
+    EXPECT_EQ(w.received(0), QStringList({"SCRF"}));
+}
+
+// Six windows on six lines poll their screens at once: every window's screen is shown, and
+// no request starts inside another one's wait.
+TEST(ScreenPollOnTheWire, SixWindowsPollTheirScreensWithoutNesting) {
+    const QStringList models{"3310", "3350", "5120FRM", "5125", "6630", "6610"};
+    std::vector<std::unique_ptr<SimWindow>> windows;
+    std::vector<int> fullScreens(models.size(), 0);
+    for (const QString& model : models)
+        windows.push_back(std::make_unique<SimWindow>(model));
+    sondex::VQSondex::resetNestedStarts();
+    for (size_t i = 0; i < windows.size(); ++i) {
+        sondex::VQSondex* control = windows[i]->window->VQSondex1();
+        QObject::connect(control, &sondex::VQSondex::requestFinished, control,
+                         [&fullScreens, i](int command, const QString& word) {
+                             if (command == sondex::akSCRF && word.startsWith(u' '))
+                                 ++fullScreens[i];
+                         });
+        ASSERT_TRUE(windows[i]->window->Timer2()->isActive()) << models[i].toStdString();
+    }
+    const bool allShown = waitUntil(
+        [&] { return std::all_of(fullScreens.begin(), fullScreens.end(), [](int n) { return n >= 2; }); }, 60000);
+    for (auto& w : windows)
+        w->window->Timer2()->stop();
+    EXPECT_TRUE(allShown);
+    for (size_t i = 0; i < windows.size(); ++i)
+        EXPECT_GE(fullScreens[i], 2) << models[i].toStdString();
+    EXPECT_EQ(sondex::VQSondex::nestedStarts(), 0);
+    EXPECT_EQ(sondex::VQSondex::waitDepth(), 0);
 }
 
 // The 3310 re-opens a line found "Disconnected" three times in its life, not a fourth.

@@ -8,11 +8,12 @@
 #include "platform/beep.h"
 #include "platform/dialogs.h"
 #include "protocol/vqsondex.h"
-#include "windows/framework/gate/requestgate.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/instrumentlink.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/screen/rhythm.h"
 #include "windows/framework/windowfactory.h"
+#include "support/testenv.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -38,6 +39,24 @@ public:
     QStringList requests;
     QString keybReply = QStringLiteral("OK");
     std::map<QString, std::function<void()>> duringWait;
+
+    // Answered on a later turn of the event loop, as the control answers from its events.
+    void start(const sondex::Request& r, Done done) override {
+        m_done = std::move(done);
+        const quint64 id = ++m_started;
+        QTimer::singleShot(0, &m_context, [this, r, id] {
+            if (id != m_started || !m_done)
+                return;
+            const QString word = answerRequest(r);
+            if (id != m_started)
+                return; // given up during its wait
+            std::exchange(m_done, {})(word);
+        });
+    }
+    void abandon() override {
+        m_done = {};
+        ++m_started;
+    }
 
     QVariant RawOutput(const QString& text, bool) override { return answer("RAW " + text); }
     QString AKID() override { return answer("AKID"); }
@@ -65,6 +84,26 @@ public:
     QVariant Headers(qint16, int) const override { return {}; }
 
 private:
+    QString answerRequest(const sondex::Request& r) {
+        switch (r.command) {
+        case sondex::akSCRF:
+            return SCRF();
+        case sondex::akSCUP:
+            return SCUP();
+        case sondex::akCRSR:
+            return CRSR();
+        case sondex::akKEYB:
+            return KEYB(r.first.toString());
+        case sondex::akAREG:
+            return AREG(r.first);
+        default:
+            return answer(QStringLiteral("COMMAND ") + QString::number(r.command));
+        }
+    }
+    Done m_done;
+    quint64 m_started = 0;
+    QObject m_context;
+
     QString answer(const QString& request) {
         requests << request;
         const auto callback = duringWait.find(request.section(u' ', 0, 0));
@@ -98,6 +137,7 @@ struct OpenWindow {
         for (int i = 0; i < n; ++i) {
             link->requests.clear();
             window->keypadScreen().ScreenPoll();
+            talvex::testing::waitUntil([this] { return !window || !window->requests().busy(); }, 10000);
             perTick << link->requests.join(u',');
         }
         return perTick;
@@ -243,9 +283,9 @@ TEST(KeypadScreen, The6610AsksForTheWholeScreenAgainAfterSomeKeys) {
     EXPECT_EQ(open.ticks(1), QStringList{"SCUP,KEYB 16"});
 }
 
-// A tick that comes while another request of the window waits is skipped, and so is every
+// A tick that comes while the previous one still runs is dropped, and so is every
 // tick of a window whose Display failed (keys stay queued).
-TEST(KeypadScreen, TicksAreSkippedWhileTheGateIsBusyOrDisplayFailed) {
+TEST(KeypadScreen, TicksAreDroppedWhileOneRunsOrDisplayFailed) {
     OpenWindow open("6630");
     bool nestedRan = true;
     open.link->duringWait["SCRF"] = [&] { nestedRan = open.window->keypadScreen().ScreenPoll(); };
@@ -254,7 +294,7 @@ TEST(KeypadScreen, TicksAreSkippedWhileTheGateIsBusyOrDisplayFailed) {
 
     bool toolRan = false;
     open.link->duringWait["SCUP"] = [&] {
-        open.window->gate().runWhenFree("ID_Tool", [&] { toolRan = true; });
+        open.window->requests().runWhenFree("ID_Tool", [&] { toolRan = true; });
         EXPECT_FALSE(toolRan);
     };
     open.ticks(1);
@@ -270,10 +310,10 @@ TEST(KeypadScreen, TicksAreSkippedWhileTheGateIsBusyOrDisplayFailed) {
     EXPECT_EQ(displayOnly.ticks(1), QStringList{""});
 }
 
-// The Decision on closing: a close that arrives while a request of the poll waits is
-// remembered, the rest of the tick runs, and then the close runs in full; the window goes
-// away afterwards, never under its own waiting call.
-TEST(KeypadScreen, ACloseDuringAWaitingRequestRunsWhenTheTickReturns) {
+// A close that arrives while a request of the poll waits ends the tick at once: nothing more
+// is sent, the close runs in full, and the window goes away afterwards, never under a
+// procedure that would resume into it.
+TEST(KeypadScreen, ACloseDuringAWaitingRequestEndsTheTickAndSendsNothingMore) {
     setMainWindowLink(nullptr);
     mainWindowLink().setStatusText(QString());
     mainWindowLink().setCurrentListItem(nullptr);
@@ -282,22 +322,18 @@ TEST(KeypadScreen, ACloseDuringAWaitingRequestRunsWhenTheTickReturns) {
     open.window->FormNum()->setText("4");
     open.window->Timer2()->start();
     open.press(6);
-    bool closeResult = true;
+    bool closeResult = false;
     open.link->duringWait["SCRF"] = [&] {
         closeResult = open.window->close();
-        EXPECT_TRUE(open.window->closePending());
-        EXPECT_FALSE(open.window->isUnloaded());
+        EXPECT_TRUE(open.window->isUnloaded());
         EXPECT_FALSE(open.window->Timer2()->isActive());
-        EXPECT_TRUE(app::ConnectionSlots()[4].Active);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ASSERT_FALSE(open.window.isNull());
+        EXPECT_FALSE(app::ConnectionSlots()[4].Active);
     };
-    EXPECT_EQ(open.ticks(1), QStringList{"SCRF,CRSR,KEYB 17"});
-    EXPECT_FALSE(closeResult);
+    EXPECT_EQ(open.ticks(1), QStringList{"SCRF"});
+    EXPECT_TRUE(closeResult);
     ASSERT_FALSE(open.window.isNull());
-    EXPECT_TRUE(open.window->isUnloaded());
-    EXPECT_FALSE(app::ConnectionSlots()[4].Active);
     EXPECT_EQ(mainWindowLink().statusText(), "Not Connected");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(open.window.isNull());
+    QCoreApplication::processEvents();
 }

@@ -1,6 +1,7 @@
 #include "windows/framework/screen/screenpoll.h"
 
 #include "platform/text.h"
+#include "support/taskrun.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ public:
     int beeps = 0;
     std::function<void()> duringKeyb;
 
-    void request(sondex::AKCommandType command) override {
+    Task<void> request(sondex::AKCommandType command) override {
         switch (command) {
         case sondex::akSCRF:
             log << QStringLiteral("SCRF");
@@ -34,15 +35,16 @@ public:
         default:
             log << QStringLiteral("?");
         }
+        co_return;
     }
-    QString KEYB(const QString& keys) override {
+    Task<QString> KEYB(QString keys) override {
         QStringList codes;
         for (QChar c : keys)
             codes << QString::number(talvex::platform::ansiCode(c));
         log << "KEYB " + codes.join(',');
         if (duringKeyb)
             duringKeyb();
-        return keybReply;
+        co_return keybReply;
     }
     void beep() override { ++beeps; }
 
@@ -54,6 +56,11 @@ public:
     }
 };
 
+// One tick, run to its end (the recording link answers at once).
+bool runTick(ScreenPollPlan& plan, KeyQueue& queue, ScreenPollGate gate, ScreenPollLink& link) {
+    return talvex::testing::finishTask(runScreenPollTick(plan, queue, gate, link));
+}
+
 // One letter per tick: F whole screen, U changed part, - nothing; with or without the cursor.
 QString rhythm(ScreenPollVariant variant, int ticks,
                const std::function<void(int, ScreenPollPlan&)>& before = {}) {
@@ -64,7 +71,7 @@ QString rhythm(ScreenPollVariant variant, int ticks,
     for (int tick = 1; tick <= ticks; ++tick) {
         if (before)
             before(tick, plan);
-        runScreenPollTick(plan, queue, {}, link);
+        runTick(plan, queue, {}, link);
         const QString requests = link.take();
         QString letter = requests.startsWith(u"SCRF") ? "F" : requests.startsWith(u"SCUP") ? "U" : "-";
         if (requests.endsWith(u"CRSR"))
@@ -168,7 +175,7 @@ TEST(ScreenPollTest, GateStopsTheTickAndKeysAccumulate) {
         RecordingLink link;
         for (int i = 0; i < 3; ++i) {
             queue.append(17);
-            EXPECT_EQ(runScreenPollTick(plan, queue, c.gate, link), c.runs);
+            EXPECT_EQ(runTick(plan, queue, c.gate, link), c.runs);
         }
         if (c.runs) {
             EXPECT_EQ(queue.size(), 0);
@@ -186,11 +193,11 @@ TEST(ScreenPollTest, KeysGoOutInOneKeybPerTick) {
         ScreenPollPlan plan(variant);
         KeyQueue queue;
         RecordingLink link;
-        runScreenPollTick(plan, queue, {}, link); // no keys: no KEYB
+        runTick(plan, queue, {}, link); // no keys: no KEYB
         EXPECT_FALSE(link.take().contains(u"KEYB"));
         for (int code : {12, 49, 50})
             queue.append(code);
-        runScreenPollTick(plan, queue, {}, link);
+        runTick(plan, queue, {}, link);
         EXPECT_TRUE(link.take().endsWith(u"KEYB 12,49,50"));
         EXPECT_EQ(link.beeps, 1);
         EXPECT_TRUE(queue.isEmpty());
@@ -211,12 +218,12 @@ TEST(ScreenPollTest, UnacknowledgedKeysStayOnlyWithVariantA) {
         queue.append(49);
         queue.append(50);
         link.keybReply = QStringLiteral("Time Out");
-        runScreenPollTick(plan, queue, {}, link);
+        runTick(plan, queue, {}, link);
         EXPECT_EQ(link.beeps, 0);
         queue.append(51);
         link.keybReply = QStringLiteral("OK");
         link.take();
-        runScreenPollTick(plan, queue, {}, link);
+        runTick(plan, queue, {}, link);
         EXPECT_TRUE(link.take().endsWith(QString::fromLatin1(c.secondKeyb)));
         EXPECT_EQ(link.beeps, 1);
         EXPECT_TRUE(queue.isEmpty());
@@ -237,7 +244,7 @@ TEST(ScreenPollTest, KeysPressedDuringKeybWaitForTheNextTick) {
                 queue.append(145);
                 link.duringKeyb = nullptr;
             };
-            runScreenPollTick(plan, queue, {}, link);
+            runTick(plan, queue, {}, link);
             const bool keepsSent = variant == ScreenPollVariant::A && link.keybReply != u"OK";
             const QString pressedDuringKeyb(ansiChar(145));
             EXPECT_EQ(queue.text(), keepsSent ? ansiChar(13) + pressedDuringKeyb : pressedDuringKeyb);
@@ -266,7 +273,7 @@ TEST(ScreenPollTest, ExtraWholeScreenAfterCertainKeysOnThe6610) {
             queue.append(49); // only the oldest key counts
             RecordingLink link;
             link.keybReply = QString::fromLatin1(reply);
-            runScreenPollTick(plan, queue, {}, link);
+            runTick(plan, queue, {}, link);
             const QString first = c.tickAtStart == 0 ? "SCRF" : "SCUP";
             const QString keyb = "KEYB " + QString::number(c.firstCode) + ",49";
             EXPECT_EQ(link.take(), c.extra ? first + ' ' + keyb + " SCRF" : first + ' ' + keyb);
@@ -281,7 +288,7 @@ TEST(ScreenPollTest, OnlyThe6610AddsAWholeScreenAfterKeys) {
         KeyQueue queue;
         queue.append(17);
         RecordingLink link;
-        runScreenPollTick(plan, queue, {}, link);
+        runTick(plan, queue, {}, link);
         EXPECT_EQ(link.log.count(QStringLiteral("SCRF")), variant == ScreenPollVariant::A ? 1 : 0);
     }
 }

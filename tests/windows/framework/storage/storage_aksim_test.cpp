@@ -3,12 +3,13 @@
 #include "aksim/aksim.h"
 #include "protocol/protocoltest.h"
 #include "protocol/vqsondex.h"
-#include "windows/framework/gate/requestgate.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/identify/identification.h"
 #include "windows/framework/instrumentlink.h"
 #include "windows/framework/simrequests.h"
 #include "windows/framework/storage/storageplan.h"
 #include "windows/framework/windowprofilefixture.h"
+#include "support/taskrun.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -32,6 +33,12 @@ protected:
     void TearDown() override {
         link.reset();
         wire.stop();
+    }
+
+    // A plan through a request queue over the control, to its end.
+    QMap<int, QString> runPlan(const StoragePlan& plan) {
+        RequestQueue requests(*link);
+        return talvex::testing::finishTask(runStoragePlan(requests, plan));
     }
 
     // The requests the simulator received: command word and arguments, as the plans write them.
@@ -60,7 +67,7 @@ TEST_F(StorageOnTheWire, PointerReadLeavesEveryStoreWhereItStood) {
         for (int s = 0; s < stores; ++s)
             before << sim->storePointer(s);
         const StoragePlan plan = storagePointerReadPlan(profileOf(model));
-        const QMap<int, QString> lines = runStoragePlan(*link, plan);
+        const QMap<int, QString> lines = runPlan(plan);
         EXPECT_EQ(received(), sentBy(plan));
         for (int s = 0; s < stores; ++s)
             EXPECT_EQ(sim->storePointer(s), before[s]) << "store " << s;
@@ -75,7 +82,7 @@ TEST_F(StorageOnTheWire, StepForwardOnAChosenKind) {
     const QByteArray tenth = sim->scenario().stores[0].records.value(10);
     const StoragePlan plan =
         storageToolPlan(profileOf("5125"), StorageTool::StepForward, "10", {"ID_FilterData"});
-    const QMap<int, QString> lines = runStoragePlan(*link, plan);
+    const QMap<int, QString> lines = runPlan(plan);
     EXPECT_EQ(received(), (QStringList{"EREG 31 0", "SSTO 10", "ASTO 1", "SSTO -1"}));
     EXPECT_EQ(lines.value(0), QString::fromLatin1(tenth) + "\r\n");
     EXPECT_EQ(sim->storePointer(0), 10);
@@ -91,34 +98,42 @@ TEST_F(StorageOnTheWire, DefaultIdentification) {
     EXPECT_EQ(outcome.instrumentSerial, "25077");
 }
 
-TEST_F(StorageOnTheWire, TickAndToolDuringASlowReplySendNothingBetween) {
+Task<void> readRegisters(RequestQueue& requests, QList<int> prcs) {
+    for (const int prc : prcs)
+        co_await requests.request({sondex::akAREG, prc, {}});
+}
+
+Task<void> runTool(RequestQueue& requests, StoragePlan plan) {
+    co_await runStoragePlan(requests, std::move(plan));
+}
+
+TEST_F(StorageOnTheWire, TickAndToolDuringASlowReplyWaitTheirTurn) {
     start("5125");
     aksim::Fault slow;
     slow.delayMs = 400;
     sim->addFault(1, slow);
-    RequestGate gate(*link);
-    int skipped = 0;
-    // A real-time tick and a storage tool arrive while the first reply is delayed.
+    RequestQueue requests(*link);
+    QList<RequestQueue::Outcome> ticks;
+    // Real-time ticks and a storage tool arrive while the first reply is delayed.
     QTimer tick;
     tick.setInterval(50);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (gate.tryRun([&] { gate.link().AREG(3); }))
-            return;
-        // The operator presses a storage tool while the reply is still awaited.
-        if (++skipped == 1)
-            gate.runWhenFree("ID_MoveFirst", [&] {
-                tick.stop();
-                runStoragePlan(gate.link(), storageToolPlan(profileOf("5125"), StorageTool::MoveFirst, "1",
-                                                            {"ID_InputData"}));
+        ticks << requests.submit("RealTimePoll", RequestQueue::JobKind::Tick,
+                                 [&] { return readRegisters(requests, {3}); });
+        if (ticks.size() == 2) {
+            tick.stop();
+            requests.submit("ID_MoveFirst", RequestQueue::JobKind::Command, [&] {
+                return runTool(requests,
+                               storageToolPlan(profileOf("5125"), StorageTool::MoveFirst, "1", {"ID_InputData"}));
             });
+        }
     });
-    gate.tryRun([&] {
-        tick.start();
-        gate.link().AREG(1);
-        gate.link().AREG(2);
-    });
-    EXPECT_GT(skipped, 0);
-    EXPECT_EQ(received(), (QStringList{"AREG 1", "AREG 2", "EREG 31 2", "SSTO B", "ASTO 1", "SSTO B"}));
+    requests.submit("Display", RequestQueue::JobKind::Command, [&] { return readRegisters(requests, {1, 2}); });
+    tick.start();
+    ASSERT_TRUE(sondex::testing::runUntil([&] { return ticks.size() >= 2 && !requests.busy(); }, 10000));
+    EXPECT_EQ(ticks, (QList<RequestQueue::Outcome>{RequestQueue::Outcome::Deferred, RequestQueue::Outcome::Dropped}));
+    EXPECT_EQ(received(),
+              (QStringList{"AREG 1", "AREG 2", "AREG 3", "EREG 31 2", "SSTO B", "ASTO 1", "SSTO B"}));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "windows/framework/storage/storageplan.h"
 
 #include "support/scriptedlink.h"
+#include "support/taskrun.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/windowprofilefixture.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,16 @@ using talvex::testing::profileOf;
 using talvex::testing::ScriptedLink;
 
 namespace {
+
+// A plan as the window runs it, through its request queue, to its end.
+QMap<int, QString> runPlan(talvex::testing::ScriptedLink& link, const StoragePlan& plan,
+                           std::function<void()> repaint = {}) {
+    RequestQueue requests(link);
+    StoragePlanView view;
+    view.repaint = std::move(repaint);
+    return talvex::testing::finishTask(runStoragePlan(requests, plan, view));
+}
+
 
 // The plan without its event passes: what reaches the instrument and the lines.
 QStringList requestsOf(const StoragePlan& plan) {
@@ -78,7 +90,7 @@ TEST(StoragePointerRead, RunFillsTheLinesAndStepsBack) {
     link.then("EREG 158 0").then(cycle).then("SSTO -1").then("EREG 158 1").then(logger).then("SSTO -1");
     int repaints = 0;
     const QMap<int, QString> lines =
-        runStoragePlan(link, storagePointerReadPlan(profileOf("6610")), [&] { ++repaints; });
+        runPlan(link, storagePointerReadPlan(profileOf("6610")), [&] { ++repaints; });
     EXPECT_TRUE(link.unexpected.isEmpty()) << link.unexpected.join(", ").toStdString();
     EXPECT_EQ(link.pendingSteps(), 0);
     EXPECT_EQ(repaints, 2);
@@ -88,7 +100,7 @@ TEST(StoragePointerRead, RunFillsTheLinesAndStepsBack) {
     // A silent instrument: every request waits out, and the line is empty.
     ScriptedLink silent;
     silent.then("EREG 31 0", "Time Out").then("ASTO 1 0", "Time Out").then("SSTO -1", "Time Out");
-    const QMap<int, QString> none = runStoragePlan(silent, storagePointerReadPlan(profileOf("3310")));
+    const QMap<int, QString> none = runPlan(silent, storagePointerReadPlan(profileOf("3310")));
     EXPECT_EQ(none.value(0, "unset"), "");
     EXPECT_EQ(silent.requests, (QStringList{"EREG 31 0", "ASTO 1 0", "SSTO -1"}));
 }
@@ -164,7 +176,7 @@ TEST(StorageTools, RunOverTheLinkSendsThePlan) {
     read.request = "ASTO 1 0";
     read.records = {"42,1.5"};
     link.then("EREG 31 0").then("SSTO 10").then(read).then("SSTO -1");
-    const QMap<int, QString> lines = runStoragePlan(
+    const QMap<int, QString> lines = runPlan(
         link, storageToolPlan(profileOf("5125"), StorageTool::StepForward, "10", {"ID_FilterData"}));
     EXPECT_EQ(link.requests, (QStringList{"EREG 31 0", "SSTO 10", "ASTO 1 0", "SSTO -1"}));
     EXPECT_TRUE(link.unexpected.isEmpty());

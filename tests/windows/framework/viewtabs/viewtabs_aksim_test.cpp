@@ -45,7 +45,7 @@ TEST(RealTimeTabOnALine, TheWindowsTimerReadsTheTickedRegistersInTurn) {
     QTimer* Timer1 = window->Timer1();
     ASSERT_NE(Timer1, nullptr);
     QObject::connect(Timer1, &QTimer::timeout, [&] {
-        if (!window->gate().busy())
+        if (!window->requests().busy())
             clock.advanceMs(60000);
     });
     Timer1->setInterval(5);

@@ -1,0 +1,297 @@
+#include "windows/framework/requests/requestqueue.h"
+
+#include "platform/clock.h"
+
+#include <QLoggingCategory>
+#include <QTimer>
+
+namespace talvex::windows {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcQueue, "talvex.windows.requests", QtWarningMsg)
+
+const QString kRefused = QStringLiteral("Error");
+
+// A procedure that waits in place, run as a job when it had to wait its turn.
+Task<void> runInPlace(std::function<void()> work) {
+    work();
+    co_return;
+}
+
+} // namespace
+
+// Forwards every request to the control while marking the queue; a request made while
+// another is in flight, or after the queue was closed, does not reach the control.
+class RequestQueue::GatedLink final : public InstrumentLink {
+public:
+    explicit GatedLink(RequestQueue& queue) : m_queue(queue) {}
+
+    void start(const sondex::Request& request, Done done) override { control().start(request, std::move(done)); }
+    void abandon() override { control().abandon(); }
+
+    QVariant RawOutput(const QString& OutputData, bool Wait) override {
+        return send([&] { return control().RawOutput(OutputData, Wait); }, QVariant(kRefused));
+    }
+    QString AKID() override {
+        return send([&] { return control().AKID(); });
+    }
+    QString AREG(const QVariant& PRC) override {
+        return send([&] { return control().AREG(PRC); });
+    }
+    QString EREG(const QVariant& PRC, const QVariant& Value) override {
+        return send([&] { return control().EREG(PRC, Value); });
+    }
+    QString SSTO(const QVariant& Action) override {
+        return send([&] { return control().SSTO(Action); });
+    }
+    QString ASTO(const QVariant& nRecords, int ASTOType) override {
+        return send([&] { return control().ASTO(nRecords, ASTOType); });
+    }
+    QString LDHD(qint16 Index) override {
+        return send([&] { return control().LDHD(Index); });
+    }
+    QString LCFG() override {
+        return send([&] { return control().LCFG(); });
+    }
+    QString SCRF() override {
+        return send([&] { return control().SCRF(); });
+    }
+    QString SCUP() override {
+        return send([&] { return control().SCUP(); });
+    }
+    QString CRSR() override {
+        return send([&] { return control().CRSR(); });
+    }
+    QString KEYB(const QString& KeyString) override {
+        return send([&] { return control().KEYB(KeyString); });
+    }
+
+    QString SoftwareVersion() const override { return control().SoftwareVersion(); }
+    QVariant PRCValue() const override { return control().PRCValue(); }
+    QVariant InstrumentConfiguration() const override { return control().InstrumentConfiguration(); }
+    qint16 RecordCount() const override { return control().RecordCount(); }
+    QVariant Records(int ListType) const override { return control().Records(ListType); }
+    QVariant Headers(qint16 Index, int ListType) const override { return control().Headers(Index, ListType); }
+
+private:
+    template <typename Request, typename Result = std::invoke_result_t<Request>>
+    Result send(Request request, Result refused = Result(kRefused)) {
+        if (m_queue.m_pending || m_queue.m_closed) {
+            qCWarning(lcQueue) << "request refused: another request of this window is in flight, or it closed";
+            return refused;
+        }
+        const std::weak_ptr<int> alive = m_queue.m_alive;
+        m_queue.m_pending = true;
+        Result result = request();
+        if (!alive.expired())
+            m_queue.m_pending = false;
+        return result;
+    }
+
+    InstrumentLink& control() const { return *m_queue.m_control; }
+
+    RequestQueue& m_queue;
+};
+
+RequestQueue::RequestQueue(InstrumentLink& control)
+    : m_control(&control), m_link(std::make_unique<GatedLink>(*this)) {}
+
+RequestQueue::~RequestQueue() {
+    close();
+    // A job that ended inside close() is destroyed here, after its last step returned.
+    m_ended.reset();
+    m_running.reset();
+}
+
+InstrumentLink& RequestQueue::link() {
+    return *m_link;
+}
+
+void RequestQueue::setControl(InstrumentLink& control) {
+    m_queued.clear();
+    endInFlight();
+    m_control = &control;
+}
+
+QString RequestQueue::runningKey() const {
+    return m_running ? m_running->key : QString();
+}
+
+RequestQueue::Outcome RequestQueue::submit(const QString& key, JobKind kind, Job job) {
+    if (m_closed)
+        return Outcome::Dropped;
+    for (const Queued& waiting : m_queued)
+        if (waiting.key == key)
+            return Outcome::Dropped;
+    // A tick of the kind in flight would only repeat it on a slow line.
+    if (kind == JobKind::Tick && m_running && m_running->key == key)
+        return Outcome::Dropped;
+    if (m_queued.size() >= kMaxQueued) {
+        qCWarning(lcQueue) << "dropped: too many procedures wait for the line:" << key;
+        return Outcome::Dropped;
+    }
+    const bool now = !busy();
+    m_queued.append({key, kind, std::move(job)});
+    if (!now)
+        return Outcome::Deferred;
+    startNext();
+    return Outcome::Ran;
+}
+
+void RequestQueue::scheduleNext() {
+    QTimer::singleShot(0, &m_context, [this] { startNext(); });
+}
+
+void RequestQueue::startNext() {
+    // The frame of the job before has returned from its last step by now.
+    m_ended.reset();
+    if (m_closed || m_running || m_runs > 0 || m_pending || m_queued.isEmpty())
+        return;
+    Queued next = m_queued.takeFirst();
+    m_running = std::make_unique<Running>(Running{next.key, next.kind, next.job()});
+    const std::weak_ptr<int> alive = m_alive;
+    m_running->task.run([this, alive] {
+        if (!alive.expired())
+            jobEnded();
+    });
+}
+
+void RequestQueue::jobEnded() {
+    m_ended = std::move(m_running);
+    try {
+        m_ended->task.result();
+    } catch (const RequestsEnded&) {
+        // Ended by a close or a lost line: nothing to report.
+    } catch (const std::exception& failure) {
+        qCWarning(lcQueue) << m_ended->key << "failed:" << failure.what();
+    }
+    if (!m_closed)
+        scheduleNext();
+}
+
+void RequestQueue::endInFlight() {
+    ++m_pauseId;
+    if (m_pending) {
+        m_pending = false;
+        m_control->abandon();
+    }
+    m_reply = nullptr;
+    if (std::coroutine_handle<> waiting = std::exchange(m_waiting, {})) {
+        m_ending = true;
+        waiting.resume();
+        m_ending = false;
+    }
+}
+
+void RequestQueue::close() {
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_queued.clear();
+    endInFlight();
+}
+
+void RequestQueue::lineLost() {
+    if (m_closed)
+        return;
+    if (!m_queued.isEmpty())
+        qCInfo(lcQueue) << "the line is lost:" << m_queued.size() << "procedures end unstarted";
+    m_queued.clear();
+    endInFlight();
+}
+
+bool RequestQueue::RequestAwaiter::await_suspend(std::coroutine_handle<> waiting) {
+    RequestQueue& q = m_queue;
+    if (q.m_closed || q.m_ending || q.m_pending)
+        return false;
+    m_alive = q.m_alive;
+    q.m_pending = true;
+    q.m_waiting = waiting;
+    q.m_reply = &m_word;
+    try {
+        q.m_control->start(m_request, [&q, alive = m_alive](const QString& word) {
+            if (alive.expired() || !q.m_pending)
+                return;
+            q.m_pending = false;
+            if (q.m_reply)
+                *q.m_reply = word;
+            q.m_reply = nullptr;
+            if (std::coroutine_handle<> resumed = std::exchange(q.m_waiting, {}))
+                resumed.resume();
+        });
+    } catch (...) {
+        q.m_pending = false;
+        q.m_waiting = {};
+        q.m_reply = nullptr;
+        throw;
+    }
+    return true;
+}
+
+QString RequestQueue::RequestAwaiter::await_resume() {
+    if (m_alive.expired())
+        throw RequestsEnded();
+    if (m_queue.m_closed || m_queue.m_ending)
+        throw RequestsEnded();
+    if (m_queue.m_pending)
+        // Refused: another request of the window was in flight when this one was asked for.
+        return kRefused;
+    return m_word;
+}
+
+bool RequestQueue::PauseAwaiter::await_suspend(std::coroutine_handle<> waiting) {
+    RequestQueue& q = m_queue;
+    if (q.m_closed || q.m_ending)
+        return false;
+    m_alive = q.m_alive;
+    q.m_waiting = waiting;
+    const quint64 id = ++q.m_pauseId;
+    platform::currentClock().callAfter(m_ms, &q.m_context, [&q, id] {
+        if (id != q.m_pauseId)
+            return;
+        if (std::coroutine_handle<> resumed = std::exchange(q.m_waiting, {}))
+            resumed.resume();
+    });
+    return true;
+}
+
+void RequestQueue::PauseAwaiter::await_resume() {
+    if (m_alive.expired() || m_queue.m_closed || m_queue.m_ending)
+        throw RequestsEnded();
+}
+
+bool RequestQueue::tryRun(const std::function<void()>& work) {
+    if (busy())
+        return false;
+    Hold hold(*this);
+    work();
+    return true;
+}
+
+RequestQueue::Outcome RequestQueue::runWhenFree(const QString& key, std::function<void()> work) {
+    if (m_closed)
+        return Outcome::Dropped;
+    if (!busy()) {
+        Hold hold(*this);
+        work();
+        return Outcome::Ran;
+    }
+    return submit(key, JobKind::Command, [work = std::move(work)] { return runInPlace(work); });
+}
+
+RequestQueue::Hold::Hold(RequestQueue& queue) : m_queue(&queue), m_alive(queue.m_alive) {
+    queue.enter();
+}
+
+RequestQueue::Hold::~Hold() {
+    if (!m_alive.expired())
+        m_queue->leave();
+}
+
+void RequestQueue::leave() {
+    if (--m_runs == 0 && !m_pending && !m_running && !m_queued.isEmpty())
+        startNext();
+}
+
+} // namespace talvex::windows

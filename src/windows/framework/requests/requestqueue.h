@@ -1,0 +1,174 @@
+#pragma once
+
+#include "protocol/vqsondex.h"
+#include "windows/framework/instrumentlink.h"
+#include "windows/framework/requests/task.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+// The window's one request queue: one request in flight on its line, and the procedures that
+// send them run one after another.
+//
+// A procedure is a job: a coroutine that awaits its requests (`co_await queue.request(...)`)
+// and holds the queue from its start to its end, so that nothing interleaves with its
+// requests. Jobs start in the order they were submitted, once the job before them has ended:
+//
+// - a timer tick is a job of its tick kind; it is dropped while a job of the same kind is
+//   queued or running, so a slow line never piles up ticks;
+// - a command (a tool) waits its turn behind the job in flight; pressing it again while it
+//   waits adds nothing;
+// - closing the window (close) ends every queued job unstarted and ends the running job at
+//   its next await, where the awaited request throws RequestsEnded: nothing is sent after
+//   it, and no job resumes into a window that is going away. Losing the line does the same
+//   for what is queued and in flight, and the queue takes jobs again afterwards.
+//
+// Procedures that still wait in place (their requests run the event loop inside themselves)
+// hold the queue for their scope (Hold, tryRun, runWhenFree) and send through link(): a
+// request made there while another one is in flight is refused with "Error".
+namespace talvex::windows {
+
+// What an awaited request throws when the queue has ended it (window closed, line lost).
+class RequestsEnded : public std::runtime_error {
+public:
+    RequestsEnded() : std::runtime_error("the window's requests have ended") {}
+};
+
+class RequestQueue {
+public:
+    explicit RequestQueue(InstrumentLink& control);
+    ~RequestQueue();
+    RequestQueue(const RequestQueue&) = delete;
+    RequestQueue& operator=(const RequestQueue&) = delete;
+
+    // The link of the procedures that wait in place: each request marks the queue while it
+    // waits.
+    InstrumentLink& link();
+    // Puts another control behind the queue (a test's scripted instrument); what was queued
+    // or in flight for the one before ends.
+    void setControl(InstrumentLink& control);
+
+    bool requestPending() const { return m_pending; }
+    // A request pending, a job running or waiting, or a procedure holding the queue.
+    bool busy() const { return m_pending || m_runs > 0 || m_running || !m_queued.isEmpty(); }
+
+    // A procedure that waits in place holds the queue, or its request is in flight: it lies
+    // further up the one thread's stack.
+    bool waitingInPlace() const { return m_runs > 0 || (m_pending && !m_waiting); }
+
+    // --- Jobs ---
+    enum class JobKind { Tick, Command };
+    using Job = std::function<Task<void>()>;
+    enum class Outcome {
+        Ran,      // started at once (it may still be awaiting its first reply)
+        Deferred, // it starts once the jobs before it have ended
+        Dropped,  // a job of the same key waits or (a tick) runs already, too many wait, or the queue is closed
+    };
+    Outcome submit(const QString& key, JobKind kind, Job job);
+    // The key of the job running now; empty when none.
+    QString runningKey() const;
+    int queuedCount() const { return int(m_queued.size()); }
+    static constexpr int kMaxQueued = 8;
+
+    // Inside a job: `co_await queue.request({sondex::akAREG, 2})` sends the request and
+    // resumes with its reply word.
+    class RequestAwaiter {
+    public:
+        RequestAwaiter(RequestQueue& queue, sondex::Request request)
+            : m_queue(queue), m_request(std::move(request)) {}
+        bool await_ready() const noexcept { return false; }
+        bool await_suspend(std::coroutine_handle<> waiting);
+        // The one guard of every await: a queue ended meanwhile throws instead of resuming
+        // the procedure.
+        QString await_resume();
+
+    private:
+        RequestQueue& m_queue;
+        sondex::Request m_request;
+        QString m_word;
+        std::weak_ptr<int> m_alive;
+    };
+    RequestAwaiter request(sondex::Request request) { return {*this, std::move(request)}; }
+    // Inside a job: resumes after `ms` on the clock (a pause the instrument needs).
+    class PauseAwaiter {
+    public:
+        PauseAwaiter(RequestQueue& queue, int ms) : m_queue(queue), m_ms(ms) {}
+        bool await_ready() const noexcept { return false; }
+        bool await_suspend(std::coroutine_handle<> waiting);
+        void await_resume();
+
+    private:
+        RequestQueue& m_queue;
+        int m_ms;
+        std::weak_ptr<int> m_alive;
+    };
+    PauseAwaiter pause(int ms) { return {*this, ms}; }
+
+    // Ends every job and refuses everything after: the window is closing.
+    void close();
+    bool closed() const { return m_closed; }
+    // The line is gone: what is queued and in flight ends, later jobs are taken again.
+    void lineLost();
+
+    // --- Procedures that wait in place ---
+    // Runs `work` holding the queue, unless it is busy: then nothing runs and false returns.
+    bool tryRun(const std::function<void()>& work);
+    // Runs `work` holding the queue now, or as a job once the queue is free.
+    Outcome runWhenFree(const QString& key, std::function<void()> work);
+    // Holds the queue for a scope that sends several requests (Display, the download).
+    class Hold {
+    public:
+        explicit Hold(RequestQueue& queue);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        RequestQueue* m_queue;
+        std::weak_ptr<int> m_alive;
+    };
+
+private:
+    class GatedLink;
+    friend class GatedLink;
+    struct Queued {
+        QString key;
+        JobKind kind;
+        Job job;
+    };
+    struct Running {
+        QString key;
+        JobKind kind;
+        Task<void> task;
+    };
+
+    void enter() { ++m_runs; }
+    void leave();
+    void scheduleNext();
+    void startNext();
+    void jobEnded();
+    void endInFlight();
+
+    InstrumentLink* m_control;
+    std::unique_ptr<GatedLink> m_link;
+    QList<Queued> m_queued;
+    std::unique_ptr<Running> m_running;
+    std::unique_ptr<Running> m_ended; // destroyed after its last step has returned
+    std::coroutine_handle<> m_waiting; // the job awaiting the request in flight or a pause
+    QString* m_reply = nullptr;
+    bool m_pending = false;
+    bool m_closed = false;
+    bool m_ending = false; // the awaiting job is being ended (close, line lost)
+    int m_runs = 0;
+    quint64 m_pauseId = 0;
+    QObject m_context; // posted steps die with the queue
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+};
+
+} // namespace talvex::windows

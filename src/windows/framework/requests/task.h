@@ -1,0 +1,134 @@
+#pragma once
+
+// Qt's meta-object compiler cannot read the standard library's concepts; the headers of
+// QObject classes only name the type.
+#ifdef Q_MOC_RUN
+namespace talvex::windows {
+template <typename T> class Task;
+}
+#else
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <utility>
+
+// A procedure of the window that awaits its requests: a C++20 coroutine that starts when it
+// is first awaited (or run by the request queue) and resumes its awaiter when it ends. An
+// exception leaves it through its awaiter. The frame belongs to the Task object.
+namespace talvex::windows {
+
+template <typename T = void> class Task;
+
+namespace detail {
+
+template <typename T> struct TaskPromiseBase {
+    std::coroutine_handle<> continuation;
+    std::function<void()> whenDone; // a task run by the queue, awaited by no coroutine
+    std::exception_ptr error;
+
+    std::suspend_always initial_suspend() noexcept { return {}; }
+
+    struct FinalAwaiter {
+        bool await_ready() const noexcept { return false; }
+        template <typename Promise>
+        std::coroutine_handle<> await_suspend(std::coroutine_handle<Promise> done) noexcept {
+            auto& promise = done.promise();
+            if (promise.continuation)
+                return promise.continuation;
+            // The call may end the owner's interest in this frame; nothing of the frame is
+            // touched after it.
+            std::function<void()> whenDone = std::move(promise.whenDone);
+            if (whenDone)
+                whenDone();
+            return std::noop_coroutine();
+        }
+        void await_resume() const noexcept {}
+    };
+    FinalAwaiter final_suspend() noexcept { return {}; }
+    void unhandled_exception() noexcept { error = std::current_exception(); }
+};
+
+template <typename T> struct TaskPromise : TaskPromiseBase<T> {
+    std::optional<T> value;
+    Task<T> get_return_object() noexcept;
+    template <typename U> void return_value(U&& result) { value.emplace(std::forward<U>(result)); }
+    T take() {
+        if (this->error)
+            std::rethrow_exception(this->error);
+        return std::move(*value);
+    }
+};
+
+template <> struct TaskPromise<void> : TaskPromiseBase<void> {
+    Task<void> get_return_object() noexcept;
+    void return_void() noexcept {}
+    void take() {
+        if (error)
+            std::rethrow_exception(error);
+    }
+};
+
+} // namespace detail
+
+template <typename T> class [[nodiscard]] Task {
+public:
+    using promise_type = detail::TaskPromise<T>;
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Task() = default;
+    explicit Task(Handle handle) : m_handle(handle) {}
+    Task(Task&& other) noexcept : m_handle(std::exchange(other.m_handle, {})) {}
+    Task& operator=(Task&& other) noexcept {
+        if (this != &other) {
+            destroy();
+            m_handle = std::exchange(other.m_handle, {});
+        }
+        return *this;
+    }
+    Task(const Task&) = delete;
+    Task& operator=(const Task&) = delete;
+    ~Task() { destroy(); }
+
+    bool valid() const { return bool(m_handle); }
+    bool done() const { return !m_handle || m_handle.done(); }
+
+    // Awaiting a task runs it; the awaiter resumes when it has ended, with its result.
+    bool await_ready() const noexcept { return !m_handle || m_handle.done(); }
+    std::coroutine_handle<> await_suspend(std::coroutine_handle<> awaiting) noexcept {
+        m_handle.promise().continuation = awaiting;
+        return m_handle;
+    }
+    T await_resume() { return m_handle.promise().take(); }
+
+    // Runs a task that no coroutine awaits: `whenDone` is called once it has ended, from
+    // inside its last step; the caller destroys the task only after that step (later).
+    void run(std::function<void()> whenDone) {
+        m_handle.promise().whenDone = std::move(whenDone);
+        m_handle.resume();
+    }
+    // What a task run with run() ended with: rethrows its exception.
+    void result() { m_handle.promise().take(); }
+
+private:
+    void destroy() {
+        if (m_handle)
+            m_handle.destroy();
+        m_handle = {};
+    }
+    Handle m_handle;
+};
+
+namespace detail {
+template <typename T> Task<T> TaskPromise<T>::get_return_object() noexcept {
+    return Task<T>(std::coroutine_handle<TaskPromise<T>>::from_promise(*this));
+}
+inline Task<void> TaskPromise<void>::get_return_object() noexcept {
+    return Task<void>(std::coroutine_handle<TaskPromise<void>>::from_promise(*this));
+}
+} // namespace detail
+
+} // namespace talvex::windows
+
+#endif // Q_MOC_RUN

@@ -1,0 +1,64 @@
+#pragma once
+
+// Runs a window procedure (a Task) from a test to its end, letting events run meanwhile
+// through the waiter in force (a fake clock moves as its waiter decides), and waits for a
+// window's request queue to fall idle.
+#include "testenv.h"
+#include "windows/framework/instrumentwindow.h"
+#include "windows/framework/requests/requestqueue.h"
+#include "windows/framework/requests/task.h"
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+
+namespace talvex::testing {
+
+namespace detail {
+
+template <typename T> struct TaskOutcome {
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+template <typename T> windows::Task<void> awaitInto(windows::Task<T> task, TaskOutcome<T>& outcome) {
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await task;
+            outcome.value = true;
+        } else {
+            outcome.value.emplace(co_await task);
+        }
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    outcome.done = true;
+}
+
+} // namespace detail
+
+template <typename T> T finishTask(windows::Task<T> task, int maxMs = 30000) {
+    auto outcome = std::make_shared<detail::TaskOutcome<T>>();
+    auto runner = std::make_unique<windows::Task<void>>(detail::awaitInto(std::move(task), *outcome));
+    runner->run([] {});
+    if (!waitUntil([&] { return outcome->done; }, maxMs)) {
+        // Still awaiting: its frame is left alive, so that a late reply finds it.
+        runner.release();
+        new std::shared_ptr<detail::TaskOutcome<T>>(outcome);
+        throw std::runtime_error("the procedure did not end in time");
+    }
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*outcome->value);
+}
+
+// Whether the window's queue ran dry (nothing queued, running or in flight) within maxMs.
+inline bool waitForRequests(windows::InstrumentWindow& window, int maxMs = 30000) {
+    return waitUntil([&] { return !window.requests().busy(); }, maxMs);
+}
+
+} // namespace talvex::testing

@@ -1,0 +1,201 @@
+// The window's request queue on a scripted instrument: the order of procedures, ticks that
+// would pile up, procedures that are not interleaved, the end of everything on a close or a
+// lost line, and the procedures that still wait in place.
+#include "windows/framework/requests/requestqueue.h"
+
+#include "protocol/vqsondex.h"
+#include "support/scriptedlink.h"
+#include "support/testenv.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace talvex::windows;
+using talvex::testing::ScriptedLink;
+using talvex::testing::waitUntil;
+
+namespace {
+
+ScriptedLink::Step during(const QString& request, std::function<void()> callback) {
+    ScriptedLink::Step step;
+    step.request = request;
+    step.duringWait = std::move(callback);
+    return step;
+}
+
+sondex::Request areg(int prc) {
+    return {sondex::akAREG, prc, {}};
+}
+
+// A procedure: its requests in order, each reply noted as "name:prc=word", and "name:end"
+// once it has passed its last await.
+Task<void> procedure(RequestQueue& queue, QStringList& notes, QString name, QList<int> prcs) {
+    for (const int prc : prcs)
+        notes << QStringLiteral("%1:%2=%3").arg(name).arg(prc).arg(co_await queue.request(areg(prc)));
+    notes << name + QStringLiteral(":end");
+}
+
+struct QueueFixture {
+    ScriptedLink link;
+    std::unique_ptr<RequestQueue> queue = std::make_unique<RequestQueue>(link);
+    QStringList notes;
+
+    RequestQueue::Outcome submit(const QString& name, RequestQueue::JobKind kind, QList<int> prcs) {
+        return queue->submit(name, kind, [this, name, prcs] { return procedure(*queue, notes, name, prcs); });
+    }
+    bool settle() {
+        return waitUntil([this] { return !queue || !queue->busy(); }, 10000);
+    }
+};
+
+using Kind = RequestQueue::JobKind;
+using Outcome = RequestQueue::Outcome;
+
+TEST(RequestQueue, ProceduresRunInTurnAndAreNeverInterleaved) {
+    struct Case {
+        const char* name;
+        // What is submitted while the first procedure's first request is in flight.
+        std::function<QList<Outcome>(QueueFixture&)> during;
+        QStringList requests;
+        QList<Outcome> outcomes;
+    };
+    const std::vector<Case> cases{
+        {"tools run in the order pressed, behind the procedure in flight",
+         [](QueueFixture& f) {
+             return QList<Outcome>{f.submit("ID_B", Kind::Command, {21}), f.submit("ID_C", Kind::Command, {31, 32})};
+         },
+         {"AREG 1", "AREG 2", "AREG 21", "AREG 31", "AREG 32"},
+         {Outcome::Deferred, Outcome::Deferred}},
+        {"a second press of a waiting tool adds nothing",
+         [](QueueFixture& f) {
+             return QList<Outcome>{f.submit("ID_B", Kind::Command, {21}), f.submit("ID_B", Kind::Command, {22})};
+         },
+         {"AREG 1", "AREG 2", "AREG 21"},
+         {Outcome::Deferred, Outcome::Dropped}},
+        {"a tick is dropped while its kind runs or waits; another kind waits its turn",
+         [](QueueFixture& f) {
+             return QList<Outcome>{f.submit("first", Kind::Tick, {9}), f.submit("Graph", Kind::Tick, {41}),
+                                   f.submit("Graph", Kind::Tick, {42}), f.submit("ID_B", Kind::Command, {21})};
+         },
+         {"AREG 1", "AREG 2", "AREG 41", "AREG 21"},
+         {Outcome::Dropped, Outcome::Deferred, Outcome::Dropped, Outcome::Deferred}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueueFixture f;
+        QList<Outcome> outcomes;
+        f.link.then(during("AREG 1", [&] { outcomes = c.during(f); }));
+        for (int i = 1; i < c.requests.size(); ++i)
+            f.link.then(c.requests[i]);
+        EXPECT_EQ(f.submit("first", Kind::Tick, {1, 2}), Outcome::Ran);
+        EXPECT_TRUE(f.queue->requestPending()) << "the first request is in flight at once";
+        ASSERT_TRUE(f.settle());
+        EXPECT_EQ(outcomes, c.outcomes);
+        EXPECT_EQ(f.link.requests, c.requests);
+        EXPECT_TRUE(f.link.unexpected.isEmpty());
+        EXPECT_EQ(f.link.overlappingStarts, 0) << "one request in flight at a time";
+        EXPECT_EQ(f.notes.value(2), "first:end") << "the first procedure ends before the next one starts";
+    }
+}
+
+TEST(RequestQueue, CloseOrLostLineEndsWhatWaitsAndSendsNothingMore) {
+    struct Case {
+        const char* name;
+        bool close;
+    };
+    for (const Case c : {Case{"close", true}, Case{"line lost", false}}) {
+        SCOPED_TRACE(c.name);
+        QueueFixture f;
+        f.link.then(during("AREG 1", [&] {
+            f.submit("ID_B", Kind::Command, {21});
+            if (c.close)
+                f.queue->close();
+            else
+                f.queue->lineLost();
+        }));
+        f.submit("first", Kind::Command, {1, 2});
+        ASSERT_TRUE(f.settle());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.link.requests, QStringList{"AREG 1"});
+        EXPECT_TRUE(f.notes.isEmpty()) << "the procedure did not go on past its await: " << f.notes.join(", ").toStdString();
+        EXPECT_FALSE(f.link.inFlight());
+        // A closed queue takes nothing more; after a lost line the next procedure runs.
+        f.link.then("AREG 5");
+        EXPECT_EQ(f.submit("later", Kind::Command, {5}), c.close ? Outcome::Dropped : Outcome::Ran);
+        ASSERT_TRUE(f.settle());
+        EXPECT_EQ(f.link.requests.size(), c.close ? 1 : 2);
+    }
+}
+
+TEST(RequestQueue, DestroyedWhileARequestIsInFlight) {
+    QueueFixture f;
+    f.link.then("AREG 1");
+    f.submit("first", Kind::Command, {1, 2});
+    EXPECT_TRUE(f.link.inFlight());
+    f.queue.reset();
+    EXPECT_FALSE(f.link.inFlight()) << "the request was given up with the queue";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.notes.isEmpty());
+}
+
+TEST(RequestQueue, AnExceptionEndsOnlyItsOwnProcedure) {
+    QueueFixture f;
+    f.link.then("AREG 1").then("AREG 2");
+    f.queue->submit("bad", Kind::Command, []() -> Task<void> {
+        throw std::runtime_error("no such request");
+        co_return;
+    });
+    f.submit("next", Kind::Command, {1, 2});
+    ASSERT_TRUE(f.settle());
+    EXPECT_EQ(f.link.requests, (QStringList{"AREG 1", "AREG 2"}));
+}
+
+// --- Procedures that still wait in place ---
+
+TEST(RequestQueue, HoldKeepsProceduresOutOfASequenceWaitingInPlace) {
+    QueueFixture f;
+    QStringList order;
+    f.link.then(during("AREG 64",
+                       [&] {
+                           EXPECT_FALSE(f.queue->tryRun([&] { order << "tick"; }));
+                           EXPECT_EQ(f.submit("ID_Start", Kind::Command, {9}), Outcome::Deferred);
+                       }))
+        .then("AREG 63")
+        .then("AREG 9");
+    {
+        RequestQueue::Hold hold(*f.queue);
+        f.queue->link().AREG(64);
+        order << "between";
+        f.queue->link().AREG(63);
+        order << "end";
+    }
+    ASSERT_TRUE(f.settle());
+    EXPECT_EQ(order, (QStringList{"between", "end"}));
+    EXPECT_EQ(f.link.requests, (QStringList{"AREG 64", "AREG 63", "AREG 9"}));
+}
+
+TEST(RequestQueue, RequestPastTheQueueIsRefused) {
+    QueueFixture f;
+    QString nested;
+    f.link.then(during("AKID", [&] { nested = f.queue->link().AREG(2); }));
+    EXPECT_EQ(f.queue->link().AKID(), "OK");
+    EXPECT_EQ(nested, "Error");
+    EXPECT_EQ(f.link.requests, QStringList{"AKID"}) << "the refused request never reached the control";
+}
+
+TEST(RequestQueue, WaitingProceduresAreBounded) {
+    QueueFixture f;
+    QList<Outcome> outcomes;
+    f.link.then(during("LCFG", [&] {
+        for (int i = 0; i <= RequestQueue::kMaxQueued; ++i)
+            outcomes << f.queue->runWhenFree(QString::number(i), [] {});
+    }));
+    f.queue->tryRun([&] { f.queue->link().LCFG(); });
+    EXPECT_EQ(outcomes.count(Outcome::Deferred), RequestQueue::kMaxQueued);
+    EXPECT_EQ(outcomes.last(), Outcome::Dropped) << "one beyond the limit is dropped";
+    ASSERT_TRUE(f.settle());
+}
+
+} // namespace
