@@ -124,6 +124,7 @@ public:
                                                              .aborted = outcome.aborted,
                                                              .storeEmpty = outcome.end == KindEnd::StoreEmpty,
                                                              .reconnectsEnded = outcome.reconnectsEnded,
+                                                             .batchLost = outcome.batchLost,
                                                              .rows = outcome.recordRows,
                                                              .firstRecordFields = outcome.firstRecordFields,
                                                          });

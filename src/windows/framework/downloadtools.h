@@ -26,6 +26,7 @@ struct FinishedKind {
     bool aborted = false;
     bool storeEmpty = false;
     bool reconnectsEnded = false;
+    bool batchLost = false;
     int rows = 0;
     int firstRecordFields = 0;
 };

@@ -37,6 +37,7 @@ QString finishWindowKind(InstrumentWindow& window, const FinishedKind& finished)
                                                       .aborted = finished.aborted,
                                                       .storeWasEmpty = finished.storeEmpty,
                                                       .reconnectsEnded = finished.reconnectsEnded,
+                                                      .batchLost = finished.batchLost,
                                                       .rows = finished.rows,
                                                   });
     if (profile.kindEnd.writesReport) {

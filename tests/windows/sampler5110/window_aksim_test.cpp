@@ -6,7 +6,7 @@
 #include "windows/framework/download/gridcells.h"
 
 #include "prcsamples.h"
-#include "settledtime.h"
+#include "support/settledtime.h"
 
 #include "aksim/aksim.h"
 #include "app/connectionsettings.h"
@@ -418,7 +418,9 @@ TEST_F(Sampler5110Window, EndingsOfADownload) {
     EXPECT_TRUE(window->SSTab1()->isTabEnabled(1));
     EXPECT_EQ(headings(0), names(window->state().PrcHeaders1060, 0, 13));
 
-    // The reads after the records are answered with what the control cannot take apart.
+    // The reads after the records are answered with what the control cannot take apart: the
+    // batch the first of them may have passed is read again, unreadable too, and the kind
+    // ends as timed out with the records that arrived.
     open();
     if (HasFatalFailure())
         return;
@@ -430,12 +432,13 @@ TEST_F(Sampler5110Window, EndingsOfADownload) {
     choose("ID_FilterData");
     beeper.count = 0;
     press("ID_Start");
+    EXPECT_EQ(receivedSinceMark(), kindFromStart(0, 4) + QStringList({"SSTO -10", "ASTO 10"}));
     EXPECT_EQ(logWithoutTimes(),
-              logBlock(kCaption, {"Downloaded 30 records", "Unknown Error During Download "}));
-    EXPECT_TRUE(newestMessage().startsWith("Error During Download ")) << newestMessage().toStdString();
+              logBlock(kCaption, {"Downloaded 30 records", "Time Out Error During Download "}));
+    EXPECT_TRUE(newestMessage().startsWith("Communication Error ")) << newestMessage().toStdString();
     EXPECT_EQ(beeper.count, 1);
 
-    // The instrument falls silent after the records.
+    // The instrument falls silent after the records: the step back is not answered either.
     open();
     if (HasFatalFailure())
         return;
@@ -443,7 +446,7 @@ TEST_F(Sampler5110Window, EndingsOfADownload) {
     faultReadsFrom(6, silent);
     choose("ID_FilterData");
     press("ID_Start");
-    EXPECT_EQ(receivedSinceMark(), kindFromStart(0, 7));
+    EXPECT_EQ(receivedSinceMark(), kindFromStart(0, 4) + QStringList{"SSTO -10"});
     EXPECT_EQ(logWithoutTimes(),
               logBlock(kCaption, {"Downloaded 30 records", "Time Out Error During Download "}));
     EXPECT_TRUE(newestMessage().startsWith("Communication Error ")) << newestMessage().toStdString();

@@ -8,6 +8,7 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <exception>
 
 namespace talvex::windows {
@@ -18,6 +19,7 @@ Q_LOGGING_CATEGORY(lcDownload, "talvex.windows.download")
 
 const QString kOk = QStringLiteral("OK");
 const QString kTimeOut = QStringLiteral("Time Out");
+const QString kError = QStringLiteral("Error");
 constexpr int kRecordsPerRead = 10;
 constexpr int kModemPortType = 2;
 constexpr int kProgressEnd = 100;
@@ -39,6 +41,7 @@ void letEventsRun() {
 struct Read {
     QString reply;
     QStringList records;
+    bool lost = false; // its batch could not be read again: the kind ends with it
 };
 
 class Run {
@@ -124,7 +127,7 @@ private:
         if (m_fromStart && m_policy.pauseAfterRewindMs > 0)
             platform::currentWaiter().sleep(m_policy.pauseAfterRewindMs);
         startKind(kind.k, kind.grid);
-        const Read read = nextRead();
+        const Read read = nextBatch();
         m_host.progress.show();
         readLoop(read, m_policy.emptyPollLimit);
         return true;
@@ -140,7 +143,7 @@ private:
         startKind(shown, shown);
         std::optional<Read> read;
         if (!m_policy.readFirst)
-            read = nextRead();
+            read = nextBatch();
         m_host.progress.show();
         const int limit =
             controls.portType() == kModemPortType ? m_policy.emptyPollLimitModem : m_policy.emptyPollLimit;
@@ -165,11 +168,50 @@ private:
         return read;
     }
 
+    // The next batch. One whose reply was lost after the kind brought records is read again
+    // from a batch further back; what it brings again is not added twice.
+    Read nextBatch() {
+        Read read = nextRead();
+        ReadStep step = nextStep(m_policy, factsOf(read, false));
+        if (step == ReadStep::Take)
+            return read;
+        if (step == ReadStep::ReadAgain) {
+            qCInfo(lcDownload) << "a read of kind" << m_kind.k << "was lost:" << read.reply
+                               << "- reading it again";
+            if (m_link.SSTO(-kRecordsPerRead) != kOk)
+                return lostFor(read);
+            read = nextRead();
+            step = nextStep(m_policy, factsOf(read, true));
+            read.records = recordsNotKept(m_keptTail, read.records);
+            if (step == ReadStep::Take)
+                return read;
+        }
+        return lostFor(read);
+    }
+
+    Read lostFor(Read read) {
+        qCWarning(lcDownload) << "a batch of kind" << m_kind.k << "was lost:" << read.reply;
+        read.lost = true;
+        return read;
+    }
+
+    ReadFacts factsOf(const Read& read, bool secondTry) const {
+        return ReadFacts{
+            .reply = read.reply,
+            .productive = isProductiveRead(m_policy, read.reply, read.records),
+            .keptRecords = !m_keptTail.isEmpty(),
+            .pointerMoves = pointerMoves(m_profile, m_kind.k),
+            .secondTry = secondTry,
+            .stopping = m_host.controls.downloadIdle() || reconnectsExhausted(),
+        };
+    }
+
     void startKind(int k, int grid) {
         m_kind = KindOutcome();
         m_kind.k = k;
         m_kind.grid = grid;
         m_emptyPolls = 0;
+        m_keptTail.clear();
     }
 
     bool reconnectsExhausted() const {
@@ -179,13 +221,14 @@ private:
     // Tests, then takes the read in hand, then reads again. The read in hand when the test
     // ends the loop is still taken: the instrument's pointer has moved past its records.
     void readLoop(Read read, int limit) {
-        while (m_emptyPolls <= limit && !m_host.controls.downloadIdle() && !reconnectsExhausted()) {
+        while (!read.lost && m_emptyPolls <= limit && !m_host.controls.downloadIdle() &&
+               !reconnectsExhausted()) {
             take(read);
-            read = nextRead();
+            read = nextBatch();
         }
         if (isProductiveRead(m_policy, read.reply, read.records))
             addRecords(read);
-        finishKind(read.reply, false);
+        finishKind(read, false);
     }
 
     // Reads, takes the read, then tests.
@@ -193,7 +236,9 @@ private:
         Read read;
         bool storeEmpty = false;
         do {
-            read = nextRead();
+            read = nextBatch();
+            if (read.lost)
+                break;
             const bool productive = take(read);
             if (!productive && m_kind.passes == 1 && m_policy.emptyFirstReadEnds) {
                 m_host.progress.hide();
@@ -201,7 +246,7 @@ private:
                 break;
             }
         } while (m_emptyPolls <= limit && !m_host.controls.downloadIdle() && !reconnectsExhausted());
-        finishKind(read.reply, storeEmpty);
+        finishKind(read, storeEmpty);
     }
 
     bool take(const Read& read) {
@@ -239,6 +284,9 @@ private:
         }
         if (!m_policy.progressBeforeRows)
             stepProgress(read);
+        m_keptTail += read.records;
+        if (m_keptTail.size() > kRecordsPerRead)
+            m_keptTail = m_keptTail.mid(m_keptTail.size() - kRecordsPerRead);
     }
 
     void stepProgress(const Read& read) {
@@ -248,11 +296,13 @@ private:
         m_host.progress.setCountText(recordsDownloadedText(m_kind.recordsReceived));
     }
 
-    void finishKind(const QString& lastReply, bool storeEmpty) {
-        m_kind.lastReply = lastReply;
+    void finishKind(const Read& last, bool storeEmpty) {
+        m_kind.lastReply = last.reply;
         m_kind.aborted = m_host.controls.downloadIdle();
         m_kind.reconnectsEnded = !m_kind.aborted && reconnectsExhausted();
-        m_kind.end = kindEnd(m_kind.aborted, lastReply, m_kind.reconnectsEnded, storeEmpty);
+        m_kind.batchLost = !m_kind.aborted && last.lost;
+        m_kind.end =
+            kindEnd(m_kind.aborted, last.reply, m_kind.reconnectsEnded, storeEmpty, m_kind.batchLost);
         m_kind.recordRows = m_host.grids.recordRows(m_kind.grid);
         m_kind.firstRecordFields = m_firstRecordFields;
         m_result.kinds << m_kind;
@@ -271,6 +321,7 @@ private:
     int m_emptyPolls = 0;
     int m_progressValue = 0;
     int m_firstRecordFields = 0;
+    QStringList m_keptTail; // the kind's latest records of this run, at most a batch
 };
 
 } // namespace
@@ -323,9 +374,12 @@ std::optional<QString> selectStopMessage(const DownloadPolicy& policy, const QSt
     return std::nullopt;
 }
 
-KindEnd kindEnd(bool aborted, const QString& lastReply, bool reconnectsEnded, bool storeEmpty) {
+KindEnd kindEnd(bool aborted, const QString& lastReply, bool reconnectsEnded, bool storeEmpty,
+                bool batchLost) {
     if (aborted)
         return KindEnd::Aborted;
+    if (batchLost)
+        return KindEnd::TimedOut; // whatever the lost reply said: records are missing
     if (lastReply != kOk && lastReply != kTimeOut)
         return KindEnd::Error;
     if (lastReply == kTimeOut || reconnectsEnded)
@@ -333,6 +387,35 @@ KindEnd kindEnd(bool aborted, const QString& lastReply, bool reconnectsEnded, bo
     if (storeEmpty)
         return KindEnd::StoreEmpty;
     return KindEnd::Completed;
+}
+
+ReadStep nextStep(const DownloadPolicy& policy, const ReadFacts& read) {
+    if (read.stopping || policy.lostReads == LostReads::EmptyPoll)
+        return ReadStep::Take;
+    // The second try must be answered: after a refusal the pointer stands a batch back.
+    if (read.secondTry)
+        return read.productive || read.reply == kOk ? ReadStep::Take : ReadStep::BatchLost;
+    // "SE": the instrument refused the read and kept its pointer.
+    const bool lost = !read.productive && (read.reply == kTimeOut || read.reply == kError);
+    if (!lost || !read.keptRecords)
+        return ReadStep::Take;
+    return read.pointerMoves ? ReadStep::ReadAgain : ReadStep::BatchLost;
+}
+
+bool pointerMoves(const WindowProfile& profile, int k) {
+    return profile.coverage.storageTools.contains(k);
+}
+
+QStringList recordsNotKept(const QStringList& keptTail, const QStringList& again) {
+    // The longest opening of `again` that ends with the kept records (all of them, or as many
+    // as it holds) is what the kind has already.
+    for (qsizetype opening = again.size(); opening > 0; --opening) {
+        const qsizetype compared = std::min(opening, keptTail.size());
+        if (compared > 0 &&
+            again.mid(opening - compared, compared) == keptTail.mid(keptTail.size() - compared))
+            return again.mid(opening);
+    }
+    return again;
 }
 
 QString recordsDownloadedText(int total) {

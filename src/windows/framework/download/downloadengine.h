@@ -39,6 +39,9 @@ struct KindOutcome {
     int recordsReceived = 0;      // records the kind's reads delivered
     int recordRows = 0;           // rows of the grid below its header row at the end (old ones too)
     int passes = 0;               // reads of the kind
+    // A batch whose reply was lost could not be read again: records may be missing, and the
+    // kind is reported as timed out.
+    bool batchLost = false;
     // Fields of the first record of the run's latest read that brought records; kept across
     // kinds, 0 before any.
     int firstRecordFields = 0;
@@ -78,7 +81,38 @@ bool isProductiveRead(const DownloadPolicy& policy, const QString& reply, const 
 std::optional<QString> selectStopMessage(const DownloadPolicy& policy, const QString& reply);
 
 // The end of a kind from what its loop saw.
-KindEnd kindEnd(bool aborted, const QString& lastReply, bool reconnectsEnded, bool storeEmpty);
+KindEnd kindEnd(bool aborted, const QString& lastReply, bool reconnectsEnded, bool storeEmpty,
+                bool batchLost);
+
+// A read as the engine judges it before taking it.
+struct ReadFacts {
+    QString reply;
+    bool productive = false;
+    bool keptRecords = false;  // the kind has brought records in this run
+    bool pointerMoves = false; // the kind's storage pointer can be stepped back
+    bool secondTry = false;    // the read is the second try of a batch whose reply was lost
+    bool stopping = false;     // the loop ends at its next test anyway (abort, line watch)
+};
+
+enum class ReadStep {
+    Take,      // a productive read or an empty poll, as it came
+    ReadAgain, // step the pointer back over the batch the lost read may have passed, read again
+    BatchLost, // the batch cannot be read again: the kind ends here
+};
+
+// What follows a read. A reply that timed out, was dropped or could not be read may have
+// moved the instrument's pointer past a batch that never arrived; once the kind holds
+// records, that batch is read again where the window can step the pointer back.
+ReadStep nextStep(const DownloadPolicy& policy, const ReadFacts& read);
+
+// Whether the storage pointer of kind k can be stepped back: the window's storage tools reach
+// the kind's store.
+bool pointerMoves(const WindowProfile& profile, int k);
+
+// The records of a batch read again that the kind does not hold yet. The read starts a batch
+// before where the lost one began, so it opens with the records kept last (`keptTail`, the
+// kind's latest records, oldest first), or with older ones before them.
+QStringList recordsNotKept(const QStringList& keptTail, const QStringList& again);
 
 // The label under the progress bar.
 QString recordsDownloadedText(int total);

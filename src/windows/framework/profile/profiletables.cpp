@@ -522,6 +522,8 @@ QList<ModelRow> modelRows() {
     mass3350.lineWatchTimer = false; // it reports a dropped line instead
     mass3350.identity = identity("*.???", 64, 63, "FirmwareVersionMismatch_3350");
     mass3350.download.reconnectLimit = 0;
+    // It reports each kind by its last reply alone, without a report block.
+    mass3350.download.lostReads = LostReads::EmptyPoll;
     mass3350.fontChanged = false;
     mass3350.kindEnd.writesReport = false;
 
@@ -600,6 +602,7 @@ QList<ModelRow> modelRows() {
     c6650Download.judgedByRecordsAlone = true;
     c6650Download.pauseAfterRewindMs = 2000;
     c6650Download.hidesProgressPerKind = true;
+    c6650Download.lostReads = LostReads::EmptyPoll; // as the 3350
 
     ModelRow s5110{
         .model = "5110",

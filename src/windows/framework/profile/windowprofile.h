@@ -261,6 +261,16 @@ enum class RowUpdates {
     AfterEachRead,      // events and one repaint after the rows of a read
 };
 
+// What a read whose reply was lost (it timed out, was dropped as another's, or could not be
+// read) counts for once its kind has brought records: the instrument may have passed a batch.
+enum class LostReads {
+    // The batch is read again from where it began, where the kind's storage pointer can be
+    // stepped back; otherwise, or when that read is lost too, the kind ends as timed out.
+    ReadAgain,
+    // An empty poll like any other: the kind is reported by its last reply and its count.
+    EmptyPoll,
+};
+
 // How a window's download reads its stores.
 struct DownloadPolicy {
     QList<SelectStop> selectStops;     // in the order they are tried
@@ -275,6 +285,7 @@ struct DownloadPolicy {
     bool skipsRecordsWithoutSeparator = false; // a one-field record adds no row (it still counts)
     int pauseAfterRewindMs = 0;                // ID_Start: pause after the pointer is set back
     bool hidesProgressPerKind = false;
+    LostReads lostReads = LostReads::ReadAgain;
 };
 
 // Which kinds each operation covers.

@@ -22,7 +22,7 @@ KindReport kindReport(const WindowProfile& profile, const KindResult& outcome) {
 
     if (!texts.writesReport) {
         // These windows tell only what the last reply says, also after an abort.
-        if (outcome.lastReply == kReplyTimeOut)
+        if (outcome.lastReply == kReplyTimeOut || outcome.batchLost)
             report.posted = kCommunicationError;
         else if (outcome.lastReply != kReplyOk)
             report.posted = texts.errorPosted;
@@ -36,9 +36,10 @@ KindReport kindReport(const WindowProfile& profile, const KindResult& outcome) {
         report.posted = texts.abortPosted;
         report.beep = texts.abortBeeps;
         statusLine = kAbortedLine;
-    } else if (outcome.lastReply == kReplyTimeOut ||
+    } else if (outcome.lastReply == kReplyTimeOut || outcome.batchLost ||
                (outcome.reconnectsEnded && outcome.lastReply == kReplyOk)) {
-        // A line the watch gave up on never reads as a completed download.
+        // A line the watch gave up on, or a batch that never arrived, never reads as a
+        // completed download.
         report.posted = kCommunicationError;
         statusLine = texts.timeOutLine;
     } else if (outcome.lastReply != kReplyOk) {

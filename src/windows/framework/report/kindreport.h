@@ -21,6 +21,7 @@ struct KindResult {
     bool aborted = false;         // the operator pressed Abort
     bool storeWasEmpty = false;   // the very first read of the run found no record
     bool reconnectsEnded = false; // the line watch gave up: reported as a time-out
+    bool batchLost = false;       // records that never arrived: reported as a time-out
     qint64 rows = 0;              // the rows of the kind's grid below its names row, old ones included
 };
 

@@ -53,6 +53,9 @@ void scriptRequests(ScriptedLink& link, const QStringList& requests) {
         link.then(request);
 }
 
+const QStringList kStoredVariables = {"AREG 77", "AREG 78", "AREG 79", "AREG 80",
+                                      "AREG 81", "AREG 82", "AREG 83", "AREG 84"};
+
 QList<QStringList> rowsOf(const QStringList& stored) {
     QList<QStringList> rows;
     for (const QString& record : stored)
@@ -80,6 +83,19 @@ protected:
                     link.AREG(r);
             };
         return *p;
+    }
+
+    // Only the first downloaded kind selected, and the requests before its first read
+    // scripted as answered: its store select or the stored variables, then the rewind.
+    void scriptFirstKindStart(const WindowProfile& p) {
+        if (!p.coverage.downloadShownSubTab) {
+            const RecordKind& kind = *findKind(p, p.coverage.download.first());
+            window.down = {kind.kindTool};
+            link.then(QStringLiteral("EREG %1 %2").arg(p.storageKindPrc).arg(*StorageKindValue(p, kind.k)));
+        } else if (p.headingSource == HeadingSource::StorageVariableRegisters) {
+            scriptRequests(link, kStoredVariables);
+        }
+        link.then("SSTO B");
     }
 
     DownloadRun start(const WindowProfile& p, bool fromStart = true) {
@@ -209,9 +225,6 @@ void PrintTo(const MassCase& c, std::ostream* out) {
 
 class MassMonitorSequence : public DownloadTest, public ::testing::WithParamInterface<MassCase> {};
 
-const QStringList kStoredVariables = {"AREG 77", "AREG 78", "AREG 79", "AREG 80",
-                                      "AREG 81", "AREG 82", "AREG 83", "AREG 84"};
-
 TEST_P(MassMonitorSequence, TheShownStoreIsReadUntilTheLimitOfEmptyReads) {
     const MassCase& c = GetParam();
     const WindowProfile& p = profile(c.model);
@@ -268,6 +281,7 @@ struct TailCase {
     QString tailReply; // every read after the productive ones
     int astos;
     KindEnd end;
+    bool readAgain = false; // the first lost read is read again from a batch back
 };
 
 void PrintTo(const TailCase& c, std::ostream* out) {
@@ -279,21 +293,19 @@ class UnproductiveTail : public DownloadTest, public ::testing::WithParamInterfa
 TEST_P(UnproductiveTail, RepliesWithoutRecordsAfterProductiveReadsEndTheKindWithWhatArrived) {
     const TailCase& c = GetParam();
     const WindowProfile& p = profile(c.model);
-    window.down << QStringLiteral("ID_All");
-    const bool kinds = !p.coverage.downloadShownSubTab;
-    if (kinds)
-        link.then(QStringLiteral("EREG %1 %2").arg(p.storageKindPrc).arg(*StorageKindValue(p, 0)));
-    else if (p.headingSource == HeadingSource::StorageVariableRegisters)
-        scriptRequests(link, kStoredVariables);
-    link.then("SSTO B");
+    scriptFirstKindStart(p);
     // The control keeps the count of the last records it read; the records are gone.
-    scriptStore(link, records("r", 12), c.astos - 2, c.tailReply);
-    if (kinds) // the run stops after the first kind
-        window.down = {p.kinds[0].kindTool};
+    scriptStore(link, records("r", 12), 0);
+    if (c.readAgain)
+        link.then(kAsto, c.tailReply).then("SSTO -10").then(kAsto, c.tailReply);
+    else
+        scriptStore(link, {}, c.astos - 2, c.tailReply);
 
     const DownloadRun run = start(p);
 
     EXPECT_EQ(link.requests.count(kAsto), c.astos);
+    EXPECT_EQ(link.requests.contains("SSTO -10"), c.readAgain);
+    EXPECT_EQ(run.kinds[0].batchLost, c.readAgain);
     ASSERT_EQ(run.kinds.size(), 1);
     EXPECT_EQ(run.kinds[0].recordsReceived, 12);
     EXPECT_EQ(run.kinds[0].recordRows, 12);
@@ -304,14 +316,16 @@ TEST_P(UnproductiveTail, RepliesWithoutRecordsAfterProductiveReadsEndTheKindWith
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, UnproductiveTail,
-                         ::testing::Values(TailCase{"5120FRM", "Time Out", 6, KindEnd::TimedOut},
+                         // A lost read whose second try is lost too ends the kind as timed out,
+                         // whatever the reply; the 3350 and 6650 poll on and report the last reply.
+                         ::testing::Values(TailCase{"5120FRM", "Time Out", 4, KindEnd::TimedOut, true},
                                            TailCase{"5120FRM", "SE", 6, KindEnd::Error},
-                                           TailCase{"6630", "Error", 6, KindEnd::Error},
+                                           TailCase{"6630", "Error", 4, KindEnd::TimedOut, true},
                                            TailCase{"6650", "Time Out", 6, KindEnd::TimedOut},
-                                           TailCase{"3310", "Time Out", 7, KindEnd::TimedOut},
+                                           TailCase{"3310", "Time Out", 4, KindEnd::TimedOut, true},
                                            TailCase{"3310", "SE", 7, KindEnd::Error},
                                            TailCase{"3350", "Time Out", 7, KindEnd::TimedOut},
-                                           TailCase{"3315", "Error", 6, KindEnd::Error}),
+                                           TailCase{"3315", "Error", 4, KindEnd::TimedOut, true}),
                          [](const auto& info) {
                              QString reply = info.param.tailReply;
                              return std::string(info.param.model) + "_" + reply.remove(' ').toStdString();
@@ -466,6 +480,219 @@ TEST_F(DownloadTest, TheWindowsRecordGridsTakeTheRowsWholeAndAreCutAtTheNextStar
     EXPECT_EQ(g0.Cols(), 2);
     EXPECT_EQ(again.kinds[0].recordRows, 1);
     EXPECT_TRUE(link.unexpected.isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------
+// A read whose reply is lost in the middle of a store
+
+// The reads that end a kind after its last records: the empty polls and the read after them.
+int closingReads(const WindowProfile& p) {
+    return p.download.emptyPollLimit + (p.download.readFirst ? 1 : 2);
+}
+
+// Every window: the second read of a store of 25 is lost, its instrument having moved past
+// `passed` records. Where the window reads the batch again every record arrives once, whatever
+// the lost read passed; the 3350 and 6650 poll on and keep what the later reads bring.
+TEST_F(DownloadTest, AReadLostInTheMiddleOfAStoreIsReadAgainFromABatchBack) {
+    const QStringList stored = records("s", 25);
+    struct Case {
+        const char* reply;
+        int passed;
+    };
+    const Case cases[] = {{"Time Out", 10}, {"Time Out", 0}, {"Error", 10}, {"Error", 0}};
+    for (const WindowProfile& p : windowProfiles()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(p.model.toStdString() + " " + c.reply + " passing " + std::to_string(c.passed));
+            window = RecordingHost();
+            profile(qPrintable(p.model));
+            scriptFirstKindStart(p);
+            scriptStore(link, stored.mid(0, 10), 0);
+            link.then(kAsto, QString::fromLatin1(c.reply));
+            const bool again = p.download.lostReads == LostReads::ReadAgain;
+            const int resumeAt = again ? c.passed : 10 + c.passed;
+            if (again)
+                link.then("SSTO -10");
+            scriptStore(link, stored.mid(resumeAt), closingReads(p));
+
+            const DownloadRun run = start(p);
+
+            ASSERT_EQ(run.kinds.size(), 1);
+            const KindOutcome& kind = run.kinds[0];
+            EXPECT_EQ(kind.end, KindEnd::Completed);
+            EXPECT_FALSE(kind.batchLost);
+            const QStringList arrived = again ? stored : stored.mid(0, 10) + stored.mid(resumeAt);
+            EXPECT_EQ(window.records(kind.grid), rowsOf(arrived));
+            EXPECT_EQ(kind.recordsReceived, arrived.size());
+            EXPECT_EQ(window.countText, QStringLiteral("%1 Records downloaded").arg(arrived.size()));
+            link.requests.clear();
+        }
+    }
+}
+
+// Where the batch cannot be read again, the kind ends at once as timed out with what arrived.
+TEST_F(DownloadTest, ABatchThatCannotBeReadAgainEndsTheKindAsTimedOut) {
+    struct Case {
+        const char* what;
+        const char* model;
+        QString kindTool;
+        QList<ScriptedLink::Step> afterLoss; // what follows the lost read
+        QString lastReply;
+    };
+    const auto step = [](const char* request, const char* reply) {
+        ScriptedLink::Step s;
+        s.request = QString::fromLatin1(request);
+        s.reply = QString::fromLatin1(reply);
+        return s;
+    };
+    const QList<Case> cases = {
+        {"second try lost",
+         "5125",
+         "ID_FilterData",
+         {step("SSTO -10", "OK"), step("ASTO 10 0", "Time Out")},
+         "Time Out"},
+        {"second try unreadable", "3310", "", {step("SSTO -10", "OK"), step("ASTO 10 0", "Error")}, "Error"},
+        {"second try refused",
+         "6630",
+         "ID_SetPoint",
+         {step("SSTO -10", "OK"), step("ASTO 10 0", "SE")},
+         "SE"},
+        {"pointer step refused", "5120FRM", "ID_FilterData", {step("SSTO -10", "SE")}, "Time Out"},
+        {"pointer step lost", "5110", "ID_FilterData", {step("SSTO -10", "Time Out")}, "Time Out"},
+        // The storage tools never reach the 6610's system log: its pointer cannot be stepped back.
+        {"no pointer step", "6610", "ID_SystemLog", {}, "Time Out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window = RecordingHost();
+        const WindowProfile& p = profile(c.model);
+        window.down = {c.kindTool};
+        window.down.remove(QString());
+        const RecordKind* kind = findKind(p, p.coverage.download.first());
+        for (int k : p.coverage.download)
+            if (findKind(p, k)->kindTool == c.kindTool)
+                kind = findKind(p, k);
+        if (p.coverage.downloadShownSubTab)
+            scriptRequests(link, kStoredVariables);
+        else
+            link.then(QStringLiteral("EREG %1 %2").arg(p.storageKindPrc).arg(*kind->storageKindValue));
+        link.then("SSTO B");
+        scriptStore(link, records("s", 20), 0);
+        link.then(kAsto, "Time Out");
+        for (const ScriptedLink::Step& s : c.afterLoss)
+            link.then(s);
+
+        const DownloadRun run = start(p);
+
+        ASSERT_EQ(run.kinds.size(), 1);
+        EXPECT_EQ(run.kinds[0].end, KindEnd::TimedOut);
+        EXPECT_TRUE(run.kinds[0].batchLost);
+        EXPECT_EQ(run.kinds[0].lastReply, c.lastReply);
+        EXPECT_EQ(window.records(run.kinds[0].grid), rowsOf(records("s", 20)));
+        EXPECT_EQ(run.kinds[0].recordRows, 20);
+        EXPECT_TRUE(window.restored());
+        link.requests.clear();
+    }
+}
+
+// Nothing is read again before the kind brought records, nor after the operator aborted.
+TEST_F(DownloadTest, ALostReadBeforeAnyRecordOrAfterAnAbortIsNotReadAgain) {
+    const WindowProfile& p = profile("5120FRM");
+    window.down << QStringLiteral("ID_FilterData");
+    link.then("EREG 38 1").then("SSTO B").then(kAsto, "Time Out");
+    scriptStore(link, records("s", 15), 4);
+    DownloadRun run = start(p);
+    EXPECT_FALSE(link.requests.contains("SSTO -10"));
+    EXPECT_EQ(run.kinds[0].end, KindEnd::Completed);
+    EXPECT_EQ(window.records(0), rowsOf(records("s", 15)));
+
+    link.requests.clear();
+    link.then("EREG 38 1").then("SSTO B");
+    scriptStore(link, records("s", 10), 0);
+    ScriptedLink::Step aborted;
+    aborted.request = kAsto;
+    aborted.reply = QStringLiteral("Time Out");
+    aborted.duringWait = [this] { AbortDownload(window); };
+    link.then(aborted);
+    run = start(p);
+    EXPECT_FALSE(link.requests.contains("SSTO -10"));
+    EXPECT_EQ(run.kinds[0].end, KindEnd::Aborted);
+    EXPECT_FALSE(run.kinds[0].batchLost);
+}
+
+TEST(DownloadPieces, WhatFollowsARead) {
+    const DownloadPolicy& readsAgain = windowProfile("5120FRM")->download;
+    const DownloadPolicy& pollsOn = windowProfile("6650")->download;
+    struct Case {
+        const DownloadPolicy* policy;
+        ReadFacts read;
+        ReadStep step;
+    };
+    const Case cases[] = {
+        {&readsAgain, {.reply = "Time Out", .keptRecords = true, .pointerMoves = true}, ReadStep::ReadAgain},
+        {&readsAgain, {.reply = "Error", .keptRecords = true, .pointerMoves = true}, ReadStep::ReadAgain},
+        // The instrument refused the read and kept its pointer.
+        {&readsAgain, {.reply = "SE", .keptRecords = true, .pointerMoves = true}, ReadStep::Take},
+        {&readsAgain, {.reply = "OK", .keptRecords = true, .pointerMoves = true}, ReadStep::Take},
+        {&readsAgain,
+         {.reply = "OK", .productive = true, .keptRecords = true, .secondTry = true},
+         ReadStep::Take},
+        {&readsAgain, {.reply = "Time Out", .pointerMoves = true}, ReadStep::Take},
+        {&readsAgain,
+         {.reply = "Time Out", .keptRecords = true, .pointerMoves = true, .stopping = true},
+         ReadStep::Take},
+        {&readsAgain, {.reply = "Time Out", .keptRecords = true}, ReadStep::BatchLost},
+        {&readsAgain,
+         {.reply = "Time Out", .keptRecords = true, .pointerMoves = true, .secondTry = true},
+         ReadStep::BatchLost},
+        {&readsAgain,
+         {.reply = "SE", .keptRecords = true, .pointerMoves = true, .secondTry = true},
+         ReadStep::BatchLost},
+        // A second try that brings only what the kind holds is answered all the same.
+        {&readsAgain,
+         {.reply = "OK", .keptRecords = true, .pointerMoves = true, .secondTry = true},
+         ReadStep::Take},
+        {&pollsOn, {.reply = "Time Out", .keptRecords = true, .pointerMoves = true}, ReadStep::Take},
+        {&pollsOn, {.reply = "Error", .keptRecords = true}, ReadStep::Take},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.read.reply.toStdString() + (c.read.secondTry ? " second try" : "") +
+                     (c.read.keptRecords ? "" : " nothing kept") + (c.read.pointerMoves ? "" : " no step") +
+                     (c.read.stopping ? " stopping" : "") + (c.policy == &pollsOn ? " 6650" : ""));
+        EXPECT_EQ(nextStep(*c.policy, c.read), c.step);
+    }
+}
+
+TEST(DownloadPieces, OnlyThe6610sSystemLogCannotBeSteppedBack) {
+    for (const WindowProfile& p : windowProfiles()) {
+        for (int k : p.coverage.download) {
+            SCOPED_TRACE(p.model.toStdString() + " kind " + std::to_string(k));
+            EXPECT_EQ(pointerMoves(p, k), !(p.model == "6610" && k == 3));
+        }
+    }
+}
+
+TEST(DownloadPieces, ARepeatedBatchGivesOnlyTheRecordsNotKept) {
+    const QStringList kept = {"k1", "k2", "k3", "k4"};
+    struct Case {
+        const char* what;
+        QStringList again;
+        QStringList added;
+    };
+    const QList<Case> cases = {
+        {"the lost read passed nothing", {"k1", "k2", "k3", "k4"}, {}},
+        {"it passed two", {"k3", "k4", "n1", "n2"}, {"n1", "n2"}},
+        {"it passed a whole batch", {"n1", "n2", "n3", "n4"}, {"n1", "n2", "n3", "n4"}},
+        {"it passed the store's last record", {"k2", "k3", "k4", "n1"}, {"n1"}},
+        // A read that reaches back beyond the records kept in this run (a continued download).
+        {"older records first", {"o1", "o2", "k1", "k2", "k3", "k4", "n1"}, {"n1"}},
+        {"equal records in a row", {"k4", "k4", "n1"}, {"k4", "n1"}},
+        {"nothing came", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(recordsNotKept(kept, c.again), c.added);
+    }
+    EXPECT_EQ(recordsNotKept({"a", "a"}, {"a", "a", "b"}), QStringList{"b"});
 }
 
 // ---------------------------------------------------------------------------------------
@@ -749,12 +976,13 @@ TEST(DownloadPieces, ProductiveReads) {
 }
 
 TEST(DownloadPieces, KindEndsAreJudgedInTheReportsOrder) {
-    EXPECT_EQ(kindEnd(true, "Error", true, true), KindEnd::Aborted);
-    EXPECT_EQ(kindEnd(false, "SE", true, true), KindEnd::Error);
-    EXPECT_EQ(kindEnd(false, "Time Out", false, true), KindEnd::TimedOut);
-    EXPECT_EQ(kindEnd(false, "OK", true, false), KindEnd::TimedOut);
-    EXPECT_EQ(kindEnd(false, "OK", false, true), KindEnd::StoreEmpty);
-    EXPECT_EQ(kindEnd(false, "OK", false, false), KindEnd::Completed);
+    EXPECT_EQ(kindEnd(true, "Error", true, true, true), KindEnd::Aborted);
+    EXPECT_EQ(kindEnd(false, "Error", false, false, true), KindEnd::TimedOut);
+    EXPECT_EQ(kindEnd(false, "SE", true, true, false), KindEnd::Error);
+    EXPECT_EQ(kindEnd(false, "Time Out", false, true, false), KindEnd::TimedOut);
+    EXPECT_EQ(kindEnd(false, "OK", true, false, false), KindEnd::TimedOut);
+    EXPECT_EQ(kindEnd(false, "OK", false, true, false), KindEnd::StoreEmpty);
+    EXPECT_EQ(kindEnd(false, "OK", false, false, false), KindEnd::Completed);
 }
 
 TEST(DownloadPieces, EveryDownloadPolicyEndsItsLoops) {

@@ -15,6 +15,7 @@
 #include "support/downloadlogtext.h"
 #include "support/mainwindowstub.h"
 #include "windows/framework/display.h"
+#include "support/settledtime.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/profile/downloadlog.h"
 #include "windows/framework/profile/windowprofile.h"
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <ostream>
 
@@ -402,6 +404,109 @@ TEST_F(WindowDownloadTest, FaultsEndTheRunWithTheWindowsTexts) {
         }
         TearDown();
         SetUp();
+    }
+}
+
+// Fault `fault` on the `read`-th read of stored records from now on (counted from 1).
+void faultOnRead(aksim::Simulator& sim, int read, aksim::Fault fault) {
+    fault.command = "ASTO";
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    sim.setRequestObserver([&sim, reads, read, fault](const aksim::LoggedRequest& request) {
+        if (request.command == QLatin1String("ASTO") && ++*reads == read - 1)
+            sim.addFault(request.number + 1, fault);
+    });
+}
+
+struct LostReplyCase {
+    const char* model;
+    QString kindTool; // empty: the one store of a mass monitor
+    int store;        // the simulator's store that serves the kind
+    bool readAgain;   // false: the window cannot step the kind's pointer back
+};
+
+// A read's reply lost in the middle of a store of 35 records (the third read left unanswered,
+// answered for another station, or garbled), in one model of every family. Where the window
+// can step the kind's pointer back, every record is in the grid, the saved file and the count
+// exactly once; where it cannot, the kind is reported as timed out and the file keeps the
+// records that arrived.
+TEST_F(WindowDownloadTest, AReplyLostInTheMiddleOfAStoreLosesNoRecordWithoutAWord) {
+    aksim::Fault unanswered;
+    unanswered.noReply = true;
+    aksim::Fault otherStation;
+    otherStation.station = 5;
+    aksim::Fault garbled;
+    garbled.missingFields = 1;
+    const QList<std::pair<const char*, aksim::Fault>> faults = {
+        {"unanswered", unanswered}, {"for another station", otherStation}, {"garbled", garbled}};
+    const QList<LostReplyCase> cases = {
+        {"3310", QString(), 0, true},
+        {"5120FRM", QStringLiteral("ID_FilterData"), 0, true},
+        {"5110", QStringLiteral("ID_FilterData"), 0, true},
+        {"5125", QStringLiteral("ID_IntervalData"), 1, true},
+        {"6630", QStringLiteral("ID_DataScreen"), 1, true},
+        {"6610", QStringLiteral("ID_CycleData"), 0, true},
+        // The storage tools never reach the 6610's system log.
+        {"6610", QStringLiteral("ID_SystemLog"), 2, false},
+    };
+    const QList<QByteArray> stored = aksim::generateRecords({35, "{date},{time},{i},{seq:5}"});
+    for (const LostReplyCase& c : cases) {
+        for (const auto& [faultName, fault] : faults) {
+            SCOPED_TRACE(std::string(c.model) + " " + c.kindTool.toStdString() + ", the read " + faultName);
+            QList<QList<QByteArray>> stores(c.store + 1);
+            stores[c.store] = stored;
+            open(QString::fromLatin1(c.model), stores, {},
+                 c.kindTool.isEmpty() ? QStringList() : QStringList{c.kindTool});
+            if (HasFatalFailure())
+                return;
+            SettledTime time; // replies in real time, silence timed out at once
+            time.waiter.watch(sim.get());
+            window->setInstrumentLink(
+                std::make_unique<CountingLink>(std::make_unique<SondexLink>(*control), time.sent));
+            faultOnRead(*sim, 3, fault);
+
+            press(*window, "ID_Start");
+            main.scheduled = true;
+            press(*window, "ID_Save");
+            main.scheduled = false;
+
+            const int k = c.kindTool.isEmpty() ? 0 : [&] {
+                for (const RecordKind& kind : profile->kinds)
+                    if (kind.kindTool == c.kindTool)
+                        return kind.k;
+                return -1;
+            }();
+            const RecordKind* kind = findKind(*profile, k);
+            ASSERT_NE(kind, nullptr);
+            const QList<QByteArray> arrived = c.readAgain ? stored : stored.mid(0, 20);
+            EXPECT_EQ(records(*window, k), rowsOf(arrived));
+            QFile file(folder->filePath(kSerial + kind->dataFileLetter + QStringLiteral("1.TXT")));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QList<QByteArray> lines = file.readAll().split('\n');
+            QList<QByteArray> fileRecords;
+            for (qsizetype i = 2; i + 1 < lines.size(); ++i)
+                fileRecords << lines[i].chopped(1); // without its CR
+            EXPECT_EQ(fileRecords, arrived);
+            const QString count = QStringLiteral("Downloaded %1 records").arg(arrived.size());
+            if (c.readAgain) {
+                EXPECT_EQ(logWithoutTimes(),
+                          logBlock(window->Caption(), {count, profile->kindEnd.completionLine}));
+                EXPECT_TRUE(window->messageList().first().startsWith(
+                    profile->kindEnd.countPosted + QStringLiteral("%1 records ").arg(arrived.size())))
+                    << window->messageList().first().toStdString();
+            } else {
+                EXPECT_EQ(logWithoutTimes(),
+                          logBlock(window->Caption(), {count, "Time Out Error During Download "}));
+                EXPECT_TRUE(window->messageList().first().startsWith("Communication Error "))
+                    << window->messageList().first().toStdString();
+            }
+            bool steppedBack = false;
+            for (const aksim::LoggedRequest& request : sim->requests())
+                steppedBack |= request.command == QLatin1String("SSTO") && request.bytes.endsWith(" -10\x03");
+            EXPECT_EQ(steppedBack, c.readAgain);
+            EXPECT_TRUE(window->DownloadIdle);
+            TearDown();
+            SetUp();
+        }
     }
 }
 

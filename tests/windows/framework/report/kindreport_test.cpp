@@ -221,6 +221,22 @@ TEST(KindReport, AGivenUpLineIsATimeOut) {
     }
 }
 
+// A batch of records that never arrived reads as a time-out in the window's own texts,
+// whatever the lost reply said.
+TEST(KindReport, ALostBatchIsATimeOut) {
+    for (const WindowProfile& profile : windowProfiles()) {
+        if (!profile.kindEnd.writesReport)
+            continue;
+        SCOPED_TRACE(profile.model.toStdString());
+        for (const char* reply : {"Time Out", "Error"}) {
+            const KindReport lost = kindReport(profile, {.lastReply = reply, .batchLost = true, .rows = 20});
+            EXPECT_EQ(lost.posted, "Communication Error ");
+            EXPECT_TRUE(lost.beep);
+            EXPECT_EQ(lost.logLines, (QStringList{"Downloaded 20 records", profile.kindEnd.timeOutLine}));
+        }
+    }
+}
+
 TEST(KindReport, BlockBytes) {
     const QDateTime now(QDate(2026, 12, 9), QTime(17, 7, 4));
     const QString caption = QStringLiteral("North 3310  Version 1.200  Instrument Serial 04512");
