@@ -292,9 +292,22 @@ void Bench::singlePhase() {
         return;
     }
     startPolling(first);
-    // Long enough for a handful of full screens of one window.
-    const int seconds = std::clamp(m_options.seconds / 4, 10, 30);
-    QTimer::singleShot(seconds * 1000, this, [this] { drain([this] { manyPhase(); }); });
+    // A quarter of the run within 10 … 30 s, longer when that gave fewer than three samples
+    // (a graphic screen takes seconds), but a minute at most.
+    const Clock::time_point since = Clock::now();
+    const double least = 1000.0 * std::clamp(m_options.seconds / 4, 10, 30);
+    auto* check = new QTimer(this);
+    check->setInterval(250);
+    connect(check, &QTimer::timeout, this, [this, check, since, least] {
+        const double ms = msSince(since, Clock::now());
+        const size_t samples = (graphMode() ? m_single.areg : m_single.scrf).size();
+        if (ms < least || (samples < 3 && ms < 60000))
+            return;
+        check->stop();
+        check->deleteLater();
+        drain([this] { manyPhase(); });
+    });
+    check->start();
 }
 
 void Bench::manyPhase() {
