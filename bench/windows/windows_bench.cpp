@@ -14,7 +14,15 @@
 //   mode=keypad windows=20 scrf_p50_ms=… scrf_p99_ms=… single_scrf_p50_ms=… areg_p99_ms=…
 //   wire_areg_ms=… starved=… ui_p50_ms=… ui_p99_ms=… ui_max_ms=… rss_mb_per_window=…
 //
-// followed by a line starting with "#" with the goals and further figures. Latencies run from
+// followed by a line starting with "#" with the goals and further figures. Two more modes
+// measure downloads, each ending when its downloads do:
+//
+//   bench_windows --mode download --records R --others K   one window downloads R records while
+//       K windows poll their screens: wire_ratio (its time over the time its bytes need on the
+//       line), pollers_scrf_p99_ms and pollers_single_scrf_p50_ms (one poller alone, first)
+//   bench_windows --mode downloads --windows N --records R  N windows download at once:
+//       wire_ratio_max, the worst of their ratios
+// Latencies run from
 // the moment a request's frame is written to the moment the request ends, as the protocol
 // control reports them. "starved" counts windows without a full screen within three times the
 // single-window SCRF p50 of their polling start (graph mode: without an answered register read
@@ -23,10 +31,13 @@
 // user-interface thread runs it. A figure a mode does not measure is "-".
 #include "aksim/aksim.h"
 #include "platform/beep.h"
+#include "platform/dialogs.h"
 #include "platform/grid/checklist.h"
+#include "platform/grid/recordgrid.h"
 #include "platform/line/serialline.h"
 #include "platform/messagebox.h"
 #include "platform/programfolder.h"
+#include "platform/toolbar/toolbarhost.h"
 #include "protocol/vqsondex.h"
 #include "support/mainwindowstub.h"
 #include "windows/framework/instrumentwindow.h"
@@ -74,7 +85,14 @@ struct Options {
     QString mode;
     int windows = 0;
     int seconds = 0;
+    int records = 0; // download modes: records each downloading instrument holds
+    int others = 0;  // download mode: windows polling their screens meanwhile
 };
+
+// The records of a downloading instrument's filter store.
+QList<QByteArray> downloadRecords(int count) {
+    return aksim::generateRecords({count, "\"{date}\",{time},{i:5},{seq:6}", 0, "01/05/2026 00:00:00", 60});
+}
 
 double msSince(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
@@ -105,8 +123,8 @@ double percentile(std::vector<double> values, double p) {
     return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
 }
 
-QString figure(double value) {
-    return std::isnan(value) ? QStringLiteral("-") : QString::number(value, 'f', 1);
+QString figure(double value, int decimals = 1) {
+    return std::isnan(value) ? QStringLiteral("-") : QString::number(value, 'f', decimals);
 }
 
 // The requests of one window as its protocol control reports them.
@@ -119,6 +137,11 @@ struct WindowRecord {
     std::optional<Clock::time_point> firstAnswer; // first full screen (graph: register read)
     int unended = 0;                              // started again before it ended
     int answers = 0;                              // full screens (graph: register reads) while many poll
+    // A downloading window: its run and the simulator's requests meanwhile.
+    bool downloads = false;
+    std::optional<Clock::time_point> downloadStart, downloadEnd;
+    qsizetype requestsBefore = 0, requestsAfter = 0;
+    qint64 recordBytes = 0; // the records with their line ends, as the instrument sends them
 };
 
 struct Latencies {
@@ -138,12 +161,17 @@ public:
     bool prepare(QString* error);
     void start() {
         postTicks();
-        QTimer::singleShot(0, this, [this] { singlePhase(); });
+        // Without a window that polls there is no single-window figure to take.
+        if (m_windows.front()->downloads)
+            QTimer::singleShot(0, this, [this] { manyPhase(); });
+        else
+            QTimer::singleShot(0, this, [this] { singlePhase(); });
     }
     void printLine() const;
 
 private:
     bool graphMode() const { return m_options.mode == u"graph"; }
+    bool downloadMode() const { return m_options.mode.startsWith(u"download"); }
     int tab() const { return graphMode() ? kMainTabGraph : kMainTabKeyPad; }
     QTimer* pollTimer(InstrumentWindow& window) const {
         return graphMode() ? window.Timer1() : window.Timer2();
@@ -152,7 +180,12 @@ private:
     void startPolling(WindowRecord& record);
     void singlePhase();
     void manyPhase();
+    void startDownloads();
+    void checkDownloads();
+    void stopRun();
     void finish();
+    double downloadWireRatio(const WindowRecord& record) const;
+    void printDownloadLine() const;
     // Stops every poll, then runs `then` once nothing has been in flight for a while: a
     // request that waits with events running may hold other windows' requests inside it.
     void drain(std::function<void()> then);
@@ -168,7 +201,13 @@ private:
     talvex::platform::CountingBeeper m_beeper;
     talvex::platform::BeepSeam::Override m_useBeeper{m_beeper};
 
+    talvex::platform::ScriptedDialogs m_dialogs;
+    talvex::platform::DialogSeam::Override m_useDialogs{m_dialogs};
+
     bool m_many = false; // the phase the requests started in
+    bool m_singleRan = false;
+    bool m_stopped = false;
+    QTimer* m_downloadCheck = nullptr;
     Latencies m_single, m_all;
     double m_singleFirstAnswerMs = std::nan("");
     int m_inFlight = 0;
@@ -205,9 +244,16 @@ double aregWireMs(const aksim::Scenario& scenario, int prc) {
 }
 
 bool Bench::prepare(QString* error) {
-    const QStringList& models = m_options.mode == u"keypad"    ? kKeypadModels
-                                : m_options.mode == u"graphic" ? kGraphicModels
-                                                               : kGraphModels;
+    // The windows: pollers of the mode's models, then (download modes) the downloaders.
+    const QStringList& models = m_options.mode == u"graphic" ? kGraphicModels
+                                : m_options.mode == u"graph" ? kGraphModels
+                                                             : kKeypadModels;
+    const int pollers = m_options.mode == u"download"    ? m_options.others
+                        : m_options.mode == u"downloads" ? 0
+                                                         : m_options.windows;
+    const int downloaders = m_options.mode == u"download"    ? 1
+                            : m_options.mode == u"downloads" ? m_options.windows
+                                                             : 0;
     // Every sample PRC file in the program folder, as an installation has them.
     const QDir samples(QStringLiteral(TALVEX_SOURCE_DIR "/tools/aksim/prc"));
     for (const QString& name : samples.entryList(QDir::Files))
@@ -215,15 +261,22 @@ bool Bench::prepare(QString* error) {
     setMainWindowLink(&m_main);
 
     // The instruments start before the memory is measured: the figure is the windows' own.
-    for (int i = 0; i < m_options.windows; ++i) {
+    for (int i = 0; i < pollers + downloaders; ++i) {
         auto record = std::make_unique<WindowRecord>();
-        record->model = models[i % models.size()];
+        record->downloads = i >= pollers;
+        record->model = record->downloads ? QStringLiteral("5120FRM") : models[i % models.size()];
         aksim::Scenario scenario;
         if (!aksim::loadScenario(QStringLiteral(TALVEX_SOURCE_DIR "/tools/aksim/scenarios/") + record->model +
                                      ".json",
                                  &scenario, error))
             return false;
         scenario.baud = 9600;
+        if (record->downloads) {
+            scenario.stores[0].records = downloadRecords(m_options.records);
+            scenario.stores[0].pointer = 0;
+            for (const QByteArray& text : scenario.stores[0].records)
+                record->recordBytes += text.size() + 2;
+        }
         if (graphMode())
             for (const int prc : {1, 2})
                 m_wireAregMs = std::isnan(m_wireAregMs) ? aregWireMs(scenario, prc)
@@ -263,6 +316,14 @@ bool Bench::openWindow(WindowRecord& record) {
         std::fprintf(stderr, "bench_windows: %s did not identify its instrument\n", qPrintable(record.model));
         return false;
     }
+    if (record.downloads) {
+        // The filter data alone, from the first sub-tab, as an operator picks one kind.
+        for (const QString& id : {QStringLiteral("ID_All"), QStringLiteral("ID_FilterData")})
+            if (talvex::platform::Tool* tool = window.ATB1()->tool(id))
+                tool->setState(id == u"ID_FilterData" ? 1 : 0);
+        window.selectTab(TabControl::Kinds, 0);
+        return true;
+    }
     if (graphMode()) {
         // Two registers ticked for the real-time graph.
         talvex::platform::CheckList* registers = window.controls().List4;
@@ -278,7 +339,10 @@ bool Bench::openWindow(WindowRecord& record) {
 
 void Bench::startPolling(WindowRecord& record) {
     InstrumentWindow& window = *record.window;
-    record.pollingSince = Clock::now();
+    // The single phase's window is judged from its first start: its screen poll carries on
+    // where it was and may owe no full screen for a while.
+    if (!record.pollingSince)
+        record.pollingSince = Clock::now();
     if (window.SSTab1()->currentIndex() == tab())
         pollTimer(window)->start(); // back on the tab it stayed on
     else
@@ -292,6 +356,7 @@ void Bench::singlePhase() {
         return;
     }
     startPolling(first);
+    m_singleRan = true;
     // A quarter of the run within 10 … 30 s, longer when that gave fewer than three samples
     // (a graphic screen takes seconds), but a minute at most.
     const Clock::time_point since = Clock::now();
@@ -311,7 +376,7 @@ void Bench::singlePhase() {
 }
 
 void Bench::manyPhase() {
-    for (size_t i = 1; i < m_windows.size(); ++i)
+    for (size_t i = m_singleRan ? 1 : 0; i < m_windows.size(); ++i)
         if (!openWindow(*m_windows[i])) {
             QCoreApplication::exit(1);
             return;
@@ -321,14 +386,63 @@ void Bench::manyPhase() {
     m_cpuStart = threadCpuSeconds();
     m_recordUi = true;
     for (auto& record : m_windows)
-        startPolling(*record);
-    QTimer::singleShot(m_options.seconds * 1000, this, [this] {
-        m_recordUi = false;
-        m_rssOpen = residentMegabytes();
-        m_stopAt = Clock::now();
-        m_cpuShare = 100.0 * (threadCpuSeconds() - m_cpuStart) / (msSince(m_manyStart, m_stopAt) / 1000.0);
-        drain([this] { finish(); });
-    });
+        if (!record->downloads)
+            startPolling(*record);
+    if (downloadMode())
+        startDownloads();
+    else
+        QTimer::singleShot(m_options.seconds * 1000, this, [this] { stopRun(); });
+}
+
+void Bench::stopRun() {
+    if (m_stopped)
+        return;
+    m_stopped = true;
+    m_recordUi = false;
+    m_rssOpen = residentMegabytes();
+    m_stopAt = Clock::now();
+    m_cpuShare = 100.0 * (threadCpuSeconds() - m_cpuStart) / (msSince(m_manyStart, m_stopAt) / 1000.0);
+    drain([this] { finish(); });
+}
+
+// Each downloader's Start pressed from an event of its own, as an operator clicks them in turn.
+// The press may return before the run ends: the end is when the window is idle again.
+void Bench::startDownloads() {
+    m_downloadCheck = new QTimer(this);
+    m_downloadCheck->setInterval(20);
+    connect(m_downloadCheck, &QTimer::timeout, this, [this] { checkDownloads(); });
+    m_downloadCheck->start();
+    for (auto& owned : m_windows) {
+        WindowRecord* record = owned.get();
+        if (!record->downloads)
+            continue;
+        QTimer::singleShot(0, this, [this, record] {
+            if (!record->window)
+                return;
+            record->requestsBefore = record->sim->requests().size();
+            record->downloadStart = Clock::now();
+            record->window->pressTool(QStringLiteral("ID_Start"));
+            checkDownloads();
+        });
+    }
+}
+
+void Bench::checkDownloads() {
+    bool running = false;
+    for (auto& record : m_windows) {
+        if (!record->downloads)
+            continue;
+        if (record->downloadStart && !record->downloadEnd &&
+            (!record->window || record->window->DownloadIdle)) {
+            record->downloadEnd = Clock::now();
+            record->requestsAfter = record->sim->requests().size();
+        }
+        running = running || !record->downloadEnd;
+    }
+    if (running || m_stopped)
+        return;
+    m_downloadCheck->stop();
+    stopRun();
 }
 
 void Bench::finish() {
@@ -386,11 +500,10 @@ void Bench::requestFinished(WindowRecord& record, int command, const QString& wo
                                     : command == sondex::akSCRF && word.startsWith(u' ');
     if (answer && !many && std::isnan(m_singleFirstAnswerMs) && record.pollingSince)
         m_singleFirstAnswerMs = msSince(*record.pollingSince, now);
-    if (answer && many) {
+    if (answer && !record.firstAnswer)
+        record.firstAnswer = now;
+    if (answer && many)
         ++record.answers;
-        if (!record.firstAnswer)
-            record.firstAnswer = now;
-    }
 }
 
 void Bench::postTicks() {
@@ -412,7 +525,71 @@ void Bench::postTicks() {
     });
 }
 
+// How much longer a download took than its bytes need on the line: the requests as the
+// simulator logged them, the records with their line ends, and each reply's frame (taken as
+// 20 bytes: STX, station, command word, channel, status, a count, ETX and the reply ending).
+double Bench::downloadWireRatio(const WindowRecord& record) const {
+    if (!record.downloadStart || !record.downloadEnd)
+        return std::nan("");
+    const QList<aksim::LoggedRequest> requests = record.sim->requests();
+    qint64 bytes = record.recordBytes;
+    for (qsizetype i = record.requestsBefore; i < record.requestsAfter && i < requests.size(); ++i)
+        bytes += requests[i].bytes.size() + 20;
+    const double wireMs = double(bytes) * 10.0 * 1000.0 / 9600.0;
+    return msSince(*record.downloadStart, *record.downloadEnd) / wireMs;
+}
+
+void Bench::printDownloadLine() const {
+    QStringList runs; // per downloader: seconds, ratio, rows in its filter grid
+    double worst = std::nan("");
+    int incomplete = 0;
+    for (const auto& record : m_windows) {
+        if (!record->downloads)
+            continue;
+        const auto* grid = record->window ? record->window->G1(0) : nullptr;
+        // A download that ended early is left out of the ratio and counted.
+        const double ratio = downloadWireRatio(*record);
+        if (!grid || grid->Rows() - grid->FixedRows() != m_options.records) {
+            ++incomplete;
+            if (record->window) // why: the window's newest message
+                std::fprintf(stderr, "# incomplete download: %s\n",
+                             qPrintable(record->window->messageList().value(0)));
+        } else
+            worst = std::isnan(worst) || ratio > worst ? ratio : worst;
+        runs << QStringLiteral("%1s/x%2/rows=%3")
+                    .arg(record->downloadEnd
+                             ? QString::number(msSince(*record->downloadStart, *record->downloadEnd) / 1000.0,
+                                               'f', 1)
+                             : QStringLiteral("-"),
+                         figure(ratio))
+                    .arg(grid ? grid->Rows() - grid->FixedRows() : -1);
+    }
+    QString line;
+    if (m_options.mode == u"download")
+        line = QStringLiteral("mode=download records=%1 others=%2 wire_ratio=%3 pollers_scrf_p99_ms=%4 "
+                              "pollers_single_scrf_p50_ms=%5")
+                   .arg(m_options.records)
+                   .arg(m_options.others)
+                   .arg(figure(worst, 2), figure(percentile(m_all.scrf, 0.99)),
+                        figure(percentile(m_single.scrf, 0.5)));
+    else
+        line = QStringLiteral("mode=downloads windows=%1 records=%2 wire_ratio_max=%3")
+                   .arg(m_options.windows)
+                   .arg(m_options.records)
+                   .arg(figure(worst, 2));
+    std::printf(
+        "%s\n# downloads: %s | incomplete=%d pollers_scrf_n=%zu ui_p99_ms=%s ui_max_ms=%s\n",
+        qPrintable(line), qPrintable(runs.join(u' ')), incomplete, m_all.scrf.size(),
+        qPrintable(figure(percentile(m_ui, 0.99))),
+        qPrintable(figure(m_ui.empty() ? std::nan("") : *std::max_element(m_ui.begin(), m_ui.end()))));
+    std::fflush(stdout);
+}
+
 void Bench::printLine() const {
+    if (downloadMode()) {
+        printDownloadLine();
+        return;
+    }
     const double singleScrf = percentile(m_single.scrf, 0.5);
     // A register read is short beside the real-time poll's period, so a graph window is
     // compared with the time one window alone took from its tab to its first reading.
@@ -525,7 +702,9 @@ int runEveryCase(int argc, char** argv, int seconds) {
 }
 
 void usage() {
-    std::fprintf(stderr, "usage: bench_windows [--mode keypad|graphic|graph --windows N] [--seconds S]\n");
+    std::fprintf(stderr, "usage: bench_windows [--mode keypad|graphic|graph --windows N] [--seconds S]\n"
+                         "       bench_windows --mode download --records R --others K\n"
+                         "       bench_windows --mode downloads --windows N --records R\n");
 }
 
 } // namespace
@@ -543,6 +722,10 @@ int main(int argc, char** argv) {
             options.windows = value.toInt(&ok);
         else if (arg == "--seconds")
             options.seconds = value.toInt(&ok);
+        else if (arg == "--records")
+            options.records = value.toInt(&ok);
+        else if (arg == "--others")
+            options.others = value.toInt(&ok);
         else
             ok = false;
         if (!ok || value.isEmpty()) {
@@ -553,8 +736,12 @@ int main(int argc, char** argv) {
     }
     if (options.mode.isEmpty())
         return runEveryCase(argc, argv, options.seconds);
-    if (!QStringList{"keypad", "graphic", "graph"}.contains(options.mode) || options.windows < 1 ||
-        options.seconds < 1) {
+    const bool download = options.mode == u"download";
+    if (download)
+        options.windows = 1 + options.others;
+    if (!QStringList{"keypad", "graphic", "graph", "download", "downloads"}.contains(options.mode) ||
+        options.windows < 1 || options.seconds < 1 || options.others < 0 ||
+        (options.mode.startsWith(u"download") && options.records < 1)) {
         usage();
         return 2;
     }
