@@ -206,6 +206,7 @@ private:
 
     bool m_many = false; // the phase the requests started in
     bool m_singleRan = false;
+    bool m_displaying = false;
     bool m_stopped = false;
     QTimer* m_downloadCheck = nullptr;
     Latencies m_single, m_all;
@@ -309,7 +310,10 @@ bool Bench::openWindow(WindowRecord& record) {
     connect(control, &sondex::VQSondex::requestFinished, this,
             [this, &record](int command, const QString& word) { requestFinished(record, command, word); });
     window.DisplayOnly = false;
+    // The identification's requests are not the polls measured.
+    m_displaying = true;
     window.Display();
+    m_displaying = false;
     if (record.window && !record.window->isUnloaded())
         window.show();
     if (!record.window || window.DisplayFailed) {
@@ -470,7 +474,7 @@ void Bench::drain(std::function<void()> then) {
 
 void Bench::requestStarted(WindowRecord& record, int command) {
     m_lastActivity = Clock::now();
-    if (command < 0 || command >= 16)
+    if (m_displaying || command < 0 || command >= 16)
         return;
     if (record.started[command]) {
         ++record.unended;
