@@ -73,10 +73,11 @@ using Clock = std::chrono::steady_clock;
 constexpr int kMainTabGraph = 2;  // "Real time Graph"
 constexpr int kMainTabKeyPad = 3; // "Key Pad"
 
-// The models of each mode, taken in turn. The keypad mix leaves out the models whose Key Pad
-// tab is hidden (3315, 5110, 5120HUB): their screen poll never asks for a screen.
-const QStringList kKeypadModels = {"3310", "5120FRM", "6630",  "5125", "6610",
-                                   "5130", "3350",    "5120D", "6650"};
+// The models of each mode, taken in turn. The keypad mix is the models with a text screen on
+// a shown Key Pad tab: the 3315, 5110 and 5120HUB hide theirs (their poll never asks for a
+// screen), and the graphic screens of the 6610 and 6650, which take about twice as long, have
+// a mode of their own, so that one run's latencies compare with its single window's.
+const QStringList kKeypadModels = {"3310", "5120FRM", "6630", "5125", "5130", "3350", "5120D"};
 const QStringList kGraphicModels = {"6610", "6650"};
 const QStringList kGraphModels = {"3310", "5120FRM", "6630", "5125", "6610", "5130",
                                   "3350", "5120D",   "6650", "3315", "5110", "5120HUB"};
