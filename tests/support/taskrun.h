@@ -8,6 +8,8 @@
 #include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/requests/task.h"
 
+#include <QApplication>
+
 #include <exception>
 #include <memory>
 #include <optional>
@@ -54,6 +56,20 @@ template <typename T> T finishTask(windows::Task<T> task, int maxMs = 30000) {
         std::rethrow_exception(outcome->error);
     if constexpr (!std::is_void_v<T>)
         return std::move(*outcome->value);
+}
+
+// Whether the queues of every instrument window ran dry within maxMs: what the windows' ticks,
+// tools and tab reads started has been answered.
+inline bool settleWindows(int maxMs = 30000) {
+    return waitUntil(
+        [] {
+            for (QWidget* widget : QApplication::allWidgets())
+                if (auto* window = qobject_cast<windows::InstrumentWindow*>(widget))
+                    if (window->requests().busy())
+                        return false;
+            return true;
+        },
+        maxMs);
 }
 
 // Whether the window's queue ran dry (nothing queued, running or in flight) within maxMs.

@@ -172,24 +172,12 @@ QWidget* keyPadPage(WindowControls& c, const KeyPadLayout& pad, sondex::VQSondex
     }
     buttons->addStretch(1);
 
-    if (keys && pad.keysBesideScreen) {
-        // The screen with its buttons below on the left, the keys on the right.
-        auto* left = new QVBoxLayout;
-        left->addWidget(&screen, 0, Qt::AlignLeft | Qt::AlignTop);
-        left->addLayout(buttons);
-        left->addStretch(1);
-        auto* row = new QHBoxLayout;
-        row->addLayout(left);
-        row->addSpacing(24);
-        row->addWidget(keys, 0, Qt::AlignTop);
-        row->addStretch(1);
-        column->addLayout(row);
-    } else {
-        column->addWidget(&screen, 0, Qt::AlignLeft | Qt::AlignTop);
-        if (keys)
-            column->addWidget(keys, 0, Qt::AlignLeft);
-        column->addLayout(buttons);
-    }
+    // The keys stand below the screen: beside it, the widest key pads would keep two windows
+    // from standing side by side on a 1,600-pixel screen.
+    column->addWidget(&screen, 0, Qt::AlignLeft | Qt::AlignTop);
+    if (keys)
+        column->addWidget(keys, 0, Qt::AlignLeft);
+    column->addLayout(buttons);
     if (!pad.statusOnStorageTab)
         addStatus(c, pad, column);
     column->addStretch(1);

@@ -4,6 +4,7 @@
 // tools, the Key Pad tab, and a scheduled run. What the window sent is read from the
 // simulator's request log.
 #include "app/connectionsettings.h"
+#include "support/taskrun.h"
 #include "app/models/modelprofile.h"
 #include "app/programstate.h"
 #include "platform/beep.h"
@@ -212,7 +213,9 @@ TEST_F(Carbon6630OnTheWire, NoPrcFileOrASilentInstrumentFailDisplay) {
     // A failed window's tabs and tools do nothing.
     const qsizetype before = mark();
     w.selectTab(TabControl::Kinds, 4);
+    talvex::testing::settleWindows();
     w.pressTool(QStringLiteral("ID_Start"));
+    talvex::testing::settleWindows();
     EXPECT_EQ(mark(), before);
     EXPECT_TRUE(w.messageList().isEmpty());
 }
@@ -305,6 +308,7 @@ TEST_F(Carbon6630OnTheWire, AllThreeStoresDownloadIntoTheirGridsWithABlockEach) 
     const qsizetype from = mark();
     ASSERT_EQ(window().ATB1()->tools("ID_All").state(), 1);
     press("ID_Start");
+    talvex::testing::settleWindows();
 
     EXPECT_EQ(receivedFrom(from), fullDownload());
     EXPECT_EQ(receivedFrom(from).size(), 28);
@@ -338,6 +342,7 @@ TEST_F(Carbon6630OnTheWire, RecordsInTheReplyAfterTheThirdEmptyReadAreKept) {
     open();
     const qsizetype from = mark();
     press("ID_Start");
+    talvex::testing::settleWindows();
     EXPECT_EQ(receivedFrom(from), fullDownload());
     EXPECT_EQ(cellsOf(grid(2), 1), stored(2) + rowsOf(late));
     EXPECT_TRUE(
@@ -373,6 +378,7 @@ TEST_F(Carbon6630OnTheWire, TheStoreSelectStopsOnTimeOutAndErrorAndGoesOnAfterSE
         beeper.count = 0;
         const qsizetype from = mark();
         press("ID_Start");
+        talvex::testing::settleWindows();
         EXPECT_TRUE(window().DownloadIdle);
         EXPECT_TRUE(window().SSTab1()->isTabEnabled(1));
         if (*c.posted) {
@@ -424,6 +430,7 @@ TEST_F(Carbon6630OnTheWire, ARefusedOrSilentReadEndsTheKindWithItsTexts) {
         window().VQSondex1()->setTimeOut(300);
         beeper.count = 0;
         press("ID_Start");
+        talvex::testing::settleWindows();
         EXPECT_EQ(cellsOf(grid(2), 1), stored(2).mid(0, 10));
         const QString posted = firstMessage();
         EXPECT_TRUE(posted.startsWith(c.posted)) << posted.toStdString();
@@ -447,6 +454,7 @@ TEST_F(Carbon6630OnTheWire, AbortDuringTheSelectAndDuringTheReads) {
     qsizetype from = mark();
     QTimer::singleShot(100, &window(), [&] { window().pressTool(QStringLiteral("ID_Abort")); });
     press("ID_Start");
+    talvex::testing::settleWindows();
     // No message, no block; the run ended.
     EXPECT_EQ(receivedFrom(from), QStringList{"EREG 32 0"});
     EXPECT_TRUE(window().messageList().isEmpty());
@@ -467,6 +475,7 @@ TEST_F(Carbon6630OnTheWire, AbortDuringTheSelectAndDuringTheReads) {
     from = mark();
     beeper.count = 0;
     press("ID_Start");
+    talvex::testing::settleWindows();
     const int arrived = grid(0).Rows() - 1;
     EXPECT_GT(arrived, 2);
     EXPECT_LT(arrived, 30);
@@ -483,10 +492,12 @@ TEST_F(Carbon6630OnTheWire, SavedFilesAreNumberedAfterTheSerialAndLoadBack) {
     startSimulator();
     open();
     press("ID_Start");
+    talvex::testing::settleWindows();
     QTemporaryDir empty;
     main.folder = empty.path();
     main.scheduled = true;
     press("ID_Save");
+    talvex::testing::settleWindows();
     main.scheduled = false;
     EXPECT_EQ(dialogs.shownCount, 0);
     EXPECT_EQ(QDir(empty.path()).entryList(QDir::Files, QDir::Name),
@@ -505,13 +516,16 @@ TEST_F(Carbon6630OnTheWire, SavedFilesAreNumberedAfterTheSerialAndLoadBack) {
     // Each file goes back into the grid of its own kind.
     for (int k : {0, 1, 2}) {
         window().selectTab(TabControl::Kinds, k);
+        talvex::testing::settleWindows();
         press("ID_Clear");
+        talvex::testing::settleWindows();
     }
     for (int k : {2, 0, 1}) {
         SCOPED_TRACE(k);
         dialogs.openAnswers << empty.filePath(
             QStringLiteral("66301%1%2.TXT").arg(QStringLiteral("SCA")[k]).arg(1));
         press("ID_Load");
+        talvex::testing::settleWindows();
         EXPECT_EQ(window().SSTab2()->currentIndex(), k);
         EXPECT_EQ(cellsOf(grid(k)), saved[k]);
     }
@@ -525,6 +539,7 @@ TEST_F(Carbon6630OnTheWire, SavedFilesAreNumberedAfterTheSerialAndLoadBack) {
     main.folder = other.path();
     main.scheduled = true;
     press("ID_Save");
+    talvex::testing::settleWindows();
     main.scheduled = false;
     EXPECT_EQ(QDir(other.path()).entryList(QDir::Files, QDir::Name),
               (QStringList{"66301A10.TXT", "66301C10.TXT", "66301C9.TXT", "66301S10.TXT", "66301S3.TXT"}));
@@ -541,6 +556,7 @@ TEST_F(Carbon6630OnTheWire, SavedFilesAreNumberedAfterTheSerialAndLoadBack) {
     }
     dialogs.openAnswers << older;
     press("ID_Load");
+    talvex::testing::settleWindows();
     EXPECT_EQ(window().SSTab2()->currentIndex(), 1);
     EXPECT_EQ(cellsOf(grid(1), 1), (QList<QStringList>{{"7", "08:00:00", "01/05/2026", "1"}}));
     EXPECT_EQ(cellsOf(grid(1)).first(), prcNames(1));
@@ -548,6 +564,7 @@ TEST_F(Carbon6630OnTheWire, SavedFilesAreNumberedAfterTheSerialAndLoadBack) {
     EXPECT_EQ(window().List1()->ListCount(), 60);
     dialogs.openAnswers << foreign;
     press("ID_Load");
+    talvex::testing::settleWindows();
     EXPECT_EQ(cellsOf(grid(1), 1), (QList<QStringList>{{"1", "2"}}));
 
     // An older file naming a version without a PRC file loads under the names the window has.
@@ -559,6 +576,7 @@ TEST_F(Carbon6630OnTheWire, SavedFilesAreNumberedAfterTheSerialAndLoadBack) {
     }
     dialogs.openAnswers << unknown;
     press("ID_Load");
+    talvex::testing::settleWindows();
     EXPECT_EQ(window().SSTab2()->currentIndex(), 2);
     EXPECT_EQ(cellsOf(grid(2)), (QList<QStringList>{prcNames(2), {"5", "6"}}));
     EXPECT_EQ(window().state().PrcVersion, "1.050");
@@ -570,6 +588,7 @@ TEST_F(Carbon6630OnTheWire, StoragePointersTabAndAStepBackOfTen) {
     open();
     qsizetype from = mark();
     ASSERT_TRUE(window().selectTab(TabControl::Kinds, 4));
+    talvex::testing::settleWindows();
     QStringList expected;
     for (int store : {0, 2, 4})
         expected << QStringLiteral("EREG 32 %1").arg(store) << "ASTO 1"
@@ -587,8 +606,10 @@ TEST_F(Carbon6630OnTheWire, StoragePointersTabAndAStepBackOfTen) {
     // From the last record of every store, a step back of 10 shows the record ten before.
     window().ATB1()->tools("ID_Step").setText(QStringLiteral("10"));
     press("ID_MoveLast");
+    talvex::testing::settleWindows();
     from = mark();
     press("ID_StepBackward");
+    talvex::testing::settleWindows();
     expected.clear();
     for (int store : {0, 2, 4})
         expected << QStringLiteral("EREG 32 %1").arg(store) << "SSTO -10"
@@ -608,14 +629,18 @@ TEST_F(Carbon6630OnTheWire, GraphOfABlockAndRegisterReadsOfTheShownRows) {
     startSimulator();
     open();
     press("ID_Start");
+    talvex::testing::settleWindows();
     window().selectTab(TabControl::Kinds, 1);
+    talvex::testing::settleWindows();
     platform::RecordGrid& concentrations = *window().G1(1);
     concentrations.setRow(2);
     concentrations.setCol(3);
     concentrations.setRowSel(10);
     concentrations.setColSel(5);
     press("ID_Graph");
+    talvex::testing::settleWindows();
     press("ID_Graph");
+    talvex::testing::settleWindows();
     platform::PlotGraph& graph = *window().CWGraph2();
     ASSERT_EQ(graph.plotCount(), 6);
     for (int p = 1; p <= 6; ++p) {
@@ -638,11 +663,13 @@ TEST_F(Carbon6630OnTheWire, GraphOfABlockAndRegisterReadsOfTheShownRows) {
 
     // Registers 4 and 9 shown: exactly their two reads, their values written.
     window().selectTab(TabControl::Main, 1);
+    talvex::testing::settleWindows();
     platform::RecordGrid& registers = *window().Grid1();
     for (int row : {4, 9})
         registers.setRowHeight(row, registers.RowHeight(0));
     const qsizetype from = mark();
     press("ID_UpdateRegisters");
+    talvex::testing::settleWindows();
     EXPECT_EQ(receivedFrom(from), (QStringList{"AREG 4", "AREG 9"}));
     EXPECT_EQ(registers.TextMatrix(4, 2), "0");
     EXPECT_EQ(registers.TextMatrix(9, 2), "12.061");
@@ -653,6 +680,7 @@ TEST_F(Carbon6630OnTheWire, KeyPadRhythmKeysScreenAndTheToolBars) {
     InstrumentWindow& w = open();
     w.show();
     ASSERT_TRUE(w.selectTab(TabControl::Main, 3));
+    talvex::testing::settleWindows();
     ASSERT_TRUE(w.Timer2()->isActive());
     EXPECT_EQ(w.Timer2()->interval(), 500);
     EXPECT_TRUE(w.ATB1()->barVisible(kBarBlank));
@@ -668,6 +696,7 @@ TEST_F(Carbon6630OnTheWire, KeyPadRhythmKeysScreenAndTheToolBars) {
         }
         const qsizetype from = mark();
         EXPECT_TRUE(keypad.ScreenPoll());
+        talvex::testing::settleWindows();
         QStringList words;
         for (const QString& request : receivedFrom(from))
             words << request.section(u' ', 0, 0);
@@ -686,13 +715,17 @@ TEST_F(Carbon6630OnTheWire, KeyPadRhythmKeysScreenAndTheToolBars) {
     for (int tab : {0, 1, 2, 3}) {
         SCOPED_TRACE(tab);
         w.selectTab(TabControl::Main, tab);
+        talvex::testing::settleWindows();
         EXPECT_FALSE(w.SSTab1()->isTabVisible(4));
         EXPECT_FALSE(w.ATB1()->barVisible(kBarFilterList));
         EXPECT_EQ(w.Timer2()->isActive(), tab == 3);
     }
     EXPECT_FALSE(w.selectTab(TabControl::Main, 4));
+    talvex::testing::settleWindows();
     w.selectTab(TabControl::Main, 0);
+    talvex::testing::settleWindows();
     w.selectTab(TabControl::Kinds, 3);
+    talvex::testing::settleWindows();
     EXPECT_TRUE(w.ATB1()->barVisible(kBarDownLoadGraph));
     click("ID_DLZoomX");
     EXPECT_EQ(w.ATB1()->tools("ID_DLZoomX").state(), 1);
@@ -709,16 +742,21 @@ TEST_F(Carbon6630OnTheWire, AScheduledRunWritesThreeFilesAndThreeBlocks) {
     // pressed, Start, then Save into the run's folder.
     const app::ScheduleProfile& run = app::findModelProfile(u"6630")->schedule;
     window().selectTab(TabControl::Main, 0);
+    talvex::testing::settleWindows();
     for (int tab : run.clearTabs) {
         window().selectTab(TabControl::Kinds, tab);
+        talvex::testing::settleWindows();
         press("ID_Clear");
+        talvex::testing::settleWindows();
     }
     for (int i = 0; i < 3; ++i)
         press(run.kindTools[size_t(i)]);
     EXPECT_EQ(window().ATB1()->tools("ID_All").state(), 0);
     press("ID_Start");
+    talvex::testing::settleWindows();
     window().setSaveFolder(folder.path());
     press("ID_Save");
+    talvex::testing::settleWindows();
     main.scheduled = false;
 
     EXPECT_EQ(dialogs.shownCount, 0);

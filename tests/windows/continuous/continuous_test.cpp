@@ -2,6 +2,7 @@
 // the captions and statuses on the way, the PRC variant and file chosen, the failures
 // interactive and unattended; and the 6610's screen refresh.
 #include "windows/continuous/continuoushooks.h"
+#include "support/taskrun.h"
 #include "windows/framework/display/displayfixture.h"
 
 #include "app/programstate.h"
@@ -346,6 +347,7 @@ TEST_F(ContinuousTest, The6650AppliesTheTabsChosenDuringDisplayWhenItEnds) {
             }
         }
         display();
+        talvex::testing::settleWindows();
         ASSERT_FALSE(window->DisplayFailed);
         EXPECT_EQ(barsMeanwhile, QStringList{"Down Load"}) << "nothing applied while Display runs";
         EXPECT_EQ(link->requests, QStringList({"AKID", "LCFG", "AREG 2"}) + storageRead);
@@ -384,6 +386,7 @@ TEST_F(ContinuousTest, UpdateRegistersPausesAfterEveryEventPass) {
         platform::WaiterSeam::Override useWaiter(waiter);
         const double before = clock.seconds();
         ASSERT_TRUE(window->pressTool("ID_UpdateRegisters"));
+        talvex::testing::settleWindows();
         ASSERT_TRUE(talvex::testing::waitForRequests(*window));
         EXPECT_EQ(link->requests.mid(3), (QStringList{"AREG 4", "AREG 9"}));
         // The four pauses of 10 ms pass on the clock (the waits of the test move it too).

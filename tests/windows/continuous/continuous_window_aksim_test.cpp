@@ -3,6 +3,7 @@
 // pointers, the Refresh button, the window built from a chosen PRC file, and an unattended
 // run as the scheduler drives it.
 #include "windows/framework/display/displayfixture.h"
+#include "support/taskrun.h"
 
 #include "aksim/aksim.h"
 #include "aksim/graphic/monobitmap.h"
@@ -109,6 +110,7 @@ protected:
         PauseCountingWaiter waiter;
         platform::WaiterSeam::Override useWaiter(waiter);
         press("ID_Start");
+        talvex::testing::settleWindows();
         return waiter.pauses;
     }
     void press(const char* id) { ASSERT_TRUE(window->pressTool(QString::fromLatin1(id))) << id; }
@@ -120,6 +122,7 @@ protected:
             if (platform::Tool* t = window->ATB1()->tool(kind.kindTool))
                 t->setState(0);
         ASSERT_TRUE(window->pressTool(kindTool));
+        talvex::testing::settleWindows();
     }
     QStringList entriesStartingWith(const QString& start) const {
         QStringList found;
@@ -227,6 +230,7 @@ TEST_F(ContinuousWindow, SavedFilesLoadBackAndForeignFilesAreRefused) {
         for (const QString& name : c.names)
             dialogs.saveAnswers << saveFolder.filePath(model + name);
         press("ID_Save");
+        talvex::testing::settleWindows();
         QStringList offered;
         for (const QString& start : dialogs.startedIn)
             offered << QFileInfo(start).fileName();
@@ -242,6 +246,7 @@ TEST_F(ContinuousWindow, SavedFilesLoadBackAndForeignFilesAreRefused) {
             const RecordKind& kind = *findKind(*window->profile(), c.kinds[i]);
             dialogs.openAnswers << saveFolder.filePath(model + c.names[i]);
             ASSERT_TRUE(loaded->pressTool("ID_Load"));
+            talvex::testing::settleWindows();
             const platform::RecordGrid& grid = *loaded->G1(kind.grid);
             EXPECT_EQ(grid.Rows(), window->G1(kind.grid)->Rows()) << kind.caption.toStdString();
             EXPECT_EQ(grid.TextMatrix(grid.Rows() - 1, 0),
@@ -252,6 +257,7 @@ TEST_F(ContinuousWindow, SavedFilesLoadBackAndForeignFilesAreRefused) {
         if (model == u"6650") {
             dialogs.openAnswers << systemLog6610;
             ASSERT_TRUE(loaded->pressTool("ID_Load"));
+            talvex::testing::settleWindows();
             EXPECT_TRUE(loaded->messageList().value(0).startsWith("Not a 6650 data file "));
         }
     }
@@ -269,6 +275,7 @@ TEST_F(ContinuousWindow, SavedFilesLoadBackAndForeignFilesAreRefused) {
         dialogs.openAnswers << path;
         const QList<int> rows = {window->G1(2)->Rows(), window->G1(4)->Rows(), window->G1(5)->Rows()};
         press("ID_Load");
+        talvex::testing::settleWindows();
         EXPECT_TRUE(window->messageList().value(0).startsWith("Not a 6610 data file "));
         EXPECT_EQ((QList<int>{window->G1(2)->Rows(), window->G1(4)->Rows(), window->G1(5)->Rows()}), rows);
     }
@@ -282,6 +289,7 @@ TEST_F(ContinuousWindow, SavedFilesLoadBackAndForeignFilesAreRefused) {
     file.close();
     dialogs.openAnswers << older;
     press("ID_Load");
+    talvex::testing::settleWindows();
     EXPECT_EQ(window->G1(0)->Rows(), 2);
     EXPECT_EQ(window->G1(0)->TextMatrix(1, 1), "8");
     EXPECT_EQ(window->state().PrcVersion, "1.100");
@@ -311,6 +319,7 @@ TEST_F(ContinuousWindow, StoragePointers) {
         if (HasFatalFailure())
             return;
         window->SSTab2()->setCurrentIndex(6);
+        talvex::testing::settleWindows();
         QStringList tabRead;
         for (int k = 0; k < c.kindTools.size(); ++k)
             tabRead << QStringLiteral("EREG %1 %2").arg(c.storePrc).arg(k) << "ASTO 1"
@@ -321,6 +330,7 @@ TEST_F(ContinuousWindow, StoragePointers) {
 
         ASSERT_EQ(tool("ID_All")->state(), 1);
         press("ID_MoveFirst");
+        talvex::testing::settleWindows();
         EXPECT_EQ(sent().size(), c.allRequests);
 
         tool("ID_Step")->setText(QStringLiteral("10")); // its list entry: the combo takes no typing
@@ -328,6 +338,7 @@ TEST_F(ContinuousWindow, StoragePointers) {
             SCOPED_TRACE(k);
             selectOnly(c.kindTools[k]);
             press("ID_StepForward");
+            talvex::testing::settleWindows();
             EXPECT_EQ(sent(), (QStringList{QStringLiteral("EREG %1 %2").arg(c.storePrc).arg(k), "SSTO 10",
                                            "ASTO 1", "SSTO -1"}));
             // From the first record: ten on, the record shown, one back.
@@ -344,6 +355,7 @@ TEST_F(ContinuousWindow, RefreshShowsTheWholeScreen) {
         return;
     window->show();
     window->SSTab1()->setCurrentIndex(3);
+    talvex::testing::settleWindows();
     ASSERT_TRUE(window->Timer2()->isActive());
     bool tickingDuringWait = true;
     // Runs at the first event pass of the request's wait.
@@ -534,6 +546,7 @@ TEST_F(ContinuousWindow, The6650IgnoresToolsAndHoldsTabsUntilDisplayEnds) {
     });
     window->installEventFilter(&watch);
     window->Display();
+    talvex::testing::settleWindows();
     QCoreApplication::processEvents();
     EXPECT_TRUE(pressedWhileShown);
     EXPECT_FALSE(window->DisplayFailed);
@@ -585,13 +598,16 @@ TEST_F(ContinuousWindow, ScheduledRunPerModel) {
         for (int tab : profile->clearTabs) {
             driven->setKindTab(tab);
             driven->pressTool(QStringLiteral("ID_Clear"));
+            talvex::testing::settleWindows();
         }
         for (const char* kindTool : profile->kindTools)
             if (kindTool)
                 driven->pressTool(QString::fromLatin1(kindTool));
         driven->pressTool(QStringLiteral("ID_Start"));
+        talvex::testing::settleWindows();
         driven->setInitDir(folder.path());
         driven->pressTool(QStringLiteral("ID_Save"));
+        talvex::testing::settleWindows();
         main.scheduled = false;
 
         EXPECT_EQ(dialogs.shownCount, 0);

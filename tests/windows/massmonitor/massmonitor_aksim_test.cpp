@@ -4,6 +4,7 @@
 // the download log. The clock is a fake one that moves with every wait, so that the control's
 // time-outs pass quickly while the replies still arrive over the real line.
 #include "windows/framework/display/displayfixture.h"
+#include "support/taskrun.h"
 #include "windows/framework/download/gridcells.h"
 
 #include "aksim/aksim.h"
@@ -152,7 +153,9 @@ protected:
         // As the operator would: "Down Load Data", then "Storage Data", whose bar holds the
         // download tools.
         window->selectTab(TabControl::Main, 0);
+        talvex::testing::settleWindows();
         window->selectTab(TabControl::Kinds, 0);
+        talvex::testing::settleWindows();
         mark();
         boxes.clear();
     }
@@ -292,11 +295,13 @@ TEST_F(MassMonitorOnTheWire, NoPrcFileAndASilentInstrument) {
     // The window stays usable: its tools answer. The PRC file names in List1 are no
     // registers: ticked, they ask the instrument nothing.
     EXPECT_TRUE(window->pressTool(QStringLiteral("ID_Clear")));
+    talvex::testing::settleWindows();
     mark();
     window->List1()->setSelected(0, true);
     window->List1()->setListIndex(0);
     Q_EMIT window->List1()->Click();
     EXPECT_TRUE(window->pressTool(QStringLiteral("ID_UpdateRegisters")));
+    talvex::testing::settleWindows();
     EXPECT_EQ(received(), QStringList());
     main.scheduled = false;
 }
@@ -319,6 +324,7 @@ TEST_F(MassMonitorOnTheWire, StartReadsTheWholeStorePerModel) {
     ASSERT_EQ(stored.size(), 36);
     const QString caption3310 = window->Caption();
     press("ID_Start");
+    talvex::testing::settleWindows();
     EXPECT_EQ(received(), kStorageVariables + QStringList{"SSTO B"} + times(9, "ASTO 10"));
     EXPECT_EQ(cellsOf(grid()).mid(1), rowsOf(stored));
     EXPECT_EQ(cellsOfRow(grid(), 0), (QStringList{"Date",
@@ -349,6 +355,7 @@ TEST_F(MassMonitorOnTheWire, StartReadsTheWholeStorePerModel) {
     QFile::remove(platform::programFile(kDownloadLogName));
     identified("3315");
     press("ID_Start");
+    talvex::testing::settleWindows();
     EXPECT_EQ(received(), QStringList{"SSTO B"} + times(8, "ASTO 10") + QStringList{"LDHD"});
     EXPECT_EQ(grid().Rows(), 37);
     EXPECT_EQ(cellsOfRow(grid(), 0),
@@ -363,6 +370,7 @@ TEST_F(MassMonitorOnTheWire, StartReadsTheWholeStorePerModel) {
         s.stores[0].header = "Date,Time,Mass\nConc,TotalMass";
     });
     press("ID_Start");
+    talvex::testing::settleWindows();
     EXPECT_EQ(received(), (QStringList{"SSTO B", "ASTO 10", "LDHD"}));
     EXPECT_EQ(cellsOfRow(grid(), 0), (QStringList{"Date", "Time", "Mass", "TotalMass"}));
     EXPECT_TRUE(window->messageList().first().startsWith("No More Data to Download"));
@@ -373,6 +381,7 @@ TEST_F(MassMonitorOnTheWire, StartReadsTheWholeStorePerModel) {
     QFile::remove(platform::programFile(kDownloadLogName));
     identified("3350");
     press("ID_Start");
+    talvex::testing::settleWindows();
     EXPECT_EQ(received(), kStorageVariables + QStringList{"SSTO B"} + times(9, "ASTO 10"));
     EXPECT_EQ(grid().Rows(), 37);
     EXPECT_EQ(grid().TextMatrix(0, 18), "Frequency");
@@ -387,6 +396,7 @@ TEST_F(MassMonitorOnTheWire, AModemLineReadsThirtyEmptyPollsMore) {
         identified(QString::fromLatin1(model), {}, true);
         ASSERT_EQ(window->SaxComm2()->GetPortType(window->SaxComm2()->Commport()), 2);
         press("ID_Start");
+        talvex::testing::settleWindows();
         EXPECT_EQ(count("ASTO 10"), reads);
         EXPECT_EQ(grid().Rows(), 37);
     }
@@ -401,6 +411,7 @@ TEST_F(MassMonitorOnTheWire, SilenceAndAbortEndTheDownloadWithTheirTexts) {
     mute.noReply = true;
     sim->addFault(0, mute);
     press("ID_Start");
+    talvex::testing::settleWindows();
     EXPECT_EQ(count("ASTO 10"), 5);
     EXPECT_TRUE(window->messageList().first().startsWith("Communication Error "));
     EXPECT_EQ(logWithoutTimes(),
@@ -420,6 +431,7 @@ TEST_F(MassMonitorOnTheWire, SilenceAndAbortEndTheDownloadWithTheirTexts) {
     watch.start();
     const int beepsBefore = beeper.count;
     press("ID_Start");
+    talvex::testing::settleWindows();
     EXPECT_TRUE(window->messageList().first().startsWith("Download Aborted By User"));
     EXPECT_EQ(beeper.count, beepsBefore);
     const int rows = grid().Rows() - 1;
@@ -448,6 +460,7 @@ TEST_F(MassMonitorOnTheWire, ClearAndLoadDoNothingDuringADownload) {
     });
     watch.start();
     press("ID_Start");
+    talvex::testing::settleWindows();
     EXPECT_TRUE(pressed);
     EXPECT_EQ(grid().Rows(), 37);
     EXPECT_EQ(dialogs.shownCount, 0);
@@ -484,6 +497,7 @@ TEST_F(MassMonitorOnTheWire, SaveAndLoadRoundTrips) {
         const QString model = QString::fromLatin1(c.model);
         identified(model);
         press("ID_Start");
+        talvex::testing::settleWindows();
         const QList<QStringList> downloaded = cellsOf(grid());
         const QString path = folder.filePath(QString::fromLatin1(c.name));
         window->state().LastSaveFolder = folder.path();
@@ -499,6 +513,7 @@ TEST_F(MassMonitorOnTheWire, SaveAndLoadRoundTrips) {
         PaintCounter painted;
         window->installEventFilter(&painted);
         press("ID_Save");
+        talvex::testing::settleWindows();
         window->removeEventFilter(&painted);
         EXPECT_EQ(painted.paints > 0, c.repaints);
         ASSERT_EQ(dialogs.startedIn.size(), 1);
@@ -511,6 +526,7 @@ TEST_F(MassMonitorOnTheWire, SaveAndLoadRoundTrips) {
         std::unique_ptr<InstrumentWindow> loaded(createInstrumentWindow(model));
         dialogs.openAnswers << path;
         ASSERT_TRUE(loaded->pressTool(QStringLiteral("ID_Load")));
+        talvex::testing::settleWindows();
         EXPECT_EQ(cellsOf(*loaded->G1(0)), downloaded);
         EXPECT_EQ(loaded->SSTab2()->currentIndex(), 0);
 
@@ -521,6 +537,7 @@ TEST_F(MassMonitorOnTheWire, SaveAndLoadRoundTrips) {
         file.close();
         dialogs.openAnswers << foreign;
         ASSERT_TRUE(loaded->pressTool(QStringLiteral("ID_Load")));
+        talvex::testing::settleWindows();
         EXPECT_TRUE(loaded->messageList().first().startsWith(QString::fromLatin1(c.refusal)));
         EXPECT_EQ(cellsOf(*loaded->G1(0)), downloaded);
         QFile::remove(path);
@@ -550,10 +567,12 @@ TEST_F(MassMonitorOnTheWire, RegisterReportLayouts) {
         list.setListIndex(c.prc - 1);
         Q_EMIT list.Click();
         press("ID_UpdateRegisters");
+        talvex::testing::settleWindows();
         EXPECT_EQ(received(), QStringList{QStringLiteral("AREG %1").arg(c.prc)});
         const QString path = folder.filePath(QStringLiteral("registers.txt"));
         dialogs.saveAnswers << path;
         press("ID_RSave");
+        talvex::testing::settleWindows();
         EXPECT_EQ(readFileBytes(path), c.lines);
     }
 }
@@ -566,14 +585,17 @@ TEST_F(MassMonitorOnTheWire, StoragePointersSequences) {
         SCOPED_TRACE(model);
         identified(QString::fromLatin1(model));
         window->selectTab(TabControl::Kinds, 0);
+        talvex::testing::settleWindows();
         mark();
         window->selectTab(TabControl::Kinds, 4);
+        talvex::testing::settleWindows();
         const QStringList read = {"ASTO 1", "SSTO -1"};
         EXPECT_EQ(received(), reset ? QStringList{"EREG 31 0"} + read : read);
         EXPECT_EQ(window->controls().RecData.value(0)->text().trimmed().left(19), "01/05/2026,00:00:00");
 
         mark();
         press("ID_StepBackward");
+        talvex::testing::settleWindows();
         EXPECT_EQ(received(), (QStringList{"SSTO -1", "ASTO 1", "SSTO -1"}));
     }
 }
@@ -583,6 +605,7 @@ TEST_F(MassMonitorOnTheWire, StoragePointersSequences) {
 TEST_F(MassMonitorOnTheWire, KeypadPressesReachTheInstrumentAsBytes) {
     identified("3310");
     window->selectTab(TabControl::Main, 3);
+    talvex::testing::settleWindows();
     window->Timer2()->stop(); // the test gives the ticks
     const auto pressKey = [&](int index) { window->controls().Command7.value(index)->click(); };
     auto* mode = window->findChild<QLabel*>(QStringLiteral("Label2"));
@@ -599,6 +622,7 @@ TEST_F(MassMonitorOnTheWire, KeypadPressesReachTheInstrumentAsBytes) {
     EXPECT_TRUE(mode->text().isEmpty());
     mark();
     window->keypadScreen().ScreenPoll();
+    talvex::testing::settleWindows();
     EXPECT_EQ(received(),
               (QStringList{"SCRF", "CRSR", QString("KEYB ") + QChar(119) + QChar(107) + QChar(66)}));
     EXPECT_EQ(keybs(), (QList<QList<int>>{{119, 107, 66}}));
@@ -621,9 +645,11 @@ TEST_F(MassMonitorOnTheWire, KeypadPressesReachTheInstrumentAsBytes) {
     mute.noReply = true;
     sim->addFault(int(sim->requests().size()) + 3, mute);
     window->keypadScreen().ScreenPoll();
+    talvex::testing::settleWindows();
     EXPECT_EQ(window->state().KeyQueue.size(), 6);
     pressKey(38); // "0", pressed between the ticks
     window->keypadScreen().ScreenPoll();
+    talvex::testing::settleWindows();
     EXPECT_EQ(keybs(),
               (QList<QList<int>>{{145, 128, 129, 141, 143, 144}, {145, 128, 129, 141, 143, 144, 112}}));
     EXPECT_TRUE(window->state().KeyQueue.isEmpty());
@@ -640,12 +666,16 @@ TEST_F(MassMonitorOnTheWire, AScheduledRunSavesIntoTheSchedulesFolder) {
         identified(QString::fromLatin1(model));
         main.scheduled = true;
         window->selectTab(TabControl::Main, 0);
+        talvex::testing::settleWindows();
         window->selectTab(TabControl::Kinds, 0);
+        talvex::testing::settleWindows();
         if (QLatin1String(model) != QLatin1String("3310"))
             press("ID_Clear");
         press("ID_Start");
+        talvex::testing::settleWindows();
         window->CD1()->InitDir = folder.path();
         press("ID_Save");
+        talvex::testing::settleWindows();
         main.scheduled = false;
         EXPECT_EQ(dialogs.shownCount, 0);
         EXPECT_TRUE(boxes.shown().isEmpty());

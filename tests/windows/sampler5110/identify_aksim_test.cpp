@@ -2,6 +2,7 @@
 // location register and loads both PRC versions; the storage pointers are read and moved
 // through the store select, register 6 with the kind's number.
 #include "windows/framework/display/displayfixture.h"
+#include "support/taskrun.h"
 
 #include "prcsamples.h"
 
@@ -67,6 +68,7 @@ TEST_F(Sampler5110OnTheWire, DisplayAsksTheLocationAndLoadsBothVersions) {
 
     // The Storage Pointers sub-tab reads each store's record at its pointer.
     ASSERT_TRUE(window->selectTab(TabControl::Kinds, 4));
+    talvex::testing::settleWindows();
     const QStringList readOnTab{"EREG 6 0", "ASTO 1", "SSTO -1", "EREG 6 1", "ASTO 1", "SSTO -1"};
     EXPECT_EQ(received().mid(1), readOnTab);
     for (int k = 0; k < 2; ++k)
@@ -74,6 +76,7 @@ TEST_F(Sampler5110OnTheWire, DisplayAsksTheLocationAndLoadsBothVersions) {
 
     window->ATB1()->tools("ID_Step").setText("5");
     window->pressTool(QStringLiteral("ID_StepBackward"));
+    talvex::testing::settleWindows();
     EXPECT_EQ(received().mid(1 + readOnTab.size()),
               (QStringList{"EREG 6 0", "SSTO -5", "ASTO 1", "SSTO -1", "EREG 6 1", "SSTO -5", "ASTO 1",
                            "SSTO -1"}));

@@ -3,6 +3,7 @@
 // column names their width picks, the log blocks and messages of every ending, the data files
 // it saves and loads, the register report, the download graph's print and the main tabs.
 #include "windows/framework/display/displayfixture.h"
+#include "support/taskrun.h"
 #include "windows/framework/download/gridcells.h"
 
 #include "prcsamples.h"
@@ -134,6 +135,7 @@ protected:
         for (const char* kind : {"ID_All", "ID_FilterData", "ID_InputData"})
             tool(kind).setState(0);
         press(id);
+        talvex::testing::settleWindows();
     }
     // The operator ticks register `prc` in the register list: its grid row shows.
     void tickRegister(int prc) {
@@ -269,6 +271,7 @@ TEST_F(Sampler5110Window, StartDownloadsBothStoresNamedByTheirWidth) {
         return;
     choose("ID_All");
     press("ID_Start");
+    talvex::testing::settleWindows();
 
     EXPECT_EQ(receivedSinceMark(), kindFromStart(0, 7) + kindFromStart(1, 8));
     EXPECT_TRUE(window->DownloadIdle);
@@ -303,6 +306,7 @@ TEST_F(Sampler5110Window, HeadingsFollowTheRecordWidth) {
         return;
     choose("ID_All");
     press("ID_Start");
+    talvex::testing::settleWindows();
     const WindowState& state = window->state();
     EXPECT_EQ(headings(0), names(state.PrcHeaders, 0, 10));
     EXPECT_EQ(headings(1), names(state.PrcHeaders, 1, 10));
@@ -319,6 +323,7 @@ TEST_F(Sampler5110Window, HeadingsFollowTheRecordWidth) {
         return;
     choose("ID_All");
     press("ID_Start");
+    talvex::testing::settleWindows();
     EXPECT_EQ(grid(1).Rows(), 1);
     EXPECT_EQ(headings(1), names(window->state().PrcHeaders, 1, 2));
 
@@ -332,6 +337,7 @@ TEST_F(Sampler5110Window, HeadingsFollowTheRecordWidth) {
     grid(0).setTextMatrix(0, 0, "kept");
     choose("ID_FilterData");
     press("ID_Start");
+    talvex::testing::settleWindows();
     EXPECT_EQ(grid(0).Cols(), 12);
     EXPECT_EQ(grid(0).TextMatrix(0, 0), "kept");
     EXPECT_EQ(grid(0).TextMatrix(0, 11), "");
@@ -342,6 +348,7 @@ TEST_F(Sampler5110Window, HeadingsFollowTheRecordWidth) {
         return;
     choose("ID_FilterData");
     press("ID_Start");
+    talvex::testing::settleWindows();
     EXPECT_EQ(grid(0).Rows(), 29);
     EXPECT_EQ(headings(0), names(window->state().PrcHeaders1060, 0, 13));
     EXPECT_EQ(
@@ -362,6 +369,7 @@ TEST_F(Sampler5110Window, TheLastReadsRecordsAreKept) {
         return;
     choose("ID_FilterData");
     press("ID_Start");
+    talvex::testing::settleWindows();
     EXPECT_EQ(receivedSinceMark(), kindFromStart(0, 7));
     EXPECT_EQ(grid(0).Rows(), 34);
     EXPECT_EQ(cellsOfRow(grid(0), 33), QString::fromLatin1(later.last()).split(','));
@@ -380,6 +388,7 @@ TEST_F(Sampler5110Window, EndingsOfADownload) {
     choose("ID_All");
     beeper.count = 0;
     press("ID_Start");
+    talvex::testing::settleWindows();
     EXPECT_EQ(receivedSinceMark(), kindFromStart(0, 7) + QStringList{"EREG 6 1"});
     EXPECT_EQ(logWithoutTimes(), logBlock(kCaption, {"Downloaded 30 records", "Download Completed "}));
     EXPECT_TRUE(newestMessage().startsWith("Communication Port has timed out"))
@@ -408,6 +417,7 @@ TEST_F(Sampler5110Window, EndingsOfADownload) {
     choose("ID_All");
     beeper.count = 0;
     press("ID_Start");
+    talvex::testing::settleWindows();
     EXPECT_FALSE(receivedSinceMark().contains("EREG 6 1"));
     const QString rows = QString::number(grid(0).Rows() - 1);
     EXPECT_EQ(logWithoutTimes(),
@@ -432,6 +442,7 @@ TEST_F(Sampler5110Window, EndingsOfADownload) {
     choose("ID_FilterData");
     beeper.count = 0;
     press("ID_Start");
+    talvex::testing::settleWindows();
     EXPECT_EQ(receivedSinceMark(), kindFromStart(0, 4) + QStringList({"SSTO -10", "ASTO 10"}));
     EXPECT_EQ(logWithoutTimes(),
               logBlock(kCaption, {"Downloaded 30 records", "Time Out Error During Download "}));
@@ -446,6 +457,7 @@ TEST_F(Sampler5110Window, EndingsOfADownload) {
     faultReadsFrom(6, silent);
     choose("ID_FilterData");
     press("ID_Start");
+    talvex::testing::settleWindows();
     EXPECT_EQ(receivedSinceMark(), kindFromStart(0, 4) + QStringList{"SSTO -10"});
     EXPECT_EQ(logWithoutTimes(),
               logBlock(kCaption, {"Downloaded 30 records", "Time Out Error During Download "}));
@@ -460,9 +472,11 @@ TEST_F(Sampler5110Window, SaveNamesAndNumbers) {
         return;
     choose("ID_All");
     press("ID_Start");
+    talvex::testing::settleWindows();
     // Attended: the first proposal stands in no folder; the operator picks one.
     dialogs.saveAnswers << folder.filePath("F1.TXT") << folder.filePath("P1.TXT");
     press("ID_Save");
+    talvex::testing::settleWindows();
     // The folder of one save is the one it started with.
     EXPECT_EQ(dialogs.startedIn, (QStringList{"F1.TXT", "P1.TXT"}));
     const QByteArray filter = readFileBytes(folder.filePath("F1.TXT"));
@@ -475,14 +489,17 @@ TEST_F(Sampler5110Window, SaveNamesAndNumbers) {
     dialogs.startedIn.clear();
     dialogs.saveAnswers << folder.filePath("F8.TXT") << folder.filePath("P8.TXT");
     press("ID_Save");
+    talvex::testing::settleWindows();
     EXPECT_EQ(dialogs.startedIn, (QStringList{folder.filePath("F8.TXT"), folder.filePath("P8.TXT")}));
     EXPECT_EQ(readFileBytes(folder.filePath("F7.TXT")), "x\r\n");
     EXPECT_EQ(readFileBytes(folder.filePath("04512S9.TXT")), "x\r\n");
 
     // Nothing on the download graph.
     window->selectTab(TabControl::Kinds, 3);
+    talvex::testing::settleWindows();
     dialogs.startedIn.clear();
     press("ID_Save");
+    talvex::testing::settleWindows();
     EXPECT_TRUE(dialogs.startedIn.isEmpty());
 }
 
@@ -494,10 +511,12 @@ TEST_F(Sampler5110Window, LoadKinds) {
         return;
     choose("ID_All");
     press("ID_Start");
+    talvex::testing::settleWindows();
     const QStringList filterNames = headings(0);
     const QStringList lastInput = cellsOfRow(grid(1), 36);
     main.scheduled = true;
     press("ID_Save");
+    talvex::testing::settleWindows();
     main.scheduled = false;
 
     open();
@@ -525,10 +544,12 @@ TEST_F(Sampler5110Window, LoadKinds) {
             writeFile(path, c.bytes);
         }
         window->selectTab(TabControl::Kinds, 3);
+        talvex::testing::settleWindows();
         tickRegister(10);
         beeper.count = 0;
         dialogs.openAnswers << path;
         press("ID_Load");
+        talvex::testing::settleWindows();
         if (c.subTab < 0) {
             EXPECT_TRUE(newestMessage().startsWith("Not a 5110 data file ")) << newestMessage().toStdString();
             EXPECT_EQ(beeper.count, 1);
@@ -554,6 +575,7 @@ TEST_F(Sampler5110Window, LoadKinds) {
     tickRegister(10);
     dialogs.openAnswers << folder.filePath(QStringLiteral("other.txt"));
     press("ID_Load");
+    talvex::testing::settleWindows();
     EXPECT_EQ(grid(0).Rows(), 4);
     EXPECT_TRUE(window->List1()->Selected(9));
     EXPECT_GT(window->Grid1()->RowHeight(10), 0);
@@ -572,6 +594,7 @@ TEST_F(Sampler5110Window, ATitleLineFileReadsLineTwoAsItsNames) {
     tickRegister(10);
     dialogs.openAnswers << path;
     press("ID_Load");
+    talvex::testing::settleWindows();
     EXPECT_EQ(window->SSTab2()->currentIndex(), 1);
     ASSERT_EQ(grid(1).Rows(), 2);
     EXPECT_EQ(cellsOfRow(grid(1), 1), QString::fromLatin1(record).split(','));
@@ -579,6 +602,7 @@ TEST_F(Sampler5110Window, ATitleLineFileReadsLineTwoAsItsNames) {
 
     main.scheduled = true;
     press("ID_Save");
+    talvex::testing::settleWindows();
     main.scheduled = false;
     const QStringList saved = QDir(folder.path()).entryList({QStringLiteral("P*.TXT")}, QDir::Files);
     ASSERT_EQ(saved.size(), 1);
@@ -604,23 +628,28 @@ TEST_F(Sampler5110Window, RegistersGraphPrintTabsAndIdleTools) {
     EXPECT_EQ(main.currentIndex(), 0);
     EXPECT_EQ(kinds.currentIndex(), 0);
     window->selectTab(TabControl::Main, 1);
+    talvex::testing::settleWindows();
     EXPECT_TRUE(window->ATB1()->barVisible("Registers"));
     EXPECT_FALSE(window->ATB1()->barVisible("Down Load"));
     tickRegister(10);
     press("ID_UpdateRegisters");
+    talvex::testing::settleWindows();
     EXPECT_EQ(receivedSinceMark(), QStringList{"AREG 10"});
     const QString report = folder.filePath("registers.txt");
     dialogs.saveAnswers << report;
     press("ID_RSave");
+    talvex::testing::settleWindows();
     EXPECT_EQ(readFileBytes(report), QByteArray("PRC") + QByteArray(17, ' ') + "Name" + QByteArray(16, ' ') +
                                          "Value" + QByteArray(15, ' ') + "\r\n10" + QByteArray(18, ' ') +
                                          "Flow Rate" + QByteArray(11, ' ') + "16.67" + QByteArray(15, ' ') +
                                          "\r\n");
 
     window->selectTab(TabControl::Main, 2);
+    talvex::testing::settleWindows();
     EXPECT_TRUE(window->ATB1()->barVisible("Active Graph"));
     EXPECT_TRUE(window->Timer1()->isActive());
     window->selectTab(TabControl::Main, 0);
+    talvex::testing::settleWindows();
     EXPECT_FALSE(window->Timer1()->isActive());
     EXPECT_TRUE(window->ATB1()->barVisible("Down Load"));
     for (const char* bar :
@@ -631,6 +660,7 @@ TEST_F(Sampler5110Window, RegistersGraphPrintTabsAndIdleTools) {
     // The input records' date and time give the graph its X values.
     choose("ID_InputData");
     press("ID_Start");
+    talvex::testing::settleWindows();
     receivedSinceMark();
     platform::RecordGrid& input = grid(1);
     input.setRow(1);
@@ -638,6 +668,7 @@ TEST_F(Sampler5110Window, RegistersGraphPrintTabsAndIdleTools) {
     input.setRowSel(36);
     input.setColSel(2);
     press("ID_Graph");
+    talvex::testing::settleWindows();
     ASSERT_EQ(window->CWGraph2()->plotCount(), 1);
     // Named after its column; X from the plain date and the time of each row, Y its cells.
     const platform::Plot& flow = *window->CWGraph2()->plot(1);
@@ -647,6 +678,7 @@ TEST_F(Sampler5110Window, RegistersGraphPrintTabsAndIdleTools) {
                      platform::dateTimeSerial(QDateTime(QDate(2026, 1, 5), QTime(1, 0))));
     EXPECT_DOUBLE_EQ(flow.points()[1].y(), 16.71);
     window->selectTab(TabControl::Kinds, 3);
+    talvex::testing::settleWindows();
     EXPECT_TRUE(window->ATB1()->barVisible("Down Load Graph"));
     platform::ScriptedPrinter printer;
     platform::PrinterSeam::Override usePrinter{printer};
@@ -656,18 +688,23 @@ TEST_F(Sampler5110Window, RegistersGraphPrintTabsAndIdleTools) {
     EXPECT_EQ(window->messageList(), before);
     printer.answers << true;
     press("ID_Print");
+    talvex::testing::settleWindows();
     EXPECT_EQ(printer.pages.size(), 1);
     // The same page to a PDF file, where the operator chose a PDF printer.
     PdfPrinter pdf(folder.filePath("graph.pdf"));
     platform::PrinterSeam::Override usePdf{pdf};
     press("ID_Print");
+    talvex::testing::settleWindows();
     EXPECT_TRUE(readFileBytes(pdf.path).startsWith("%PDF"));
 
     // Back on main tab 0 with the storage sub-tab: "Storage", and nothing read.
     window->selectTab(TabControl::Main, 1);
+    talvex::testing::settleWindows();
     window->selectTab(TabControl::Kinds, 4);
+    talvex::testing::settleWindows();
     receivedSinceMark();
     window->selectTab(TabControl::Main, 0);
+    talvex::testing::settleWindows();
     EXPECT_TRUE(window->ATB1()->barVisible("Storage"));
     EXPECT_TRUE(receivedSinceMark().isEmpty());
 
@@ -676,6 +713,7 @@ TEST_F(Sampler5110Window, RegistersGraphPrintTabsAndIdleTools) {
     for (const char* id :
          {"ID_FilterRetrieve", "ID_FilterSend", "ID_FilterSave", "ID_FilterLoad", "ID_16/32"}) {
         press(id);
+        talvex::testing::settleWindows();
         EXPECT_EQ(window->messageList().size(), 20) << id;
     }
     EXPECT_TRUE(receivedSinceMark().isEmpty());

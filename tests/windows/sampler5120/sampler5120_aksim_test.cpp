@@ -4,6 +4,7 @@
 // the user sees from the window, the download log and the files written. The windows share
 // their behaviour, so most cases run once per window from one table.
 #include "windows/framework/display/displayfixture.h"
+#include "support/taskrun.h"
 #include "windows/framework/download/gridcells.h"
 #include "windows/framework/download/simulatedline.h"
 
@@ -303,6 +304,7 @@ TEST_F(SamplerOnTheWire, DownloadBothKindsThenContinue) {
         });
         watch.start();
         press("ID_Start");
+        talvex::testing::settleWindows();
         EXPECT_EQ(enabledDuringRun, (QList<bool>{false, false, false, false, true, false, false, false}));
         EXPECT_EQ(receivedFrom(from), kindDownload(w.store, 1, 3) + kindDownload(w.store, 2, 4));
         EXPECT_EQ(grid(0).Rows(), 31);
@@ -333,12 +335,15 @@ TEST_F(SamplerOnTheWire, DownloadBothKindsThenContinue) {
         ASSERT_NO_FATAL_FAILURE(
             identified(w, [&](aksim::Scenario& s) { s.stores[0].records = filters.mid(0, 5); }));
         press("ID_FilterData");
+        talvex::testing::settleWindows();
         EXPECT_EQ(state("ID_All"), 0);
         press("ID_Start");
+        talvex::testing::settleWindows();
         ASSERT_EQ(grid(0).Rows(), 6);
         ASSERT_TRUE(sim->appendRecords(0, filters.mid(5)));
         const qsizetype from = mark();
         press("ID_Continue");
+        talvex::testing::settleWindows();
         EXPECT_EQ(receivedFrom(from), kindDownload(w.store, 1, 1, false));
         EXPECT_EQ(grid(0).Rows(), 13);
         EXPECT_EQ(grid(0).TextMatrix(12, 2), "11");
@@ -375,6 +380,7 @@ TEST_F(SamplerOnTheWire, TheStoreSelectDecidesAndNoKindSendsNothing) {
                 if (c.noReply)
                     fake.emplace();
                 press("ID_Start");
+                talvex::testing::settleWindows();
             }
             sim->waitForRequests(int(from) + 1, 5000);
             EXPECT_EQ(receivedFrom(from), QStringList{QStringLiteral("EREG %1 1").arg(w.store)});
@@ -398,6 +404,7 @@ TEST_F(SamplerOnTheWire, TheStoreSelectDecidesAndNoKindSendsNothing) {
             refused.syntaxError = true;
             sim->addFault(int(mark()) + 9 + 1, refused); // after the filter kind's nine requests
             press("ID_Start");
+            talvex::testing::settleWindows();
             EXPECT_EQ(received().mid(2).last(), QStringLiteral("EREG %1 2").arg(w.store));
             EXPECT_EQ(grid(0).Rows(), 31);
             EXPECT_EQ(grid(1).Rows(), 2);
@@ -412,6 +419,7 @@ TEST_F(SamplerOnTheWire, TheStoreSelectDecidesAndNoKindSendsNothing) {
         release("ID_All");
         const qsizetype from = mark();
         press("ID_Start");
+        talvex::testing::settleWindows();
         EXPECT_EQ(receivedFrom(from), QStringList());
         EXPECT_TRUE(window->messageList().isEmpty());
         EXPECT_TRUE(window->DownloadIdle);
@@ -430,6 +438,7 @@ TEST_F(SamplerOnTheWire, SaveAndLoadEachKindAndTheOlderAndInputFiles) {
         const QString serial = QString::fromLatin1(w.serial);
         ASSERT_NO_FATAL_FAILURE(identified(w));
         press("ID_Start");
+        talvex::testing::settleWindows();
         const QList<QStringList> saved[] = {cellsOf(grid(0)), cellsOf(grid(1))};
 
         dialogs.saveTitles.clear();
@@ -438,6 +447,7 @@ TEST_F(SamplerOnTheWire, SaveAndLoadEachKindAndTheOlderAndInputFiles) {
         window->state().LastSaveFolder = folder.path();
         dialogs.saveAnswers << paths[0] << paths[1];
         press("ID_Save");
+        talvex::testing::settleWindows();
         EXPECT_EQ(dialogs.saveTitles, (QStringList{"Save filter data", "Save interval data"}));
         EXPECT_EQ(dialogs.startedIn, (QStringList{paths[0], paths[1]}));
         const char* tags[] = {" F D", " I D"};
@@ -451,11 +461,15 @@ TEST_F(SamplerOnTheWire, SaveAndLoadEachKindAndTheOlderAndInputFiles) {
         // Each file gives its grid back, on its own sub-tab.
         for (int k = 0; k < 2; ++k) {
             window->selectTab(TabControl::Kinds, k);
+            talvex::testing::settleWindows();
             press("ID_Clear");
+            talvex::testing::settleWindows();
             ASSERT_EQ(grid(k).Rows(), 1);
             window->selectTab(TabControl::Kinds, 1 - k);
+            talvex::testing::settleWindows();
             dialogs.openAnswers << paths[k];
             press("ID_Load");
+            talvex::testing::settleWindows();
             EXPECT_EQ(window->SSTab2()->currentIndex(), k);
             EXPECT_EQ(cellsOf(grid(k)), saved[k]);
         }
@@ -471,6 +485,7 @@ TEST_F(SamplerOnTheWire, SaveAndLoadEachKindAndTheOlderAndInputFiles) {
         window->List1()->Clear();
         dialogs.openAnswers << older;
         press("ID_Load");
+        talvex::testing::settleWindows();
         EXPECT_EQ(window->state().PrcVersion, "1.300");
         EXPECT_GT(window->List1()->ListCount(), 0);
         EXPECT_EQ(cellsOf(grid(0)), (QList<QStringList>{{"StartDate", "StartTime", "FilterID"},
@@ -484,11 +499,13 @@ TEST_F(SamplerOnTheWire, SaveAndLoadEachKindAndTheOlderAndInputFiles) {
             file.write((model + " 1.300 P D\r\nDate,Time\r\n1,2\r\n").toLatin1());
         }
         window->selectTab(TabControl::Kinds, 1);
+        talvex::testing::settleWindows();
         const QList<QStringList> before[] = {cellsOf(grid(0)), cellsOf(grid(1))};
         const qsizetype messages = window->messageList().size();
         beeper.count = 0;
         dialogs.openAnswers << input;
         press("ID_Load");
+        talvex::testing::settleWindows();
         EXPECT_EQ(window->SSTab2()->currentIndex(), 1);
         EXPECT_EQ(cellsOf(grid(0)), before[0]);
         EXPECT_EQ(cellsOf(grid(1)), before[1]);
@@ -520,8 +537,10 @@ TEST_F(SamplerOnTheWire, ATitleLineFileReadsLineTwoAsItsNames) {
                 file.write(QByteArray(title) + "\r\nDate,Time,Flow\r\n" + record + "\r\n");
             }
             window->selectTab(TabControl::Kinds, 1 - k);
+            talvex::testing::settleWindows();
             dialogs.openAnswers << path;
             press("ID_Load");
+            talvex::testing::settleWindows();
             EXPECT_EQ(window->SSTab2()->currentIndex(), k);
             // No reload of a PRC version: the file is no older one.
             EXPECT_EQ(window->state().PrcVersion, "1.300");
@@ -533,6 +552,7 @@ TEST_F(SamplerOnTheWire, ATitleLineFileReadsLineTwoAsItsNames) {
         main.folder = folder.path();
         main.scheduled = true;
         press("ID_Save");
+        talvex::testing::settleWindows();
         main.scheduled = false;
         const QString serial = QString::fromLatin1(w.serial);
         for (const auto& [k, letter] : {std::pair{0, "F"}, std::pair{1, "I"}}) {
@@ -552,9 +572,11 @@ TEST_F(SamplerOnTheWire, UnattendedSaveWritesBothFilesIntoTheSchedulesFolder) {
         main.folder = folder.path();
         ASSERT_NO_FATAL_FAILURE(identified(w));
         press("ID_Start");
+        talvex::testing::settleWindows();
         dialogs.shownCount = 0;
         main.scheduled = true;
         press("ID_Save");
+        talvex::testing::settleWindows();
         main.scheduled = false;
         EXPECT_EQ(dialogs.shownCount, 0);
         const QString serial = QString::fromLatin1(w.serial);
@@ -574,8 +596,10 @@ TEST_F(SamplerOnTheWire, StoragePointersAndTheStorageTools) {
         const QString s = QString::number(w.store);
         release("ID_All");
         window->selectTab(TabControl::Kinds, 0);
+        talvex::testing::settleWindows();
         qsizetype from = mark();
         ASSERT_TRUE(window->selectTab(TabControl::Kinds, 4));
+        talvex::testing::settleWindows();
         settle();
         EXPECT_EQ(window->SSTab2()->tabText(4), " Storage Pointers");
         EXPECT_EQ(receivedFrom(from), (QStringList{"EREG " + s + " 1", "ASTO 1", "SSTO -1",
@@ -586,22 +610,27 @@ TEST_F(SamplerOnTheWire, StoragePointersAndTheStorageTools) {
         // No kind selected: the tools send nothing.
         from = mark();
         press("ID_MoveFirst");
+        talvex::testing::settleWindows();
         settle();
         EXPECT_EQ(receivedFrom(from), QStringList());
 
         press("ID_All");
+        talvex::testing::settleWindows();
         from = mark();
         press("ID_MoveFirst");
+        talvex::testing::settleWindows();
         settle();
         EXPECT_EQ(receivedFrom(from), (QStringList{"EREG " + s + " 1", "SSTO B", "ASTO 1", "SSTO B",
                                                    "EREG " + s + " 2", "SSTO B", "ASTO 1", "SSTO B"}));
 
         press("ID_IntervalData");
+        talvex::testing::settleWindows();
         EXPECT_EQ(state("ID_All"), 0);
         window->ATB1()->tools("ID_Step").setText(" 10 "); // typed, with blanks
         const QString filterLine = recData(1);
         from = mark();
         press("ID_StepForward");
+        talvex::testing::settleWindows();
         settle();
         EXPECT_EQ(receivedFrom(from), (QStringList{"EREG " + s + " 2", "SSTO 10", "ASTO 1", "SSTO -1"}));
         EXPECT_TRUE(recData(2).startsWith("\"01/05/2026\",10:00:00,")) << recData(2).toStdString();
@@ -614,8 +643,10 @@ TEST_F(SamplerOnTheWire, StoragePointersAndTheStorageTools) {
         window->Display();
         ASSERT_TRUE(window->DisplayFailed);
         window->selectTab(TabControl::Kinds, 0);
+        talvex::testing::settleWindows();
         from = mark();
         window->selectTab(TabControl::Kinds, 4);
+        talvex::testing::settleWindows();
         settle();
         EXPECT_EQ(receivedFrom(from).size(), modelOf(w) == u"5120FRM" ? 6 : 0);
     }
@@ -629,20 +660,25 @@ TEST_F(SamplerOnTheWire, TheStepListsEmptyEntryGoesOutAsAnEmptyAction) {
         ASSERT_NO_FATAL_FAILURE(identified(w));
         const QString s = QString::number(w.store);
         press("ID_IntervalData");
+        talvex::testing::settleWindows();
         ASSERT_TRUE(window->selectTab(TabControl::Kinds, 4));
+        talvex::testing::settleWindows();
         platform::Tool& step = window->ATB1()->tools("ID_Step");
         auto* combo = qobject_cast<QComboBox*>(step.comboWidgets().value(0));
         ASSERT_NE(combo, nullptr);
         ASSERT_EQ(combo->count(), 6);
         combo->setCurrentIndex(5);
+        talvex::testing::settleWindows();
         Q_EMIT combo->activated(5);
         ASSERT_EQ(step.text(), "");
 
         qsizetype from = mark();
         press("ID_StepForward");
+        talvex::testing::settleWindows();
         EXPECT_EQ(receivedFrom(from), (QStringList{"EREG " + s + " 2", "SSTO", "ASTO 1", "SSTO -1"}));
         from = mark();
         press("ID_StepBackward");
+        talvex::testing::settleWindows();
         EXPECT_EQ(receivedFrom(from), (QStringList{"EREG " + s + " 2", "SSTO -", "ASTO 1", "SSTO -1"}));
         EXPECT_TRUE(window->messageList().isEmpty());
 
@@ -650,6 +686,7 @@ TEST_F(SamplerOnTheWire, TheStepListsEmptyEntryGoesOutAsAnEmptyAction) {
             step.setText(QString::fromLatin1(typed));
             from = mark();
             press("ID_StepForward");
+            talvex::testing::settleWindows();
             EXPECT_EQ(receivedFrom(from), QStringList()) << typed;
         }
     }
@@ -662,13 +699,17 @@ TEST_F(SamplerOnTheWire, RegisterReportLineOfARegisterRead) {
         SCOPED_TRACE(w.model);
         ASSERT_NO_FATAL_FAILURE(identified(w));
         window->selectTab(TabControl::Main, 1);
+        talvex::testing::settleWindows();
         press("ID_RSelectAll");
+        talvex::testing::settleWindows();
         const qsizetype from = mark();
         press("ID_UpdateRegisters");
+        talvex::testing::settleWindows();
         EXPECT_EQ(receivedFrom(from).value(9), "AREG 10");
         const QString path = folder.filePath(modelOf(w) + ".txt");
         dialogs.saveAnswers << path;
         press("ID_RSave");
+        talvex::testing::settleWindows();
         const QStringList lines = QString::fromLatin1(readFileBytes(path)).split("\r\n");
         ASSERT_GT(lines.size(), 10);
         EXPECT_EQ(lines[10],
@@ -683,6 +724,7 @@ TEST_F(SamplerOnTheWire, DownloadGraphOnTheEnclosedDates) {
         SCOPED_TRACE(w.model);
         ASSERT_NO_FATAL_FAILURE(identified(w));
         press("ID_Start");
+        talvex::testing::settleWindows();
         ASSERT_EQ(window->SSTab2()->currentIndex(), 1);
         platform::RecordGrid& interval = grid(1);
         interval.setRow(24);
@@ -690,6 +732,7 @@ TEST_F(SamplerOnTheWire, DownloadGraphOnTheEnclosedDates) {
         interval.setRowSel(26);
         interval.setColSel(2);
         press("ID_Graph");
+        talvex::testing::settleWindows();
         platform::PlotGraph& graph = *window->CWGraph2();
         ASSERT_EQ(graph.plotCount(), 1);
         EXPECT_EQ(graph.plot(1)->name(), "Flow");
@@ -705,6 +748,7 @@ TEST_F(SamplerOnTheWire, DownloadGraphOnTheEnclosedDates) {
         interval.setTextMatrix(25, 0, "\"\"");
         interval.setColSel(3);
         press("ID_Graph");
+        talvex::testing::settleWindows();
         EXPECT_EQ(graph.plotCount(), 1);
         EXPECT_EQ(window->messageList().size(), messages + 1);
         EXPECT_EQ(beeper.count, 1);
@@ -753,8 +797,11 @@ TEST_F(SamplerOnTheWire, ToolBarsAndTimersFollowTheTabs) {
             SCOPED_TRACE(std::string(w.model) +
                          QStringLiteral(" %1/%2").arg(row.main).arg(row.sub).toStdString());
             window->selectTab(TabControl::Main, 0);
+            talvex::testing::settleWindows();
             window->selectTab(TabControl::Kinds, row.sub);
+            talvex::testing::settleWindows();
             window->selectTab(TabControl::Main, row.main);
+            talvex::testing::settleWindows();
             QStringList shown;
             for (const QString& bar : bars)
                 if (window->ATB1()->barVisible(bar) && !(hub && bar == u"Blank"))
@@ -814,6 +861,7 @@ TEST(SamplerKeypadOnTheWire, ThreeKeysInOneKeybWithABeepEach) {
         const int before = w.requestCount();
         EXPECT_EQ(beeper.count, 3); // one per press
         w.window->keypadScreen().ScreenPoll();
+        talvex::testing::settleWindows();
         const QStringList sent = w.received(before);
         if (hub) {
             EXPECT_EQ(sent, QStringList());
@@ -840,6 +888,7 @@ TEST(SamplerKeypadOnTheWire, ThreeKeysInOneKeybWithABeepEach) {
         }
         const int from = w.requestCount();
         w.window->keypadScreen().ScreenPoll();
+        talvex::testing::settleWindows();
         QByteArray arrived;
         const QList<aksim::LoggedRequest> requests = w.sim->requests();
         for (qsizetype i = from; i < requests.size(); ++i)

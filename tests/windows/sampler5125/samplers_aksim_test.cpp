@@ -4,6 +4,7 @@
 // the storage pointers. Everything is checked from the simulator's request log, its
 // registers and what the window shows.
 #include "samplersonthewire.h"
+#include "support/taskrun.h"
 
 using namespace talvex;
 using namespace talvex::windows;
@@ -111,11 +112,13 @@ TEST_F(SamplersOnTheWire, The5130LayoutRegistersAnsweredWithText) {
         return;
     EXPECT_EQ(filterGrid().Rows(), 5);
     window->SSTab1()->setCurrentIndex(4);
+    talvex::testing::settleWindows();
 
     const QString path = folder.filePath("channels.txt");
     dialogs.saveAnswers = {path};
     qsizetype before = mark();
     press("ID_FilterSave");
+    talvex::testing::settleWindows();
     EXPECT_EQ(receivedFrom(before), (QStringList{"AREG 157", "AREG 228", "AREG 213"}));
     EXPECT_EQ(cellsOf(filterGrid(), 1), (QList<QStringList>{{"1A", "1", "", "", ""},
                                                             {"1B", "2", "", "", ""},
@@ -127,6 +130,7 @@ TEST_F(SamplersOnTheWire, The5130LayoutRegistersAnsweredWithText) {
     sim->setRegisterValue(213, "4");
     dialogs.saveAnswers = {path};
     press("ID_FilterSave");
+    talvex::testing::settleWindows();
     EXPECT_EQ(filterGrid().Rows(), 5);
     EXPECT_EQ(readFileBytes(path),
               "Filter List\r\n1,,,,\r\n1,,,,\r\n1,,,,\r\n1,,,,\r\n" + QByteArray("\r\n").repeated(8));
@@ -225,6 +229,7 @@ TEST_F(SamplersOnTheWire, DownloadAllKindsThenSaveAndLoadEachFile) {
             return;
         const qsizetype before = mark();
         press("ID_Start");
+        talvex::testing::settleWindows();
         QStringList expected;
         for (int k = 0; k < 3; ++k)
             expected << QStringLiteral("EREG %1 %2").arg(c.kindRegister).arg(k) << "SSTO B"
@@ -243,6 +248,7 @@ TEST_F(SamplersOnTheWire, DownloadAllKindsThenSaveAndLoadEachFile) {
         dialogs.shownCount = 0;
         main.scheduled = true;
         press("ID_Save");
+        talvex::testing::settleWindows();
         main.scheduled = false;
         EXPECT_EQ(dialogs.shownCount, 0);
         const QString letters = "FIP";
@@ -259,6 +265,7 @@ TEST_F(SamplersOnTheWire, DownloadAllKindsThenSaveAndLoadEachFile) {
             kindGrid(k).setRows(1);
             dialogs.openAnswers = {path};
             press("ID_Load");
+            talvex::testing::settleWindows();
             EXPECT_EQ(cellsOf(kindGrid(k)), saved) << names[k].toStdString();
         }
 
@@ -271,6 +278,7 @@ TEST_F(SamplersOnTheWire, DownloadAllKindsThenSaveAndLoadEachFile) {
         dialogs.startedIn.clear();
         dialogs.saveAnswers = proposed;
         press("ID_Save");
+        talvex::testing::settleWindows();
         EXPECT_EQ(dialogs.startedIn, proposed);
         EXPECT_EQ(QDir(operatorFolder.path()).entryList(QDir::Files, QDir::Name), names);
     }
@@ -290,8 +298,10 @@ TEST_F(SamplersOnTheWire, StoreSizesAndStoreSelectsOfOneKind) {
         if (HasFatalFailure())
             return;
         press("ID_FilterData");
+        talvex::testing::settleWindows();
         const qsizetype before = mark();
         press("ID_Start");
+        talvex::testing::settleWindows();
         EXPECT_EQ(receivedFrom(before), QStringList({"EREG 31 0", "SSTO B"}) + repeated("ASTO 10", reads));
         EXPECT_EQ(kindGrid(0).Rows(), 1 + count);
     }
@@ -313,6 +323,7 @@ TEST_F(SamplersOnTheWire, StoreSizesAndStoreSelectsOfOneKind) {
             return;
         control->setTimeOut(300);
         press("ID_FilterData");
+        talvex::testing::settleWindows();
         aksim::Fault fault;
         fault.command = "EREG";
         fault.times = 1;
@@ -321,6 +332,7 @@ TEST_F(SamplersOnTheWire, StoreSizesAndStoreSelectsOfOneKind) {
         sim->addFault(0, fault);
         const qsizetype before = mark();
         press("ID_Start");
+        talvex::testing::settleWindows();
         const QStringList sent = receivedFrom(before);
         ASSERT_FALSE(sent.isEmpty());
         EXPECT_TRUE(sent.first().startsWith("EREG"));
@@ -360,6 +372,7 @@ TEST_F(SamplersOnTheWire, AbortDuringTheSelectOrTheReads) {
                         Qt::QueuedConnection);
             });
         press("ID_Start");
+        talvex::testing::settleWindows();
         sim->setRequestObserver({});
         EXPECT_TRUE(window->DownloadIdle);
         const QStringList sent = receivedFrom(first - 1);
@@ -388,9 +401,12 @@ TEST_F(SamplersOnTheWire, SequentialFilterListThroughItsEditorsAndTools) {
     if (HasFatalFailure())
         return;
     window->SSTab1()->setCurrentIndex(4);
+    talvex::testing::settleWindows();
     press("ID_16/32");
+    talvex::testing::settleWindows();
     qsizetype before = mark();
     press("ID_FilterRetrieve");
+    talvex::testing::settleWindows();
     EXPECT_EQ(receivedFrom(before), areg(187, 218) + areg(219, 250) + areg(251, 282) + areg(283, 298));
     EXPECT_EQ(filterGrid().TextMatrix(30, 2), "0001230");
     EXPECT_EQ(filterGrid().TextMatrix(16, 4), "Yes"); // register 298
@@ -405,12 +421,14 @@ TEST_F(SamplersOnTheWire, SequentialFilterListThroughItsEditorsAndTools) {
     QComboBox* combo = window->controls().Combo1;
     ASSERT_TRUE(combo->isVisible());
     combo->setCurrentIndex(combo->findText("Yes"));
+    talvex::testing::settleWindows();
     Q_EMIT combo->activated(combo->currentIndex());
     EXPECT_EQ(filterGrid().TextMatrix(3, 4), "Yes");
     EXPECT_EQ(filterGrid().TextMatrix(19, 4), "Yes");
 
     before = mark();
     press("ID_FilterSend");
+    talvex::testing::settleWindows();
     EXPECT_EQ(receivedFrom(before).size(), 64);
     EXPECT_EQ(sim->registerValue(221), "0000012");
     EXPECT_EQ(sim->registerValue(285), "1");
@@ -420,6 +438,7 @@ TEST_F(SamplersOnTheWire, SequentialFilterListThroughItsEditorsAndTools) {
     dialogs.saveAnswers = {path};
     dialogs.startedIn.clear();
     press("ID_FilterSave");
+    talvex::testing::settleWindows();
     EXPECT_EQ(dialogs.startedIn, QStringList{QString()}); // no name proposed
     const QByteArray saved = readFileBytes(path);
     EXPECT_EQ(saved.count("\r\n"), 17);
@@ -436,14 +455,18 @@ TEST_F(SamplersOnTheWire, SpeciationFilterListOnItsFourChannels) {
         return;
     qsizetype before = mark();
     window->SSTab1()->setCurrentIndex(4);
+    talvex::testing::settleWindows();
     EXPECT_EQ(receivedFrom(before), (QStringList{"AREG 213", "AREG 228"}));
     before = mark();
     window->SSTab1()->setCurrentIndex(1);
+    talvex::testing::settleWindows();
     EXPECT_EQ(receivedFrom(before), QStringList());
     window->SSTab1()->setCurrentIndex(4);
+    talvex::testing::settleWindows();
 
     before = mark();
     press("ID_FilterRetrieve");
+    talvex::testing::settleWindows();
     EXPECT_EQ(receivedFrom(before), QStringList({"AREG 157", "AREG 228", "AREG 213"}) + areg(177, 180) +
                                         areg(189, 192) + areg(201, 204));
     EXPECT_EQ(cellsOf(filterGrid(), 1), (QList<QStringList>{{"1A", "1", "A", "0004401", "6.8"},
@@ -455,6 +478,7 @@ TEST_F(SamplersOnTheWire, SpeciationFilterListOnItsFourChannels) {
     EXPECT_EQ(filterGrid().TextMatrix(2, 4), "16.0");
     before = mark();
     press("ID_FilterSend");
+    talvex::testing::settleWindows();
     EXPECT_EQ(receivedFrom(before).size(), 3 + 12);
     EXPECT_EQ(sim->registerValue(202), "16.0");
     EXPECT_EQ(sim->registerValue(178), "2");
@@ -468,6 +492,7 @@ TEST_F(SamplersOnTheWire, SpeciationFilterListOnItsFourChannels) {
     sim->addFault(0, refuse);
     before = mark();
     press("ID_FilterSend");
+    talvex::testing::settleWindows();
     EXPECT_EQ(receivedFrom(before).filter(QRegularExpression("^EREG 178 ")).size(), 2);
     EXPECT_EQ(receivedFrom(before).size(), 3 + 12 + 1);
     EXPECT_TRUE(window->messageList().value(0).startsWith("Filter list sent "));
@@ -476,6 +501,7 @@ TEST_F(SamplersOnTheWire, SpeciationFilterListOnItsFourChannels) {
     dialogs.saveAnswers = {path};
     dialogs.startedIn.clear();
     press("ID_FilterSave");
+    talvex::testing::settleWindows();
     EXPECT_EQ(dialogs.startedIn, QStringList{QString()}); // no name proposed
     EXPECT_EQ(
         readFileBytes(path),
@@ -494,6 +520,7 @@ TEST_F(SamplersOnTheWire, StoragePointersOfEveryKind) {
         EXPECT_EQ(window->SSTab2()->tabText(4), " Storage Pointers");
         qsizetype before = mark();
         window->SSTab2()->setCurrentIndex(4);
+        talvex::testing::settleWindows();
         QStringList expected;
         for (int k = 0; k < 3; ++k)
             expected << QStringLiteral("EREG %1 %2").arg(prc).arg(k) << "ASTO 1"
@@ -502,6 +529,7 @@ TEST_F(SamplersOnTheWire, StoragePointersOfEveryKind) {
 
         before = mark();
         press("ID_MoveLast");
+        talvex::testing::settleWindows();
         expected.clear();
         for (int k = 0; k < 3; ++k)
             expected << QStringLiteral("EREG %1 %2").arg(prc).arg(k) << "SSTO E"
@@ -525,6 +553,7 @@ TEST_F(SamplersOnTheWire, AnOlderFileOnADichotomousWindowTakesTheDichotomousName
     window->state().PrcHeaders.set(0, 3, QStringLiteral("stale"));
     dialogs.openAnswers = {path};
     press("ID_Load");
+    talvex::testing::settleWindows();
     EXPECT_EQ(kindGrid(0).Rows(), 2);
     EXPECT_EQ(kindGrid(0).TextMatrix(0, 3), "FineFilterID");
     EXPECT_EQ(kindGrid(0).TextMatrix(0, 4), "CoarseFilterID");

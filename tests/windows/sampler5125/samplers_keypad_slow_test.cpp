@@ -1,6 +1,7 @@
 // The Key Pad tab of both sampler windows against the simulator on a pseudo-terminal. A whole
 // screen waits for the line to fall silent, so this takes seconds.
 #include "samplersonthewire.h"
+#include "support/taskrun.h"
 
 using namespace talvex;
 using namespace talvex::windows;
@@ -34,16 +35,19 @@ TEST_F(SamplersOnTheWire, KeyPadMirrorsTheScreenAndSendsTheKeysOfATickInOneReque
         platform::CountingBeeper beeper;
         platform::BeepSeam::Override useBeeper{beeper};
         window->SSTab1()->setCurrentIndex(3);
+        talvex::testing::settleWindows();
         window->Timer2()->stop(); // the test drives the ticks
         KeypadScreen& keypad = window->keypadScreen();
         window->controls().Command7[6]->click();  // Enter
         window->controls().Command7[15]->click(); // 1
         qsizetype before = mark();
         EXPECT_TRUE(keypad.ScreenPoll());
+        talvex::testing::settleWindows();
         EXPECT_EQ(keybKeys(sim->requests().mid(before)), QStringList{"17 49"});
         EXPECT_EQ(beeper.count, 1);
         before = mark();
         EXPECT_TRUE(keypad.ScreenPoll());
+        talvex::testing::settleWindows();
         EXPECT_TRUE(keybKeys(sim->requests().mid(before)).isEmpty());
         EXPECT_EQ(beeper.count, 1);
         const QStringList rows = control->TextScreen(sondex::vqStringArray).toStringList();

@@ -353,7 +353,6 @@ KeyPadLayout massMonitorKeyPad(const char* label) {
     pad.screenCols = 20;
     pad.pollVariant = ScreenPollVariant::A;
     pad.keypad = KeypadKind::MassMonitor;
-    pad.keysBesideScreen = true;
     return pad;
 }
 

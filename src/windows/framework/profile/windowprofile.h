@@ -93,7 +93,6 @@ struct KeyPadLayout {
     // the tab carries, their faces and their places.
     ScreenPollVariant pollVariant = ScreenPollVariant::C;
     KeypadKind keypad = KeypadKind::None;
-    bool keysBesideScreen = false; // the keys stand right of the screen; false: below it
     bool beepOnKey = false;        // a keypad press beeps
 };
 

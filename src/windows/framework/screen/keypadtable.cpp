@@ -12,8 +12,9 @@ namespace {
 // top; below them on the left the digit block, "1" "2" "3" on top and "R/S" (5120: "Shift")
 // "0" "." at the bottom; right of the block one column with "ESC", "Menu", "Edit" and
 // "Enter" from top to bottom; right of that column the four arrows as a cross.
-constexpr int kFunctionRow = 0;
-constexpr int kBlockTop = 1;
+constexpr int kUpperFunctionRow = 0; // the 6610/6650's F 6 to F 11, above F 1 to F 5
+constexpr int kFunctionRow = 1;
+constexpr int kBlockTop = 2;
 constexpr int kBlockBottom = kBlockTop + 3;
 constexpr int kControlColumn = 3;
 constexpr int kCrossRow = kBlockTop + 1;         // the cross's middle row
@@ -33,10 +34,9 @@ void addArrows(QList<KeypadKey>& keys) {
 // Function keys `firstIndex`, ... captioned `prefix` + 1, 2, ... sending `firstCode`, ...,
 // along the top row from the place of function key `firstNumber`.
 void addFunctionKeys(QList<KeypadKey>& keys, int firstIndex, int count, const QString& prefix,
-                     int firstNumber, int firstCode) {
+                     int firstNumber, int firstCode, int row = kFunctionRow) {
     for (int i = 0; i < count; ++i)
-        keys << captioned(firstIndex + i, prefix + QString::number(firstNumber + i), firstCode + i,
-                          kFunctionRow, firstNumber + i - 1);
+        keys << captioned(firstIndex + i, prefix + QString::number(firstNumber + i), firstCode + i, row, i);
 }
 
 // The point (index `pointIndex`), "0" and "1" to "9"; "1" "2" "3" form the block's top row.
@@ -54,7 +54,8 @@ void addDigits(QList<KeypadKey>& keys, int pointIndex, int pointCode) {
 }
 
 // Tables 1 and 2 share buttons 0 to 24 and differ in the function keys' captions; table 1
-// adds F 6 to F 11 beside F 5.
+// adds F 6 to F 11 in a row of their own above F 1 to F 5 (in one row the eleven keys would
+// make the window too wide to stand beside another).
 QList<KeypadKey> frontPanelKeys(const QString& functionPrefix, bool withUpperFunctionKeys) {
     QList<KeypadKey> keys;
     keys << captioned(0, QStringLiteral("Menu"), 11, kBlockTop + 1, kControlColumn);
@@ -66,7 +67,7 @@ QList<KeypadKey> frontPanelKeys(const QString& functionPrefix, bool withUpperFun
     addDigits(keys, 13, sondex::akPERIOD);
     keys << captioned(24, QStringLiteral("R/S"), sondex::akRUNSTOP, kBlockBottom, 0);
     if (withUpperFunctionKeys)
-        addFunctionKeys(keys, 25, 6, functionPrefix, 6, 25);
+        addFunctionKeys(keys, 25, 6, functionPrefix, 6, 25, kUpperFunctionRow);
     return keys;
 }
 

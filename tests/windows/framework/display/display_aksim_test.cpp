@@ -2,6 +2,7 @@
 // identification, the storage-pointer read on the tab change and the storage tools, with
 // the request gate, checked from the simulator's request log.
 #include "displayfixture.h"
+#include "support/taskrun.h"
 
 #include "aksim/aksim.h"
 #include "platform/grid/checklist.h"
@@ -101,12 +102,15 @@ TEST_F(WindowOnTheWire, StoragePointerReadOnTheTabAndEachStorageTool) {
         const WindowProfile& profile = profileOf(model);
         // Some windows open on the storage sub-tab: it is entered from a record sub-tab.
         ASSERT_TRUE(window->selectTab(TabControl::Kinds, 0));
+        talvex::testing::settleWindows();
         ASSERT_TRUE(window->selectTab(TabControl::Kinds, profile.layout.storageSubTab));
+        talvex::testing::settleWindows();
         QStringList expected = sentBy(storagePointerReadPlan(profile));
         EXPECT_EQ(received(), expected);
         QStringList down{"ID_All"};
         if (*c.chosen) {
             window->pressTool(QString::fromLatin1(c.chosen));
+            talvex::testing::settleWindows();
             down = QStringList{QString::fromLatin1(c.chosen)};
         }
         window->ATB1()->tools("ID_Step").setText("5");
@@ -115,6 +119,7 @@ TEST_F(WindowOnTheWire, StoragePointerReadOnTheTabAndEachStorageTool) {
                                        std::pair{"ID_StepForward", StorageTool::StepForward},
                                        std::pair{"ID_StepBackward", StorageTool::StepBackward}}) {
             window->pressTool(QString::fromLatin1(id));
+            talvex::testing::settleWindows();
             expected << sentBy(storageToolPlan(profile, tool, "5", down));
         }
         EXPECT_EQ(received(), expected);
@@ -132,7 +137,8 @@ TEST_F(WindowOnTheWire, TickAndTabChangeDuringASlowReplySendNothingExtra) {
     aksim::Fault slow;
     slow.delayMs = 500;
     sim->addFault(1, slow);
-    // The real-time tick runs through the gate, as every tick of the window does.
+    // A tick that would send in place is refused while the read holds the queue, and the
+    // read entered again meanwhile is not queued a second time.
     int ticksRun = 0;
     QTimer tick;
     tick.setInterval(20);
@@ -151,9 +157,11 @@ TEST_F(WindowOnTheWire, TickAndTabChangeDuringASlowReplySendNothingExtra) {
             operatorClicks.stop();
     });
     ASSERT_TRUE(window->selectTab(TabControl::Kinds, 0));
+    talvex::testing::settleWindows();
     tick.start();
     operatorClicks.start();
     window->selectTab(TabControl::Kinds, profile.layout.storageSubTab);
+    talvex::testing::settleWindows();
     tick.stop();
     operatorClicks.stop();
     EXPECT_GT(tabChanges, 0);

@@ -2,6 +2,7 @@
 // instrument: releases without a cascade, the storage tools' requests, the step amount,
 // the tools that wait for a download's end, ID_Clear and ID_Copy.
 #include "displayfixture.h"
+#include "support/taskrun.h"
 
 #include "platform/grid/recordgrid.h"
 #include "platform/toolbar/toolbarhost.h"
@@ -35,11 +36,14 @@ TEST_F(StorageTools, KindToolsReleaseEachOtherWithoutACascade) {
     open("5125");
     ASSERT_EQ(state("ID_All"), 1);
     press("ID_FilterData");
+    talvex::testing::settleWindows();
     EXPECT_EQ(state("ID_All"), 0);
     press("ID_InputData");
+    talvex::testing::settleWindows();
     EXPECT_EQ(state("ID_FilterData"), 1);
     EXPECT_EQ(state("ID_InputData"), 1);
     press("ID_All");
+    talvex::testing::settleWindows();
     EXPECT_EQ(state("ID_All"), 1);
     EXPECT_EQ(state("ID_FilterData"), 0);
     EXPECT_EQ(state("ID_InputData"), 0);
@@ -49,12 +53,14 @@ TEST_F(StorageTools, KindToolsReleaseEachOtherWithoutACascade) {
 TEST_F(StorageTools, StorageToolsSendTheirPlanAndShowTheRecord) {
     open("5125");
     press("ID_FilterData");
+    talvex::testing::settleWindows();
     tool("ID_Step").setText("10");
     ScriptedLink::Step read;
     read.request = "ASTO 1 0";
     read.records = {"r10"};
     link->then("EREG 31 0").then("SSTO 10").then(read).then("SSTO -1");
     press("ID_StepForward");
+    talvex::testing::settleWindows();
     ASSERT_TRUE(talvex::testing::waitForRequests(*window));
     EXPECT_EQ(link->requests, (QStringList{"EREG 31 0", "SSTO 10", "ASTO 1 0", "SSTO -1"}));
     EXPECT_EQ(window->controls().RecData.value(0)->text(), "r10\r\n");
@@ -64,6 +70,7 @@ TEST_F(StorageTools, StorageToolsSendTheirPlanAndShowTheRecord) {
     tool("ID_Step").setEditable(true);
     tool("ID_Step").setText("1;X");
     press("ID_StepBackward");
+    talvex::testing::settleWindows();
     EXPECT_TRUE(link->requests.isEmpty());
 
     // While a download runs the storage tools and ID_Clear do nothing.
@@ -71,7 +78,9 @@ TEST_F(StorageTools, StorageToolsSendTheirPlanAndShowTheRecord) {
     platform::RecordGrid& grid = *window->G1(0);
     fill(grid, 3, 2);
     press("ID_MoveFirst");
+    talvex::testing::settleWindows();
     press("ID_Clear");
+    talvex::testing::settleWindows();
     EXPECT_TRUE(link->requests.isEmpty());
     EXPECT_EQ(grid.Rows(), 3);
     window->DownloadIdle = true;
@@ -84,6 +93,7 @@ TEST_F(StorageTools, ClearEmptiesTheShownGridAndCopyGivesTheSameTextEitherWay) {
     fill(shown, 6, 4);
     fill(other, 3, 2);
     ASSERT_TRUE(window->selectTab(TabControl::Kinds, 1));
+    talvex::testing::settleWindows();
 
     // Dragged from row 5, column 3 back to row 3, column 1, and the other way.
     shown.setRow(5);
@@ -91,16 +101,19 @@ TEST_F(StorageTools, ClearEmptiesTheShownGridAndCopyGivesTheSameTextEitherWay) {
     shown.setRowSel(3);
     shown.setColSel(1);
     press("ID_Copy");
+    talvex::testing::settleWindows();
     const QString reversed = QGuiApplication::clipboard()->text();
     shown.setRow(3);
     shown.setCol(1);
     shown.setRowSel(5);
     shown.setColSel(3);
     press("ID_Copy");
+    talvex::testing::settleWindows();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), reversed);
     EXPECT_EQ(reversed, "0,1\t0,2\t0,3\n3,1\t3,2\t3,3\n4,1\t4,2\t4,3\n5,1\t5,2\t5,3\n");
 
     press("ID_Clear");
+    talvex::testing::settleWindows();
     EXPECT_EQ(shown.Rows(), 1);
     EXPECT_EQ(shown.TextMatrix(0, 0), "");
     EXPECT_EQ(shown.Cols(), 4);
@@ -135,6 +148,7 @@ TEST_F(StorageTools, EachLineShowsItsRecordBeforeTheNextKindIsRead) {
 
     script({}, {"SSTO -1"});
     ASSERT_TRUE(window->selectTab(TabControl::Kinds, 6));
+    talvex::testing::settleWindows();
     EXPECT_TRUE(link->unexpected.isEmpty());
     EXPECT_EQ(link->pendingSteps(), 0);
     EXPECT_EQ(shownAtSelect,
@@ -147,6 +161,7 @@ TEST_F(StorageTools, EachLineShowsItsRecordBeforeTheNextKindIsRead) {
     script({"SSTO E"}, {"SSTO E"});
     ASSERT_EQ(state("ID_All"), 1);
     press("ID_MoveLast");
+    talvex::testing::settleWindows();
     EXPECT_TRUE(link->unexpected.isEmpty());
     EXPECT_EQ(shownAtSelect,
               (QStringList{"", "record 0\r\n", "record 1\r\n", "record 2\r\n", "record 3\r\n"}));

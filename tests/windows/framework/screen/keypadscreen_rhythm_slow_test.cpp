@@ -3,6 +3,7 @@
 // screen area shows. Every whole screen waits for the line to fall silent, so each variant
 // takes many seconds.
 #include "aksim/graphic/monobitmap.h"
+#include "support/taskrun.h"
 #include "protocol/screens/screenssimulated.h"
 #include "windows/framework/screen/keypadscreen.h"
 #include "windows/framework/screen/rhythm.h"
@@ -57,6 +58,7 @@ TEST_P(ScreenOnTheWire, RhythmKeysAndScreen) {
         }
         const int before = w.requestCount();
         EXPECT_TRUE(keypad.ScreenPoll());
+        talvex::testing::settleWindows();
         EXPECT_EQ(w.received(before).join(u','), expected);
     }
     EXPECT_TRUE(keypad.keyQueue().isEmpty());

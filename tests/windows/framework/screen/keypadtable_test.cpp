@@ -131,18 +131,19 @@ TEST(KeypadTableTest, FrontPanelPlaces) {
         };
         // The digit block: 1 2 3 on top, 7 8 9 above the bottom row.
         for (int digit = 1; digit <= 9; ++digit)
-            EXPECT_EQ(at(QString::number(digit)), std::make_pair(1 + (digit - 1) / 3, (digit - 1) % 3))
+            EXPECT_EQ(at(QString::number(digit)), std::make_pair(2 + (digit - 1) / 3, (digit - 1) % 3))
                 << digit;
         const QString leftOfZero =
             kind == KeypadKind::Table3 ? QStringLiteral("Shift") : QStringLiteral("R/S");
-        EXPECT_EQ(at(leftOfZero), std::make_pair(4, 0));
-        EXPECT_EQ(at("0"), std::make_pair(4, 1));
-        EXPECT_EQ(at("."), std::make_pair(4, 2));
-        // The function keys in order along the top row.
+        EXPECT_EQ(at(leftOfZero), std::make_pair(5, 0));
+        EXPECT_EQ(at("0"), std::make_pair(5, 1));
+        EXPECT_EQ(at("."), std::make_pair(5, 2));
+        // The function keys in order in the row above the block; the 6610/6650's F 6 to F 11
+        // in a row of their own above that.
         const QString f = kind == KeypadKind::Table1 ? QStringLiteral("F ") : QStringLiteral("F");
         const int functionKeys = kind == KeypadKind::Table1 ? 11 : 5;
         for (int n = 1; n <= functionKeys; ++n)
-            EXPECT_EQ(at(f + QString::number(n)), std::make_pair(0, n - 1)) << n;
+            EXPECT_EQ(at(f + QString::number(n)), n <= 5 ? std::make_pair(1, n - 1) : std::make_pair(0, n - 6)) << n;
         // The control column right of the block, top to bottom.
         QStringList column = {"ESC", "Menu", "Edit", "Enter"};
         if (kind == KeypadKind::Table3)
@@ -153,8 +154,8 @@ TEST(KeypadTableTest, FrontPanelPlaces) {
                 EXPECT_GT(at(column[i]).first, at(column[i - 1]).first) << column[i].toStdString();
             }
         }
-        EXPECT_EQ(at("ESC").first, 1);
-        EXPECT_EQ(at("Enter").first, 4);
+        EXPECT_EQ(at("ESC").first, 2);
+        EXPECT_EQ(at("Enter").first, 5);
         // The cross right of the column.
         const auto up = at(QStringLiteral("picture %1").arg(int(KeyPicture::ArrowUp)));
         const auto down = at(QStringLiteral("picture %1").arg(int(KeyPicture::ArrowDown)));
