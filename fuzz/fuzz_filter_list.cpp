@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzCheck(parse.rows.isEmpty());
         return 0;
     }
-    QList<std::array<QString, 4>> rows;
+    QList<FilterListRow> rows;
     for (const FilterListLine& line : parse.rows) {
         std::array<QString, 4> cells;
         for (size_t c = 0; c < cells.size(); ++c)
@@ -28,6 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzCheck(again.rows.size() == rows.size());
     for (qsizetype r = 0; r < rows.size(); ++r)
         for (size_t c = 0; c < 4; ++c)
-            fuzzCheck(again.rows.at(r)[c].value_or(QString()) == rows.at(r)[c]);
+            fuzzCheck(again.rows.at(r)[c].value_or(QString()) == (*rows.at(r))[c]);
     return 0;
 }
