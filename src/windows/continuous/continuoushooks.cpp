@@ -15,6 +15,7 @@
 #include "windows/framework/mainwindowlink.h"
 #include "windows/framework/modelhooks.h"
 #include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/tooldispatch.h"
 #include "windows/framework/windowtables.h"
 
@@ -91,6 +92,19 @@ public:
     }
 };
 
+// "Refresh": the whole screen, awaited in its turn on the line. No screen tick falls due while
+// it is asked for; a window closed meanwhile starts its timer no more.
+Task<void> refreshWholeScreen(InstrumentWindow& window) {
+    QTimer* timer = window.Timer2();
+    if (timer)
+        timer->stop();
+    const sondex::Request screen{sondex::akSCRF, {}, {}};
+    co_await window.requests().request(screen);
+    window.repaint();
+    if (timer)
+        timer->start();
+}
+
 class Hooks6610 final : public ContinuousHooks {
 public:
     Identification identifyInstrument(InstrumentWindow& window) override {
@@ -121,14 +135,8 @@ public:
     }
 
     void refreshScreen(InstrumentWindow& window) override {
-        // No screen tick may send while the whole screen is asked for.
-        QTimer* timer = window.Timer2();
-        if (timer)
-            timer->stop();
-        window.link().SCRF();
-        window.repaint();
-        if (timer)
-            timer->start();
+        window.requests().submit(QStringLiteral("cmdRefresh"), RequestQueue::JobKind::Command,
+                                 [&window] { return refreshWholeScreen(window); });
     }
 };
 

@@ -284,6 +284,7 @@ TEST_F(ContinuousTest, The6610RefreshSendsScrfWithTheScreenTimerStopped) {
         scrf.duringWait = [&] { tickingDuringWait = window->Timer2()->isActive(); };
         link->then(scrf);
         window->controls().cmdRefresh->click();
+        talvex::testing::settleWindows();
         EXPECT_EQ(link->requests, QStringList{"SCRF"});
         EXPECT_FALSE(tickingDuringWait);
         EXPECT_TRUE(window->Timer2()->isActive());

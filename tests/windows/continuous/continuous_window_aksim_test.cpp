@@ -361,6 +361,7 @@ TEST_F(ContinuousWindow, RefreshShowsTheWholeScreen) {
     // Runs at the first event pass of the request's wait.
     QTimer::singleShot(0, window.get(), [&] { tickingDuringWait = window->Timer2()->isActive(); });
     window->controls().cmdRefresh->click();
+    talvex::testing::settleWindows();
     EXPECT_EQ(sent(), QStringList{"SCRF"});
     EXPECT_FALSE(tickingDuringWait);
     EXPECT_TRUE(window->Timer2()->isActive());

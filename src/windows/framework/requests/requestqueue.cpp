@@ -114,10 +114,6 @@ void RequestQueue::setControl(InstrumentLink& control) {
     m_control = &control;
 }
 
-QString RequestQueue::runningKey() const {
-    return m_running ? m_running->key : QString();
-}
-
 RequestQueue::Outcome RequestQueue::submit(const QString& key, JobKind kind, Job job) {
     if (m_closed)
         return Outcome::Dropped;

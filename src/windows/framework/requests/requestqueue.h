@@ -71,9 +71,6 @@ public:
         Dropped,  // a job of the same key waits or (a tick) runs already, too many wait, or the queue is closed
     };
     Outcome submit(const QString& key, JobKind kind, Job job);
-    // The key of the job running now; empty when none.
-    QString runningKey() const;
-    int queuedCount() const { return int(m_queued.size()); }
     static constexpr int kMaxQueued = 8;
 
     // Inside a job: `co_await queue.request(read)` sends the request and resumes with its

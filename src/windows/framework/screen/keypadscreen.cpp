@@ -72,7 +72,7 @@ KeypadScreen::KeypadScreen(InstrumentWindow& window)
 }
 
 bool KeypadScreen::ScreenPoll() {
-    if (!m_plan.tickRuns(m_window.DisplayFailed, m_window.DisplayOnly, false))
+    if (!m_plan.tickRuns(m_window.DisplayFailed, m_window.DisplayOnly))
         return false;
     // A tick while the previous one still waits for the line is dropped by the queue.
     return m_window.requests().submit(QStringLiteral("ScreenPoll"), RequestQueue::JobKind::Tick,
@@ -81,7 +81,7 @@ bool KeypadScreen::ScreenPoll() {
 
 Task<void> KeypadScreen::pollTick() {
     QueuedScreenLink link(m_window.requests());
-    const ScreenPollGate state{m_window.DisplayFailed, m_window.DisplayOnly, false};
+    const ScreenPollGate state{m_window.DisplayFailed, m_window.DisplayOnly};
     co_await runScreenPollTick(m_plan, m_queue, state, link);
     mirrorState();
 }

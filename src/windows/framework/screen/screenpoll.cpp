@@ -49,8 +49,8 @@ KeyTrim ScreenPollPlan::keyTrim() const {
     return m_variant == V::A ? KeyTrim::AcknowledgedOnly : KeyTrim::Always;
 }
 
-bool ScreenPollPlan::tickRuns(bool displayFailed, bool displayOnly, bool requestWaiting) const {
-    if (m_variant == V::C || displayFailed || requestWaiting)
+bool ScreenPollPlan::tickRuns(bool displayFailed, bool displayOnly) const {
+    if (m_variant == V::C || displayFailed)
         return false;
     return !(m_variant == V::D && displayOnly);
 }
@@ -90,7 +90,7 @@ void ScreenPollPlan::advance() {
 }
 
 Task<bool> runScreenPollTick(ScreenPollPlan& plan, KeyQueue& queue, ScreenPollGate gate, ScreenPollLink& link) {
-    if (!plan.tickRuns(gate.DisplayFailed, gate.DisplayOnly, gate.requestWaiting))
+    if (!plan.tickRuns(gate.DisplayFailed, gate.DisplayOnly))
         co_return false;
     for (sondex::AKCommandType command : plan.beginTick())
         co_await link.request(command);

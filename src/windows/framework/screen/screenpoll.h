@@ -47,8 +47,8 @@ public:
     KeyTrim keyTrim() const;
 
     // Whether a tick does anything: never for C, nor while Display failed, nor (D) while the
-    // window shows without a line, nor while another request of the window waits.
-    bool tickRuns(bool displayFailed, bool displayOnly, bool requestWaiting) const;
+    // window shows without a line (a tick while another one runs is the request queue's).
+    bool tickRuns(bool displayFailed, bool displayOnly) const;
 
     // The screen requests that open a tick, in order. B, D and E restart their cycle when
     // they ask for the whole screen; the other variants leave ScreenTick to advance().
@@ -81,7 +81,6 @@ public:
 struct ScreenPollGate {
     bool DisplayFailed = false;
     bool DisplayOnly = false;
-    bool requestWaiting = false; // another request of the window is in flight
 };
 
 // One tick of Timer2 (ScreenPoll). False when the tick did nothing. The plan, the queue and

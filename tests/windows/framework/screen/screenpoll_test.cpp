@@ -161,11 +161,10 @@ TEST(ScreenPollTest, GateStopsTheTickAndKeysAccumulate) {
         bool runs;
     };
     const Case cases[] = {
-        {"Display failed", ScreenPollVariant::A, {true, false, false}, false},
-        {"Display failed, 5110", ScreenPollVariant::D, {true, false, false}, false},
-        {"5110 without a line", ScreenPollVariant::D, {false, true, false}, false},
-        {"others ignore DisplayOnly", ScreenPollVariant::B, {false, true, false}, true},
-        {"a request waits", ScreenPollVariant::F, {false, false, true}, false},
+        {"Display failed", ScreenPollVariant::A, {true, false}, false},
+        {"Display failed, 5110", ScreenPollVariant::D, {true, false}, false},
+        {"5110 without a line", ScreenPollVariant::D, {false, true}, false},
+        {"others ignore DisplayOnly", ScreenPollVariant::B, {false, true}, true},
         {"the hub's poll", ScreenPollVariant::C, {}, false},
     };
     for (const Case& c : cases) {
