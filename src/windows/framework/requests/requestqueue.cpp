@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -84,8 +85,10 @@ private:
         const std::weak_ptr<int> alive = m_queue.m_alive;
         m_queue.m_pending = true;
         Result result = request();
-        if (!alive.expired())
+        if (!alive.expired()) {
             m_queue.m_pending = false;
+            m_queue.notifyIfIdle();
+        }
         return result;
     }
 
@@ -99,6 +102,9 @@ RequestQueue::RequestQueue(InstrumentLink& control)
 
 RequestQueue::~RequestQueue() {
     close();
+    // Whoever waits for this window's work is told from a later turn: it will do no more.
+    for (std::function<void()>& done : std::exchange(m_idleWaiters, {}))
+        QTimer::singleShot(0, QCoreApplication::instance(), std::move(done));
     // A job that ended inside close() is destroyed here, after its last step returned.
     m_ended.reset();
     m_running.reset();
@@ -164,6 +170,24 @@ void RequestQueue::jobEnded() {
     }
     if (!m_closed)
         scheduleNext();
+    notifyIfIdle();
+}
+
+void RequestQueue::whenIdle(std::function<void()> done) {
+    m_idleWaiters.append(std::move(done));
+    notifyIfIdle();
+}
+
+void RequestQueue::notifyIfIdle() {
+    if (m_idleWaiters.isEmpty())
+        return;
+    QTimer::singleShot(0, &m_context, [this] {
+        // A job queued meanwhile, or one about to start, keeps the waiters waiting.
+        if (busy() && !m_closed)
+            return;
+        for (std::function<void()>& done : std::exchange(m_idleWaiters, {}))
+            done();
+    });
 }
 
 void RequestQueue::endInFlight() {
@@ -186,6 +210,7 @@ void RequestQueue::close() {
     m_closed = true;
     m_queued.clear();
     endInFlight();
+    notifyIfIdle();
 }
 
 void RequestQueue::lineLost() {
@@ -195,6 +220,7 @@ void RequestQueue::lineLost() {
         qCInfo(lcQueue) << "the line is lost:" << m_queued.size() << "procedures end unstarted";
     m_queued.clear();
     endInFlight();
+    notifyIfIdle();
 }
 
 Task<QString> RequestQueue::request(const sondex::Request& request) {
@@ -293,6 +319,7 @@ RequestQueue::Hold::~Hold() {
 void RequestQueue::leave() {
     if (--m_runs == 0 && !m_pending && !m_running && !m_queued.isEmpty())
         startNext();
+    notifyIfIdle();
 }
 
 } // namespace talvex::windows

@@ -110,6 +110,11 @@ public:
     };
     PauseAwaiter pause(int ms) { return {*this, ms}; }
 
+    // Calls `done` from a later turn of the event loop once nothing is queued, running, in
+    // flight or holding the queue: the work of the tools pressed before has ended. A queue
+    // closed or destroyed meanwhile calls it too (then nothing more will run).
+    void whenIdle(std::function<void()> done);
+
     // Ends every job and refuses everything after: the window is closing.
     void close();
     bool closed() const { return m_closed; }
@@ -154,6 +159,7 @@ private:
     void startNext();
     void jobEnded();
     void endInFlight();
+    void notifyIfIdle();
 
     InstrumentLink* m_control;
     std::unique_ptr<GatedLink> m_link;
@@ -167,6 +173,7 @@ private:
     bool m_ending = false; // the awaiting job is being ended (close, line lost)
     int m_runs = 0;
     quint64 m_pauseId = 0;
+    QList<std::function<void()>> m_idleWaiters;
     QObject m_context; // posted steps die with the queue
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -155,6 +155,39 @@ TEST(RequestQueue, AnExceptionEndsOnlyItsOwnProcedure) {
     EXPECT_EQ(f.link.requests, (QStringList{"AREG 1", "AREG 2"}));
 }
 
+TEST(RequestQueue, IdleIsToldOnceEveryPressedToolHasEnded) {
+    struct Case {
+        const char* name;
+        bool close; // the window closes while the first procedure waits
+    };
+    for (const Case c : {Case{"tools end", false}, Case{"window closes", true}}) {
+        SCOPED_TRACE(c.name);
+        QueueFixture f;
+        QStringList idleAt;
+        f.link.then(during("AREG 1", [&] {
+            f.submit("ID_B", Kind::Command, {21});
+            if (c.close)
+                f.queue->close();
+        }));
+        if (!c.close)
+            f.link.then("AREG 2").then("AREG 21");
+        f.submit("first", Kind::Command, {1, 2});
+        f.queue->whenIdle([&] { idleAt << f.notes.join(','); });
+        ASSERT_TRUE(waitUntil([&] { return !idleAt.isEmpty(); }, 10000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(idleAt.size(), 1) << "told once";
+        EXPECT_EQ(idleAt.value(0), c.close ? "" : "first:1=OK,first:2=OK,first:end,ID_B:21=OK,ID_B:end");
+    }
+    // A queue destroyed with a waiter still tells it.
+    QueueFixture f;
+    bool told = false;
+    f.link.then("AREG 1");
+    f.submit("first", Kind::Command, {1});
+    f.queue->whenIdle([&] { told = true; });
+    f.queue.reset();
+    EXPECT_TRUE(waitUntil([&] { return told; }, 10000));
+}
+
 // --- Procedures that still wait in place ---
 
 TEST(RequestQueue, HoldKeepsProceduresOutOfASequenceWaitingInPlace) {
