@@ -3,7 +3,6 @@
 #include "app/programstate.h"
 #include "app/settingsdb.h"
 #include "platform/programfolder.h"
-#include "platform/waiter.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -28,9 +27,8 @@ QString recentKey(int number) {
 // --- rows -------------------------------------------------------------------------------
 
 void LoadGroup(GroupList& list, const QString& groupName) {
+    // The rows come from one short read: the list repaints once, with them.
     list.clearItems();
-    // The list repaints empty before the rows come.
-    platform::currentWaiter().pumpEvents();
     auto rows = settingsDb().database().OpenRecordset(kGroupTable, QStringLiteral("GroupName"), groupName,
                                                       platform::RecordsetAccess::ReadOnly);
     if (rows->RecordCount() == 0)

@@ -35,8 +35,8 @@ public:
     virtual QList<GroupRow> items() const = 0;
 };
 
-// Empties the list, lets pending events run once, then adds one item per row of the named
-// group in stored order. A name without rows leaves the list empty. Database failures
+// Empties the list, then adds one item per row of the named group in stored order, all
+// before it returns (no event runs in between). A name without rows leaves the list empty. Database failures
 // throw platform::DbError; the name reaches the database only as a bound value.
 void LoadGroup(GroupList& list, const QString& groupName);
 

@@ -7,7 +7,6 @@
 #include "platform/grid/checklist.h"
 #include "platform/grid/recordgrid.h"
 #include "platform/regularfile.h"
-#include "platform/waiter.h"
 
 #include <QFileInfo>
 
@@ -136,7 +135,6 @@ PrcResult readPrcFile(const QString& path, std::span<const PrcSection> sections,
     if (grid.cols() < 3)
         return PrcResult::failure(QStringLiteral("The register grid has fewer than 3 columns"));
     buildRegisterGrid(list, grid);
-    platform::currentWaiter().pumpEvents();
     return {};
 }
 

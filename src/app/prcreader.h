@@ -118,7 +118,8 @@ struct PrcResult {
 //   the sections before it are stored (6650: with their counts), the broken section's first
 //   entries (at most 101) are stored, and the grid keeps what it held;
 // - a grid of fewer than 3 columns: the grid is not written.
-// On success the reader lets the event loop handle pending events once before it returns.
+// The reader runs no events: the list and the grid repaint once the caller returns to the
+// event loop.
 // The reader of a model's profile, on which the twelve below are built: `versionOrPath` is
 // the version, or the file's full path for the models whose readers are given one;
 // `dichotomous` picks the profile's dichotomous sections where it has them.

@@ -8,7 +8,6 @@
 #include "platform/messagebox.h"
 #include "platform/skiponerror.h"
 #include "platform/text.h"
-#include "platform/waiter.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -366,7 +365,6 @@ void ConnectionPropertiesDialog::Command1_Click(int index) {
     Update_Display();
     raise();
     activateWindow();
-    platform::currentWaiter().pumpEvents();
     setControlsEnabled(true);
     EditedSettings.AutoConnectTime = GridToString();
 }

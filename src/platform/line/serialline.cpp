@@ -6,13 +6,12 @@
 #include "platform/line/lineinfo.h"
 #include "platform/line/linelog.h"
 #include "platform/line/linesettings.h"
+#include "platform/line/modemhangup.h"
 #include "platform/line/portdialog.h"
 #include "platform/text.h"
-#include "platform/waiter.h"
 
 #include <QSerialPort>
 #include <QSerialPortInfo>
-#include <cmath>
 
 Q_LOGGING_CATEGORY(lcLine, "talvex.platform.line", QtWarningMsg)
 
@@ -23,6 +22,7 @@ namespace {
 const QString kClosed = QStringLiteral("Closed");
 const QString kOpen = QStringLiteral("Open");
 const QString kConnected = QStringLiteral("Connected");
+const QString kHangingUp = QStringLiteral("Hanging up");
 const QString kHungUp = QStringLiteral("Hung up");
 const QString kDisconnected = QStringLiteral("Disconnected");
 const QString kUnavailable = QStringLiteral("Connection unavailable");
@@ -30,11 +30,6 @@ const QString kInvalidSettings = QStringLiteral("Invalid port settings");
 
 // A modem answers a command within a second or two; one that stays silent this long is off or absent.
 constexpr int kCommandTimeoutMs = 5000;
-// The escape to command mode needs this much silence before and after "+++".
-constexpr double kEscapeGuardSeconds = 1.0;
-// Longest stretch of instrument chatter to wait through for the guard silence.
-constexpr int kGuardWaitMs = 3000;
-constexpr int kHangUpReplyMs = 3000;
 
 // Said by the modem when the far end hangs up while data flows; the line ending after it
 // may come in the next chunk.
@@ -67,8 +62,13 @@ SerialLine::SerialLine(QObject* parent)
 
 SerialLine::~SerialLine() {
     m_port->disconnect(this);
-    if (m_port->isOpen())
+    if (m_hangUp) {
+        // The call is ended properly even when its owner goes first (a closed window).
+        m_hangUp->disconnect(this);
+        m_hangUp->carryOnAlone();
+    } else if (m_port->isOpen()) {
         m_port->close(); // drops DTR: a modem on the line hangs up
+    }
     delete m_information.data();
 }
 
@@ -89,7 +89,7 @@ void SerialLine::setPortOpen(bool open) {
         return;
     }
     if (m_phase != Phase::Closed)
-        return; // already open, or a dial is under way
+        return; // already open, or a dial or a hang-up is under way
     if (m_commport.trimmed().isEmpty()) {
         m_status = QStringLiteral("No device selected");
         return;
@@ -166,20 +166,11 @@ bool SerialLine::releaseLine() {
         closeDevice();
         m_status = kHungUp;
         return true;
-    case Phase::ModemConnected: {
-        QPointer<SerialLine> alive(this);
-        const bool confirmed = hangUp();
-        if (!alive)
-            return confirmed; // the owner deleted the line while the hang-up waited
-        const bool lostMeanwhile = m_phase == Phase::Closed;
-        closeDevice();
-        m_status = kHungUp;
-        if (!lostMeanwhile)
-            emit lineStateChanged();
-        return confirmed;
-    }
+    case Phase::ModemConnected:
+        startHangUp();
+        return false;
     case Phase::HangingUp:
-        return false; // a hang-up is already running further up the stack
+        return false;
     }
     return false;
 }
@@ -195,7 +186,7 @@ QString SerialLine::input() {
 }
 
 void SerialLine::discardInput() {
-    if (m_port->isOpen()) {
+    if (m_port->isOpen() && m_phase != Phase::HangingUp) {
         // A zero wait only reads what the driver holds; readyRead is queued, so no handler runs.
         m_port->waitForReadyRead(0);
         routeArrivals(m_port->readAll());
@@ -284,13 +275,6 @@ void SerialLine::handleModemLine(const QByteArray& line) {
     if (reply == ModemReply::None || reply == ModemReply::Ring)
         return; // echoed commands, banners, rings
     switch (m_phase) {
-    case Phase::HangingUp:
-        // Modems confirm ATH with OK, some with NO CARRIER; either way the call is over.
-        if (reply == ModemReply::NoCarrier)
-            m_callEnded = true;
-        if (reply == ModemReply::Ok)
-            m_modemOk = true;
-        return;
     case Phase::ModemCommands:
         if (reply == ModemReply::Ok)
             nextModemStep();
@@ -325,7 +309,8 @@ void SerialLine::failAttempt(const QString& status) {
 }
 
 void SerialLine::onReadyRead() {
-    if (!m_port->isOpen())
+    // While hanging up, the hang-up reads the modem's replies itself.
+    if (!m_port->isOpen() || m_phase == Phase::HangingUp)
         return;
     routeArrivals(m_port->readAll());
 }
@@ -343,12 +328,12 @@ void SerialLine::routeArrivals(const QByteArray& bytes) {
     case Phase::ModemConnected:
         takeConnectedData(bytes);
         return;
+    case Phase::HangingUp:
+        return;
     case Phase::ModemCommands:
     case Phase::ModemDialing:
-    case Phase::HangingUp:
         m_replies->append(bytes);
-        while (m_phase == Phase::ModemCommands || m_phase == Phase::ModemDialing ||
-               m_phase == Phase::HangingUp) {
+        while (m_phase == Phase::ModemCommands || m_phase == Phase::ModemDialing) {
             const std::optional<QByteArray> line = m_replies->nextLine();
             if (!line)
                 break;
@@ -392,8 +377,8 @@ void SerialLine::appendData(const QByteArray& bytes) {
 
 void SerialLine::onPortError(int error) {
     const auto kind = static_cast<QSerialPort::SerialPortError>(error);
-    if (kind == QSerialPort::NoError || m_phase == Phase::Closed)
-        return;
+    if (kind == QSerialPort::NoError || m_phase == Phase::Closed || m_phase == Phase::HangingUp)
+        return; // a failure while hanging up is the hang-up's to report
     switch (kind) {
     case QSerialPort::ResourceError:
     case QSerialPort::ReadError:
@@ -419,7 +404,6 @@ void SerialLine::lineLost() {
     } else if (was == Phase::ModemCommands || was == Phase::ModemDialing) {
         m_status = kUnavailable;
     }
-    // While hanging up, releaseLine() writes the status and raises the event.
 }
 
 void SerialLine::closeDevice() {
@@ -436,48 +420,23 @@ void SerialLine::closeDevice() {
     m_port->clearError();
 }
 
-bool SerialLine::hangUp() {
+void SerialLine::startHangUp() {
     m_phase = Phase::HangingUp;
-    m_replies->clear();
-    m_modemOk = false;
-    m_callEnded = false;
-    QPointer<SerialLine> alive(this);
-    auto hangingUp = [this] { return m_phase == Phase::HangingUp; };
-    waitFor(
-        [&] {
-            return !hangingUp() || m_callEnded ||
-                   currentClock().seconds() - m_lastTraffic >= kEscapeGuardSeconds;
-        },
-        kGuardWaitMs);
-    if (!alive || !hangingUp())
-        return false;
-    if (m_callEnded)
-        return true; // the far end hung up first
-    writeRaw("+++");
-    const int escapeWaitMs = static_cast<int>(std::lround(kEscapeGuardSeconds * 1000)) + kHangUpReplyMs;
-    waitFor([&] { return !hangingUp() || m_modemOk || m_callEnded; }, escapeWaitMs);
-    if (!alive || !hangingUp())
-        return false;
-    if (m_callEnded)
-        return true;
-    m_modemOk = false;
-    writeRaw("ATH0\r");
-    waitFor([&] { return !hangingUp() || m_modemOk || m_callEnded; }, kHangUpReplyMs);
-    return alive && hangingUp() && (m_modemOk || m_callEnded);
+    m_status = kHangingUp;
+    m_hangUp = new ModemHangUp(*m_port, m_lastTraffic, this);
+    connect(m_hangUp, &ModemHangUp::ended, this,
+            [this](ModemHangUp::Outcome outcome) { hangUpEnded(outcome != ModemHangUp::Outcome::LineLost); });
+    m_hangUp->start();
 }
 
-bool SerialLine::waitFor(const std::function<bool()>& done, int maxMs) {
-    const double deadline = currentClock().seconds() + maxMs / 1000.0;
-    QPointer<SerialLine> alive(this);
-    while (!done()) {
-        const double left = deadline - currentClock().seconds();
-        if (left <= 0)
-            return false;
-        currentWaiter().waitEvents(std::min(50, static_cast<int>(std::ceil(left * 1000))));
-        if (!alive)
-            return false;
-    }
-    return true;
+void SerialLine::hangUpEnded(bool raiseEvent) {
+    m_hangUp->deleteLater();
+    m_hangUp = nullptr;
+    closeDevice();
+    m_status = kHungUp;
+    // A device lost meanwhile ended a line its owner had let go already: no event for it.
+    if (raiseEvent)
+        emit lineStateChanged();
 }
 
 void SerialLine::writeRaw(const QByteArray& bytes) {

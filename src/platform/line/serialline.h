@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
-#include <functional>
 #include <memory>
 
 class QSerialPort;
@@ -16,6 +15,7 @@ class QWidget;
 
 namespace talvex::platform {
 
+class ModemHangUp;
 class ModemLineReader;
 
 // The serial or modem line of one instrument window. The owner configures it and sets
@@ -24,8 +24,8 @@ class ModemLineReader;
 // ("ttyUSB0" or a full path such as "/dev/pts/7").
 //
 // PortStatus texts: "Closed" (never opened, or closed by the owner), "Open" (a serial
-// port), "Initializing modem", "Dialing <number>", "Connected" (a modem line), "Hung up"
-// (a modem line released by the owner), "Disconnected" (an open line was lost: the device
+// port), "Initializing modem", "Dialing <number>", "Connected" (a modem line), "Hanging
+// up" and then "Hung up" (a modem line released by the owner), "Disconnected" (an open line was lost: the device
 // vanished or the far end hung up; opening again may succeed), "Connection unavailable"
 // (the device could not be opened; opening again may succeed later), "Invalid port
 // settings", "No device selected", "No phone number", "Modem not responding", "Dial
@@ -64,7 +64,7 @@ public:
 
     // True while a serial port is open or a modem line is connected. Setting true opens a
     // serial port at once or starts dialing (PortOpen turns true when the modem connects);
-    // setting false closes the port, hanging up a modem line first.
+    // setting false closes the port or hangs up a modem line (as releaseLine()).
     bool PortOpen() const;
     void setPortOpen(bool open);
     QString PortStatus() const { return m_status; }
@@ -81,9 +81,12 @@ public:
     // The dialing locations editor; on OK, Location is the location chosen there.
     bool showDialingRules(QWidget* parent);
 
-    // Hangs up a modem line (or stops a dial in progress) and releases the device; closes a
-    // serial port. True when the line is released; false only when the modem did not
-    // confirm the hang-up (the device is released all the same).
+    // Stops a dial in progress or closes a serial port at once; hangs up a connected modem
+    // line through events: PortOpen reads false at once, the status reads "Hanging up", and
+    // once the modem has left the call (or stayed silent too long) the device is released,
+    // the status reads "Hung up" and lineStateChanged is raised. True when the line is
+    // released on return, false while a hang-up goes on. The hang-up goes on when the line
+    // is deleted meanwhile.
     bool releaseLine();
 
     int InBufferCount() const;
@@ -125,8 +128,8 @@ private:
     void takeConnectedData(QByteArray bytes);
     void appendData(const QByteArray& bytes);
     void closeDevice();
-    bool hangUp();
-    bool waitFor(const std::function<bool()>& done, int maxMs);
+    void startHangUp();
+    void hangUpEnded(bool raiseEvent);
     void writeRaw(const QByteArray& bytes);
 
     QString m_settings = QStringLiteral("9600,n,8,1");
@@ -150,11 +153,10 @@ private:
     QString m_dialCommand;
     bool m_dropLeadingLf = false;
     QByteArray m_carrierWatch; // tail of the data, to see NO CARRIER across chunks
-    bool m_modemOk = false;    // an OK arrived while hanging up
-    bool m_callEnded = false;  // NO CARRIER arrived while hanging up
     double m_lastTraffic = 0;  // clock seconds of the last byte sent or received
     QTimer m_commandTimer;
     QTimer m_dialTimer;
+    QPointer<ModemHangUp> m_hangUp; // while hanging up
     QPointer<QWidget> m_information;
 };
 

@@ -9,7 +9,6 @@
 #include "platform/grid/checklist.h"
 #include "platform/grid/recordgrid.h"
 #include "platform/toolbar/toolbarhost.h"
-#include "platform/waiter.h"
 #include "windows/framework/datafiles/datafilecontent.h"
 #include "windows/framework/datafiles/datafilename.h"
 #include "windows/framework/display.h"
@@ -96,7 +95,6 @@ void saveDataFiles(InstrumentWindow& window) {
             dialog.InitDir = QFileInfo(chosen).absolutePath();
             state.LastSaveFolder = dialog.InitDir;
         }
-        platform::currentWaiter().pumpEvents();
         QList<QStringList> rows;
         for (int r = 1; r < grid->Rows(); ++r)
             rows << gridRow(*grid, r);

@@ -1,7 +1,6 @@
 #include "windows/framework/tabhandling.h"
 
 #include "platform/toolbar/toolbarhost.h"
-#include "platform/waiter.h"
 #include "protocol/vqsondex.h"
 #include "windows/framework/graphtabs.h"
 #include "windows/framework/instrumentwindow.h"
@@ -63,8 +62,6 @@ void applyTabEffect(InstrumentWindow& window, const TabEffect& effect) {
         window.requests().submit(
             QStringLiteral("TabReads"), RequestQueue::JobKind::Tick,
             [&window, prcs = effect.registerReads] { return readRegisters(window, prcs); });
-    if (effect.letEventsRun)
-        platform::currentWaiter().pumpEvents();
 }
 
 void ShowMainTab(InstrumentWindow& window) {

@@ -216,8 +216,8 @@ struct IdentityConstants {
 // What the "Blank" tool bar does on the main tabs.
 enum class BlankBarRule {
     KeyPadTab, // shown on the Key Pad tab only
-    // Shown on the Key Pad tab and on main tab 5 ("Upload Software"), where pending events
-    // also run once (kept for a window that hides both tabs, which then never reaches it).
+    // Shown on the Key Pad tab and on main tab 5 ("Upload Software") (kept for a window that
+    // hides both tabs, which then never reaches it).
     KeyPadAndUploadTabs,
     NotTouched, // left as it is
     NeverShown, // hidden on every tab

@@ -81,7 +81,6 @@ TabEffect mainTabEffect(const WindowProfile& profile, int mainTab, int subTab) {
         break;
     case BlankBarRule::KeyPadAndUploadTabs:
         effect.bars << BarChange{kBarBlank, mainTab == 3 || mainTab == kUploadMainTab};
-        effect.letEventsRun = mainTab == kUploadMainTab;
         break;
     case BlankBarRule::NeverShown:
         hide(effect, kBarBlank);

@@ -26,7 +26,6 @@ struct TabEffect {
     std::optional<bool> graphToolEnabled; // ID_Graph; none: left as it is
     bool readStoragePointers = false;     // each storage kind's record is read
     QList<int> registerReads{};           // read after the bars are set, in this order
-    bool letEventsRun = false;            // pending events run once, after the rest
 };
 
 enum class SubTabRole {

@@ -134,13 +134,10 @@ TEST(TabHandlers, BarOrderAndModelDetails) {
     EXPECT_FALSE(downloadTabEffect(p6610, 6, false).graphToolEnabled.has_value());
     EXPECT_FALSE(downloadTabEffect(p5125, 1, false).graphToolEnabled.has_value());
 
-    // The 5110 also shows "Blank" on main tab 5 and lets events run there; others do neither.
+    // The 5110 also shows "Blank" on main tab 5; others do not.
     const TabEffect upload = mainTabEffect(profileOf("5110"), 5, 0);
     EXPECT_EQ(visibleText(visibleAfter({}, upload)), "Blank");
-    EXPECT_TRUE(upload.letEventsRun);
     EXPECT_EQ(visibleText(visibleAfter({}, mainTabEffect(p5125, 5, 0))), "");
-    EXPECT_FALSE(mainTabEffect(p5125, 5, 0).letEventsRun);
-    EXPECT_FALSE(mainTabEffect(profileOf("5110"), 3, 0).letEventsRun);
 
     // A 5110 opened without a line does not read its storage pointers; others do.
     EXPECT_FALSE(downloadTabEffect(profileOf("5110"), 4, true).readStoragePointers);
