@@ -1,5 +1,6 @@
 #include "app/startup.h"
 #include "connections/mainwindow/mainwindow.h"
+#include "platform/line/modemhangup.h"
 
 #include <QApplication>
 
@@ -13,8 +14,10 @@ int main(int argc, char** argv) {
     const QStringList arguments = QApplication::arguments().mid(1);
     talvex::app::StartupResult started = talvex::app::Main(arguments, [] {
         auto window = std::make_unique<talvex::connections::MainWindow>();
-        QObject::connect(window.get(), &talvex::connections::MainWindow::programEnding, qApp,
-                         [] { QCoreApplication::exit(0); });
+        QObject::connect(window.get(), &talvex::connections::MainWindow::programEnding, qApp, [] {
+            // A modem call let go just before still ends properly.
+            talvex::platform::ModemHangUp::whenAllEnded([] { QCoreApplication::exit(0); });
+        });
         return window;
     });
     if (!started.started())

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QSerialPort>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace talvex::platform {
 
@@ -17,16 +19,46 @@ constexpr int kEscapeGuardMs = 1000;
 constexpr int kGuardWaitMs = 3000;
 constexpr int kHangUpReplyMs = 3000;
 
+int runningHangUps = 0;
+
+std::vector<std::function<void()>>& waitingForHangUps() {
+    static std::vector<std::function<void()>> waiting;
+    return waiting;
+}
+
+void tellWhenNoneRuns() {
+    if (runningHangUps > 0)
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    for (std::function<void()>& done : std::exchange(waitingForHangUps(), {})) {
+        if (app)
+            QMetaObject::invokeMethod(app, std::move(done), Qt::QueuedConnection);
+    }
+}
+
 } // namespace
 
 ModemHangUp::ModemHangUp(QSerialPort& port, double lastTraffic, QObject* parent)
     : QObject(parent), m_port(port), m_lastTraffic(lastTraffic) {
+    ++runningHangUps;
     // Queued, like the line's own reading: the device is never closed inside its notifier.
     connect(&m_port, &QSerialPort::readyRead, this, &ModemHangUp::onReadyRead, Qt::QueuedConnection);
     connect(
         &m_port, &QSerialPort::errorOccurred, this,
         [this](QSerialPort::SerialPortError error) { onPortError(static_cast<int>(error)); },
         Qt::QueuedConnection);
+}
+
+ModemHangUp::~ModemHangUp() {
+    if (m_step != Step::Done) {
+        --runningHangUps;
+        tellWhenNoneRuns();
+    }
+}
+
+void ModemHangUp::whenAllEnded(std::function<void()> done) {
+    waitingForHangUps().push_back(std::move(done));
+    tellWhenNoneRuns();
 }
 
 void ModemHangUp::start() {
@@ -71,7 +103,8 @@ void ModemHangUp::onPortError(int error) {
     const auto kind = static_cast<QSerialPort::SerialPortError>(error);
     if (m_step == Step::Done)
         return;
-    if (kind == QSerialPort::ResourceError || kind == QSerialPort::ReadError || kind == QSerialPort::WriteError) {
+    if (kind == QSerialPort::ResourceError || kind == QSerialPort::ReadError ||
+        kind == QSerialPort::WriteError) {
         qCInfo(lcLine) << m_port.portName() << "line lost while hanging up:" << m_port.errorString();
         finish(Outcome::LineLost);
     } else if (kind != QSerialPort::NoError) {
@@ -82,7 +115,8 @@ void ModemHangUp::onPortError(int error) {
 void ModemHangUp::checkGuard() {
     if (m_step != Step::Guard)
         return;
-    const double now = currentClock().seconds();
+    // Half a millisecond of slack: a time-out may end a hair before the time it was set for.
+    const double now = currentClock().seconds() + 0.0005;
     const double quietAt = m_lastTraffic + kEscapeGuardMs / 1000.0;
     if (now >= quietAt || now >= m_guardEnd) {
         sendEscape();
@@ -130,6 +164,8 @@ void ModemHangUp::finish(Outcome outcome) {
         return;
     m_step = Step::Done;
     ++m_turn;
+    --runningHangUps;
+    tellWhenNoneRuns();
     if (outcome == Outcome::Unconfirmed)
         qCInfo(lcLine) << m_port.portName() << "modem did not confirm the hang-up";
     if (m_alone)

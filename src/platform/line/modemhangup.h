@@ -3,6 +3,7 @@
 #include "platform/line/hayes.h"
 
 #include <QObject>
+#include <functional>
 
 class QSerialPort;
 
@@ -23,12 +24,17 @@ public:
 
     // `lastTraffic`: clock seconds of the last byte sent or received on the call.
     ModemHangUp(QSerialPort& port, double lastTraffic, QObject* parent);
+    ~ModemHangUp() override;
 
     void start();
 
     // The owner is going away: the hang-up takes the device over, carries on alone and,
     // once it has ended, closes the device and deletes itself.
     void carryOnAlone();
+
+    // Runs `done` from a later turn of the event loop once no hang-up of any line runs (at
+    // once when none does), so that the program ends its calls before it quits.
+    static void whenAllEnded(std::function<void()> done);
 
 signals:
     void ended(talvex::platform::ModemHangUp::Outcome outcome);

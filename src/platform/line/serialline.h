@@ -25,12 +25,11 @@ class ModemLineReader;
 //
 // PortStatus texts: "Closed" (never opened, or closed by the owner), "Open" (a serial
 // port), "Initializing modem", "Dialing <number>", "Connected" (a modem line), "Hanging
-// up" and then "Hung up" (a modem line released by the owner), "Disconnected" (an open line was lost: the device
-// vanished or the far end hung up; opening again may succeed), "Connection unavailable"
-// (the device could not be opened; opening again may succeed later), "Invalid port
-// settings", "No device selected", "No phone number", "Modem not responding", "Dial
-// timed out", and the modem's own refusal: "BUSY", "NO CARRIER", "NO DIALTONE",
-// "NO ANSWER", "ERROR".
+// up" and then "Hung up" (a modem line released by the owner), "Disconnected" (an open line was lost: the
+// device vanished or the far end hung up; opening again may succeed), "Connection unavailable" (the device
+// could not be opened; opening again may succeed later), "Invalid port settings", "No device selected", "No
+// phone number", "Modem not responding", "Dial timed out", and the modem's own refusal: "BUSY", "NO CARRIER",
+// "NO DIALTONE", "NO ANSWER", "ERROR".
 class SerialLine : public QObject {
     Q_OBJECT
 public:

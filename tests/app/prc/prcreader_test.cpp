@@ -4,8 +4,10 @@
 #include "app/prcparse.h"
 #include "app/prcreader.h"
 #include "app/programstate.h"
+#include "support/testenv.h"
 
 #include <QDir>
+#include <QTimer>
 
 #include <functional>
 
@@ -134,7 +136,12 @@ TEST(PrcRegisterGrid, HoldsAHeadingRowAndOneHiddenRowPerRegisterSizedToTheWidest
     grid.widths = {{0, 5}, {1, 5000}, {2, 5}, {3, 999}};
     grid.colCount = 4;
     PrcHeaderTable headers;
+    // The read runs no events of its own: a tick due before it comes after it.
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
     ASSERT_TRUE(ReadPrcFile3310(list, grid, "1.000", headers).ok);
+    EXPECT_FALSE(ticked);
+    ASSERT_TRUE(waitUntil([&] { return ticked; }, 5000));
 
     ASSERT_EQ(grid.rowCount, 4);
     const QString blanks(18, u' ');

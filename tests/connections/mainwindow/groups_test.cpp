@@ -1,9 +1,11 @@
 #include "app/programstate.h"
 #include "mainwindowfixture.h"
+#include "support/testenv.h"
 
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace talvex;
 using namespace talvex::testing;
@@ -69,6 +71,20 @@ TEST_F(GroupsTest, SaveReplacesTheRowsAndAnEmptyListRemovesTheGroup) {
     // A name without rows empties the list.
     app::LoadGroup(*window, "Roof");
     EXPECT_EQ(window->ListView1().count(), 0);
+}
+
+TEST_F(GroupsTest, ATickDuringALoadSeesTheWholeGroupNeverTheEmptiedList) {
+    addItem("Site A", "k1", "5125", "Inactive");
+    addItem("Site B", "k2", "6650", "Inactive");
+    app::SaveGroup(*window, "Roof");
+    window->clearItems();
+    addItem("Old", "k9", "5110", "Inactive");
+    QStringList seenByTick{"not run"};
+    QTimer::singleShot(0, window.get(), [&] { seenByTick = listed(*window); });
+    app::LoadGroup(*window, "Roof");
+    EXPECT_EQ(seenByTick, QStringList{"not run"});
+    ASSERT_TRUE(waitUntil([&] { return seenByTick != QStringList{"not run"}; }, 5000));
+    EXPECT_EQ(seenByTick, QStringList({"Site A", "Site B"}));
 }
 
 TEST_F(GroupsTest, NamesWithQuotesAndBlanksAreStoredAsTyped) {

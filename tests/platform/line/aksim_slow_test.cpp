@@ -14,9 +14,10 @@ TEST_F(SimulatedLine, LineReleaseHangsUpTheCall) {
     ASSERT_TRUE(waitUntil([&] { return line.PortOpen(); }, 5000));
     SignalCount changed(&line, &SerialLine::lineStateChanged);
 
-    EXPECT_TRUE(line.releaseLine());
+    EXPECT_FALSE(line.releaseLine()); // the hang-up ends through events
     EXPECT_FALSE(line.PortOpen());
-    EXPECT_EQ(line.PortStatus(), "Hung up");
+    ASSERT_TRUE(waitUntil([&] { return line.PortStatus() == "Hung up"; }, 10000))
+        << line.PortStatus().toStdString();
     EXPECT_EQ(changed.count, 1);
     const QStringList commands = sim->modemCommands();
     ASSERT_FALSE(commands.isEmpty());

@@ -446,7 +446,13 @@ TEST_F(SamplerOnTheWire, SaveAndLoadEachKindAndTheOlderAndInputFiles) {
         const QString paths[] = {folder.filePath(serial + "F1.TXT"), folder.filePath(serial + "I1.TXT")};
         window->state().LastSaveFolder = folder.path();
         dialogs.saveAnswers << paths[0] << paths[1];
+        // The save writes its files in one go: a tick due before it comes after it.
+        bool ticked = false;
+        QTimer::singleShot(0, [&] { ticked = true; });
         press("ID_Save");
+        EXPECT_FALSE(ticked);
+        EXPECT_TRUE(QFile::exists(paths[1]));
+        ASSERT_TRUE(waitUntil([&] { return ticked; }, 5000));
         talvex::testing::settleWindows();
         EXPECT_EQ(dialogs.saveTitles, (QStringList{"Save filter data", "Save interval data"}));
         EXPECT_EQ(dialogs.startedIn, (QStringList{paths[0], paths[1]}));
