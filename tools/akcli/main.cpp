@@ -5,6 +5,7 @@
 // then one Name=value line per result the command fills (lists joined with "|"). Exits 0
 // when the reply word is "OK" (or, for SCRF, the byte count; for RawOutput, anything but
 // "SE" or "Error"), 1 otherwise.
+#include "platform/line/modemhangup.h"
 #include "platform/line/serialline.h"
 #include "protocol/akconvert.h"
 #include "protocol/vqsondex.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -25,6 +27,7 @@
 #include <optional>
 
 using sondex::VQSondex;
+using talvex::platform::ModemHangUp;
 using talvex::platform::SerialLine;
 
 namespace {
@@ -275,6 +278,11 @@ int main(int argc, char** argv) {
     io.line(QStringLiteral("ResponseTime"), control->ResponseTime());
     io.out.flush();
     control.reset();
-    line.setPortOpen(false);
+    if (!line.releaseLine()) {
+        // A modem call ends through events: the tool stays until the modem has left it.
+        QEventLoop hangingUp;
+        ModemHangUp::whenAllEnded([&hangingUp] { hangingUp.quit(); });
+        hangingUp.exec();
+    }
     return ok ? 0 : 1;
 }
