@@ -3,7 +3,10 @@
 // filter list file's bytes and its reader's rules.
 #include "platform/grid/recordgrid.h"
 #include "support/scriptedlink.h"
+#include "support/taskrun.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/sampler5125/filterlist.h"
+#include "windows/sampler5125/filterpasses.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -13,8 +16,19 @@
 using namespace talvex;
 using namespace talvex::windows::sampler5125;
 using talvex::testing::ScriptedLink;
+using talvex::windows::RequestQueue;
 
 namespace {
+
+// A read or send of `positions` positions awaited through a queue over `link`, to its end.
+FilterOutcome readOver(ScriptedLink& link, platform::RecordGrid& grid, int positions) {
+    RequestQueue queue(link);
+    return talvex::testing::finishTask(readSequentialFilterList(queue, grid, positions));
+}
+FilterOutcome sendOver(ScriptedLink& link, platform::RecordGrid& grid, int positions) {
+    RequestQueue queue(link);
+    return talvex::testing::finishTask(sendSequentialFilterList(queue, grid, positions));
+}
 
 QStringList range(const QString& word, int first, int last) {
     QStringList out;
@@ -72,7 +86,7 @@ TEST(SequentialFilterList, ReadAsksTheFourBlocksInOrderAndConvertsTheValues) {
                 return prc < 219 ? "1" : prc < 283 ? "9" : "1";
             }
         });
-        const FilterOutcome outcome = readSequentialFilterList(link, g.grid, positions);
+        const FilterOutcome outcome = readOver(link, g.grid, positions);
         EXPECT_EQ(link.requests, sequentialRead(positions));
         EXPECT_TRUE(link.unexpected.isEmpty());
         EXPECT_EQ(outcome.message, "Filter list retrieved ");
@@ -139,7 +153,7 @@ TEST(SequentialFilterList, AttemptBudgetsOfReadAndSend) {
         ScriptedLink link;
         c.script(link);
         const FilterOutcome outcome =
-            c.send ? sendSequentialFilterList(link, g.grid, 16) : readSequentialFilterList(link, g.grid, 16);
+            c.send ? sendOver(link, g.grid, 16) : readOver(link, g.grid, 16);
         EXPECT_EQ(link.requests.size(), c.requests);
         EXPECT_TRUE(link.unexpected.isEmpty()) << link.unexpected.join('|').toStdString();
         EXPECT_EQ(outcome.message, c.message);
@@ -167,7 +181,7 @@ TEST(SequentialFilterList, SendConvertsCellsSkipsAnEmptyTypeAndNeverSendsAContro
         expected << QStringLiteral("EREG %1 %2").arg(282 + i).arg(i == 3 || i == 4 ? 1 : 0);
     for (const QString& r : expected)
         link.then(r);
-    const FilterOutcome sent = sendSequentialFilterList(link, g.grid, 16);
+    const FilterOutcome sent = sendOver(link, g.grid, 16);
     EXPECT_EQ(link.requests, expected);
     EXPECT_EQ(sent.message, "Filter list sent ");
 
@@ -188,7 +202,7 @@ TEST(SequentialFilterList, SendConvertsCellsSkipsAnEmptyTypeAndNeverSendsAContro
         ScriptedLink open;
         for (const QString& r : before)
             open.then(r);
-        const FilterOutcome outcome = sendSequentialFilterList(open, bad.grid, 16);
+        const FilterOutcome outcome = sendOver(open, bad.grid, 16);
         EXPECT_EQ(outcome.message, "Error send filter list ");
         EXPECT_FALSE(outcome.announced);
         EXPECT_EQ(open.requests, before);

@@ -45,7 +45,11 @@ protected:
     }
     qsizetype receivedCount() const { return wire.sim->requests().size(); }
     platform::RecordGrid& grid() { return *window->controls().gFilter; }
-    void action(int code) { window->hooks().filterListAction(*window, code); }
+    // An action runs as a job of the window's queue: it has ended once the queue is idle.
+    void action(int code) {
+        window->hooks().filterListAction(*window, code);
+        EXPECT_TRUE(talvex::testing::waitForRequests(*window));
+    }
 
     talvex::testing::TestMainWindow main;
     platform::ScriptedMessageBoxes boxes;

@@ -34,7 +34,11 @@ protected:
     }
     platform::RecordGrid& grid() { return *window->controls().gFilter; }
     QString newest() const { return window->messageList().value(0); }
-    void action(int code) { window->hooks().filterListAction(*window, code); }
+    // An action runs as a job of the window's queue: it has ended once the queue is idle.
+    void action(int code) {
+        window->hooks().filterListAction(*window, code);
+        EXPECT_TRUE(talvex::testing::waitForRequests(*window));
+    }
 
     platform::ScriptedDialogs dialogs;
     platform::DialogSeam::Override useDialogs{dialogs};
