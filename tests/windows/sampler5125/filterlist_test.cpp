@@ -152,8 +152,7 @@ TEST(SequentialFilterList, AttemptBudgetsOfReadAndSend) {
         Grid g;
         ScriptedLink link;
         c.script(link);
-        const FilterOutcome outcome =
-            c.send ? sendOver(link, g.grid, 16) : readOver(link, g.grid, 16);
+        const FilterOutcome outcome = c.send ? sendOver(link, g.grid, 16) : readOver(link, g.grid, 16);
         EXPECT_EQ(link.requests.size(), c.requests);
         EXPECT_TRUE(link.unexpected.isEmpty()) << link.unexpected.join('|').toStdString();
         EXPECT_EQ(outcome.message, c.message);
