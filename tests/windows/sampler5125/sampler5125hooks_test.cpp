@@ -384,15 +384,7 @@ TEST_F(Sampler5125Window, SpeciationSamplerGridRowsFollowTheChannelCountAfterOk)
 }
 
 TEST_F(Sampler5125Window, SpeciationSamplerReadLabelsGroupsAndSendsItsChannels) {
-    putPrcFiles("VQ51301.020", {"VQ51301.020"});
-    InstrumentWindow& w = open("5130");
-    link->then(registerRead(1, "1.020"))
-        .then(registerRead(2, "26011"))
-        .then(registerRead(157, "0"))
-        .then(registerRead(228, "4"))
-        .then(registerRead(213, "2"));
-    w.Display();
-    link->requests.clear();
+    displayedChannels();
     link->then(registerRead(157, "0")).then(registerRead(228, "4")).then(registerRead(213, "2"));
     for (int base : {176, 188, 200})
         for (int i = 1; i <= 4; ++i)
