@@ -112,27 +112,19 @@ RegisterPass sendPass(const platform::RecordGrid& grid, const ColumnBlock& block
         if (i >= grid.Rows())
             return Attempt::Done;
         const QString text = grid.TextMatrix(i, block.column);
-        QVariant value = text;
-        switch (block.kind) {
-        case CellKind::Type:
-        case CellKind::Text: {
-            // Such a cell could forge a frame on the line.
-            if (holdsControlCharacter(text))
-                return Attempt::GiveUp;
-            if (block.kind == CellKind::Text)
-                break;
-            // An empty Type cell has no code: the position is passed over.
-            const std::optional<int> code = typeToValue(text);
-            if (!code)
-                return Attempt::Done;
-            value = *code;
-            break;
-        }
-        case CellKind::Blank:
-            value = blankToValue(text);
-            break;
-        }
-        return sondex::Request{sondex::akEREG, block.base + i, value};
+        const int prc = block.base + i;
+        if (block.kind == CellKind::Blank)
+            return sondex::Request{sondex::akEREG, prc, blankToValue(text)};
+        // Such a cell could forge a frame on the line.
+        if (holdsControlCharacter(text))
+            return Attempt::GiveUp;
+        if (block.kind == CellKind::Text)
+            return sondex::Request{sondex::akEREG, prc, text};
+        // An empty Type cell has no code: the position is passed over.
+        const std::optional<int> code = typeToValue(text);
+        if (!code)
+            return Attempt::Done;
+        return sondex::Request{sondex::akEREG, prc, *code};
     };
     pass.judge = [](int, const QString& reply) { return reply == kOk ? Attempt::Done : Attempt::Retry; };
     return pass;

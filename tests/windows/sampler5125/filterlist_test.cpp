@@ -160,6 +160,22 @@ TEST(SequentialFilterList, AttemptBudgetsOfReadAndSend) {
     }
 }
 
+// The request that takes a pass over its budget fails the pass before its reply is looked at:
+// an "OK" then shows nothing.
+TEST(SequentialFilterList, TheAttemptOverTheBudgetShowsNothing) {
+    Grid g;
+    ScriptedLink link;
+    for (int n = 0; n < 49; ++n)
+        link.then("AREG 187", "Time Out");
+    scriptReads(link, range("AREG", 187, 202), [](int prc) { return prc == 187 ? "2" : "3"; });
+    const FilterOutcome outcome = readOver(link, g.grid, 16);
+    EXPECT_EQ(link.requests.size(), 65);
+    EXPECT_EQ(outcome.message, "Error receiving filter list ");
+    EXPECT_EQ(g.at(1, 1), "B");
+    EXPECT_EQ(g.at(15, 1), "C");
+    EXPECT_EQ(g.at(16, 1), "A"); // answered "OK" with 3, over the budget
+}
+
 TEST(SequentialFilterList, SendConvertsCellsSkipsAnEmptyTypeAndNeverSendsAControlCharacter) {
     Grid g;
     g.grid.setTextMatrix(1, 1, "");  // passed over: no request
