@@ -509,6 +509,33 @@ TEST_F(SamplersOnTheWire, SpeciationFilterListOnItsFourChannels) {
     expectLoadsBack(path, 4);
 }
 
+// The 5130's Filter List tab reads its two layout registers as the window's job; the
+// instrument is slow with the first. A read of the list pressed meanwhile waits its turn and
+// then runs in full: no request is started inside another one's wait.
+TEST_F(SamplersOnTheWire, AFilterListReadPressedDuringTheTabsReadsWaitsItsTurn) {
+    open("5130", [](aksim::Scenario& s) {
+        aksim::Fault slow;
+        slow.command = "AREG";
+        slow.argument = "213";
+        slow.delayMs = 300;
+        slow.times = 1;
+        s.faults << slow;
+    });
+    if (HasFatalFailure())
+        return;
+    sondex::VQSondex::resetNestedStarts();
+    const qsizetype before = mark();
+    window->SSTab1()->setCurrentIndex(4);
+    ASSERT_TRUE(talvex::testing::waitUntil([&] { return mark() > before; }, 10000));
+    press("ID_FilterRetrieve");
+    EXPECT_TRUE(talvex::testing::waitForToolWork(*window));
+    EXPECT_EQ(receivedFrom(before),
+              QStringList({"AREG 213", "AREG 228", "AREG 157", "AREG 228", "AREG 213"}) + areg(177, 180) +
+                  areg(189, 192) + areg(201, 204));
+    EXPECT_EQ(sondex::VQSondex::nestedStarts(), 0);
+    EXPECT_EQ(cellsOf(filterGrid(), 1).value(3), (QStringList{"1D", "4", "D", "0004404", "6.8"}));
+}
+
 // The " Storage Pointers" sub-tab reads the record at each kind's pointer (9 requests); a
 // storage tool with ID_All moves, reads and moves again on every kind (12).
 TEST_F(SamplersOnTheWire, StoragePointersOfEveryKind) {
