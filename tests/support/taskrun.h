@@ -77,4 +77,12 @@ inline bool waitForRequests(windows::InstrumentWindow& window, int maxMs = 30000
     return waitUntil([&] { return !window.requests().busy(); }, maxMs);
 }
 
+// Whether the work of the tools pressed on the window so far has ended within maxMs: its queue
+// fell idle after them and said so (RequestQueue::whenIdle), as a tool's own lock learns it.
+inline bool waitForToolWork(windows::InstrumentWindow& window, int maxMs = 30000) {
+    auto told = std::make_shared<bool>(false);
+    window.requests().whenIdle([told] { *told = true; });
+    return waitUntil([&] { return *told; }, maxMs);
+}
+
 } // namespace talvex::testing

@@ -2,7 +2,6 @@
 
 #include "platform/grid/recordgrid.h"
 #include "platform/text.h"
-#include "windows/framework/instrumentlink.h"
 
 #include <QLocale>
 
@@ -12,53 +11,13 @@ namespace talvex::windows::sampler5125 {
 
 namespace {
 
-const QString kReadError = QStringLiteral("Error receiving filter list ");
-const QString kSendError = QStringLiteral("Error send filter list ");
-
 std::optional<double> number(const QString& text) {
     bool ok = false;
     const double value = QLocale::c().toDouble(text.trimmed(), &ok);
     return ok ? std::optional<double>(value) : std::nullopt;
 }
 
-// A read pass over one column block: the cell written only after "OK".
-// The blank flags' pass covers 16 positions on the budget of `budgetPositions`, and passes
-// over a position while the control holds no register value at all.
-bool readPass(InstrumentLink& link, int positions, int budgetPositions, int base,
-              const std::function<void(int position, const QVariant& value)>& write,
-              bool skipWithoutValue = false) {
-    return budgetedPass(positions, 4 * budgetPositions, false, [&](int i) -> std::optional<Attempt> {
-        const QString reply = link.AREG(base + i);
-        const QVariant value = link.PRCValue();
-        // The control has taken no register value yet: nothing to show for this flag.
-        if (skipWithoutValue && (!value.isValid() || value.toString().isEmpty()))
-            return Attempt::Done;
-        if (reply != QLatin1String("OK"))
-            return Attempt::Retry;
-        write(i, value);
-        return Attempt::Done;
-    });
-}
-
 } // namespace
-
-bool budgetedPass(int positions, int budget, bool testBeforeRequest,
-                  const std::function<std::optional<Attempt>(int position)>& attempt) {
-    int used = 0;
-    for (int i = 1; i <= positions; ++i) {
-        for (;;) {
-            if (testBeforeRequest && used + 1 > budget)
-                return false;
-            const std::optional<Attempt> outcome = attempt(i);
-            ++used;
-            if (!outcome || (!testBeforeRequest && used > budget))
-                return false;
-            if (*outcome == Attempt::Done)
-                break;
-        }
-    }
-    return true;
-}
 
 std::optional<QString> typeFromValue(const QString& value) {
     const std::optional<double> n = number(value);
@@ -117,68 +76,6 @@ void layOutSequentialGrid(platform::RecordGrid& grid) {
                                QStringLiteral("Cassette ID"), QStringLiteral("Blank")};
     for (int c = 0; c < headings.size(); ++c)
         grid.setTextMatrix(0, c + 1, headings.at(c));
-}
-
-FilterOutcome readSequentialFilterList(InstrumentLink& link, platform::RecordGrid& grid, int positions) {
-    const auto setCell = [&grid](int row, int column, const QString& text) {
-        if (row < grid.Rows())
-            grid.setTextMatrix(row, column, text);
-    };
-    const bool ok = readPass(link, positions, positions, kTypeBase,
-                             [&](int i, const QVariant& v) {
-                                 if (const auto cell = typeFromValue(v.toString()))
-                                     setCell(i, 1, *cell);
-                             }) &&
-                    readPass(link, positions, positions, kFilterIdBase,
-                             [&](int i, const QVariant& v) { setCell(i, 2, trimmedLeft(v.toString())); }) &&
-                    readPass(link, positions, positions, kCassetteIdBase,
-                             [&](int i, const QVariant& v) { setCell(i, 3, trimmedLeft(v.toString())); }) &&
-                    readPass(
-                        link, kBlankFlags, positions, kBlankBase,
-                        [&](int i, const QVariant& v) {
-                            setCell(i, 4, blankFromValue(v.toString()));
-                            setCell(i + kBlankFlags, 4, blankFromValue(v.toString()));
-                        },
-                        true);
-    if (!ok)
-        return {kReadError, false};
-    return {QStringLiteral("Filter list retrieved "), true};
-}
-
-FilterOutcome sendSequentialFilterList(InstrumentLink& link, platform::RecordGrid& grid, int positions) {
-    const auto cell = [&grid](int row, int column) {
-        return row < grid.Rows() ? grid.TextMatrix(row, column) : QString();
-    };
-    const auto isOk = [](const QString& reply) {
-        return reply == QLatin1String("OK") ? Attempt::Done : Attempt::Retry;
-    };
-    // Text cells go out as they are, unless a control character would reach the line.
-    const auto textPass = [&](int base, int column) {
-        return budgetedPass(positions, 4 * positions, false, [&](int i) -> std::optional<Attempt> {
-            const QString text = cell(i, column);
-            if (holdsControlCharacter(text))
-                return std::nullopt;
-            return isOk(link.EREG(base + i, text));
-        });
-    };
-    const bool ok = budgetedPass(positions, 4 * positions, false,
-                                 [&](int i) -> std::optional<Attempt> {
-                                     const QString text = cell(i, 1);
-                                     if (holdsControlCharacter(text))
-                                         return std::nullopt;
-                                     // An empty Type cell has no code: the position is passed over.
-                                     const std::optional<int> value = typeToValue(text);
-                                     if (!value)
-                                         return Attempt::Done;
-                                     return isOk(link.EREG(kTypeBase + i, *value));
-                                 }) &&
-                    textPass(kFilterIdBase, 2) && textPass(kCassetteIdBase, 3) &&
-                    budgetedPass(kBlankFlags, 4 * positions, true, [&](int i) -> std::optional<Attempt> {
-                        return isOk(link.EREG(kBlankBase + i, blankToValue(cell(i, 4))));
-                    });
-    if (!ok)
-        return {kSendError, false};
-    return {QStringLiteral("Filter list sent "), true};
 }
 
 QByteArray writeFilterListFile(const QList<FilterListRow>& rows) {

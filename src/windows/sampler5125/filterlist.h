@@ -6,14 +6,10 @@
 #include <QStringList>
 
 #include <array>
-#include <functional>
 #include <optional>
 
 namespace talvex::platform {
 class RecordGrid;
-}
-namespace talvex::windows {
-class InstrumentLink;
 }
 
 // The sequential sampler's filter list: positions of the grid gFilter against the four
@@ -28,16 +24,6 @@ inline constexpr int kBlankBase = 282;
 // The instrument keeps one blank flag per position 1 to 16; rows i and i + 16 share it.
 inline constexpr int kBlankFlags = 16;
 inline constexpr int kGridRows = 33;
-
-// What one attempt of a pass did: its position is done, or it asks for another try.
-enum class Attempt { Done, Retry };
-
-// One pass over positions 1 to `positions` with a budget of `budget` attempts for the whole
-// pass (every attempt counts, the good ones too). With `testBeforeRequest` an attempt over
-// the budget is never made; otherwise it is made and the pass fails whatever it gave.
-// False when the budget ran out, or an attempt gave up (nullopt).
-bool budgetedPass(int positions, int budget, bool testBeforeRequest,
-                  const std::function<std::optional<Attempt>(int position)>& attempt);
 
 // The register value shown in a cell, and the cell sent as a value.
 std::optional<QString> typeFromValue(const QString& value); // nullopt: leave the cell
@@ -58,11 +44,6 @@ struct FilterOutcome {
 // The grid's default contents: position numbers, the defaults of every position and the
 // headings; rows above 16 hidden.
 void layOutSequentialGrid(platform::RecordGrid& grid);
-
-// Reads Type, Filt ID and Cassette ID of positions 1 to `positions`, then the 16 blank flags.
-FilterOutcome readSequentialFilterList(InstrumentLink& link, platform::RecordGrid& grid, int positions);
-// Writes the same registers from the grid.
-FilterOutcome sendSequentialFilterList(InstrumentLink& link, platform::RecordGrid& grid, int positions);
 
 // ---------------------------------------------------------------------------------------
 // The filter list file: line 1 "Filter List", then one line per grid row holding columns

@@ -15,13 +15,13 @@
 #include "windows/framework/identify/identification.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/mainwindowlink.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/sampler5125/filterlist.h"
+#include "windows/sampler5125/filterpasses.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLocale>
-
-#include <functional>
 
 namespace talvex::windows {
 
@@ -79,26 +79,39 @@ void loadList(InstrumentWindow& window, platform::RecordGrid& grid) {
     window.PostToMessageList(QStringLiteral("Filter list loaded "));
 }
 
-// The four actions on either sampler's grid: read and send by the model's own passes,
-// save and load through the one file format.
-void runFilterAction(InstrumentWindow& window, platform::RecordGrid& grid, int action, int rows,
-                     const std::function<FilterOutcome()>& read, const std::function<FilterOutcome()>& send) {
-    switch (action) {
-    case 0:
-        post(window, read());
-        break;
-    case 1:
-        post(window, send());
-        break;
-    case 2:
-        saveList(window, grid, rows);
-        break;
-    case 3:
-        loadList(window, grid);
-        break;
-    default:
-        break;
+// A sampler's read or send of its list: the grid's rows 1 to `rows` against the instrument.
+using FilterTransfer = Task<FilterOutcome> (*)(RequestQueue& queue, platform::RecordGrid& grid, int rows);
+
+// The four actions on either sampler's grid: read and send by the model's own passes, save
+// and load through the one file format.
+Task<void> runFilterAction(InstrumentWindow& window, int action, int rows, FilterTransfer read,
+                           FilterTransfer send) {
+    // Display may have failed while the action waited its turn.
+    if (window.DisplayFailed)
+        co_return;
+    platform::RecordGrid& grid = *window.controls().gFilter;
+    if (action == 0 || action == 1) {
+        const FilterTransfer transfer = action == 0 ? read : send;
+        const FilterOutcome outcome = co_await transfer(window.requests(), grid, rows);
+        post(window, outcome);
+        co_return;
     }
+    // The file dialogs run their own event loop: a close meanwhile deletes the window only
+    // once they have returned.
+    const InstrumentWindow::Busy busy(window);
+    if (action == 2)
+        saveList(window, grid, rows);
+    else if (action == 3)
+        loadList(window, grid);
+}
+
+// Each action is a job of the window's queue: it waits its turn behind the request in
+// flight, and a close ends it at its next request.
+void submitFilterAction(InstrumentWindow& window, int action, RequestQueue::Job job) {
+    static const QStringList keys{QStringLiteral("filterRetrieve"), QStringLiteral("filterSend"),
+                                  QStringLiteral("filterSave"), QStringLiteral("filterLoad")};
+    window.requests().submit(keys.value(action, QStringLiteral("filterList")), RequestQueue::JobKind::Command,
+                             std::move(job));
 }
 
 const QString kInvalidSetting = QStringLiteral("Invalid 5125 Filter Exchange Setting");
@@ -167,15 +180,14 @@ void Sampler5125Hooks::finishModelView(InstrumentWindow& window) {
 }
 
 void Sampler5125Hooks::filterListAction(InstrumentWindow& window, int action) {
-    platform::RecordGrid* grid = window.controls().gFilter;
-    if (window.DisplayFailed || !grid)
+    if (window.DisplayFailed || !window.controls().gFilter)
         return;
     const int positions = filterSystemSize(window);
     hideEditors(window.controls());
-    runFilterAction(
-        window, *grid, action, positions,
-        [&] { return readSequentialFilterList(window.link(), *grid, positions); },
-        [&] { return sendSequentialFilterList(window.link(), *grid, positions); });
+    submitFilterAction(window, action, [&window, action, positions] {
+        return runFilterAction(window, action, positions, &readSequentialFilterList,
+                               &sendSequentialFilterList);
+    });
 }
 
 std::optional<int> filterGroup(int groupSize, int channel) {
@@ -217,22 +229,27 @@ void Sampler5130Hooks::finishModelView(InstrumentWindow& window) {
 
 namespace {
 
+// A layout register's value: none without an "OK" reply; `notANumber` for a value that is
+// no number.
+Task<std::optional<double>> readLayoutNumber(RequestQueue& queue, int prc, double notANumber) {
+    const sondex::Request read{sondex::akAREG, prc, {}};
+    if (co_await queue.request(read) != QLatin1String("OK"))
+        co_return std::nullopt;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(queue.link().PRCValue().toString().trimmed(), &ok);
+    co_return ok ? value : notANumber;
+}
+
 // The channel labels, the group numbers and the channel count of one action, from the
 // layout registers. A layout value counts only from an "OK" reply: without one the count
 // follows the grid's rows and the Group column stays. A value that is no number counts as
-// `notANumber`: four channels for the mode, groups of one for the group size.
-int startChannelAction(InstrumentWindow& window, platform::RecordGrid& grid) {
-    InstrumentLink& link = window.link();
-    const auto readNumber = [&link](int prc, double notANumber) -> std::optional<double> {
-        if (link.AREG(prc) != QLatin1String("OK"))
-            return std::nullopt;
-        bool ok = false;
-        const double value = QLocale::c().toDouble(link.PRCValue().toString().trimmed(), &ok);
-        return ok ? value : notANumber;
-    };
-    const std::optional<double> mode = readNumber(157, 0);
-    readNumber(228, 0);
-    const std::optional<double> groupSize = readNumber(213, 1);
+// four channels for the mode, groups of one for the group size.
+Task<int> startChannelAction(InstrumentWindow& window) {
+    RequestQueue& queue = window.requests();
+    const std::optional<double> mode = co_await readLayoutNumber(queue, 157, 0);
+    co_await readLayoutNumber(queue, 228, 0);
+    const std::optional<double> groupSize = co_await readLayoutNumber(queue, 213, 1);
+    platform::RecordGrid& grid = *window.controls().gFilter;
     const int channels = mode ? (*mode == 0 ? 4 : 12) : (grid.Rows() <= 5 ? 4 : 12);
     for (int i = 1; i <= channels && i < grid.Rows(); ++i) {
         grid.setTextMatrix(i, 0, QString::number((i - 1) / 4 + 1) + QChar(u'A' + (i - 1) % 4));
@@ -240,84 +257,24 @@ int startChannelAction(InstrumentWindow& window, platform::RecordGrid& grid) {
             if (const std::optional<int> group = filterGroup(int(*groupSize), i))
                 grid.setTextMatrix(i, 1, QString::number(*group));
     }
-    return channels;
+    co_return channels;
 }
 
-constexpr int kChannelTypeBase = 176;
-constexpr int kCartridgeBase = 188;
-constexpr int kFlowBase = 200;
-
-bool readChannels(InstrumentLink& link, platform::RecordGrid& grid, int channels) {
-    for (const int base : {kChannelTypeBase, kCartridgeBase, kFlowBase}) {
-        const int column = base == kChannelTypeBase ? 2 : base == kCartridgeBase ? 3 : 4;
-        const bool ok = budgetedPass(channels, 4 * channels, false, [&](int i) -> std::optional<Attempt> {
-            if (link.AREG(base + i) != QLatin1String("OK"))
-                return Attempt::Retry;
-            const QString value = link.PRCValue().toString();
-            // A row the grid lacks drops its value.
-            if (i < grid.Rows()) {
-                if (column == 2) {
-                    if (const auto cell = typeFromValue(value))
-                        grid.setTextMatrix(i, column, *cell);
-                } else {
-                    grid.setTextMatrix(i, column, trimmedLeft(value));
-                }
-            }
-            return Attempt::Done;
-        });
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
-bool sendChannels(InstrumentLink& link, platform::RecordGrid& grid, int channels) {
-    for (const int base : {kChannelTypeBase, kCartridgeBase, kFlowBase}) {
-        const int column = base == kChannelTypeBase ? 2 : base == kCartridgeBase ? 3 : 4;
-        const bool ok = budgetedPass(channels, 4 * channels, false, [&](int i) -> std::optional<Attempt> {
-            // A row the grid lacks, like an empty Type cell, is passed over without a request.
-            if (i >= grid.Rows())
-                return Attempt::Done;
-            const QString text = grid.TextMatrix(i, column);
-            if (holdsControlCharacter(text))
-                return std::nullopt;
-            QVariant value = text;
-            if (column == 2) {
-                const std::optional<int> code = typeToValue(text);
-                if (!code)
-                    return Attempt::Done;
-                value = *code;
-            }
-            return link.EREG(base + i, value) == QLatin1String("OK") ? Attempt::Done : Attempt::Retry;
-        });
-        if (!ok)
-            return false;
-    }
-    return true;
+// Every action of the speciation sampler starts with its layout reads, a save and a load too.
+Task<void> runChannelAction(InstrumentWindow& window, int action) {
+    if (window.DisplayFailed)
+        co_return;
+    const int channels = co_await startChannelAction(window);
+    hideEditors(window.controls());
+    co_await runFilterAction(window, action, channels, &readChannelList, &sendChannelList);
 }
 
 } // namespace
 
 void Sampler5130Hooks::filterListAction(InstrumentWindow& window, int action) {
-    platform::RecordGrid* grid = window.controls().gFilter;
-    if (window.DisplayFailed || !grid)
+    if (window.DisplayFailed || !window.controls().gFilter)
         return;
-    const int channels = startChannelAction(window, *grid);
-    hideEditors(window.controls());
-    // A failed read or send posts the sequential sampler's quiet entries: a half-written
-    // instrument is not left unreported.
-    runFilterAction(
-        window, *grid, action, channels,
-        [&] {
-            return readChannels(window.link(), *grid, channels)
-                       ? FilterOutcome{}
-                       : FilterOutcome{QStringLiteral("Error receiving filter list "), false};
-        },
-        [&] {
-            return sendChannels(window.link(), *grid, channels)
-                       ? FilterOutcome{QStringLiteral("Filter list sent "), true}
-                       : FilterOutcome{QStringLiteral("Error send filter list "), false};
-        });
+    submitFilterAction(window, action, [&window, action] { return runChannelAction(window, action); });
 }
 
 void registerSampler5125Hooks() {

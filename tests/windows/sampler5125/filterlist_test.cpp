@@ -3,7 +3,10 @@
 // filter list file's bytes and its reader's rules.
 #include "platform/grid/recordgrid.h"
 #include "support/scriptedlink.h"
+#include "support/taskrun.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/sampler5125/filterlist.h"
+#include "windows/sampler5125/filterpasses.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -13,8 +16,19 @@
 using namespace talvex;
 using namespace talvex::windows::sampler5125;
 using talvex::testing::ScriptedLink;
+using talvex::windows::RequestQueue;
 
 namespace {
+
+// A read or send of `positions` positions awaited through a queue over `link`, to its end.
+FilterOutcome readOver(ScriptedLink& link, platform::RecordGrid& grid, int positions) {
+    RequestQueue queue(link);
+    return talvex::testing::finishTask(readSequentialFilterList(queue, grid, positions));
+}
+FilterOutcome sendOver(ScriptedLink& link, platform::RecordGrid& grid, int positions) {
+    RequestQueue queue(link);
+    return talvex::testing::finishTask(sendSequentialFilterList(queue, grid, positions));
+}
 
 QStringList range(const QString& word, int first, int last) {
     QStringList out;
@@ -72,7 +86,7 @@ TEST(SequentialFilterList, ReadAsksTheFourBlocksInOrderAndConvertsTheValues) {
                 return prc < 219 ? "1" : prc < 283 ? "9" : "1";
             }
         });
-        const FilterOutcome outcome = readSequentialFilterList(link, g.grid, positions);
+        const FilterOutcome outcome = readOver(link, g.grid, positions);
         EXPECT_EQ(link.requests, sequentialRead(positions));
         EXPECT_TRUE(link.unexpected.isEmpty());
         EXPECT_EQ(outcome.message, "Filter list retrieved ");
@@ -138,13 +152,28 @@ TEST(SequentialFilterList, AttemptBudgetsOfReadAndSend) {
         Grid g;
         ScriptedLink link;
         c.script(link);
-        const FilterOutcome outcome =
-            c.send ? sendSequentialFilterList(link, g.grid, 16) : readSequentialFilterList(link, g.grid, 16);
+        const FilterOutcome outcome = c.send ? sendOver(link, g.grid, 16) : readOver(link, g.grid, 16);
         EXPECT_EQ(link.requests.size(), c.requests);
         EXPECT_TRUE(link.unexpected.isEmpty()) << link.unexpected.join('|').toStdString();
         EXPECT_EQ(outcome.message, c.message);
         EXPECT_EQ(outcome.announced, !c.message.startsWith("Error"));
     }
+}
+
+// The request that takes a pass over its budget fails the pass before its reply is looked at:
+// an "OK" then shows nothing.
+TEST(SequentialFilterList, TheAttemptOverTheBudgetShowsNothing) {
+    Grid g;
+    ScriptedLink link;
+    for (int n = 0; n < 49; ++n)
+        link.then("AREG 187", "Time Out");
+    scriptReads(link, range("AREG", 187, 202), [](int prc) { return prc == 187 ? "2" : "3"; });
+    const FilterOutcome outcome = readOver(link, g.grid, 16);
+    EXPECT_EQ(link.requests.size(), 65);
+    EXPECT_EQ(outcome.message, "Error receiving filter list ");
+    EXPECT_EQ(g.at(1, 1), "B");
+    EXPECT_EQ(g.at(15, 1), "C");
+    EXPECT_EQ(g.at(16, 1), "A"); // answered "OK" with 3, over the budget
 }
 
 TEST(SequentialFilterList, SendConvertsCellsSkipsAnEmptyTypeAndNeverSendsAControlCharacter) {
@@ -167,7 +196,7 @@ TEST(SequentialFilterList, SendConvertsCellsSkipsAnEmptyTypeAndNeverSendsAContro
         expected << QStringLiteral("EREG %1 %2").arg(282 + i).arg(i == 3 || i == 4 ? 1 : 0);
     for (const QString& r : expected)
         link.then(r);
-    const FilterOutcome sent = sendSequentialFilterList(link, g.grid, 16);
+    const FilterOutcome sent = sendOver(link, g.grid, 16);
     EXPECT_EQ(link.requests, expected);
     EXPECT_EQ(sent.message, "Filter list sent ");
 
@@ -188,7 +217,7 @@ TEST(SequentialFilterList, SendConvertsCellsSkipsAnEmptyTypeAndNeverSendsAContro
         ScriptedLink open;
         for (const QString& r : before)
             open.then(r);
-        const FilterOutcome outcome = sendSequentialFilterList(open, bad.grid, 16);
+        const FilterOutcome outcome = sendOver(open, bad.grid, 16);
         EXPECT_EQ(outcome.message, "Error send filter list ");
         EXPECT_FALSE(outcome.announced);
         EXPECT_EQ(open.requests, before);

@@ -11,6 +11,7 @@
 #include "windows/framework/simrequests.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 
 using namespace talvex;
@@ -45,7 +46,11 @@ protected:
     }
     qsizetype receivedCount() const { return wire.sim->requests().size(); }
     platform::RecordGrid& grid() { return *window->controls().gFilter; }
-    void action(int code) { window->hooks().filterListAction(*window, code); }
+    // An action runs as a job of the window's queue: it has ended once the queue is idle.
+    void action(int code) {
+        window->hooks().filterListAction(*window, code);
+        EXPECT_TRUE(talvex::testing::waitForRequests(*window));
+    }
 
     talvex::testing::TestMainWindow main;
     platform::ScriptedMessageBoxes boxes;
@@ -94,6 +99,34 @@ TEST_F(FilterListOnTheWire, ReadThenSendAnEditedRowAndAnSTXNeverReachesTheLine) 
     for (qsizetype i = mark; i < receivedCount(); ++i)
         EXPECT_EQ(wire.sim->requests().at(i).bytes.count('\x02'), 1);
     EXPECT_TRUE(window->messageList().value(0).startsWith("Error send filter list "));
+}
+
+// The window closed while the instrument is silent on a write of the send: the send ends
+// there, and the next request on that line (a probe of the test's own) is the first thing the
+// instrument hears after the unanswered write. The window goes away afterwards.
+TEST_F(FilterListOnTheWire, ACloseDuringASendEndsItAtItsNextRequest) {
+    aksim::Fault silent;
+    silent.command = "EREG";
+    silent.argument = "225";
+    silent.noReply = true;
+    silent.times = 1;
+    wire.sim->addFault(0, silent);
+    const qsizetype mark = receivedCount();
+    window->hooks().filterListAction(*window, 1);
+    // 16 types, then the Filt IDs of positions 1 to 7.
+    ASSERT_TRUE(talvex::testing::waitUntil([&] { return receivedCount() - mark == 16 + 7; }, 30000));
+    EXPECT_EQ(receivedFrom(mark).last(), "EREG 225 0000000");
+    const QStringList messages = window->messageList();
+    QPointer<InstrumentWindow> alive(window.release());
+    EXPECT_TRUE(alive->close());
+    EXPECT_FALSE(alive->requests().busy());
+    EXPECT_EQ(alive->messageList(), messages);
+    EXPECT_TRUE(talvex::testing::waitUntil([&] { return alive.isNull(); }, 30000));
+
+    const sondex::Request probe{sondex::akAREG, 1, {}};
+    ASSERT_TRUE(wire.control->start(probe));
+    ASSERT_TRUE(talvex::testing::waitUntil([&] { return receivedCount() - mark >= 16 + 7 + 1; }, 30000));
+    EXPECT_EQ(receivedFrom(mark + 16 + 7), QStringList{"AREG 1"});
 }
 
 } // namespace

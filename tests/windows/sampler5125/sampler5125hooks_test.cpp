@@ -9,16 +9,21 @@
 #include "platform/programfolder.h"
 #include "platform/toolbar/toolbarhost.h"
 #include "windows/framework/modelhooks.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/sampler5125/filterlist.h"
 #include "windows/sampler5125/sampler5125hooks.h"
 
 #include <QFile>
+#include <QPointer>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 using namespace talvex;
 using namespace talvex::windows;
+using talvex::testing::areg;
 using talvex::testing::putPrcFiles;
 using talvex::testing::registerRead;
+using talvex::testing::ScriptedLink;
 
 namespace {
 
@@ -32,9 +37,27 @@ protected:
         link->requests.clear();
         return w;
     }
+    // The 5130 window after Display, on four channels in groups of two.
+    InstrumentWindow& displayedChannels() {
+        putPrcFiles("VQ51301.020", {"VQ51301.020"});
+        InstrumentWindow& w = open("5130");
+        link->then(registerRead(1, "1.020"))
+            .then(registerRead(2, "26011"))
+            .then(registerRead(157, "0"))
+            .then(registerRead(228, "4"))
+            .then(registerRead(213, "2"));
+        w.Display();
+        EXPECT_TRUE(talvex::testing::waitForRequests(w));
+        link->requests.clear();
+        return w;
+    }
     platform::RecordGrid& grid() { return *window->controls().gFilter; }
     QString newest() const { return window->messageList().value(0); }
-    void action(int code) { window->hooks().filterListAction(*window, code); }
+    // An action runs as a job of the window's queue: it has ended once the queue is idle.
+    void action(int code) {
+        window->hooks().filterListAction(*window, code);
+        EXPECT_TRUE(talvex::testing::waitForRequests(*window));
+    }
 
     platform::ScriptedDialogs dialogs;
     platform::DialogSeam::Override useDialogs{dialogs};
@@ -187,6 +210,140 @@ TEST_F(Sampler5125Window, ReadGoesThroughTheWindowsLinkAndAFailedDisplayDoesNoth
     EXPECT_EQ(dialogs.shownCount, 0);
 }
 
+// Another procedure's request on the line (a register update, a screen poll): a job of the
+// window's queue awaiting register `prc`.
+Task<void> readRegister(RequestQueue& queue, int prc) {
+    const sondex::Request read{sondex::akAREG, prc, {}};
+    co_await queue.request(read);
+}
+
+void submitRegisterRead(InstrumentWindow& w, int prc) {
+    w.requests().submit(QStringLiteral("other"), RequestQueue::JobKind::Command,
+                        [&w, prc] { return readRegister(w.requests(), prc); });
+}
+
+// The scripted steps of a 5125 read of 16 positions, every value "1".
+QList<ScriptedLink::Step> sequentialReadSteps() {
+    QList<ScriptedLink::Step> steps;
+    for (const QString& request : areg(187, 202) + areg(219, 234) + areg(251, 266) + areg(283, 298))
+        steps << registerRead(request.mid(5).toInt(), "1");
+    return steps;
+}
+
+// The scripted steps of a 5130 send of four channels whose cells read "A", "0000001", "1.0".
+QList<ScriptedLink::Step> channelSendSteps() {
+    QList<ScriptedLink::Step> steps{registerRead(157, "0"), registerRead(228, "4"), registerRead(213, "2")};
+    for (const char* request : {"EREG %1 1", "EREG %1 0000001", "EREG %1 1.0"})
+        for (int i = 1; i <= 4; ++i) {
+            ScriptedLink::Step write;
+            write.request = QString(request).arg((steps.size() - 3) / 4 * 12 + 176 + i);
+            steps << write;
+        }
+    return steps;
+}
+
+// A filter tool pressed while another procedure's request is in flight waits its turn behind
+// it and then runs in full, one request at a time. The window stays locked until the action
+// has ended, and a second click on the tool meanwhile adds nothing.
+TEST_F(Sampler5125Window, AFilterToolPressedDuringAnotherRequestWaitsItsTurnAndRunsInFull) {
+    struct Case {
+        const char* model;
+        const char* tool;
+        const char* message; // the newest entry afterwards
+    };
+    const Case cases[] = {{"5125", "ID_FilterRetrieve", "Filter list retrieved "},
+                          {"5130", "ID_FilterSend", "Filter list sent "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        const bool sequential = QString(c.model) == "5125";
+        InstrumentWindow& w = sequential ? displayed() : displayedChannels();
+        // The filter tools are on the Filter List tab (the 5130 reads two layout registers there).
+        if (!sequential)
+            link->then(registerRead(213, "2")).then(registerRead(228, "4"));
+        w.SSTab1()->setCurrentIndex(4);
+        ASSERT_TRUE(talvex::testing::waitForRequests(w));
+        link->requests.clear();
+        if (!sequential)
+            for (int row = 1; row <= 4; ++row) {
+                grid().setTextMatrix(row, 2, "A");
+                grid().setTextMatrix(row, 3, "0000001");
+                grid().setTextMatrix(row, 4, "1.0");
+            }
+        ScriptedLink::Step other = registerRead(5, "0");
+        other.duringWait = [&] { EXPECT_TRUE(w.pressTool(c.tool)); };
+        QList<ScriptedLink::Step> action = sequential ? sequentialReadSteps() : channelSendSteps();
+        // Once the action has its turn the other tabs are off, and the tool pressed again
+        // starts nothing.
+        bool lockedMeanwhile = false;
+        action[4].duringWait = [&] {
+            lockedMeanwhile = !w.SSTab1()->isTabEnabled(0);
+            EXPECT_TRUE(w.pressTool(c.tool));
+        };
+        link->then(other);
+        for (const ScriptedLink::Step& step : action)
+            link->then(step);
+        submitRegisterRead(w, 5);
+        ASSERT_TRUE(talvex::testing::waitForToolWork(w));
+        EXPECT_EQ(link->requests.size(), 1 + action.size());
+        EXPECT_EQ(link->requests.value(0), "AREG 5");
+        EXPECT_EQ(link->pendingSteps(), 0);
+        EXPECT_TRUE(link->unexpected.isEmpty()) << link->unexpected.join('|').toStdString();
+        EXPECT_EQ(link->overlappingStarts, 0);
+        EXPECT_TRUE(lockedMeanwhile);
+        EXPECT_TRUE(w.SSTab1()->isTabEnabled(0));
+        EXPECT_TRUE(newest().startsWith(c.message)) << newest().toStdString();
+    }
+}
+
+// A close while a send awaits its reply ends the send there: the queue has nothing left to
+// run, nothing more is sent or posted, and the window goes away afterwards. A send still
+// waiting its turn behind another procedure never starts.
+TEST_F(Sampler5125Window, ACloseEndsTheFilterListSendAtItsNextRequest) {
+    for (const bool queued : {false, true}) {
+        SCOPED_TRACE(queued ? "waiting its turn" : "sending");
+        InstrumentWindow& w = displayed();
+        w.show();
+        const QStringList messages = w.messageList();
+        struct AfterClose {
+            bool closed = false;
+            qsizetype sent = -1;
+            bool busy = true;
+            QStringList messages;
+        } after;
+        const auto closeNow = [&] {
+            after.closed = w.close();
+            after.sent = link->requests.size();
+            after.busy = w.requests().busy();
+            after.messages = w.messageList();
+        };
+        if (queued) {
+            ScriptedLink::Step other = registerRead(5, "0");
+            other.duringWait = [&] {
+                EXPECT_TRUE(w.pressTool("ID_FilterSend"));
+                closeNow();
+            };
+            link->then(other);
+        }
+        for (int i = 1; i <= 16; ++i) {
+            ScriptedLink::Step write;
+            write.request = QStringLiteral("EREG %1 1").arg(186 + i);
+            if (!queued && i == 5)
+                write.duringWait = closeNow;
+            link->then(write);
+        }
+        QPointer<InstrumentWindow> alive(window.release());
+        if (queued)
+            submitRegisterRead(w, 5);
+        else
+            EXPECT_TRUE(w.pressTool("ID_FilterSend"));
+        EXPECT_TRUE(talvex::testing::waitUntil([&] { return alive.isNull(); }, 30000));
+        EXPECT_TRUE(after.closed);
+        EXPECT_EQ(after.sent, queued ? 1 : 5);
+        EXPECT_FALSE(after.busy);
+        EXPECT_EQ(after.messages, messages);
+    }
+}
+
 TEST(FilterGroupTable, GroupsOfEveryChannelBySize) {
     const QList<QList<int>> expected{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
                                      {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6},
@@ -227,15 +384,7 @@ TEST_F(Sampler5125Window, SpeciationSamplerGridRowsFollowTheChannelCountAfterOk)
 }
 
 TEST_F(Sampler5125Window, SpeciationSamplerReadLabelsGroupsAndSendsItsChannels) {
-    putPrcFiles("VQ51301.020", {"VQ51301.020"});
-    InstrumentWindow& w = open("5130");
-    link->then(registerRead(1, "1.020"))
-        .then(registerRead(2, "26011"))
-        .then(registerRead(157, "0"))
-        .then(registerRead(228, "4"))
-        .then(registerRead(213, "2"));
-    w.Display();
-    link->requests.clear();
+    displayedChannels();
     link->then(registerRead(157, "0")).then(registerRead(228, "4")).then(registerRead(213, "2"));
     for (int base : {176, 188, 200})
         for (int i = 1; i <= 4; ++i)

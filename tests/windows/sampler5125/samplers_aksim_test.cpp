@@ -118,7 +118,7 @@ TEST_F(SamplersOnTheWire, The5130LayoutRegistersAnsweredWithText) {
     dialogs.saveAnswers = {path};
     qsizetype before = mark();
     press("ID_FilterSave");
-    talvex::testing::settleWindows();
+    EXPECT_TRUE(talvex::testing::waitForToolWork(*window));
     EXPECT_EQ(receivedFrom(before), (QStringList{"AREG 157", "AREG 228", "AREG 213"}));
     EXPECT_EQ(cellsOf(filterGrid(), 1), (QList<QStringList>{{"1A", "1", "", "", ""},
                                                             {"1B", "2", "", "", ""},
@@ -130,7 +130,7 @@ TEST_F(SamplersOnTheWire, The5130LayoutRegistersAnsweredWithText) {
     sim->setRegisterValue(213, "4");
     dialogs.saveAnswers = {path};
     press("ID_FilterSave");
-    talvex::testing::settleWindows();
+    EXPECT_TRUE(talvex::testing::waitForToolWork(*window));
     EXPECT_EQ(filterGrid().Rows(), 5);
     EXPECT_EQ(readFileBytes(path),
               "Filter List\r\n1,,,,\r\n1,,,,\r\n1,,,,\r\n1,,,,\r\n" + QByteArray("\r\n").repeated(8));
@@ -406,7 +406,7 @@ TEST_F(SamplersOnTheWire, SequentialFilterListThroughItsEditorsAndTools) {
     talvex::testing::settleWindows();
     qsizetype before = mark();
     press("ID_FilterRetrieve");
-    talvex::testing::settleWindows();
+    EXPECT_TRUE(talvex::testing::waitForToolWork(*window));
     EXPECT_EQ(receivedFrom(before), areg(187, 218) + areg(219, 250) + areg(251, 282) + areg(283, 298));
     EXPECT_EQ(filterGrid().TextMatrix(30, 2), "0001230");
     EXPECT_EQ(filterGrid().TextMatrix(16, 4), "Yes"); // register 298
@@ -428,7 +428,7 @@ TEST_F(SamplersOnTheWire, SequentialFilterListThroughItsEditorsAndTools) {
 
     before = mark();
     press("ID_FilterSend");
-    talvex::testing::settleWindows();
+    EXPECT_TRUE(talvex::testing::waitForToolWork(*window));
     EXPECT_EQ(receivedFrom(before).size(), 64);
     EXPECT_EQ(sim->registerValue(221), "0000012");
     EXPECT_EQ(sim->registerValue(285), "1");
@@ -438,7 +438,7 @@ TEST_F(SamplersOnTheWire, SequentialFilterListThroughItsEditorsAndTools) {
     dialogs.saveAnswers = {path};
     dialogs.startedIn.clear();
     press("ID_FilterSave");
-    talvex::testing::settleWindows();
+    EXPECT_TRUE(talvex::testing::waitForToolWork(*window));
     EXPECT_EQ(dialogs.startedIn, QStringList{QString()}); // no name proposed
     const QByteArray saved = readFileBytes(path);
     EXPECT_EQ(saved.count("\r\n"), 17);
@@ -466,7 +466,7 @@ TEST_F(SamplersOnTheWire, SpeciationFilterListOnItsFourChannels) {
 
     before = mark();
     press("ID_FilterRetrieve");
-    talvex::testing::settleWindows();
+    EXPECT_TRUE(talvex::testing::waitForToolWork(*window));
     EXPECT_EQ(receivedFrom(before), QStringList({"AREG 157", "AREG 228", "AREG 213"}) + areg(177, 180) +
                                         areg(189, 192) + areg(201, 204));
     EXPECT_EQ(cellsOf(filterGrid(), 1), (QList<QStringList>{{"1A", "1", "A", "0004401", "6.8"},
@@ -478,7 +478,7 @@ TEST_F(SamplersOnTheWire, SpeciationFilterListOnItsFourChannels) {
     EXPECT_EQ(filterGrid().TextMatrix(2, 4), "16.0");
     before = mark();
     press("ID_FilterSend");
-    talvex::testing::settleWindows();
+    EXPECT_TRUE(talvex::testing::waitForToolWork(*window));
     EXPECT_EQ(receivedFrom(before).size(), 3 + 12);
     EXPECT_EQ(sim->registerValue(202), "16.0");
     EXPECT_EQ(sim->registerValue(178), "2");
@@ -492,7 +492,7 @@ TEST_F(SamplersOnTheWire, SpeciationFilterListOnItsFourChannels) {
     sim->addFault(0, refuse);
     before = mark();
     press("ID_FilterSend");
-    talvex::testing::settleWindows();
+    EXPECT_TRUE(talvex::testing::waitForToolWork(*window));
     EXPECT_EQ(receivedFrom(before).filter(QRegularExpression("^EREG 178 ")).size(), 2);
     EXPECT_EQ(receivedFrom(before).size(), 3 + 12 + 1);
     EXPECT_TRUE(window->messageList().value(0).startsWith("Filter list sent "));
@@ -501,12 +501,39 @@ TEST_F(SamplersOnTheWire, SpeciationFilterListOnItsFourChannels) {
     dialogs.saveAnswers = {path};
     dialogs.startedIn.clear();
     press("ID_FilterSave");
-    talvex::testing::settleWindows();
+    EXPECT_TRUE(talvex::testing::waitForToolWork(*window));
     EXPECT_EQ(dialogs.startedIn, QStringList{QString()}); // no name proposed
     EXPECT_EQ(
         readFileBytes(path),
         "Filter List\r\n1,A,0004401,6.8,\r\n2,B,0004402,16.0,\r\n3,C,0004403,6.7,\r\n4,D,0004404,6.8,\r\n");
     expectLoadsBack(path, 4);
+}
+
+// The 5130's Filter List tab reads its two layout registers as the window's job; the
+// instrument is slow with the first. A read of the list pressed meanwhile waits its turn and
+// then runs in full: no request is started inside another one's wait.
+TEST_F(SamplersOnTheWire, AFilterListReadPressedDuringTheTabsReadsWaitsItsTurn) {
+    open("5130", [](aksim::Scenario& s) {
+        aksim::Fault slow;
+        slow.command = "AREG";
+        slow.argument = "213";
+        slow.delayMs = 300;
+        slow.times = 1;
+        s.faults << slow;
+    });
+    if (HasFatalFailure())
+        return;
+    sondex::VQSondex::resetNestedStarts();
+    const qsizetype before = mark();
+    window->SSTab1()->setCurrentIndex(4);
+    ASSERT_TRUE(talvex::testing::waitUntil([&] { return mark() > before; }, 10000));
+    press("ID_FilterRetrieve");
+    EXPECT_TRUE(talvex::testing::waitForToolWork(*window));
+    EXPECT_EQ(receivedFrom(before),
+              QStringList({"AREG 213", "AREG 228", "AREG 157", "AREG 228", "AREG 213"}) + areg(177, 180) +
+                  areg(189, 192) + areg(201, 204));
+    EXPECT_EQ(sondex::VQSondex::nestedStarts(), 0);
+    EXPECT_EQ(cellsOf(filterGrid(), 1).value(3), (QStringList{"1D", "4", "D", "0004404", "6.8"}));
 }
 
 // The " Storage Pointers" sub-tab reads the record at each kind's pointer (9 requests); a

@@ -149,6 +149,7 @@ protected:
                 filterGrid().setTextMatrix(row, col, QString());
         dialogs.openAnswers = {path};
         press("ID_FilterLoad");
+        EXPECT_TRUE(waitForToolWork(*window));
         EXPECT_EQ(cellsOf(filterGrid()), shown);
     }
 

@@ -6,6 +6,7 @@
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/modelhooks.h"
 #include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/requests/requestqueue.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -213,14 +214,26 @@ void FilterEditor::runFilterTool(platform::Tool& tool) {
     }
     const int action = filterToolAction(id);
     // The clicked tool stays enabled while its action waits on the instrument: a second
-    // click then is ignored rather than starting the action again inside the first.
+    // click then is ignored rather than running the action once more.
     if (action < 0 || m_actionRunning)
         return;
-    const QScopedValueRollback running(m_actionRunning, true);
-    FilterToolLock lock(m_window, id);
-    // Held here, so that hooks replaced during one of their waits live until they return.
+    QScopedValueRollback running(m_actionRunning, true);
+    auto lock = std::make_unique<FilterToolLock>(m_window, id);
+    // Held here, so that hooks replaced during the action live until it returns.
     std::shared_ptr<ModelHooks> hooks = m_window.sharedHooks();
     hooks->filterListAction(m_window, action);
+    // An action that awaits the instrument runs as a job of the window's queue: the lock
+    // lasts until the queue has nothing left to do. It may outlive the window then.
+    RequestQueue& requests = m_window.requests();
+    if (!requests.busy())
+        return;
+    running.commit();
+    requests.whenIdle([self = QPointer<FilterEditor>(this),
+                       lock = std::shared_ptr<FilterToolLock>(std::move(lock))]() mutable {
+        lock.reset();
+        if (self)
+            self->m_actionRunning = false;
+    });
 }
 
 void FilterEditor::showSecondBank(bool pressed) {

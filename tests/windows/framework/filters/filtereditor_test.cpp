@@ -5,8 +5,10 @@
 
 #include "platform/grid/recordgrid.h"
 #include "platform/toolbar/toolbarhost.h"
+#include "support/taskrun.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/modelhooks.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/tooldispatch.h"
 #include "windows/framework/windowfactory.h"
 
@@ -269,4 +271,43 @@ TEST(FilterEditor, ASecondClickOnTheRunningToolIsIgnored) {
     hooks->during = {};
     retrieve->setState(1);
     EXPECT_EQ(hooks->seen.size(), 2);
+}
+
+namespace {
+
+// A family's action that awaits the window's queue: two pauses, noting the lock's state
+// between them.
+struct QueuedFilterHooks : ModelHooks {
+    QStringList seen;
+    static Task<void> run(InstrumentWindow& w, QStringList& seen, int action) {
+        co_await w.requests().pause(1);
+        seen << QString::number(action) + (w.SSTab1()->isTabEnabled(0) ? " open" : " locked");
+        co_await w.requests().pause(1);
+    }
+    void filterListAction(InstrumentWindow& w, int action) override {
+        w.requests().submit(QStringLiteral("filter"), RequestQueue::JobKind::Command,
+                            [&w, this, action] { return run(w, seen, action); });
+    }
+};
+
+} // namespace
+
+// An action that runs as a job keeps the tabs and the other filter tools locked, and its tool
+// deaf to a second click, until the window's queue has ended it.
+TEST(FilterEditor, AQueuedActionKeepsTheLockUntilTheQueueHasEndedIt) {
+    FilterWindow w("5125");
+    auto hooks = std::make_shared<QueuedFilterHooks>();
+    w.window->setHooks(hooks);
+    platform::Tool* send = w.window->ATB1()->tool("ID_FilterSend");
+    send->setState(1);
+    EXPECT_FALSE(w.window->SSTab1()->isTabEnabled(0));
+    EXPECT_FALSE(w.window->ATB1()->tool("ID_FilterLoad")->enabled());
+    send->setState(1); // ignored: its action is still running
+    ASSERT_TRUE(talvex::testing::waitForToolWork(*w.window));
+    EXPECT_EQ(hooks->seen, QStringList{"1 locked"});
+    EXPECT_TRUE(w.window->SSTab1()->isTabEnabled(0));
+    EXPECT_TRUE(w.window->ATB1()->tool("ID_FilterLoad")->enabled());
+    send->setState(1);
+    ASSERT_TRUE(talvex::testing::waitForToolWork(*w.window));
+    EXPECT_EQ(hooks->seen, QStringList({"1 locked", "1 locked"}));
 }
