@@ -1,13 +1,13 @@
 #pragma once
 
+#include "windows/framework/requests/task.h"
+
 #include <QDate>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <array>
 #include <memory>
-
-#include "windows/framework/requests/task.h"
 
 // The scheduler: downloads stored records without an operator, on the days and at the times
 // the schedule dialog keeps per connection. Its one entry is the tick of the main window's
