@@ -4,6 +4,7 @@
 #include "app/modelchoicedialog.h"
 #include "app/programstate.h"
 #include "app/settingsdb.h"
+#include "connections/awaits.h"
 #include "connections/connectionpropertiesdialog.h"
 #include "connections/instrumentwindows.h"
 #include "connections/mainwindow/commanderror.h"
@@ -17,12 +18,16 @@
 #include "platform/messagebox.h"
 #include "platform/skiponerror.h"
 #include "platform/text.h"
-#include "platform/waiter.h"
 #include "protocol/vqsondex.h"
 #include "windows/framework/instrumentwindow.h"
+#include "windows/framework/requests/requestqueue.h"
 
+#include <QCoreApplication>
 #include <QFont>
+#include <QHash>
 #include <QLoggingCategory>
+#include <QScopeGuard>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -69,6 +74,16 @@ QFont screenFont() {
     font.setStrikeOut(false);
     font.setUnderline(false);
     return font;
+}
+
+// Connect commands under way by connection key, and Display-only commands under way.
+QHash<QString, int>& connectsUnderWay() {
+    static QHash<QString, int> underWay;
+    return underWay;
+}
+int& displaysUnderWay() {
+    static int underWay = 0;
+    return underWay;
 }
 
 // A settings value read as the classic numeric value of its text, rounded half to even.
@@ -130,7 +145,19 @@ int takeWindowSlot(const QString& key) {
 ConnectCommands::ConnectCommands(std::unique_ptr<ConnectionCommands> scheduling)
     : m_scheduling(std::move(scheduling)) {}
 
-ConnectCommands::~ConnectCommands() = default;
+ConnectCommands::~ConnectCommands() {
+    // The procedures still awaiting end here; no callback of theirs comes after.
+    m_alive.reset();
+    m_procedures.clear();
+}
+
+bool connectUnderWay(const QString& key) {
+    return connectsUnderWay().value(key) > 0;
+}
+
+bool connectCommandsIdle() {
+    return connectsUnderWay().isEmpty() && displaysUnderWay() == 0;
+}
 
 void ConnectCommands::chooseModel(MainWindow& window, ListItem item) {
     app::ModelChoiceDialog::setSettingsHandler(
@@ -219,7 +246,7 @@ void ConnectCommands::connect(MainWindow& window) {
         return;
     const QString statusBefore = window.statusText();
     window.setStatusText(QStringLiteral("Attempting to Connect!"));
-    // This command's own item and slot: what runs during the wait below cannot change them.
+    // This command's own item and slot: what runs while it awaits the line cannot change them.
     ListItem item = list.selectedItem();
     CurrentListItem = item;
     const int slot = slotForNewWindow(item);
@@ -241,15 +268,25 @@ void ConnectCommands::connect(MainWindow& window) {
     }
 
     // From here on a failing step is passed over.
-    QPointer<windows::InstrumentWindow> instrument = createWindowInSlot(window, item, slot);
+    const InstrumentRef instrument = createWindowInSlot(window, item, slot);
     if (!instrument)
         return;
-    platform::Waiter& waiter = platform::currentWaiter();
-    platform::waitWithEvents(100, [&] { return !instrument; });
-    waiter.pumpEvents();
+    start(openLine(window, item, slot, settings, instrument), QStringLiteral("connect"));
+}
+
+windows::Task<void> ConnectCommands::openLine(MainWindow& window, ListItem item, int slot,
+                                              app::ConnectionSettings settings, InstrumentRef instrument) {
+    const QString key = item.key();
+    ++connectsUnderWay()[key];
+    const auto ended = qScopeGuard([key] {
+        if (--connectsUnderWay()[key] <= 0)
+            connectsUnderWay().remove(key);
+    });
+    // The new window's own events run before its line is set up.
+    co_await ClockPause(m_context, 100);
     if (!instrument) {
         freeSlot(slot);
-        return;
+        co_return;
     }
 
     platform::SerialLine* line = instrument->SaxComm2();
@@ -275,17 +312,25 @@ void ConnectCommands::connect(MainWindow& window) {
     else
         item.setSubItem(ModemStatusColumn, QStringLiteral("Not Used"));
 
-    // Wait for the line: up to the tenth change of the clock's second, events running.
-    platform::waitSecondChanges(10, 100, platform::PassEvents::Run,
-                                [&] { return !instrument || instrument->SaxComm2()->PortOpen(); });
+    // Wait for the line: up to the tenth change of the clock's second, looking every 100 ms.
+    const auto lineOpen = [&instrument] { return instrument && instrument->SaxComm2()->PortOpen(); };
+    QDateTime seen = platform::currentClock().now();
+    for (int changes = 0; changes < 10 && instrument && !lineOpen();) {
+        co_await ClockPause(m_context, 100);
+        const QDateTime now = platform::currentClock().now();
+        if (now.toSecsSinceEpoch() != seen.toSecsSinceEpoch()) {
+            ++changes;
+            seen = now;
+        }
+    }
 
-    if (!instrument || !instrument->SaxComm2()->PortOpen()) {
+    if (!lineOpen()) {
         // Only the window made here is closed; it never ran Display, so it closes at once.
         if (instrument)
             instrument->close();
         freeSlot(slot);
         window.setStatusText(QStringLiteral("Port Not Opened!"));
-        return;
+        co_return;
     }
 
     item.setSubItem(StatusColumn, kActive);
@@ -311,10 +356,12 @@ void ConnectCommands::connect(MainWindow& window) {
     CurrentListItem = item;
     app::CurrentWindowNumber = slot;
     platform::skipOnError(lcConnect(), "display", [&] { instrument->Display(); });
-    // A window closed while it identified the instrument (Disconnect in one of its waits)
-    // is not shown again.
+    // A window closed while it identified the instrument (Disconnect meanwhile) is not shown
+    // again.
     if (instrument && !instrument->isUnloaded())
         instrument->show();
+    // Connect has ended once the window's Display has.
+    co_await displayEnded(instrument);
 }
 
 void ConnectCommands::display(MainWindow& window) {
@@ -327,23 +374,63 @@ void ConnectCommands::display(MainWindow& window) {
     if (slot < 0)
         return;
 
-    QPointer<windows::InstrumentWindow> instrument = createWindowInSlot(window, item, slot);
+    const InstrumentRef instrument = createWindowInSlot(window, item, slot);
     if (!instrument)
         return;
-    platform::currentWaiter().pumpEvents();
+    start(openWithoutLine(item, slot, instrument), QStringLiteral("display only"));
+}
+
+windows::Task<void> ConnectCommands::openWithoutLine(ListItem item, int slot, InstrumentRef instrument) {
+    ++displaysUnderWay();
+    const auto ended = qScopeGuard([] { --displaysUnderWay(); });
+    // The new window's own events run first.
+    co_await ClockPause(m_context, 0);
     item.setSubItem(StatusColumn, kDisplayOnly);
     if (!instrument) {
         freeSlot(slot);
-        return;
+        co_return;
     }
     CurrentListItem = item;
     app::CurrentWindowNumber = slot;
     instrument->DisplayOnly = true;
     platform::skipOnError(lcConnect(), "display", [&] { instrument->Display(); });
-    // A window closed while it identified the instrument (Disconnect in one of its waits)
-    // is not shown again.
+    // A window closed while it identified the instrument (Disconnect meanwhile) is not shown
+    // again.
     if (instrument && !instrument->isUnloaded())
         instrument->show();
+    co_await displayEnded(instrument);
+}
+
+windows::Task<void> ConnectCommands::displayEnded(const InstrumentRef& instrument) {
+    if (!instrument)
+        co_return;
+    // Display is the window's first job; its queue also falls idle when the window closes.
+    // (The awaiter's arguments are named: see task.h.)
+    const CallbackAwait::Start whenIdle = [&instrument](std::function<void()> resume) {
+        if (instrument)
+            instrument->requests().whenIdle(std::move(resume));
+        else
+            QTimer::singleShot(0, QCoreApplication::instance(), std::move(resume));
+    };
+    const std::weak_ptr<int> alive = m_alive;
+    co_await CallbackAwait(whenIdle, alive);
+}
+
+void ConnectCommands::start(windows::Task<void> procedure, const QString& what) {
+    // Those that have ended are past their last step by now.
+    m_procedures.removeIf([](const std::shared_ptr<windows::Task<void>>& task) { return task->done(); });
+    auto task = std::make_shared<windows::Task<void>>(std::move(procedure));
+    m_procedures.append(task);
+    const std::weak_ptr<windows::Task<void>> weak = task;
+    task->run([weak, what] {
+        if (const std::shared_ptr<windows::Task<void>> ended = weak.lock()) {
+            try {
+                ended->result();
+            } catch (const std::exception& failure) {
+                qCWarning(lcConnect) << what << "failed:" << failure.what();
+            }
+        }
+    });
 }
 
 void ConnectCommands::disconnect(MainWindow& window) {

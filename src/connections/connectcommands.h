@@ -1,16 +1,29 @@
 #pragma once
 
+#include "app/connectionsettings.h"
 #include "connections/mainwindow/connectioncommands.h"
 #include "connections/mainwindow/connectionlist.h"
+#include "windows/framework/requests/task.h"
 
+#include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <memory>
+
+namespace talvex::windows {
+class InstrumentWindow;
+}
 
 namespace talvex::connections {
 
 // The connection commands of the main window: new, edit, delete and properties of a
 // connection, and opening (Connect, Display only) and closing (Disconnect) its instrument
 // window. The schedule dialog and the scheduler's tick go to `scheduling`.
+//
+// Connect and Display only return once the window is made; the rest (the wait for the line,
+// the window's Display, showing it) goes on as a procedure of the commands that awaits the
+// clock and the window while the program runs on. A window that closes meanwhile ends it.
 class ConnectCommands : public ConnectionCommands {
 public:
     explicit ConnectCommands(std::unique_ptr<ConnectionCommands> scheduling = nullptr);
@@ -27,10 +40,30 @@ public:
     void schedulerTick(MainWindow& window) override;
 
 private:
+    using InstrumentRef = QPointer<windows::InstrumentWindow>;
     // Shows the connection type dialog for CurrentKey; on OK writes the model into `item`.
     void chooseModel(MainWindow& window, ListItem item);
+    // Connect from the new window on: the line, the window's Display, showing it.
+    windows::Task<void> openLine(MainWindow& window, ListItem item, int slot,
+                                 app::ConnectionSettings settings, InstrumentRef instrument);
+    // Display only from the new window on.
+    windows::Task<void> openWithoutLine(ListItem item, int slot, InstrumentRef instrument);
+    // Runs a procedure of the commands; it goes when it has ended or with the commands.
+    void start(windows::Task<void> procedure, const QString& what);
+    // Awaits the end of the window's Display (nothing of the window's left in its queue).
+    windows::Task<void> displayEnded(const InstrumentRef& instrument);
+
     std::unique_ptr<ConnectionCommands> m_scheduling;
+    QObject m_context; // the procedures' timers go with the commands
+    QList<std::shared_ptr<windows::Task<void>>> m_procedures;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
+
+// Whether a Connect of the connection `key` is under way: from the press until the new
+// window has ended its Display, or until the line has failed to open.
+bool connectUnderWay(const QString& key);
+// Whether no Connect or Display only of any connection is under way.
+bool connectCommandsIdle();
 
 // A connection key not yet used: the key of `now` ("MM-dd-yyyy HH:mm:ss"), or, when the
 // list or the settings hold it already, the next second's key that neither holds.

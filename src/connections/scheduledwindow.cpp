@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace talvex::connections {
@@ -16,12 +17,14 @@ ScheduledWindowFinder& customFinder() {
     return finder;
 }
 
-// A window driven through its typed interface; a window that has gone is passed over.
+// A window driven through its typed interface; a window that has gone, or has given up its
+// connection's key on closing, is passed over.
 class TypedWindow : public ScheduledWindow {
 public:
-    TypedWindow(QWidget* window, windows::DrivableWindow* driven) : m_window(window), m_driven(driven) {}
+    TypedWindow(QWidget* window, windows::DrivableWindow* driven)
+        : m_window(window), m_driven(driven), m_key(driven->Tag()) {}
 
-    bool isOpen() const override { return !m_window.isNull(); }
+    bool isOpen() const override { return !m_window.isNull() && m_driven->Tag() == m_key; }
 
     void setDownloadTab(int tab) override {
         if (m_window)
@@ -35,14 +38,23 @@ public:
         if (m_window)
             m_driven->setSaveFolder(folder);
     }
-    void pressTool(const QString& id) override {
+    void pressTool(const QString& id, std::function<void()> ended) override {
+        if (isOpen())
+            m_driven->pressToolThen(id, std::move(ended));
+        else
+            whenIdle(std::move(ended));
+    }
+    void whenIdle(std::function<void()> done) override {
         if (m_window)
-            m_driven->pressTool(id);
+            m_driven->whenRequestsIdle(std::move(done));
+        else
+            QTimer::singleShot(0, QCoreApplication::instance(), std::move(done));
     }
 
 private:
     QPointer<QWidget> m_window;
     windows::DrivableWindow* m_driven;
+    QString m_key;
 };
 
 std::unique_ptr<ScheduledWindow> findByTag(const QString& key) {

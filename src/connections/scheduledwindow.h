@@ -13,7 +13,8 @@ namespace talvex::connections {
 class ScheduledWindow {
 public:
     virtual ~ScheduledWindow() = default;
-    // False once the window has gone; every other member then does nothing.
+    // False once the window has gone or is closing; every other member then does nothing
+    // (whenIdle still calls back).
     virtual bool isOpen() const = 0;
     // SSTab1.Tab: 0 shows the download tab.
     virtual void setDownloadTab(int tab) = 0;
@@ -21,9 +22,14 @@ public:
     virtual void setKindTab(int tab) = 0;
     // CD1.InitDir: where the window's common dialog starts.
     virtual void setInitDir(const QString& folder) = 0;
-    // ATB1.Tools(id).State = 1: the tool's whole work is done when this returns. A tool or
-    // tab the window does not have is a failure the window logs and shows.
-    virtual void pressTool(const QString& id) = 0;
+    // ATB1.Tools(id).State = 1, then `ended` from a later turn once the work the press
+    // started has ended (or the window has closed). A tool or tab the window does not have is
+    // a failure the window logs and shows.
+    virtual void pressTool(const QString& id, std::function<void()> ended) = 0;
+    // Calls `done` from a later turn once the work of the tools pressed before has ended
+    // (nothing of the window's is queued, running or in flight), or once the window has gone
+    // or closed.
+    virtual void whenIdle(std::function<void()> done) = 0;
 };
 
 // Finds the open instrument window whose Tag is `key`; null when there is none.

@@ -2,6 +2,8 @@
 
 #include "app/programstate.h"
 #include "app/settingsdb.h"
+#include "connections/awaits.h"
+#include "connections/connectcommands.h"
 #include "connections/mainwindow/connectioncommands.h"
 #include "connections/mainwindow/mainwindow.h"
 #include "connections/scheduledialog.h"
@@ -9,7 +11,6 @@
 #include "connections/scheduleprofile.h"
 #include "platform/clock.h"
 #include "platform/toolbar/toolbarhost.h"
-#include "platform/waiter.h"
 
 #include <QHash>
 #include <QPointer>
@@ -89,6 +90,12 @@ Scheduler::Scheduler(MainWindow& window) : QObject(&window), m_window(window) {
     setObjectName(QStringLiteral("Scheduler"));
 }
 
+Scheduler::~Scheduler() {
+    // A run in progress ends here, with its window; the main window's list is going too.
+    m_closing = true;
+    m_run = {};
+}
+
 Scheduler& Scheduler::of(MainWindow& window) {
     // One scheduler per main window; it goes with its window, and so does its entry here.
     static QHash<const MainWindow*, QPointer<Scheduler>> schedulers;
@@ -142,12 +149,12 @@ void Scheduler::SchedulerTick() {
     const QDateTime now = platform::currentClock().now();
     updatePendingList(now);
     keepShownText();
-    // A run of an earlier tick is still going on (this tick runs inside one of its waits).
-    if (app::ScheduledDownload)
+    // A run of an earlier tick is still going on: a due item waits for it, first in the list.
+    if (runInProgress())
         return;
     platform::Tool& list = m_window.SSActiveToolBars1().tools(kSchedList);
     if (firstIsDue(now))
-        run(list.listItem(0), list.itemData(0).toString());
+        startRun(list.listItem(0), list.itemData(0).toString());
 }
 
 void Scheduler::rebuild() {
@@ -245,14 +252,41 @@ bool Scheduler::firstIsDue(const QDateTime& now) const {
     return date < today || (date == today && time.msecsSinceStartOfDay() / 1000 < present);
 }
 
-void Scheduler::run(const QString& text, const QString& key) {
+void Scheduler::startRun(const QString& text, const QString& key) {
+    // The run before has ended: its frame is past its last step and goes now.
+    m_run = run(text, key);
+    m_run.run([this, text] {
+        try {
+            m_run.result();
+        } catch (const std::exception& failure) {
+            qCWarning(lcSchedule) << "scheduled download failed:" << text << failure.what();
+        }
+    });
+}
+
+namespace {
+
+// How long a run waits at most for a Connect to end before it looks for the window anyway;
+// Connect's own wait for the line and the window's Display end long before.
+constexpr int kConnectBoundMs = 10 * 60 * 1000;
+constexpr int kConnectLookMs = 100;
+
+bool sameSecond(const QDateTime& a, const QDateTime& b) {
+    return a.toSecsSinceEpoch() == b.toSecsSinceEpoch();
+}
+
+} // namespace
+
+windows::Task<void> Scheduler::run(QString text, QString key) {
     app::ScheduledDownload = true;
     // However the run ends, it ends unattended mode and takes its own item off the list (a
     // download is never tried twice); an item that a rebuild dropped meanwhile is not there.
     const auto finish = qScopeGuard([this, text, key] {
         app::ScheduledDownload = false;
-        removePending(text, key);
+        if (!m_closing)
+            removePending(text, key);
     });
+    const std::weak_ptr<int> alive = m_alive;
 
     const ScheduleEntry* found = nullptr;
     for (const ScheduleEntry& candidate : std::as_const(m_entries)) {
@@ -262,8 +296,8 @@ void Scheduler::run(const QString& text, const QString& key) {
         }
     }
     if (!found)
-        return;
-    // Nested ticks may rebuild the entries while the run waits.
+        co_return;
+    // Ticks during the run may rebuild the entries.
     const ScheduleEntry entry = *found;
 
     ConnectionListView& connections = m_window.ListView1();
@@ -271,7 +305,7 @@ void Scheduler::run(const QString& text, const QString& key) {
     if (!item) {
         // The connection has left the list: the item is dropped so that the next ones run.
         qCInfo(lcSchedule) << "scheduled connection no longer listed:" << text;
-        return;
+        co_return;
     }
     connections.setSelectedItem(item);
     const QString model = item.subItem(ModelColumn);
@@ -280,32 +314,77 @@ void Scheduler::run(const QString& text, const QString& key) {
     if (item.subItem(StatusColumn) != kActive) {
         connectedHere = true;
         pressMainTool(m_window, "ID_Connect");
-        // The window's events run until the clock's second has changed.
-        platform::waitSecondChanges(1, 100, platform::PassEvents::Run);
+        // Connect ends once the line has opened and the window has identified the
+        // instrument, or once the line has failed to open.
+        for (int waited = 0; connectUnderWay(key) && waited < kConnectBoundMs; waited += kConnectLookMs)
+            co_await ClockPause(*this, kConnectLookMs);
+        // Then the clock's second changes once more.
+        const QDateTime ended = platform::currentClock().now();
+        while (sameSecond(platform::currentClock().now(), ended))
+            co_await ClockPause(*this, kConnectLookMs);
     }
 
     std::unique_ptr<ScheduledWindow> window = findScheduledWindow(key);
     if (!window) {
         // The line did not open and Connect closed the window again.
         qCInfo(lcSchedule) << "no window for scheduled download:" << text;
-        return;
+        co_return;
     }
-    window->setDownloadTab(0);
-    window->setKindTab(0);
+    // Each press waits for the window's work before it (its Display, a read the tab started,
+    // the tool pressed before) and then for its own: a press never meets a busy window.
+    const auto idle = [&window, alive] {
+        return CallbackAwait([&window](std::function<void()> resume) { window->whenIdle(std::move(resume)); },
+                             alive);
+    };
+    const auto press = [&window, alive](const QString& id) {
+        return CallbackAwait(
+            [&window, id](std::function<void()> resume) { window->pressTool(id, std::move(resume)); }, alive);
+    };
+    QStringList tools;
+    QList<int> clearTabs;
     if (const ScheduleProfile* profile = scheduleProfile(model)) {
-        for (int tab : profile->clearTabs) {
-            window->setKindTab(tab);
-            window->pressTool(QStringLiteral("ID_Clear"));
-        }
+        clearTabs = QList<int>(profile->clearTabs.begin(), profile->clearTabs.end());
         for (size_t i = 0; i < profile->kindTools.size(); ++i) {
             if (entry.Complete[i] && profile->kindTools[i])
-                window->pressTool(QString::fromLatin1(profile->kindTools[i]));
+                tools << QString::fromLatin1(profile->kindTools[i]);
         }
     }
-    window->pressTool(entry.Storage ? QStringLiteral("ID_Start") : QStringLiteral("ID_Continue"));
-    app::ScheduledSaveFolder = entry.Path;
-    window->setInitDir(entry.Path);
-    window->pressTool(QStringLiteral("ID_Save"));
+    tools << (entry.Storage ? QStringLiteral("ID_Start") : QStringLiteral("ID_Continue"));
+
+    bool open = true;
+    co_await idle();
+    if (window->isOpen()) {
+        window->setDownloadTab(0);
+        window->setKindTab(0);
+    }
+    for (int tab : std::as_const(clearTabs)) {
+        co_await idle();
+        if (!(open = window->isOpen()))
+            break;
+        window->setKindTab(tab);
+        const QString clear = QStringLiteral("ID_Clear");
+        co_await press(clear);
+    }
+    for (const QString& tool : std::as_const(tools)) {
+        if (!open)
+            break;
+        co_await idle();
+        if (!(open = window->isOpen()))
+            break;
+        co_await press(tool);
+    }
+    if (open) {
+        co_await idle();
+        open = window->isOpen();
+    }
+    if (open) {
+        app::ScheduledSaveFolder = entry.Path;
+        window->setInitDir(entry.Path);
+        const QString save = QStringLiteral("ID_Save");
+        co_await press(save);
+    } else {
+        qCInfo(lcSchedule) << "window closed during scheduled download:" << text;
+    }
 
     if (connectedHere) {
         // Its own connection, whatever the operator selected meanwhile.

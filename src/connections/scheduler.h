@@ -1,5 +1,7 @@
 #pragma once
 
+#include "windows/framework/requests/task.h"
+
 #include <QDate>
 #include <QList>
 #include <QObject>
@@ -20,6 +22,10 @@
 //      the instrument window as an operator would: connect when not connected, clear, choose
 //      the record kinds, download, save into the schedule's folder, and disconnect when it
 //      connected. Nothing is written back and nothing is tried again.
+// A run is a procedure of its own that awaits each step's end (the Connect, the window's
+// Display, the work of every tool it presses) while the program goes on; a tick meanwhile
+// lists but runs nothing, so a second due download waits, first in the list, for the run in
+// progress to end.
 // The main window calls SchedulerTick(window) from its timer.
 namespace talvex::connections {
 
@@ -50,6 +56,9 @@ public:
     const QList<ScheduleEntry>& ScheduleEntries() const { return m_entries; }
     int ScheduleEntryCount() const { return int(m_entries.size()); }
 
+    // A run started by a tick has not ended yet.
+    bool runInProgress() const { return m_run.valid() && !m_run.done(); }
+
     // A slot's time of day in whole seconds (0 .. 86399): the stored fraction rounded to the
     // second; a value past one day counts by its time of day, a negative one as 0:00, and
     // one that is no number is never listed (-1).
@@ -57,15 +66,20 @@ public:
 
 private:
     explicit Scheduler(MainWindow& window);
+    ~Scheduler() override;
     void rebuild();
     void updatePendingList(const QDateTime& now);
     void keepShownText();
     bool firstIsDue(const QDateTime& now) const;
-    void run(const QString& text, const QString& key);
+    void startRun(const QString& text, const QString& key);
+    windows::Task<void> run(QString text, QString key);
     void removePending(const QString& text, const QString& key);
 
     MainWindow& m_window;
     QList<ScheduleEntry> m_entries;
+    windows::Task<void> m_run;
+    bool m_closing = false;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0); // callbacks of a run check it
 };
 
 // The tick of the main window's timer Schedule.

@@ -184,6 +184,7 @@ public:
     // The driving interface of the main window and the scheduler.
     bool isDownloadIdle() const override { return DownloadIdle; }
     bool pressTool(const QString& id) override;
+    void whenRequestsIdle(std::function<void()> done) override { requests().whenIdle(std::move(done)); }
     bool selectTab(TabControl control, int index) override;
     void setSaveFolder(const QString& folder) override;
 

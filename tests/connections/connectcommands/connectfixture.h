@@ -90,7 +90,23 @@ protected:
         QApplication::processEvents();
     }
 
-    void press(const char* id) { window->SSActiveToolBars1().tools(QString::fromLatin1(id)).setState(1); }
+    // Presses a main-window tool and follows what it started (Connect, Display only) to its
+    // end; a fake clock in force moves by the looks the command takes at it.
+    void press(const char* id) {
+        window->SSActiveToolBars1().tools(QString::fromLatin1(id)).setState(1);
+        settleCommands();
+    }
+    static bool settleCommands(int maxMs = 30000) {
+        return waitUntil(
+            [] {
+                if (connections::connectCommandsIdle())
+                    return true;
+                if (auto* fake = dynamic_cast<platform::FakeClock*>(&platform::currentClock()))
+                    fake->advanceMs(100);
+                return false;
+            },
+            maxMs);
+    }
     connections::ConnectionListView& list() { return window->ListView1(); }
 
     // A connection in the list with its settings row pointing at `device`.

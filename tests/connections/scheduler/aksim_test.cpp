@@ -30,7 +30,7 @@ namespace {
 const QString kKey = QStringLiteral("12-01-2026 09:00:00");
 const QString kOther = QStringLiteral("12-01-2026 09:00:01");
 
-// The real connection commands; each window that Connect opens gets the download tools of a
+// The real connection commands; each window that the run drives gets the download tools of a
 // model window, which record what was pressed and whether the line was open at the time.
 class EquippingCommands : public connections::ConnectCommands {
 public:
@@ -38,9 +38,6 @@ public:
     void connect(connections::MainWindow& window) override {
         ++connects;
         ConnectCommands::connect(window);
-        const QString key = window.ListView1().selectedItem().key();
-        if (auto* opened = qobject_cast<windows::InstrumentWindow*>(connections::findOpenWindow(key)))
-            equip(*opened);
     }
     void disconnect(connections::MainWindow& window) override {
         disconnectedKeys << window.ListView1().selectedItem().key();
@@ -48,6 +45,9 @@ public:
     }
     void equip(windows::InstrumentWindow& window) {
         platform::ToolBarHost* tools = window.ATB1();
+        if (window.property("equipped").toBool())
+            return; // when the run found it before
+        window.setProperty("equipped", true);
         for (const char* id : {"ID_Clear", "ID_FilterData", "ID_IntervalData", "ID_InputData", "ID_Start",
                                "ID_Continue", "ID_Save"}) {
             platform::ToolSpec spec;
@@ -82,6 +82,13 @@ protected:
         real = owned.get();
         window->setConnectionCommands(std::move(owned));
         window->show();
+        // The window the run finds is equipped then.
+        connections::setScheduledWindowFinder([this](const QString& key) {
+            QWidget* open = connections::findOpenWindow(key);
+            if (auto* instrument = qobject_cast<windows::InstrumentWindow*>(open))
+                real->equip(*instrument);
+            return open ? connections::driveWindow(open) : nullptr;
+        });
     }
     void TearDown() override {
         window.reset();
@@ -156,6 +163,7 @@ TEST_F(SchedulerAksimTest, ConnectionAlreadyOpenIsUsedAndStaysOpen) {
     auto sim = scheduleInstrument("Roof", kKey);
     select(kKey);
     press("ID_Connect"); // the operator connected earlier
+    ASSERT_TRUE(waitUntil([] { return connections::connectCommandsIdle(); }, 30000));
     windows::InstrumentWindow* open = openWindow(kKey);
     ASSERT_NE(open, nullptr);
     ASSERT_TRUE(open->SaxComm2()->PortOpen());

@@ -9,10 +9,13 @@
 #include "platform/toolbar/toolbarhost.h"
 #include "windows/framework/drivablewindow.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <utility>
 
 namespace talvex::testing {
 
@@ -71,6 +74,22 @@ public:
         return true;
     }
     void setSaveFolder(const QString& folder) override { m_initDir = folder; }
+    // The work of a press ends at the next turn, or, while `holdWork` names the tool pressed
+    // last, only once endWork() is called or the window goes.
+    void whenRequestsIdle(std::function<void()> done) override {
+        if (m_working) {
+            m_idleWaiters << std::move(done);
+            return;
+        }
+        QTimer::singleShot(0, QCoreApplication::instance(), std::move(done));
+    }
+    void endWork() {
+        m_working = false;
+        for (std::function<void()>& done : std::exchange(m_idleWaiters, {}))
+            QTimer::singleShot(0, QCoreApplication::instance(), std::move(done));
+    }
+    ~RecordingWindow() override { endWork(); }
+    QString holdWork;
 
     // The tools and tabs asked for that the window lacks; each is also written to the log
     // as "missing <what>", so that a test comparing the presses fails on it.
@@ -102,6 +121,7 @@ private:
             presses << id;
         if (log)
             log->append(presses.last());
+        m_working = m_working || id == holdWork;
         if (duringPress)
             duringPress(id);
     }
@@ -111,6 +131,8 @@ private:
     QTabWidget* m_tab1;
     QTabWidget* m_tab2;
     QString m_initDir;
+    bool m_working = false;
+    QList<std::function<void()>> m_idleWaiters;
 };
 
 } // namespace talvex::testing

@@ -20,6 +20,18 @@ protected:
         setNow(kWednesday, QTime(12, 0, 3));
         tick();
     }
+    // Connect opens a recording window whose download (ID_Start) goes on until `ended` is
+    // called with the window, `ms` after the press on the clock.
+    void holdDownloads(int ms, std::function<void(RecordingWindow&)> ended) {
+        commands->onConnect = [this, ms, ended](connections::MainWindow& main) {
+            RecordingWindow* opened = openWindow(main.ListView1().selectedItem().key());
+            opened->holdWork = "ID_Start";
+            opened->duringPress = [ms, ended, opened](const QString& id) {
+                if (id == "ID_Start")
+                    platform::currentClock().callAfter(ms, opened, [ended, opened] { ended(*opened); });
+            };
+        };
+    }
 };
 
 TEST_F(RunTest, DueDownloadConnectsPressesTheModelsToolsSavesAndDisconnects) {
@@ -272,6 +284,76 @@ TEST_F(RunTest, PauseDuringARunStopsNestedTicksButNotTheRun) {
     EXPECT_TRUE(app::SchedulerPaused);
     // The run took its own item; the paused tick neither rebuilt nor listed.
     EXPECT_EQ(pending(), QStringList{" 12/10/2026 12:00 Roof | " + kKey});
+}
+
+// The work a press starts ends later than the press (a download on the line): the next tool
+// waits for it.
+TEST_F(RunTest, EachPressWaitsForTheWorkOfThePressBefore) {
+    scheduleConnection("Roof", kKey, "5125", dayFraction(12, 0), kEveryDay, {1, 0, 0, 0, 0, 0});
+    QStringList whileDownloading;
+    holdDownloads(2000, [&](RecordingWindow& downloading) {
+        whileDownloading = log;
+        downloading.endWork();
+    });
+    runDueAtNoon();
+    EXPECT_EQ(whileDownloading,
+              QStringList({"ID_Clear 0", "ID_Clear 1", "ID_Clear 2", "ID_FilterData", "ID_Start"}));
+    EXPECT_EQ(log.last(), "ID_Save /data/scheduled /data/scheduled");
+    EXPECT_EQ(commands->calls, QStringList({"connect " + kKey, "disconnect " + kKey}));
+}
+
+// A window that closes while its download runs ends the run: nothing more is pressed on it,
+// unattended mode ends and the item is taken off the list.
+TEST_F(RunTest, WindowClosedDuringTheDownloadEndsTheRun) {
+    for (const bool deleted : {true, false}) {
+        SCOPED_TRACE(deleted ? "window deleted" : "window closing, its key given up");
+        window->ListView1().clear();
+        app::settingsDb().database().Execute(R"(DELETE FROM "Schedule")");
+        commands->calls.clear();
+        log.clear();
+        scheduleConnection("Roof", kKey, "5125", dayFraction(12, 0));
+        holdDownloads(1000, [deleted](RecordingWindow& closing) {
+            if (deleted) {
+                delete &closing;
+                return;
+            }
+            closing.setTag(QString());
+            closing.endWork();
+        });
+        runDueAtNoon();
+        EXPECT_FALSE(scheduler().runInProgress());
+        EXPECT_EQ(log.filter("ID_Save").size(), 0);
+        EXPECT_FALSE(app::ScheduledDownload);
+        EXPECT_EQ(pending(), QStringList{" 12/10/2026 12:00 Roof | " + kKey});
+        EXPECT_EQ(commands->calls, QStringList({"connect " + kKey, "disconnect " + kKey}));
+        delete windows.value(kKey).data();
+    }
+}
+
+// A second download falling due while a run goes on stays first in the list and runs once the
+// run has ended.
+TEST_F(RunTest, SecondDueDownloadWaitsForTheRunInProgress) {
+    scheduleConnection("Roof", kKey, "5125", dayFraction(12, 0));
+    scheduleConnection("Yard", kOther, "5125", dayFraction(12, 0));
+    QStringList callsDuringRun;
+    QStringList pendingDuringRun;
+    holdDownloads(5000, [&](RecordingWindow& downloading) {
+        tick(); // the timer's tick during the download
+        callsDuringRun = commands->calls;
+        pendingDuringRun = pending();
+        downloading.endWork();
+    });
+    runDueAtNoon();
+    EXPECT_EQ(callsDuringRun, QStringList{"connect " + kKey});
+    EXPECT_EQ(pendingDuringRun.value(1), " 12/09/2026 12:00 Yard | " + kOther);
+    EXPECT_EQ(pending().first(), " 12/09/2026 12:00 Yard | " + kOther);
+    commands->onConnect = [this](connections::MainWindow& main) {
+        openWindow(main.ListView1().selectedItem().key());
+    };
+    clock.advanceMs(5000);
+    tick();
+    EXPECT_EQ(commands->calls, QStringList({"connect " + kKey, "disconnect " + kKey, "connect " + kOther,
+                                            "disconnect " + kOther}));
 }
 
 } // namespace

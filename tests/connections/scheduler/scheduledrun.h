@@ -32,11 +32,11 @@ protected:
         ScheduleTest::TearDown();
     }
 
-    // Connection "North" of `key` and `model` on `sim`'s line, scheduled every day to download
-    // both kinds from the first record and save into `folder`, is run by the ticks just before
-    // and after noon of 9 December 2026; whether its window has closed within `maxMs`.
-    bool runAtNoon(aksim::Simulator& sim, const QString& key, const QString& model, const QString& folder,
-                   int maxMs) {
+    // Connection "North" of `key` and `model` on `sim`'s line, scheduled every day at noon to
+    // download the first kind (and the second, `bothKinds`) from the first record and save
+    // into `folder`.
+    void scheduleAtNoon(aksim::Simulator& sim, const QString& key, const QString& model,
+                        const QString& folder, bool bothKinds = true) {
         addConnection(QStringLiteral("North"), key, model);
         app::ConnectionSettings settings = app::defaultConnectionSettings(QDateTime::currentDateTime());
         settings.Key = key;
@@ -48,14 +48,24 @@ protected:
                                      {1, 1, 1, 1, 1, 1, 1},
                                      {0.5, 0, 0, 0},
                                      {1, 0, 0, 0},
-                                     {1, 1, 0, 0, 0, 0},
+                                     {1, bothKinds ? 1 : 0, 0, 0, 0, 0},
                                      true,
                                      folder});
         app::ScheduleChanged = true;
+    }
+    // The ticks just before and after noon of 9 December 2026.
+    void tickAroundNoon() {
         shifted.setNow(QDateTime(QDate(2026, 12, 9), QTime(11, 59, 59)));
         tick();
         shifted.setNow(QDateTime(QDate(2026, 12, 9), QTime(12, 0, 3)));
         tick();
+    }
+    // The schedule above run by the ticks around noon; whether its window has closed within
+    // `maxMs`.
+    bool runAtNoon(aksim::Simulator& sim, const QString& key, const QString& model, const QString& folder,
+                   int maxMs) {
+        scheduleAtNoon(sim, key, model, folder);
+        tickAroundNoon();
         return waitUntil([&] { return connections::findOpenWindow(key) == nullptr; }, maxMs);
     }
 

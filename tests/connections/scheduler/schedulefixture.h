@@ -9,8 +9,8 @@
 #include "connections/mainwindow/mainwindow.h"
 #include "connections/scheduledialog.h"
 #include "connections/scheduledwindow.h"
-#include "connections/scheduler/shiftedclock.h"
 #include "connections/scheduler.h"
+#include "connections/scheduler/shiftedclock.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/messagebox.h"
@@ -150,7 +150,27 @@ protected:
         tool(id).setState(0);
         tool(id).setState(1);
     }
-    void tick() { connections::SchedulerTick(*window); }
+    // A tick of the scheduler's timer; a run it starts is followed to its end, the fake clock
+    // moving by the looks the run takes at it (a tick inside a run only lists).
+    void tick() {
+        connections::SchedulerTick(*window);
+        if (m_ticking)
+            return;
+        m_ticking = true;
+        finishRun();
+        m_ticking = false;
+    }
+    // Whether the run in progress ended within maxMs of real time.
+    bool finishRun(int maxMs = 30000) {
+        return waitUntil(
+            [&] {
+                if (!scheduler().runInProgress())
+                    return true;
+                clock.advanceMs(100);
+                return false;
+            },
+            maxMs);
+    }
     connections::Scheduler& scheduler() { return connections::Scheduler::of(*window); }
     QStringList pending() {
         QStringList texts;
@@ -171,6 +191,9 @@ protected:
     platform::DialogSeam::Override useDialogs{dialogs};
     std::unique_ptr<connections::MainWindow> window;
     SchedulingCommands* commands = nullptr;
+
+private:
+    bool m_ticking = false;
 };
 
 } // namespace talvex::testing

@@ -598,16 +598,16 @@ TEST_F(ContinuousWindow, ScheduledRunPerModel) {
         ASSERT_NE(profile, nullptr);
         for (int tab : profile->clearTabs) {
             driven->setKindTab(tab);
-            driven->pressTool(QStringLiteral("ID_Clear"));
+            driven->pressTool(QStringLiteral("ID_Clear"), [] {});
             talvex::testing::settleWindows();
         }
         for (const char* kindTool : profile->kindTools)
             if (kindTool)
-                driven->pressTool(QString::fromLatin1(kindTool));
-        driven->pressTool(QStringLiteral("ID_Start"));
+                driven->pressTool(QString::fromLatin1(kindTool), [] {});
+        driven->pressTool(QStringLiteral("ID_Start"), [] {});
         talvex::testing::settleWindows();
         driven->setInitDir(folder.path());
-        driven->pressTool(QStringLiteral("ID_Save"));
+        driven->pressTool(QStringLiteral("ID_Save"), [] {});
         talvex::testing::settleWindows();
         main.scheduled = false;
 
