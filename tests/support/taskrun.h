@@ -77,4 +77,12 @@ inline bool waitForRequests(windows::InstrumentWindow& window, int maxMs = 30000
     return waitUntil([&] { return !window.requests().busy(); }, maxMs);
 }
 
+// Whether the work of the tools pressed on the window so far (a download, a storage tool)
+// ended within maxMs: its queue fell idle after them.
+inline bool waitForTools(windows::InstrumentWindow& window, int maxMs = 30000) {
+    auto idle = std::make_shared<bool>(false);
+    window.requests().whenIdle([idle] { *idle = true; });
+    return waitUntil([&] { return *idle; }, maxMs);
+}
+
 } // namespace talvex::testing

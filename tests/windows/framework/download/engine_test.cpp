@@ -7,9 +7,13 @@
 #include "platform/waiter.h"
 #include "recordinghost.h"
 #include "support/scriptedlink.h"
+#include "support/taskrun.h"
 #include "support/testenv.h"
 #include "windows/framework/download/recordgridtarget.h"
 #include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/requests/requestqueue.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -63,14 +67,37 @@ QList<QStringList> rowsOf(const QStringList& stored) {
     return rows;
 }
 
+// Runs events, and moves the fake clock only while no scripted request is in flight: the
+// time that passes is the time the run itself pauses.
+class PauseClockWaiter : public platform::Waiter {
+public:
+    PauseClockWaiter(platform::FakeClock& clock, const ScriptedLink& link) : m_clock(clock), m_link(link) {}
+    void sleep(int ms) override { m_clock.advanceMs(ms); }
+    void pumpEvents() override { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+    void waitEvents(int) override {
+        if (!m_link.inFlight())
+            m_clock.advanceMs(1);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+
+private:
+    platform::FakeClock& m_clock;
+    const ScriptedLink& m_link;
+};
+
 class DownloadTest : public ::testing::Test {
 protected:
     platform::FakeClock clock;
-    platform::FakeClockWaiter waiter{clock};
+    ScriptedLink link;
+    PauseClockWaiter waiter{clock, link};
     platform::ClockSeam::Override clockOverride{clock};
     platform::WaiterSeam::Override waiterOverride{waiter};
-    ScriptedLink link;
+    RequestQueue queue{link};
     RecordingHost window;
+
+    DownloadRun run(const WindowProfile& p, DownloadHost host, bool fromStart = true) {
+        return talvex::testing::finishTask(RunDownload(p, queue, host, fromStart));
+    }
 
     const WindowProfile& profile(const char* model) {
         const WindowProfile* p = windowProfile(QString::fromLatin1(model));
@@ -99,8 +126,7 @@ protected:
     }
 
     DownloadRun start(const WindowProfile& p, bool fromStart = true) {
-        DownloadHost host = window.host();
-        DownloadRun run = RunDownload(p, link, host, fromStart);
+        DownloadRun run = this->run(p, window.host(), fromStart);
         EXPECT_TRUE(link.unexpected.isEmpty()) << link.unexpected.join(" | ").toStdString();
         EXPECT_EQ(link.pendingSteps(), 0);
         return run;
@@ -462,7 +488,7 @@ TEST_F(DownloadTest, TheWindowsRecordGridsTakeTheRowsWholeAndAreCutAtTheNextStar
     link.then("EREG 32 0").then("SSTO B");
     scriptStore(link, {"a,b,c", QStringLiteral("1,tab\there,3,4"), "x"}, 4);
 
-    RunDownload(p, link, host, true);
+    run(p, host);
 
     ASSERT_EQ(g0.Rows(), 4);
     EXPECT_EQ(g0.Cols(), 4);
@@ -475,7 +501,7 @@ TEST_F(DownloadTest, TheWindowsRecordGridsTakeTheRowsWholeAndAreCutAtTheNextStar
 
     link.then("EREG 32 0").then("SSTO B");
     scriptStore(link, {"n"}, 4);
-    const DownloadRun again = RunDownload(p, link, host, true);
+    const DownloadRun again = run(p, host);
     EXPECT_EQ(g0.Rows(), 2);
     EXPECT_EQ(g0.Cols(), 2);
     EXPECT_EQ(again.kinds[0].recordRows, 1);
@@ -946,8 +972,7 @@ TEST_F(DownloadTest, AFailingWindowStepStillLeavesTheWindowIdle) {
     broken.idle = true;
     const WindowProfile* p = windowProfile("3315");
     link.then("SSTO B").then(kAsto);
-    DownloadHost host = broken.host();
-    RunDownload(*p, link, host, true);
+    run(*p, broken.host());
     EXPECT_TRUE(broken.restored());
 }
 

@@ -14,8 +14,9 @@
 #include "simulatedline.h"
 #include "support/downloadlogtext.h"
 #include "support/mainwindowstub.h"
-#include "windows/framework/display.h"
 #include "support/settledtime.h"
+#include "support/taskrun.h"
+#include "windows/framework/display.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/profile/downloadlog.h"
 #include "windows/framework/profile/windowprofile.h"
@@ -96,8 +97,10 @@ protected:
         made->selectTab(TabControl::Kinds, 0);
         return made;
     }
+    // Presses the tool and waits until the work it started has ended.
     void press(InstrumentWindow& target, const char* id) {
         ASSERT_TRUE(target.pressTool(QString::fromLatin1(id))) << id;
+        ASSERT_TRUE(waitForTools(target, 120000)) << id;
     }
     const platform::RecordGrid& grid(const InstrumentWindow& target, int k) {
         return *target.G1(findKind(*profile, k)->grid);
