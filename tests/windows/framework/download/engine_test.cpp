@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 using namespace talvex;
@@ -519,6 +520,36 @@ int closingReads(const WindowProfile& p) {
 // Every window: the second read of a store of 25 is lost, its instrument having moved past
 // `passed` records. Where the window reads the batch again every record arrives once, whatever
 // the lost read passed; the 3350 and 6650 poll on and keep what the later reads bring.
+// A read refused unsent, because another request of the window is in flight, leaves the
+// control holding the records of the read before: none of them counts a second time.
+TEST_F(DownloadTest, ARefusedReadCountsNoRecordHeldFromTheReadBefore) {
+    const WindowProfile& p = profile("5120FRM");
+    window.down << QStringLiteral("ID_FilterData");
+    const QStringList stored = records("s", 20);
+    link.then("EREG 38 1").then("SSTO B");
+    scriptStore(link, stored, 0);
+    link.then("AREG 5");
+    // Another procedure's request goes out while the second batch is taken.
+    const sondex::Request other{sondex::akAREG, 5, {}};
+    std::optional<Task<QString>> stray;
+    window.onRow = [&](int, const QStringList& cells) {
+        if (cells.first() == QLatin1String("s10") && !stray) {
+            stray.emplace(queue.request(other));
+            stray->run([] {});
+        }
+    };
+
+    const DownloadRun run = this->run(p, window.host());
+    ASSERT_TRUE(talvex::testing::waitUntil([&] { return !link.inFlight(); }, 30000));
+
+    EXPECT_EQ(link.requests, (QStringList{"EREG 38 1", "SSTO B", kAsto, kAsto, "AREG 5"}));
+    ASSERT_EQ(run.kinds.size(), 1);
+    EXPECT_EQ(window.records(0), rowsOf(stored));
+    EXPECT_EQ(run.kinds[0].recordsReceived, 20);
+    EXPECT_EQ(run.kinds[0].end, KindEnd::TimedOut); // the refused batch could not be read again
+    EXPECT_TRUE(window.restored());
+}
+
 TEST_F(DownloadTest, AReadLostInTheMiddleOfAStoreIsReadAgainFromABatchBack) {
     const QStringList stored = records("s", 25);
     struct Case {
