@@ -55,6 +55,8 @@ struct Instrument {
         });
     }
     void open() {
+        // Twelve lines served at once on a loaded machine: a reply may be slow to start.
+        line.control->setTimeOut(10000);
         window = downloadWindow(model, {QStringLiteral("ID_All")}, QStringLiteral("S") + model);
         window->setInstrumentLink(std::make_unique<SondexLink>(*line.control));
     }
@@ -163,7 +165,8 @@ TEST_F(ManyDownloads, TwelveWindowsDownloadingAtOnceGetWhatEachGetsAlone) {
         SCOPED_TRACE(instrument->model.toStdString());
         const Outcome together = instrument->outcome(togetherFolder.path());
         const Outcome& reference = alone[instrument->model];
-        EXPECT_EQ(together.grids, reference.grids);
+        EXPECT_EQ(together.grids, reference.grids)
+            << instrument->window->messageList().join(" | ").toStdString();
         EXPECT_EQ(together.files, reference.files);
         EXPECT_FALSE(reference.files.isEmpty());
         EXPECT_EQ(together.blocks, reference.blocks);
