@@ -713,12 +713,27 @@ TEST_F(WindowDownloadTest, StartPressedDuringAScreenPollRunsAfterItAndReadsEvery
     open(QStringLiteral("5125"), stores);
     ASSERT_TRUE(window->keypadScreen().ScreenPoll());
     ASSERT_TRUE(window->requests().requestPending());
+    // A tick of the poll in the middle of the run waits for its end.
+    bool tickTaken = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (grid(*window, 0).Rows() > 10) {
+            watch.stop();
+            tickTaken = window->keypadScreen().ScreenPoll();
+        }
+    });
+    watch.start();
     press(*window, "ID_Start");
 
+    EXPECT_TRUE(tickTaken);
     const QStringList words = commandsFrom(*sim, 0);
     const qsizetype select = words.indexOf(QStringLiteral("EREG"));
+    const qsizetype lastRead = words.lastIndexOf(QStringLiteral("ASTO"));
     ASSERT_GT(select, 0) << words.join(' ').toStdString();
-    EXPECT_FALSE(words.mid(select).contains(QStringLiteral("SCRF"))) << words.join(' ').toStdString();
+    EXPECT_FALSE(words.mid(select, lastRead - select).contains(QStringLiteral("SCRF")))
+        << words.join(' ').toStdString();
+    EXPECT_TRUE(words.mid(lastRead).contains(QStringLiteral("SCRF"))) << words.join(' ').toStdString();
     for (int k = 0; k < stores.size(); ++k)
         EXPECT_EQ(records(*window, k), rowsOf(stores[k])) << "kind " << k;
     for (const QString& message : window->messageList())
