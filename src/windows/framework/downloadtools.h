@@ -39,7 +39,7 @@ struct FinishedKind {
 // message-list entry and the grid's column names. Returns the count text for the progress
 // window. Throws when the log cannot be written. A step of the download's job: the header
 // line some windows name their columns from is awaited in the window's queue.
-Task<QString> finishWindowKind(InstrumentWindow& window, FinishedKind kind);
+Task<QString> finishWindowKind(InstrumentWindow& window, const FinishedKind& kind);
 
 // PrepareHeadings on the window: row 0 of PrcHeaders for the mass monitors (their stored
 // variables are awaited in the window's queue).

@@ -31,7 +31,7 @@ QStringList registerNames(const InstrumentWindow& window) {
 
 } // namespace
 
-Task<QString> finishWindowKind(InstrumentWindow& window, FinishedKind finished) {
+Task<QString> finishWindowKind(InstrumentWindow& window, const FinishedKind& finished) {
     const WindowProfile& profile = *window.profile();
     const KindReport report = kindReport(profile, KindResult{
                                                       .lastReply = finished.lastReply,

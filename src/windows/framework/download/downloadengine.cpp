@@ -231,7 +231,10 @@ private:
 
     // Tests, then takes the read in hand, then reads again. The read in hand when the test
     // ends the loop is still taken: the instrument's pointer has moved past its records.
-    Task<void> readLoop(Read read, int limit) {
+    // The first read is the caller's (an argument an await copies would be destroyed twice
+    // by GCC 12).
+    Task<void> readLoop(const Read& first, int limit) {
+        Read read = first;
         while (!read.lost && m_emptyPolls <= limit && !m_host.controls.downloadIdle() &&
                !reconnectsExhausted()) {
             take(read);
