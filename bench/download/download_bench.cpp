@@ -9,11 +9,15 @@
 #include "windows/framework/download/recordgridtarget.h"
 #include "windows/framework/instrumentlink.h"
 #include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/requests/requestqueue.h"
 
+#include <QCoreApplication>
 #include <QList>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace talvex::windows;
@@ -60,8 +64,8 @@ public:
 
     void post(const QString&, bool) override {}
     void addErrorToDownloadLog(const QString&) override {}
-    void prepareHeadings() override {}
-    void finishKind(const KindOutcome&) override {}
+    Task<void> prepareHeadings() override { co_return; }
+    Task<void> finishKind(const KindOutcome&) override { co_return; }
 
     DownloadHost host() { return DownloadHost{*this, *this, *this, *this}; }
 };
@@ -71,8 +75,22 @@ class MemoryStore final : public InstrumentLink {
 public:
     explicit MemoryStore(QStringList records) : m_records(std::move(records)) {}
 
-    // The engine waits for its replies in place; nothing here is started to be awaited.
-    void start(const sondex::Request&, Done done) override { done(ok()); }
+    // Answers from the next turn of the event loop, as the control does.
+    void start(const sondex::Request& request, Done done) override {
+        QString word;
+        switch (request.command) {
+        case sondex::akSSTO:
+            word = SSTO(request.first);
+            break;
+        case sondex::akASTO:
+            word = ASTO(request.first, request.second.toInt());
+            break;
+        default:
+            word = ok();
+            break;
+        }
+        QTimer::singleShot(0, &m_context, [done = std::move(done), word] { done(word); });
+    }
     void abandon() override {}
 
     QVariant RawOutput(const QString&, bool) override { return ok(); }
@@ -107,6 +125,7 @@ private:
     QStringList m_records;
     QStringList m_held;
     qsizetype m_pointer = 0;
+    QObject m_context;
 };
 
 const QByteArray kPattern = "\"{date}\",{time},{i:5},{seq:6}";
@@ -117,6 +136,20 @@ QList<QByteArray> generated(int count) {
 
 const WindowProfile& filterWindow() {
     return *windowProfile(QStringLiteral("5120FRM"));
+}
+
+// A run of the engine through a request queue on `link`, to its end.
+DownloadRun runDownload(InstrumentLink& link, DownloadHost host) {
+    RequestQueue queue(link);
+    std::optional<DownloadRun> result;
+    Task<void> runner = [](RequestQueue& q, DownloadHost h, std::optional<DownloadRun>& out) -> Task<void> {
+        out = co_await RunDownload(filterWindow(), q, h, true);
+    }(queue, host, result);
+    bool done = false;
+    runner.run([&done] { done = true; });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return result.value_or(DownloadRun{});
 }
 
 QStringList generatedText(int count) {
@@ -133,7 +166,7 @@ void downloadFromMemory(benchmark::State& state, DownloadGrids* grids) {
         MemoryStore link(records);
         PlainWindow window;
         DownloadHost host{window, grids ? *grids : window, window, window};
-        const DownloadRun run = RunDownload(filterWindow(), link, host, true);
+        const DownloadRun run = runDownload(link, host);
         if (run.kinds.size() != 1 || run.kinds[0].recordsReceived != records.size()) {
             state.SkipWithError("records lost");
             break;
@@ -222,7 +255,7 @@ qint64 readReplyBytes(const QList<QByteArray>& records, int emptyReads) {
 void download(benchmark::State& state, SimulatedInstrument& instrument, int expected) {
     PlainWindow window;
     DownloadHost host = window.host();
-    const DownloadRun run = RunDownload(filterWindow(), *instrument.link, host, true);
+    const DownloadRun run = runDownload(*instrument.link, host);
     if (run.kinds.size() != 1 || run.kinds[0].recordsReceived != expected)
         state.SkipWithError("records lost");
 }

@@ -42,6 +42,7 @@
 #include "support/mainwindowstub.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/mainwindowlink.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/windowfactory.h"
 
 #include <QApplication>
@@ -411,7 +412,8 @@ void Bench::stopRun() {
 }
 
 // Each downloader's Start pressed from an event of its own, as an operator clicks them in turn.
-// The press may return before the run ends: the end is when the window is idle again.
+// The press returns once the run has started (or joined the window's queue): its end is when
+// the window's request queue is idle again.
 void Bench::startDownloads() {
     m_downloadCheck = new QTimer(this);
     m_downloadCheck->setInterval(20);
@@ -427,7 +429,11 @@ void Bench::startDownloads() {
             record->requestsBefore = record->sim->requests().size();
             record->downloadStart = Clock::now();
             record->window->pressTool(QStringLiteral("ID_Start"));
-            checkDownloads();
+            record->window->requests().whenIdle([this, record] {
+                record->downloadEnd = Clock::now();
+                record->requestsAfter = record->sim->requests().size();
+                checkDownloads();
+            });
         });
     }
 }
@@ -437,8 +443,8 @@ void Bench::checkDownloads() {
     for (auto& record : m_windows) {
         if (!record->downloads)
             continue;
-        if (record->downloadStart && !record->downloadEnd &&
-            (!record->window || record->window->DownloadIdle)) {
+        // A window gone meanwhile ends its run.
+        if (record->downloadStart && !record->downloadEnd && !record->window) {
             record->downloadEnd = Clock::now();
             record->requestsAfter = record->sim->requests().size();
         }

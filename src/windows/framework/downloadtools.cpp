@@ -5,10 +5,10 @@
 #include "platform/toolbar/toolbarhost.h"
 #include "windows/framework/download/downloadengine.h"
 #include "windows/framework/download/recordgridtarget.h"
-#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/mainwindowlink.h"
 #include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/tabpages.h"
 
 #include <QLabel>
@@ -115,19 +115,20 @@ public:
         m_window.PostToMessageList(message, PostOptions{.select = true, .beep = beep});
     }
     void addErrorToDownloadLog(const QString& text) override { m_window.AddErrorToDownloadLog(text); }
-    void prepareHeadings() override { prepareWindowHeadings(m_window); }
-    void finishKind(const KindOutcome& outcome) override {
-        const QString count = finishWindowKind(m_window, FinishedKind{
-                                                             .k = outcome.k,
-                                                             .grid = outcome.grid,
-                                                             .lastReply = outcome.lastReply,
-                                                             .aborted = outcome.aborted,
-                                                             .storeEmpty = outcome.end == KindEnd::StoreEmpty,
-                                                             .reconnectsEnded = outcome.reconnectsEnded,
-                                                             .batchLost = outcome.batchLost,
-                                                             .rows = outcome.recordRows,
-                                                             .firstRecordFields = outcome.firstRecordFields,
-                                                         });
+    Task<void> prepareHeadings() override { return prepareWindowHeadings(m_window); }
+    Task<void> finishKind(const KindOutcome& outcome) override {
+        const FinishedKind finished{
+            .k = outcome.k,
+            .grid = outcome.grid,
+            .lastReply = outcome.lastReply,
+            .aborted = outcome.aborted,
+            .storeEmpty = outcome.end == KindEnd::StoreEmpty,
+            .reconnectsEnded = outcome.reconnectsEnded,
+            .batchLost = outcome.batchLost,
+            .rows = outcome.recordRows,
+            .firstRecordFields = outcome.firstRecordFields,
+        };
+        const QString count = co_await finishWindowKind(m_window, finished);
         m_progress.setCountText(count);
     }
 
@@ -148,17 +149,25 @@ struct WindowHost {
     WindowReporting reporting;
 };
 
-void runDownload(InstrumentWindow& window, bool fromStart) {
+// The run as a job of the window's queue. The queue is the window's: a closing window ends
+// the job at its next await before it goes, so the window outlives the job.
+Task<void> downloadJob(InstrumentWindow& window, bool fromStart) {
     const WindowProfile* profile = window.profile();
     if (!profile)
-        return;
-    InstrumentWindow::Busy busy(window);
+        co_return;
     WindowHost parts(window);
     DownloadHost host = parts.host();
-    // The run holds the window's gate, so that no tick or tool sends a request between the
-    // run's own (ID_Abort sends none and still gets through).
-    RequestQueue::Hold hold(window.requests());
-    RunDownload(*profile, window.link(), host, fromStart);
+    co_await RunDownload(*profile, window.requests(), host, fromStart);
+}
+
+void pressDownload(InstrumentWindow& window, bool fromStart) {
+    // A press during a run does nothing; one pressed after ID_Abort, while the aborted run
+    // still ends, starts after it.
+    if (!window.DownloadIdle)
+        return;
+    InstrumentWindow* target = &window;
+    window.requests().submit(QStringLiteral("download"), RequestQueue::JobKind::Command,
+                             [target, fromStart] { return downloadJob(*target, fromStart); });
 }
 
 } // namespace
@@ -172,7 +181,7 @@ void installDownloadTools(InstrumentWindow& window) {
             WindowRunControls controls(*target);
             AbortDownload(controls);
         } else if (tool.id() == kStart || tool.id() == kContinue) {
-            runDownload(*target, tool.id() == kStart);
+            pressDownload(*target, tool.id() == kStart);
         }
     });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "windows/framework/requests/task.h"
+
 #include <QString>
 
 // The window's download and data-file tools: ID_Start, ID_Continue and ID_Abort run the
@@ -8,8 +10,10 @@
 namespace talvex::windows {
 
 class InstrumentWindow;
-// Fills the window's Download slot. A run holds the window's request gate, so that no tick
-// or tool sends a request between the run's own (ID_Abort sends none and still gets through).
+// Fills the window's Download slot. A run is one job of the window's request queue (key
+// "download"), so that no tick or tool sends a request between the run's own; a press while
+// a run goes on does nothing, a press while the window's line is busy waits its turn.
+// ID_Abort sends nothing and never waits for the queue.
 void installDownloadTools(InstrumentWindow& window);
 
 // Fills the window's DataFiles slot.
@@ -33,10 +37,12 @@ struct FinishedKind {
 
 // The end-of-kind step: the download-log block (where the window writes one), the
 // message-list entry and the grid's column names. Returns the count text for the progress
-// window. Throws when the log cannot be written.
-QString finishWindowKind(InstrumentWindow& window, const FinishedKind& kind);
+// window. Throws when the log cannot be written. A step of the download's job: the header
+// line some windows name their columns from is awaited in the window's queue.
+Task<QString> finishWindowKind(InstrumentWindow& window, const FinishedKind& kind);
 
-// PrepareHeadings on the window: row 0 of PrcHeaders for the mass monitors.
-void prepareWindowHeadings(InstrumentWindow& window);
+// PrepareHeadings on the window: row 0 of PrcHeaders for the mass monitors (their stored
+// variables are awaited in the window's queue).
+Task<void> prepareWindowHeadings(InstrumentWindow& window);
 
 } // namespace talvex::windows

@@ -9,6 +9,7 @@
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/report/headings.h"
 #include "windows/framework/report/kindreport.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/windowtables.h"
 
 #include <stdexcept>
@@ -30,7 +31,7 @@ QStringList registerNames(const InstrumentWindow& window) {
 
 } // namespace
 
-QString finishWindowKind(InstrumentWindow& window, const FinishedKind& finished) {
+Task<QString> finishWindowKind(InstrumentWindow& window, const FinishedKind& finished) {
     const WindowProfile& profile = *window.profile();
     const KindReport report = kindReport(profile, KindResult{
                                                       .lastReply = finished.lastReply,
@@ -50,31 +51,33 @@ QString finishWindowKind(InstrumentWindow& window, const FinishedKind& finished)
     platform::RecordGrid* grid = window.G1(finished.grid);
     const RecordKind* kind = findKind(profile, finished.k);
     if (!grid || !kind)
-        return report.countText;
+        co_return report.countText;
     const app::PrcHeaderTable headers = prcHeaderTable(window.state().PrcHeaders);
     const app::PrcHeaderTable headers1060 = prcHeaderTable(window.state().PrcHeaders1060);
     HeadingSources sources{
         .prcHeaders = &headers, .prcHeaders1060 = &headers1060, .fieldCount = finished.firstRecordFields};
     if (profile.headingSource == HeadingSource::StoreHeaderLine) {
-        InstrumentLink& link = window.link();
-        if (link.LDHD(0) == kOk)
-            sources.storeHeaderLine = link.Headers(0, sondex::vqStringArray).toStringList();
+        RequestQueue& requests = window.requests();
+        const sondex::Request header{sondex::akLDHD, 0, {}};
+        if (co_await requests.request(header) == kOk)
+            sources.storeHeaderLine = requests.link().Headers(0, sondex::vqStringArray).toStringList();
     }
     if (const auto headings = downloadedHeadings(profile, *kind, grid->Cols(), sources))
         writeHeadings(*grid, *headings);
     else
         fitRecordColumns(*grid);
-    return report.countText;
+    co_return report.countText;
 }
 
-void prepareWindowHeadings(InstrumentWindow& window) {
+Task<void> prepareWindowHeadings(InstrumentWindow& window) {
     const WindowProfile& profile = *window.profile();
     QList<std::optional<QString>> storageVariables;
     if (profile.headingSource == HeadingSource::StorageVariableRegisters) {
-        InstrumentLink& link = window.link();
+        RequestQueue& requests = window.requests();
         for (int i = 0; i < kStorageVariables; ++i) {
-            if (link.AREG(kStorageVariableRegister + i) == kOk)
-                storageVariables << link.PRCValue().toString();
+            const sondex::Request read{sondex::akAREG, kStorageVariableRegister + i, {}};
+            if (co_await requests.request(read) == kOk)
+                storageVariables << requests.link().PRCValue().toString();
             else
                 storageVariables << std::nullopt;
         }

@@ -2,8 +2,8 @@
 // an operator would: the download of every kind, the data files saved and loaded, the storage
 // pointers, the Refresh button, the window built from a chosen PRC file, and an unattended
 // run as the scheduler drives it.
-#include "windows/framework/display/displayfixture.h"
 #include "support/taskrun.h"
+#include "windows/framework/display/displayfixture.h"
 
 #include "aksim/aksim.h"
 #include "aksim/graphic/monobitmap.h"
@@ -11,6 +11,7 @@
 #include "app/programstate.h"
 #include "connections/scheduledwindow.h"
 #include "connections/scheduleprofile.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/graph/plotgraph.h"
 #include "platform/grid/checklist.h"
@@ -19,6 +20,7 @@
 #include "platform/toolbar/toolbarhost.h"
 #include "platform/waiter.h"
 #include "protocol/screens/screenssimulated.h"
+#include "protocol/vqsondex.h"
 #include "windows/framework/profile/downloadlog.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/screen/simwindow.h"
@@ -40,12 +42,21 @@ using talvex::testing::putPrcFiles;
 
 namespace {
 
-// Pauses are counted, not waited; events and the line's waits run as in the program.
-struct PauseCountingWaiter : platform::Waiter {
+// The window's pauses are counted, not waited; the protocol control's waits run as in the
+// program.
+struct PauseCountingClock : platform::Clock {
     QList<int> pauses;
-    void sleep(int ms) override { pauses << ms; }
-    void pumpEvents() override { platform::Waiter::production().pumpEvents(); }
-    void waitEvents(int maxMs) override { platform::Waiter::production().waitEvents(maxMs); }
+    QDateTime now() const override { return platform::Clock::production().now(); }
+    double seconds() const override { return platform::Clock::production().seconds(); }
+    void callAfter(int ms, QObject* context, std::function<void()> call) override {
+        if (qobject_cast<sondex::VQSondex*>(context)) {
+            platform::Clock::production().callAfter(ms, context, std::move(call));
+            return;
+        }
+        if (ms > 0)
+            pauses << ms;
+        platform::Clock::production().callAfter(0, context, std::move(call));
+    }
 };
 
 QString sample(const QString& model) {
@@ -107,11 +118,11 @@ protected:
     }
     // ID_Start with its pauses counted, not waited; the pauses it made.
     QList<int> startDownload() {
-        PauseCountingWaiter waiter;
-        platform::WaiterSeam::Override useWaiter(waiter);
+        PauseCountingClock clock;
+        platform::ClockSeam::Override useClock(clock);
         press("ID_Start");
-        talvex::testing::settleWindows();
-        return waiter.pauses;
+        EXPECT_TRUE(talvex::testing::waitForToolWork(*window));
+        return clock.pauses;
     }
     void press(const char* id) { ASSERT_TRUE(window->pressTool(QString::fromLatin1(id))) << id; }
     platform::Tool* tool(const char* id) const { return window->ATB1()->tool(QString::fromLatin1(id)); }
@@ -587,8 +598,8 @@ TEST_F(ContinuousWindow, ScheduledRunPerModel) {
         open(model);
         if (HasFatalFailure())
             return;
-        PauseCountingWaiter waiter;
-        platform::WaiterSeam::Override useWaiter(waiter);
+        PauseCountingClock clock;
+        platform::ClockSeam::Override useClock(clock);
         dialogs = platform::ScriptedDialogs();
         std::unique_ptr<connections::ScheduledWindow> driven = connections::driveWindow(window.get());
         ASSERT_NE(driven, nullptr);
@@ -605,7 +616,7 @@ TEST_F(ContinuousWindow, ScheduledRunPerModel) {
             if (kindTool)
                 driven->pressTool(QString::fromLatin1(kindTool), [] {});
         driven->pressTool(QStringLiteral("ID_Start"), [] {});
-        talvex::testing::settleWindows();
+        EXPECT_TRUE(talvex::testing::waitForToolWork(*window));
         driven->setInitDir(folder.path());
         driven->pressTool(QStringLiteral("ID_Save"), [] {});
         talvex::testing::settleWindows();

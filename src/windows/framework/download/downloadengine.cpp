@@ -1,10 +1,11 @@
 #include "windows/framework/download/downloadengine.h"
 
 #include "platform/skiponerror.h"
-#include "platform/waiter.h"
 #include "protocol/akenums.h"
+#include "protocol/vqsondex.h"
 #include "windows/framework/instrumentlink.h"
 #include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/requests/requestqueue.h"
 
 #include <QLoggingCategory>
 
@@ -32,10 +33,6 @@ int lastSubTab(const WindowProfile& profile) {
     return int(profile.layout.subTabs.captions.size()) - 1;
 }
 
-void letEventsRun() {
-    platform::currentWaiter().pumpEvents();
-}
-
 // One read of stored records: the reply word and the records it delivered, taken at once so
 // that nothing the window does before they are shown can replace them.
 struct Read {
@@ -46,28 +43,36 @@ struct Read {
 
 class Run {
 public:
-    Run(const WindowProfile& profile, InstrumentLink& link, DownloadHost& host, bool fromStart)
-        : m_profile(profile), m_policy(profile.download), m_link(link), m_host(host), m_fromStart(fromStart) {
-    }
+    Run(const WindowProfile& profile, RequestQueue& requests, DownloadHost& host, bool fromStart)
+        : m_profile(profile), m_policy(profile.download), m_requests(requests), m_host(host),
+          m_fromStart(fromStart) {}
 
-    DownloadRun run() {
-        DownloadRun& result = m_result;
+    Task<DownloadRun> run() {
         if (!m_host.controls.downloadIdle())
-            return result; // a second press during a run does nothing
-        result.started = true;
+            co_return m_result; // a second press during a run does nothing
+        m_result.started = true;
         m_host.controls.setDownloadIdle(false);
+        std::optional<QString> failure;
         try {
             if (m_profile.coverage.downloadShownSubTab)
-                runShownSubTab();
+                co_await runShownSubTab();
             else
-                runKinds();
+                co_await runKinds();
+        } catch (const RequestsEnded&) {
+            // The window is closing (nothing of it is touched any more), or its line was
+            // lost: then the window is left idle, ready for another download.
+            if (!m_requests.closed())
+                EndDownload(m_profile, m_host);
+            throw;
         } catch (const std::exception& error) {
-            fail(QString::fromLocal8Bit(error.what()));
+            failure = QString::fromLocal8Bit(error.what());
         } catch (...) {
-            fail(QStringLiteral("Unknown error"));
+            failure = QStringLiteral("Unknown error");
         }
+        if (failure)
+            fail(*failure);
         EndDownload(m_profile, m_host);
-        return result;
+        co_return m_result;
     }
 
 private:
@@ -93,7 +98,7 @@ private:
             controls.setSubTabEnabled(i, i == subTab);
     }
 
-    void runKinds() {
+    Task<void> runKinds() {
         DownloadControls& controls = m_host.controls;
         for (int k : m_profile.coverage.download) {
             const RecordKind* kind = findKind(m_profile, k);
@@ -101,92 +106,98 @@ private:
                 continue;
             const bool selected = controls.toolDown(QStringLiteral("ID_All")) ||
                                   (!kind->kindTool.isEmpty() && controls.toolDown(kind->kindTool));
-            if (selected && !readKind(*kind))
-                return;
+            if (selected && !co_await readKind(*kind))
+                co_return;
             if (controls.downloadIdle())
-                return;
+                co_return;
         }
     }
 
     // False: the run ends here (an abort noticed after the select, or a select stop).
-    bool readKind(const RecordKind& kind) {
+    Task<bool> readKind(const RecordKind& kind) {
         DownloadControls& controls = m_host.controls;
         controls.showSubTab(kind.subTab);
         lockFor(kind.subTab);
-        const QString reply =
-            m_link.EREG(m_profile.storageKindPrc, StorageKindValue(m_profile, kind.k).value_or(0));
-        letEventsRun();
+        const sondex::Request select{sondex::akEREG, m_profile.storageKindPrc,
+                                     StorageKindValue(m_profile, kind.k).value_or(0)};
+        const QString reply = co_await m_requests.request(select);
         if (controls.downloadIdle())
-            return false; // aborted during the select: no report for the kind
+            co_return false; // aborted during the select: no report for the kind
         if (const auto stop = selectStopMessage(m_policy, reply)) {
             m_host.reporting.post(*stop, true);
             m_result.selectStop = *stop;
-            return false;
+            co_return false;
         }
-        rewind(kind.grid);
+        co_await rewind(kind.grid);
         if (m_fromStart && m_policy.pauseAfterRewindMs > 0)
-            platform::currentWaiter().sleep(m_policy.pauseAfterRewindMs);
+            co_await m_requests.pause(m_policy.pauseAfterRewindMs);
         startKind(kind.k, kind.grid);
-        const Read read = nextBatch();
+        const Read read = co_await nextBatch();
         m_host.progress.show();
-        readLoop(read, m_policy.emptyPollLimit);
-        return true;
+        co_await readLoop(read, m_policy.emptyPollLimit);
+        co_return true;
     }
 
     // The mass monitors: one store, the shown sub-tab's grid, no store select.
-    void runShownSubTab() {
+    Task<void> runShownSubTab() {
         DownloadControls& controls = m_host.controls;
         const int shown = controls.shownSubTab();
         lockFor(shown);
-        m_host.reporting.prepareHeadings();
-        rewind(shown);
+        co_await m_host.reporting.prepareHeadings();
+        co_await rewind(shown);
         startKind(shown, shown);
         std::optional<Read> read;
         if (!m_policy.readFirst)
-            read = nextBatch();
+            read = co_await nextBatch();
         m_host.progress.show();
         const int limit =
             controls.portType() == kModemPortType ? m_policy.emptyPollLimitModem : m_policy.emptyPollLimit;
         if (read)
-            readLoop(*read, limit);
+            co_await readLoop(*read, limit);
         else
-            readFirstLoop(limit);
+            co_await readFirstLoop(limit);
     }
 
-    void rewind(int grid) {
+    Task<void> rewind(int grid) {
         if (!m_fromStart)
-            return;
-        m_link.SSTO(QStringLiteral("B")); // its reply shows only in what the reads bring
+            co_return;
+        const sondex::Request first{sondex::akSSTO, QStringLiteral("B"), {}};
+        co_await m_requests.request(first); // its reply shows only in what the reads bring
         m_host.grids.cut(grid);
     }
 
-    Read nextRead() {
+    // Only an answered read brings records: a read refused or unanswered leaves in the
+    // control the records of an earlier one, which the kind holds already.
+    Task<Read> nextRead() {
         Read read;
-        read.reply = m_link.ASTO(kRecordsPerRead, sondex::vqStart);
-        read.records = recordsOfReply(m_link.Records(sondex::vqStringArray));
+        const sondex::Request batch{sondex::akASTO, kRecordsPerRead, int(sondex::vqStart)};
+        read.reply = co_await m_requests.request(batch);
+        if (read.reply == kOk)
+            read.records = recordsOfReply(m_requests.link().Records(sondex::vqStringArray));
         ++m_kind.passes;
-        return read;
+        co_return read;
     }
 
     // The next batch. One whose reply was lost after the kind brought records is read again
     // from a batch further back; what it brings again is not added twice.
-    Read nextBatch() {
-        Read read = nextRead();
+    Task<Read> nextBatch() {
+        Read read = co_await nextRead();
         ReadStep step = nextStep(m_policy, factsOf(read, false));
         if (step == ReadStep::Take)
-            return read;
+            co_return read;
         if (step == ReadStep::ReadAgain) {
             qCInfo(lcDownload) << "a read of kind" << m_kind.k << "was lost:" << read.reply
                                << "- reading it again";
-            if (m_link.SSTO(-kRecordsPerRead) != kOk)
-                return lostFor(read);
-            read = nextRead();
+            const sondex::Request back{sondex::akSSTO, -kRecordsPerRead, {}};
+            if (co_await m_requests.request(back) != kOk)
+                co_return lostFor(read);
+            read = co_await nextRead();
             step = nextStep(m_policy, factsOf(read, true));
             read.records = recordsNotKept(m_keptTail, read.records);
             if (step == ReadStep::Take)
-                return read;
+                co_return read;
         }
-        return lostFor(read);
+        co_return lostFor(read);
     }
 
     Read lostFor(Read read) {
@@ -220,23 +231,26 @@ private:
 
     // Tests, then takes the read in hand, then reads again. The read in hand when the test
     // ends the loop is still taken: the instrument's pointer has moved past its records.
-    void readLoop(Read read, int limit) {
+    // The first read is the caller's (an argument an await copies would be destroyed twice
+    // by GCC 12).
+    Task<void> readLoop(const Read& first, int limit) {
+        Read read = first;
         while (!read.lost && m_emptyPolls <= limit && !m_host.controls.downloadIdle() &&
                !reconnectsExhausted()) {
             take(read);
-            read = nextBatch();
+            read = co_await nextBatch();
         }
         if (isProductiveRead(m_policy, read.reply, read.records))
             addRecords(read);
-        finishKind(read, false);
+        co_await finishKind(read, false);
     }
 
     // Reads, takes the read, then tests.
-    void readFirstLoop(int limit) {
+    Task<void> readFirstLoop(int limit) {
         Read read;
         bool storeEmpty = false;
         do {
-            read = nextBatch();
+            read = co_await nextBatch();
             if (read.lost)
                 break;
             const bool productive = take(read);
@@ -246,7 +260,7 @@ private:
                 break;
             }
         } while (m_emptyPolls <= limit && !m_host.controls.downloadIdle() && !reconnectsExhausted());
-        finishKind(read, storeEmpty);
+        co_await finishKind(read, storeEmpty);
     }
 
     bool take(const Read& read) {
@@ -272,16 +286,11 @@ private:
             if (grids.columnCount(grid) < fields.size())
                 grids.setColumnCount(grid, int(fields.size()));
             grids.addRow(grid, fields);
-            if (m_policy.rowUpdates == RowUpdates::AfterEachRead)
-                continue;
-            letEventsRun();
             if (m_policy.rowUpdates == RowUpdates::AfterEachRow)
                 grids.refresh(grid);
         }
-        if (m_policy.rowUpdates == RowUpdates::AfterEachRead) {
-            letEventsRun();
+        if (m_policy.rowUpdates == RowUpdates::AfterEachRead)
             grids.refresh(grid);
-        }
         if (!m_policy.progressBeforeRows)
             stepProgress(read);
         m_keptTail += read.records;
@@ -296,7 +305,7 @@ private:
         m_host.progress.setCountText(recordsDownloadedText(m_kind.recordsReceived));
     }
 
-    void finishKind(const Read& last, bool storeEmpty) {
+    Task<void> finishKind(const Read& last, bool storeEmpty) {
         m_kind.lastReply = last.reply;
         m_kind.aborted = m_host.controls.downloadIdle();
         m_kind.reconnectsEnded = !m_kind.aborted && reconnectsExhausted();
@@ -306,14 +315,14 @@ private:
         m_kind.recordRows = m_host.grids.recordRows(m_kind.grid);
         m_kind.firstRecordFields = m_firstRecordFields;
         m_result.kinds << m_kind;
-        m_host.reporting.finishKind(m_kind);
+        co_await m_host.reporting.finishKind(m_kind);
         if (m_policy.hidesProgressPerKind)
             m_host.progress.hide();
     }
 
     const WindowProfile& m_profile;
     const DownloadPolicy& m_policy;
-    InstrumentLink& m_link;
+    RequestQueue& m_requests;
     DownloadHost& m_host;
     const bool m_fromStart;
     DownloadRun m_result;
@@ -326,9 +335,10 @@ private:
 
 } // namespace
 
-DownloadRun RunDownload(const WindowProfile& profile, InstrumentLink& link, DownloadHost& host,
-                        bool FromStart) {
-    return Run(profile, link, host, FromStart).run();
+Task<DownloadRun> RunDownload(const WindowProfile& profile, RequestQueue& requests, DownloadHost& host,
+                              bool FromStart) {
+    Run run(profile, requests, host, FromStart);
+    co_return co_await run.run();
 }
 
 void EndDownload(const WindowProfile& profile, DownloadHost& host) {
@@ -337,7 +347,6 @@ void EndDownload(const WindowProfile& profile, DownloadHost& host) {
         platform::skipOnError(lcDownload(), QtWarningMsg, what, action);
     };
     step("hide the progress window", [&] { host.progress.hide(); });
-    letEventsRun();
     step("release the progress window", [&] { host.progress.release(); });
     for (int i = 1; i <= lastMainTab(profile); ++i)
         step("enable a main tab", [&] { controls.setMainTabEnabled(i, true); });

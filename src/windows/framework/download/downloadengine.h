@@ -1,6 +1,7 @@
 #pragma once
 
 #include "windows/framework/download/downloadhost.h"
+#include "windows/framework/requests/task.h"
 
 #include <QList>
 #include <QString>
@@ -15,7 +16,7 @@
 // every model; what differs stands in the profile's download policy.
 namespace talvex::windows {
 
-class InstrumentLink;
+class RequestQueue;
 struct DownloadPolicy;
 struct WindowProfile;
 
@@ -55,9 +56,13 @@ struct DownloadRun {
     std::optional<QString> failure;    // the description of the failure that ended the run
 };
 
-// RunDownload(FromStart): FromStart for ID_Start, false for ID_Continue.
-DownloadRun RunDownload(const WindowProfile& profile, InstrumentLink& link, DownloadHost& host,
-                        bool FromStart);
+// RunDownload(FromStart): FromStart for ID_Start, false for ID_Continue. A procedure of the
+// window's request queue: it awaits every request of the run there, so nothing else of the
+// window reaches the line between them, and ID_Abort is noticed after each await. A queue
+// that ends (the window closes, the line is lost) ends the run at its next await with
+// RequestsEnded; after a lost line the window is left idle, a closing one is not touched.
+Task<DownloadRun> RunDownload(const WindowProfile& profile, RequestQueue& requests, DownloadHost& host,
+                              bool FromStart);
 
 // The clean-up at the end of every run: progress window away, tabs and ID_Copy enabled,
 // ID_Abort disabled, DownloadIdle true. Every step is tried, so the window is idle after it.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "windows/framework/requests/task.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -66,10 +68,11 @@ public:
     virtual void post(const QString& message, bool beep) = 0;
     // AddErrorToDownloadLog: a block whose only line is `text`.
     virtual void addErrorToDownloadLog(const QString& text) = 0;
-    // The mass monitors' column names, prepared before anything is read.
-    virtual void prepareHeadings() = 0;
+    // The mass monitors' column names, prepared before anything is read (their requests are
+    // awaited in the run's queue).
+    virtual Task<void> prepareHeadings() = 0;
     // A kind's read loop has ended; the block is complete before the next kind starts.
-    virtual void finishKind(const KindOutcome& outcome) = 0;
+    virtual Task<void> finishKind(const KindOutcome& outcome) = 0;
 };
 
 // Everything a run talks to.

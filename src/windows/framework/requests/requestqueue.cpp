@@ -230,9 +230,9 @@ Task<QString> RequestQueue::request(const sondex::Request& request) {
 
 bool RequestQueue::RequestAwaiter::await_suspend(std::coroutine_handle<> waiting) {
     RequestQueue& q = m_queue;
+    m_alive = q.m_alive; // also for a refusal, which resumes at once
     if (q.m_closed || q.m_ending || q.m_pending)
         return false;
-    m_alive = q.m_alive;
     q.m_pending = true;
     q.m_waiting = waiting;
     q.m_reply = &m_word;

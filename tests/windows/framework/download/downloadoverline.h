@@ -9,8 +9,10 @@
 #include "protocol/vqsondex.h"
 #include "recordinghost.h"
 #include "simulatedline.h"
+#include "support/taskrun.h"
 #include "windows/framework/instrumentlink.h"
 #include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/requests/requestqueue.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +29,14 @@ protected:
                const std::function<void(aksim::Scenario&)>& vary = {}) {
         ASSERT_NO_FATAL_FAILURE(instrument.start(QString::fromLatin1(model), stores, vary));
         link = std::make_unique<SondexLink>(*control);
+        queue = std::make_unique<RequestQueue>(*link);
         profile = windowProfile(QString::fromLatin1(model));
         ASSERT_NE(profile, nullptr);
     }
 
     DownloadRun download(bool fromStart = true) {
         DownloadHost host = window.host();
-        return RunDownload(*profile, *link, host, fromStart);
+        return finishTask(RunDownload(*profile, *queue, host, fromStart), 120000);
     }
 
     QStringList commandWords() const {
@@ -44,6 +47,7 @@ protected:
     }
 
     void TearDown() override {
+        queue.reset();
         link.reset();
         instrument.stop();
     }
@@ -54,6 +58,7 @@ protected:
     std::unique_ptr<platform::SerialLine>& line = instrument.line;
     std::unique_ptr<sondex::VQSondex>& control = instrument.control;
     std::unique_ptr<SondexLink> link;
+    std::unique_ptr<RequestQueue> queue;
     const WindowProfile* profile = nullptr;
     RecordingHost window;
 };

@@ -7,13 +7,18 @@
 #include "platform/waiter.h"
 #include "recordinghost.h"
 #include "support/scriptedlink.h"
+#include "support/taskrun.h"
 #include "support/testenv.h"
 #include "windows/framework/download/recordgridtarget.h"
 #include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/requests/requestqueue.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 using namespace talvex;
@@ -63,14 +68,37 @@ QList<QStringList> rowsOf(const QStringList& stored) {
     return rows;
 }
 
+// Runs events, and moves the fake clock only while no scripted request is in flight: the
+// time that passes is the time the run itself pauses.
+class PauseClockWaiter : public platform::Waiter {
+public:
+    PauseClockWaiter(platform::FakeClock& clock, const ScriptedLink& link) : m_clock(clock), m_link(link) {}
+    void sleep(int ms) override { m_clock.advanceMs(ms); }
+    void pumpEvents() override { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+    void waitEvents(int) override {
+        if (!m_link.inFlight())
+            m_clock.advanceMs(1);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+
+private:
+    platform::FakeClock& m_clock;
+    const ScriptedLink& m_link;
+};
+
 class DownloadTest : public ::testing::Test {
 protected:
     platform::FakeClock clock;
-    platform::FakeClockWaiter waiter{clock};
+    ScriptedLink link;
+    PauseClockWaiter waiter{clock, link};
     platform::ClockSeam::Override clockOverride{clock};
     platform::WaiterSeam::Override waiterOverride{waiter};
-    ScriptedLink link;
+    RequestQueue queue{link};
     RecordingHost window;
+
+    DownloadRun run(const WindowProfile& p, DownloadHost host, bool fromStart = true) {
+        return talvex::testing::finishTask(RunDownload(p, queue, host, fromStart));
+    }
 
     const WindowProfile& profile(const char* model) {
         const WindowProfile* p = windowProfile(QString::fromLatin1(model));
@@ -99,8 +127,7 @@ protected:
     }
 
     DownloadRun start(const WindowProfile& p, bool fromStart = true) {
-        DownloadHost host = window.host();
-        DownloadRun run = RunDownload(p, link, host, fromStart);
+        DownloadRun run = this->run(p, window.host(), fromStart);
         EXPECT_TRUE(link.unexpected.isEmpty()) << link.unexpected.join(" | ").toStdString();
         EXPECT_EQ(link.pendingSteps(), 0);
         return run;
@@ -462,7 +489,7 @@ TEST_F(DownloadTest, TheWindowsRecordGridsTakeTheRowsWholeAndAreCutAtTheNextStar
     link.then("EREG 32 0").then("SSTO B");
     scriptStore(link, {"a,b,c", QStringLiteral("1,tab\there,3,4"), "x"}, 4);
 
-    RunDownload(p, link, host, true);
+    run(p, host);
 
     ASSERT_EQ(g0.Rows(), 4);
     EXPECT_EQ(g0.Cols(), 4);
@@ -475,7 +502,7 @@ TEST_F(DownloadTest, TheWindowsRecordGridsTakeTheRowsWholeAndAreCutAtTheNextStar
 
     link.then("EREG 32 0").then("SSTO B");
     scriptStore(link, {"n"}, 4);
-    const DownloadRun again = RunDownload(p, link, host, true);
+    const DownloadRun again = run(p, host);
     EXPECT_EQ(g0.Rows(), 2);
     EXPECT_EQ(g0.Cols(), 2);
     EXPECT_EQ(again.kinds[0].recordRows, 1);
@@ -493,6 +520,36 @@ int closingReads(const WindowProfile& p) {
 // Every window: the second read of a store of 25 is lost, its instrument having moved past
 // `passed` records. Where the window reads the batch again every record arrives once, whatever
 // the lost read passed; the 3350 and 6650 poll on and keep what the later reads bring.
+// A read refused unsent, because another request of the window is in flight, leaves the
+// control holding the records of the read before: none of them counts a second time.
+TEST_F(DownloadTest, ARefusedReadCountsNoRecordHeldFromTheReadBefore) {
+    const WindowProfile& p = profile("5120FRM");
+    window.down << QStringLiteral("ID_FilterData");
+    const QStringList stored = records("s", 20);
+    link.then("EREG 38 1").then("SSTO B");
+    scriptStore(link, stored, 0);
+    link.then("AREG 5");
+    // Another procedure's request goes out while the second batch is taken.
+    const sondex::Request other{sondex::akAREG, 5, {}};
+    std::optional<Task<QString>> stray;
+    window.onRow = [&](int, const QStringList& cells) {
+        if (cells.first() == QLatin1String("s10") && !stray) {
+            stray.emplace(queue.request(other));
+            stray->run([] {});
+        }
+    };
+
+    const DownloadRun run = this->run(p, window.host());
+    ASSERT_TRUE(talvex::testing::waitUntil([&] { return !link.inFlight(); }, 30000));
+
+    EXPECT_EQ(link.requests, (QStringList{"EREG 38 1", "SSTO B", kAsto, kAsto, "AREG 5"}));
+    ASSERT_EQ(run.kinds.size(), 1);
+    EXPECT_EQ(window.records(0), rowsOf(stored));
+    EXPECT_EQ(run.kinds[0].recordsReceived, 20);
+    EXPECT_EQ(run.kinds[0].end, KindEnd::TimedOut); // the refused batch could not be read again
+    EXPECT_TRUE(window.restored());
+}
+
 TEST_F(DownloadTest, AReadLostInTheMiddleOfAStoreIsReadAgainFromABatchBack) {
     const QStringList stored = records("s", 25);
     struct Case {
@@ -946,8 +1003,7 @@ TEST_F(DownloadTest, AFailingWindowStepStillLeavesTheWindowIdle) {
     broken.idle = true;
     const WindowProfile* p = windowProfile("3315");
     link.then("SSTO B").then(kAsto);
-    DownloadHost host = broken.host();
-    RunDownload(*p, link, host, true);
+    run(*p, broken.host());
     EXPECT_TRUE(broken.restored());
 }
 

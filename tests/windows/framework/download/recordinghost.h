@@ -102,15 +102,17 @@ public:
 
     void post(const QString& message, bool beep) override { posts << Post{message, beep}; }
     void addErrorToDownloadLog(const QString& text) override { logged << text; }
-    void prepareHeadings() override {
+    windows::Task<void> prepareHeadings() override {
         ++headingsPrepared;
         if (onPrepareHeadings)
             onPrepareHeadings();
+        co_return;
     }
-    void finishKind(const windows::KindOutcome& outcome) override {
+    windows::Task<void> finishKind(const windows::KindOutcome& outcome) override {
         finished << outcome;
         if (onFinishKind)
             onFinishKind(outcome);
+        co_return;
     }
 
     windows::DownloadHost host() { return windows::DownloadHost{*this, *this, *this, *this}; }

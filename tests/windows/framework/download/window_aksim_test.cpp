@@ -3,6 +3,7 @@
 // instrument served, the download log its blocks, the save folder its files, and a loaded
 // file gives the grid back.
 #include "app/prcfile.h"
+#include "downloadwindow.h"
 #include "gridcells.h"
 #include "platform/dialogs.h"
 #include "platform/grid/checklist.h"
@@ -14,11 +15,13 @@
 #include "simulatedline.h"
 #include "support/downloadlogtext.h"
 #include "support/mainwindowstub.h"
-#include "windows/framework/display.h"
 #include "support/settledtime.h"
+#include "support/taskrun.h"
+#include "windows/framework/display.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/profile/downloadlog.h"
 #include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/screen/keypadscreen.h"
 #include "windows/framework/windowfactory.h"
 
 #include <QCoreApplication>
@@ -79,25 +82,12 @@ protected:
     }
     std::unique_ptr<InstrumentWindow> makeWindow(const QString& model,
                                                  const QStringList& down = {QStringLiteral("ID_All")}) {
-        std::unique_ptr<InstrumentWindow> made(createInstrumentWindow(model));
-        made->setCaption(QStringLiteral("Roof ") + model);
-        made->state().InstrumentSerial = kSerial;
-        made->state().FirmwareVersion = QStringLiteral("1.04");
-        made->state().PrcVersion = QStringLiteral("1.04");
-        made->state().OwnPrcName = QStringLiteral("1.04");
-        // Only the kinds asked for are selected; the download starts on the first sub-tab.
-        QStringList kindTools{QStringLiteral("ID_All")};
-        for (const RecordKind& kind : made->profile()->kinds)
-            kindTools << kind.kindTool;
-        for (const QString& id : kindTools) {
-            if (platform::Tool* tool = made->ATB1()->tool(id))
-                tool->setState(down.contains(id) ? 1 : 0);
-        }
-        made->selectTab(TabControl::Kinds, 0);
-        return made;
+        return downloadWindow(model, down, kSerial);
     }
+    // Presses the tool and waits until the work it started has ended.
     void press(InstrumentWindow& target, const char* id) {
         ASSERT_TRUE(target.pressTool(QString::fromLatin1(id))) << id;
+        ASSERT_TRUE(waitForToolWork(target, 120000)) << id;
     }
     const platform::RecordGrid& grid(const InstrumentWindow& target, int k) {
         return *target.G1(findKind(*profile, k)->grid);
@@ -699,6 +689,143 @@ TEST_F(WindowDownloadTest, OlderFilesReloadTheNamedPrcFileOnlyWhenItExists) {
         EXPECT_EQ(registers, c.registers);
     }
     QFile::remove(prc);
+}
+
+} // namespace
+
+namespace {
+
+// The command words the instrument received from request `from` on.
+QStringList commandsFrom(const aksim::Simulator& sim, qsizetype from) {
+    QStringList words;
+    const QList<aksim::LoggedRequest> requests = sim.requests();
+    for (qsizetype i = from; i < requests.size(); ++i)
+        words << requests[i].command;
+    return words;
+}
+
+// ID_Start pressed while the key pad's screen poll waits for its reply: the download starts
+// once the poll has ended, and every record of every kind arrives.
+TEST_F(WindowDownloadTest, StartPressedDuringAScreenPollRunsAfterItAndReadsEveryRecord) {
+    const QList<QList<QByteArray>> stores = {aksim::generateRecords({45, "{date},{time},{i},{seq:4}"}),
+                                             aksim::generateRecords({12, "{date},{time},{i}"}),
+                                             aksim::generateRecords({3, "{date},{time},1,2,3"})};
+    open(QStringLiteral("5125"), stores);
+    ASSERT_TRUE(window->keypadScreen().ScreenPoll());
+    ASSERT_TRUE(window->requests().requestPending());
+    // A tick of the poll in the middle of the run waits for its end.
+    bool tickTaken = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (grid(*window, 0).Rows() > 10) {
+            watch.stop();
+            tickTaken = window->keypadScreen().ScreenPoll();
+        }
+    });
+    watch.start();
+    press(*window, "ID_Start");
+
+    EXPECT_TRUE(tickTaken);
+    const QStringList words = commandsFrom(*sim, 0);
+    const qsizetype select = words.indexOf(QStringLiteral("EREG"));
+    const qsizetype lastRead = words.lastIndexOf(QStringLiteral("ASTO"));
+    ASSERT_GT(select, 0) << words.join(' ').toStdString();
+    EXPECT_FALSE(words.mid(select, lastRead - select).contains(QStringLiteral("SCRF")))
+        << words.join(' ').toStdString();
+    EXPECT_TRUE(words.mid(lastRead).contains(QStringLiteral("SCRF"))) << words.join(' ').toStdString();
+    for (int k = 0; k < stores.size(); ++k)
+        EXPECT_EQ(records(*window, k), rowsOf(stores[k])) << "kind " << k;
+    for (const QString& message : window->messageList())
+        EXPECT_FALSE(message.startsWith(QStringLiteral("Communication"))) << message.toStdString();
+    EXPECT_TRUE(window->DownloadIdle);
+}
+
+// ID_Abort, then ID_Start, while a read is on the wire: the new run starts only after the
+// aborted one has ended and written its report, and reads the whole store again.
+TEST_F(WindowDownloadTest, StartAfterAbortWaitsForTheAbortedRunsReport) {
+    const QList<QByteArray> filter = aksim::generateRecords({600, "{date},{time},{i}"});
+    open(QStringLiteral("5120FRM"), {filter}, {}, {QStringLiteral("ID_FilterData")});
+    const QString caption = window->Caption();
+    struct {
+        int selects = 0;
+        bool idle = true;
+        QByteArray log;
+        int rows = -1;
+    } atSecondRun;
+    QObject::connect(control.get(), &sondex::VQSondex::requestStarted, window.get(), [&](int command) {
+        if (command == sondex::akEREG && ++atSecondRun.selects == 2) {
+            atSecondRun.idle = window->DownloadIdle;
+            atSecondRun.log = logWithoutTimes();
+            atSecondRun.rows = int(records(*window, 0).size());
+        }
+    });
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (grid(*window, 0).Rows() > 100) {
+            watch.stop();
+            ASSERT_TRUE(window->requests().requestPending());
+            window->pressTool(QStringLiteral("ID_Abort"));
+            window->pressTool(QStringLiteral("ID_Start"));
+        }
+    });
+    watch.start();
+    press(*window, "ID_Start");
+
+    ASSERT_EQ(atSecondRun.selects, 2);
+    EXPECT_FALSE(atSecondRun.idle);
+    ASSERT_GT(atSecondRun.rows, 100);
+    ASSERT_LT(atSecondRun.rows, 600);
+    const QByteArray aborted = logBlock(
+        caption, {QStringLiteral("Downloaded %1 records").arg(atSecondRun.rows), "Download aborted by user"});
+    EXPECT_EQ(atSecondRun.log, aborted);
+    EXPECT_EQ(records(*window, 0), rowsOf(filter));
+    EXPECT_EQ(logWithoutTimes(),
+              aborted + logBlock(caption, {"Downloaded 600 records", "Download completed"}));
+    EXPECT_TRUE(window->DownloadIdle);
+}
+
+// The window destroyed (the program ends) or its line lost while a read is on the wire: the
+// run ends at that read and nothing more goes out; the next request the instrument sees is
+// the select of the next download, which reads every record.
+TEST_F(WindowDownloadTest, AWindowGoneOrALineLostDuringARunSendsNothingMore) {
+    const QList<QByteArray> filter = aksim::generateRecords({300, "{date},{time},{i}"});
+    for (const bool destroyed : {true, false}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "line lost");
+        open(QStringLiteral("5120FRM"), {filter}, {}, {QStringLiteral("ID_FilterData")});
+        if (HasFatalFailure())
+            return;
+        qsizetype sentAtEnd = -1;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (grid(*window, 0).Rows() <= 50)
+                return;
+            watch.stop();
+            if (destroyed)
+                window.reset();
+            else
+                window->requests().lineLost();
+            sentAtEnd = sim->requests().size();
+        });
+        watch.start();
+        ASSERT_TRUE(window->pressTool(QStringLiteral("ID_Start")));
+        ASSERT_TRUE(waitUntil([&] { return sentAtEnd >= 0; }, 60000));
+        if (destroyed) {
+            window = makeWindow(QStringLiteral("5120FRM"), {QStringLiteral("ID_FilterData")});
+            window->setInstrumentLink(std::make_unique<SondexLink>(*control));
+        } else {
+            EXPECT_TRUE(window->DownloadIdle);
+            EXPECT_TRUE(window->SSTab1()->isTabEnabled(1));
+        }
+        press(*window, "ID_Start");
+        const QStringList after = commandsFrom(*sim, sentAtEnd);
+        EXPECT_EQ(after.value(0), QStringLiteral("EREG")) << after.join(' ').toStdString();
+        EXPECT_EQ(records(*window, 0), rowsOf(filter));
+        TearDown();
+        SetUp();
+    }
 }
 
 } // namespace
