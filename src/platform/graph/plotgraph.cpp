@@ -5,11 +5,15 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QCoreApplication>
 #include <QGraphicsLayout>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
 #include <QRubberBand>
-#include <QTimer>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -70,7 +74,11 @@ public:
         setRubberBand(QChartView::NoRubberBand);
         setRenderHint(QPainter::Antialiasing);
         setFrameShape(QFrame::NoFrame);
+        // Every point redraws the plot area. The white behind it is the view's, filled on
+        // whole pixels (see drawBackground), and the view covers what lies behind it, so a
+        // redraw leaves the tab and widgets beneath alone.
         setBackgroundBrush(Qt::white);
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
         m_band = new QRubberBand(QRubberBand::Rectangle, viewport());
         m_band->hide();
     }
@@ -78,6 +86,25 @@ public:
     QRectF plotArea() const { return mapFromScene(chart()->mapToScene(chart()->plotArea())).boundingRect(); }
 
 protected:
+    void drawBackground(QPainter* painter, const QRectF& rect) override {
+        // Without smoothing a plain fill of whole pixels is a row copy; smoothed, the raster
+        // engine blends it span by span (and hands large ones to worker threads).
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->fillRect(rect.toAlignedRect(), backgroundBrush());
+        painter->restore();
+    }
+
+    void paintEvent(QPaintEvent* event) override {
+        // A graph just shown is drawn at its turn (see PlotGraph::showEvent); until then the
+        // window around it paints without it.
+        if (m_graph.m_drawDeferred) {
+            QPainter(viewport()).fillRect(event->rect(), Qt::white);
+            return;
+        }
+        QChartView::paintEvent(event);
+    }
+
     void mousePressEvent(QMouseEvent* event) override {
         const QRectF area = plotArea();
         const auto mode = TrackMode(m_graph.trackMode());
@@ -501,6 +528,8 @@ void GraphAxis::rebuildLabels() {
 
 PlotGraph::PlotGraph(QWidget* parent) : QWidget(parent), m_chart(new QChart) {
     m_chart->legend()->hide();
+    // The view draws the white background (see GraphView).
+    m_chart->setBackgroundVisible(false);
     m_chart->setBackgroundRoundness(0);
     m_chart->setMargins(QMargins(4, 12, 20, 4));
     m_chart->layout()->setContentsMargins(0, 0, 0, 0);
@@ -621,14 +650,81 @@ QRectF PlotGraph::plotAreaInViewport() const {
     return m_view->plotArea();
 }
 
+// --- deferred drawing, one graph per turn ----------------------------------------------------
+//
+// Each new point costs its graph a relayout and a repaint of the plot. With many windows
+// polling at once their points arrive together; drawing every graph in one go would hold
+// the event loop for all of them. The graphs waiting are drawn one per turn of the event
+// loop, in the order they asked, so that whatever else was posted meanwhile runs between
+// them. A graph that is not on screen waits until it is shown.
+
+namespace {
+
+struct SyncTurns {
+    QPointer<QObject> context; // lives with the application; gone, the queue starts afresh
+    QList<QPointer<PlotGraph>> waiting;
+    bool turnPosted = false;
+};
+
+SyncTurns& syncTurns() {
+    static SyncTurns turns;
+    if (!turns.context && QCoreApplication::instance()) {
+        turns.context = new QObject(QCoreApplication::instance());
+        turns.waiting.clear();
+        turns.turnPosted = false;
+    }
+    return turns;
+}
+
+} // namespace
+
+void PlotGraph::enqueueSync() {
+    SyncTurns& turns = syncTurns();
+    if (!turns.context)
+        return;
+    if (!turns.waiting.contains(this))
+        turns.waiting.append(this);
+    postSyncTurn();
+}
+
+void PlotGraph::postSyncTurn() {
+    SyncTurns& turns = syncTurns();
+    if (turns.turnPosted || turns.waiting.isEmpty() || !turns.context)
+        return;
+    turns.turnPosted = true;
+    QMetaObject::invokeMethod(turns.context.data(), &PlotGraph::runSyncTurn, Qt::QueuedConnection);
+}
+
+void PlotGraph::runSyncTurn() {
+    SyncTurns& turns = syncTurns();
+    turns.turnPosted = false;
+    while (!turns.waiting.isEmpty()) {
+        PlotGraph* graph = turns.waiting.takeFirst();
+        // Gone, brought up to date meanwhile, or off screen (its show event asks again).
+        if (!graph || !graph->m_syncPending || !graph->isVisible())
+            continue;
+        graph->sync();
+        break;
+    }
+    postSyncTurn();
+}
+
 void PlotGraph::scheduleSync() {
     if (m_syncPending)
         return;
     m_syncPending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_syncPending)
-            sync();
-    });
+    enqueueSync();
+}
+
+void PlotGraph::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Many windows shown at once (a desk of them opened, or their tabs switched together)
+    // would otherwise draw all their graphs in the one repaint of the windows.
+    if (!m_drawn || m_syncPending) {
+        m_drawDeferred = true;
+        m_syncPending = true;
+        enqueueSync();
+    }
 }
 
 void PlotGraph::sync() {
@@ -645,6 +741,11 @@ void PlotGraph::sync() {
     for (Plot* plot : std::as_const(m_plots))
         plot->showIn(m_x->m_min, m_x->m_max, columns);
     m_syncing = false;
+    if (m_drawDeferred) {
+        m_drawDeferred = false;
+        m_view->viewport()->update();
+    }
+    m_drawn = m_drawn || isVisible();
 }
 
 int PlotGraph::plotColumns() const {
@@ -695,11 +796,20 @@ void PlotGraph::applyAxis(GraphAxis& axis) {
     QCategoryAxis* shown = axis.m_shown;
     if (shown->isReverse() != axis.m_reversed)
         shown->setReverse(axis.m_reversed);
-    if (axis.m_labelsStale)
+    // Every category changed would lay the whole chart out anew, several times a rebuild.
+    // The labels are swapped quietly; a new range then moves and relabels the axis in place
+    // (the chart is laid out again only when the axis needs another size), and labels under
+    // an unchanged range are announced once.
+    const bool relabelled = axis.m_labelsStale;
+    if (relabelled) {
+        const QSignalBlocker quiet(shown);
         axis.rebuildLabels();
+    }
     // Changing the categories may widen the drawn range; the axis's own range wins.
     if (shown->min() != axis.m_min || shown->max() != axis.m_max)
         shown->setRange(axis.m_min, axis.m_max);
+    else if (relabelled)
+        Q_EMIT shown->categoriesChanged();
 }
 
 } // namespace talvex::platform

@@ -219,8 +219,9 @@ public:
     // The graph as drawn now, at its size (for printing and tests).
     QPixmap picture();
 
-    // Brings the drawing up to date with the plots and axes now, instead of at the next
-    // pass of the event loop.
+    // Brings the drawing up to date with the plots and axes now. Otherwise a change is drawn
+    // at a later turn of the event loop (the waiting graphs take one turn each), and a graph
+    // off screen is drawn when it is shown.
     void sync();
 
     QChart* chart() const { return m_chart; }
@@ -232,11 +233,17 @@ Q_SIGNALS:
     // An operator's zoom or pan is about to change the ranges.
     void rangeAboutToChange();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     friend class Plot;
     friend class GraphAxis;
     friend class GraphView;
     void scheduleSync();
+    void enqueueSync();
+    static void postSyncTurn();
+    static void runSyncTurn();
     int plotColumns() const;
     void applyAxis(GraphAxis& axis);
     bool dataBounds(GraphAxis::Kind kind, double* low, double* high) const;
@@ -251,6 +258,8 @@ private:
     int m_maxPoints = 0;
     int m_trackMode = int(TrackMode::None);
     bool m_syncPending = false;
+    bool m_drawDeferred = false; // shown, and drawn blank until its turn
+    bool m_drawn = false;        // drawn on screen at least once
     bool m_syncing = false;
 };
 
