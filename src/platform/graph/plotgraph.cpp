@@ -303,7 +303,8 @@ void Plot::appendPoint(double x, double y) {
     // The oldest points go; only when one of them held a bound must all be walked again.
     bool boundsValid = true;
     const int limit = m_graph->maxPoints();
-    if (limit > 0 && before > limit) {
+    const bool drops = limit > 0 && before > limit;
+    if (drops) {
         for (qsizetype i = 0; i < before - limit && boundsValid; ++i) {
             const QPointF& old = m_points[i];
             boundsValid =
@@ -317,7 +318,7 @@ void Plot::appendPoint(double x, double y) {
         m_low = QPointF(qMin(m_low.x(), x), qMin(m_low.y(), y));
         m_high = QPointF(qMax(m_high.x(), x), qMax(m_high.y(), y));
     }
-    pointsChanged(boundsValid || first);
+    pointsChanged(boundsValid || first, !drops);
 }
 
 void Plot::clearData() {
@@ -332,9 +333,10 @@ void Plot::dropOverflow() {
         m_points.remove(0, m_points.size() - limit); // cheap at the front of a QList
 }
 
-void Plot::pointsChanged(bool boundsValid) {
+void Plot::pointsChanged(bool boundsValid, bool appended) {
     if (!boundsValid)
         recomputeBounds();
+    m_onlyAppended = m_onlyAppended && appended;
     m_shownStale = true;
     m_graph->scheduleSync();
 }
@@ -345,18 +347,32 @@ void Plot::showIn(double xMin, double xMax, int columns) {
         return;
     if (!m_shownStale && xMin == m_shownMin && xMax == m_shownMax && columns == m_shownColumns)
         return;
-    m_series->replace(pointsToDraw(xMin, xMax, columns));
+    // A plot drawn whole that only grew at its end (a real-time plot's next reading) gets
+    // its new point appended; the series is not handed all its points again.
+    const bool whole = drawsWhole(xMin, xMax, columns);
+    const bool grown = whole && m_shownWhole && m_onlyAppended;
+    const qsizetype drawn = m_series->count();
+    if (grown && drawn + 1 == m_points.size())
+        m_series->append(m_points.last());
+    else if (!grown || drawn != m_points.size())
+        m_series->replace(pointsToDraw(xMin, xMax, columns));
+    m_shownWhole = whole;
+    m_onlyAppended = true;
     m_shownStale = false;
     m_shownMin = xMin;
     m_shownMax = xMax;
     m_shownColumns = columns;
 }
 
-QList<QPointF> Plot::pointsToDraw(double xMin, double xMax, int columns) const {
+bool Plot::drawsWhole(double xMin, double xMax, int columns) const {
     // Four points a column: below that there is nothing to thin.
-    const qsizetype budget = 4 * qsizetype(qMax(1, columns));
-    if (!m_sortedX || m_points.size() <= budget || !(xMin < xMax))
+    return !m_sortedX || m_points.size() <= 4 * qsizetype(qMax(1, columns)) || !(xMin < xMax);
+}
+
+QList<QPointF> Plot::pointsToDraw(double xMin, double xMax, int columns) const {
+    if (drawsWhole(xMin, xMax, columns))
         return m_points;
+    const qsizetype budget = 4 * qsizetype(qMax(1, columns));
     auto byX = [](const QPointF& p, double x) { return p.x() < x; };
     const auto from = std::lower_bound(m_points.cbegin(), m_points.cend(), xMin, byX);
     const auto to = std::upper_bound(m_points.cbegin(), m_points.cend(), xMax,

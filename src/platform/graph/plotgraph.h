@@ -84,7 +84,9 @@ private:
     friend class PlotGraph;
     Plot(PlotGraph& graph, QLineSeries* series);
     void dropOverflow();
-    void pointsChanged(bool boundsValid);
+    // `appended`: the points only grew at the end.
+    void pointsChanged(bool boundsValid, bool appended = false);
+    bool drawsWhole(double xMin, double xMax, int columns) const;
     void recomputeBounds();
     void showIn(double xMin, double xMax, int columns);
 
@@ -103,6 +105,8 @@ private:
     // What the series was last given: the points are drawn as they stood for the X range
     // m_shownMin..m_shownMax over m_shownColumns pixels.
     bool m_shownStale = true;
+    bool m_shownWhole = false;   // the series held every point then
+    bool m_onlyAppended = false; // since then the points only grew at the end
     double m_shownMin = 0;
     double m_shownMax = 0;
     int m_shownColumns = 0;
