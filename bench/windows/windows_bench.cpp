@@ -528,7 +528,9 @@ void Bench::postTicks() {
             QMetaObject::invokeMethod(
                 this,
                 [this, posted] {
-                    if (m_recordUi)
+                    // Calls posted while the windows were still being opened are not waits
+                    // behind the polling windows.
+                    if (m_recordUi && posted >= m_manyStart)
                         m_ui.push_back(msSince(posted, Clock::now()));
                 },
                 Qt::QueuedConnection);

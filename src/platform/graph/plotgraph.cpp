@@ -5,11 +5,15 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QCoreApplication>
 #include <QGraphicsLayout>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
 #include <QRubberBand>
-#include <QTimer>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -70,7 +74,11 @@ public:
         setRubberBand(QChartView::NoRubberBand);
         setRenderHint(QPainter::Antialiasing);
         setFrameShape(QFrame::NoFrame);
+        // Every point redraws the plot area. The white behind it is the view's, filled on
+        // whole pixels (see drawBackground), and the view covers what lies behind it, so a
+        // redraw leaves the tab and widgets beneath alone.
         setBackgroundBrush(Qt::white);
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
         m_band = new QRubberBand(QRubberBand::Rectangle, viewport());
         m_band->hide();
     }
@@ -78,6 +86,25 @@ public:
     QRectF plotArea() const { return mapFromScene(chart()->mapToScene(chart()->plotArea())).boundingRect(); }
 
 protected:
+    void drawBackground(QPainter* painter, const QRectF& rect) override {
+        // Without smoothing a plain fill of whole pixels is a row copy; smoothed, the raster
+        // engine blends it span by span (and hands large ones to worker threads).
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->fillRect(rect.toAlignedRect(), backgroundBrush());
+        painter->restore();
+    }
+
+    void paintEvent(QPaintEvent* event) override {
+        // A graph just shown is drawn at its turn (see PlotGraph::showEvent); until then the
+        // window around it paints without it.
+        if (m_graph.m_drawDeferred) {
+            QPainter(viewport()).fillRect(event->rect(), Qt::white);
+            return;
+        }
+        QChartView::paintEvent(event);
+    }
+
     void mousePressEvent(QMouseEvent* event) override {
         const QRectF area = plotArea();
         const auto mode = TrackMode(m_graph.trackMode());
@@ -276,7 +303,8 @@ void Plot::appendPoint(double x, double y) {
     // The oldest points go; only when one of them held a bound must all be walked again.
     bool boundsValid = true;
     const int limit = m_graph->maxPoints();
-    if (limit > 0 && before > limit) {
+    const bool drops = limit > 0 && before > limit;
+    if (drops) {
         for (qsizetype i = 0; i < before - limit && boundsValid; ++i) {
             const QPointF& old = m_points[i];
             boundsValid =
@@ -290,7 +318,7 @@ void Plot::appendPoint(double x, double y) {
         m_low = QPointF(qMin(m_low.x(), x), qMin(m_low.y(), y));
         m_high = QPointF(qMax(m_high.x(), x), qMax(m_high.y(), y));
     }
-    pointsChanged(boundsValid || first);
+    pointsChanged(boundsValid || first, !drops);
 }
 
 void Plot::clearData() {
@@ -305,9 +333,10 @@ void Plot::dropOverflow() {
         m_points.remove(0, m_points.size() - limit); // cheap at the front of a QList
 }
 
-void Plot::pointsChanged(bool boundsValid) {
+void Plot::pointsChanged(bool boundsValid, bool appended) {
     if (!boundsValid)
         recomputeBounds();
+    m_onlyAppended = m_onlyAppended && appended;
     m_shownStale = true;
     m_graph->scheduleSync();
 }
@@ -318,18 +347,32 @@ void Plot::showIn(double xMin, double xMax, int columns) {
         return;
     if (!m_shownStale && xMin == m_shownMin && xMax == m_shownMax && columns == m_shownColumns)
         return;
-    m_series->replace(pointsToDraw(xMin, xMax, columns));
+    // A plot drawn whole that only grew at its end (a real-time plot's next reading) gets
+    // its new point appended; the series is not handed all its points again.
+    const bool whole = drawsWhole(xMin, xMax, columns);
+    const bool grown = whole && m_shownWhole && m_onlyAppended;
+    const qsizetype drawn = m_series->count();
+    if (grown && drawn + 1 == m_points.size())
+        m_series->append(m_points.last());
+    else if (!grown || drawn != m_points.size())
+        m_series->replace(pointsToDraw(xMin, xMax, columns));
+    m_shownWhole = whole;
+    m_onlyAppended = true;
     m_shownStale = false;
     m_shownMin = xMin;
     m_shownMax = xMax;
     m_shownColumns = columns;
 }
 
-QList<QPointF> Plot::pointsToDraw(double xMin, double xMax, int columns) const {
+bool Plot::drawsWhole(double xMin, double xMax, int columns) const {
     // Four points a column: below that there is nothing to thin.
-    const qsizetype budget = 4 * qsizetype(qMax(1, columns));
-    if (!m_sortedX || m_points.size() <= budget || !(xMin < xMax))
+    return !m_sortedX || m_points.size() <= 4 * qsizetype(qMax(1, columns)) || !(xMin < xMax);
+}
+
+QList<QPointF> Plot::pointsToDraw(double xMin, double xMax, int columns) const {
+    if (drawsWhole(xMin, xMax, columns))
         return m_points;
+    const qsizetype budget = 4 * qsizetype(qMax(1, columns));
     auto byX = [](const QPointF& p, double x) { return p.x() < x; };
     const auto from = std::lower_bound(m_points.cbegin(), m_points.cend(), xMin, byX);
     const auto to = std::upper_bound(m_points.cbegin(), m_points.cend(), xMax,
@@ -501,6 +544,8 @@ void GraphAxis::rebuildLabels() {
 
 PlotGraph::PlotGraph(QWidget* parent) : QWidget(parent), m_chart(new QChart) {
     m_chart->legend()->hide();
+    // The view draws the white background (see GraphView).
+    m_chart->setBackgroundVisible(false);
     m_chart->setBackgroundRoundness(0);
     m_chart->setMargins(QMargins(4, 12, 20, 4));
     m_chart->layout()->setContentsMargins(0, 0, 0, 0);
@@ -621,14 +666,81 @@ QRectF PlotGraph::plotAreaInViewport() const {
     return m_view->plotArea();
 }
 
+// --- deferred drawing, one graph per turn ----------------------------------------------------
+//
+// Each new point costs its graph a relayout and a repaint of the plot. With many windows
+// polling at once their points arrive together; drawing every graph in one go would hold
+// the event loop for all of them. The graphs waiting are drawn one per turn of the event
+// loop, in the order they asked, so that whatever else was posted meanwhile runs between
+// them. A graph that is not on screen waits until it is shown.
+
+namespace {
+
+struct SyncTurns {
+    QPointer<QObject> context; // lives with the application; gone, the queue starts afresh
+    QList<QPointer<PlotGraph>> waiting;
+    bool turnPosted = false;
+};
+
+SyncTurns& syncTurns() {
+    static SyncTurns turns;
+    if (!turns.context && QCoreApplication::instance()) {
+        turns.context = new QObject(QCoreApplication::instance());
+        turns.waiting.clear();
+        turns.turnPosted = false;
+    }
+    return turns;
+}
+
+} // namespace
+
+void PlotGraph::enqueueSync() {
+    SyncTurns& turns = syncTurns();
+    if (!turns.context)
+        return;
+    if (!turns.waiting.contains(this))
+        turns.waiting.append(this);
+    postSyncTurn();
+}
+
+void PlotGraph::postSyncTurn() {
+    SyncTurns& turns = syncTurns();
+    if (turns.turnPosted || turns.waiting.isEmpty() || !turns.context)
+        return;
+    turns.turnPosted = true;
+    QMetaObject::invokeMethod(turns.context.data(), &PlotGraph::runSyncTurn, Qt::QueuedConnection);
+}
+
+void PlotGraph::runSyncTurn() {
+    SyncTurns& turns = syncTurns();
+    turns.turnPosted = false;
+    while (!turns.waiting.isEmpty()) {
+        PlotGraph* graph = turns.waiting.takeFirst();
+        // Gone, brought up to date meanwhile, or off screen (its show event asks again).
+        if (!graph || !graph->m_syncPending || !graph->isVisible())
+            continue;
+        graph->sync();
+        break;
+    }
+    postSyncTurn();
+}
+
 void PlotGraph::scheduleSync() {
     if (m_syncPending)
         return;
     m_syncPending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_syncPending)
-            sync();
-    });
+    enqueueSync();
+}
+
+void PlotGraph::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Many windows shown at once (a desk of them opened, or their tabs switched together)
+    // would otherwise draw all their graphs in the one repaint of the windows.
+    if (!m_drawn || m_syncPending) {
+        m_drawDeferred = true;
+        m_syncPending = true;
+        enqueueSync();
+    }
 }
 
 void PlotGraph::sync() {
@@ -645,6 +757,11 @@ void PlotGraph::sync() {
     for (Plot* plot : std::as_const(m_plots))
         plot->showIn(m_x->m_min, m_x->m_max, columns);
     m_syncing = false;
+    if (m_drawDeferred) {
+        m_drawDeferred = false;
+        m_view->viewport()->update();
+    }
+    m_drawn = m_drawn || isVisible();
 }
 
 int PlotGraph::plotColumns() const {
@@ -695,11 +812,20 @@ void PlotGraph::applyAxis(GraphAxis& axis) {
     QCategoryAxis* shown = axis.m_shown;
     if (shown->isReverse() != axis.m_reversed)
         shown->setReverse(axis.m_reversed);
-    if (axis.m_labelsStale)
+    // Every category changed would lay the whole chart out anew, several times a rebuild.
+    // The labels are swapped quietly; a new range then moves and relabels the axis in place
+    // (the chart is laid out again only when the axis needs another size), and labels under
+    // an unchanged range are announced once.
+    const bool relabelled = axis.m_labelsStale;
+    if (relabelled) {
+        const QSignalBlocker quiet(shown);
         axis.rebuildLabels();
+    }
     // Changing the categories may widen the drawn range; the axis's own range wins.
     if (shown->min() != axis.m_min || shown->max() != axis.m_max)
         shown->setRange(axis.m_min, axis.m_max);
+    else if (relabelled)
+        Q_EMIT shown->categoriesChanged();
 }
 
 } // namespace talvex::platform

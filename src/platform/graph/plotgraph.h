@@ -84,7 +84,9 @@ private:
     friend class PlotGraph;
     Plot(PlotGraph& graph, QLineSeries* series);
     void dropOverflow();
-    void pointsChanged(bool boundsValid);
+    // `appended`: the points only grew at the end.
+    void pointsChanged(bool boundsValid, bool appended = false);
+    bool drawsWhole(double xMin, double xMax, int columns) const;
     void recomputeBounds();
     void showIn(double xMin, double xMax, int columns);
 
@@ -103,6 +105,8 @@ private:
     // What the series was last given: the points are drawn as they stood for the X range
     // m_shownMin..m_shownMax over m_shownColumns pixels.
     bool m_shownStale = true;
+    bool m_shownWhole = false;   // the series held every point then
+    bool m_onlyAppended = false; // since then the points only grew at the end
     double m_shownMin = 0;
     double m_shownMax = 0;
     int m_shownColumns = 0;
@@ -219,8 +223,9 @@ public:
     // The graph as drawn now, at its size (for printing and tests).
     QPixmap picture();
 
-    // Brings the drawing up to date with the plots and axes now, instead of at the next
-    // pass of the event loop.
+    // Brings the drawing up to date with the plots and axes now. Otherwise a change is drawn
+    // at a later turn of the event loop (the waiting graphs take one turn each), and a graph
+    // off screen is drawn when it is shown.
     void sync();
 
     QChart* chart() const { return m_chart; }
@@ -232,11 +237,17 @@ Q_SIGNALS:
     // An operator's zoom or pan is about to change the ranges.
     void rangeAboutToChange();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     friend class Plot;
     friend class GraphAxis;
     friend class GraphView;
     void scheduleSync();
+    void enqueueSync();
+    static void postSyncTurn();
+    static void runSyncTurn();
     int plotColumns() const;
     void applyAxis(GraphAxis& axis);
     bool dataBounds(GraphAxis::Kind kind, double* low, double* high) const;
@@ -251,6 +262,8 @@ private:
     int m_maxPoints = 0;
     int m_trackMode = int(TrackMode::None);
     bool m_syncPending = false;
+    bool m_drawDeferred = false; // shown, and drawn blank until its turn
+    bool m_drawn = false;        // drawn on screen at least once
     bool m_syncing = false;
 };
 

@@ -158,6 +158,23 @@ TEST(PlotGraph, APlotKeepsAtMostTheLimitDroppingTheOldest) {
     for (int i = 0; i < 10; ++i)
         plot->appendPoint(10 + i, i);
     EXPECT_EQ(plot->pointCount(), 12);
+
+    // The drawn series follows one point at a time, several at once, and points dropped at
+    // the front as new ones come.
+    graph.sync();
+    plot->appendPoint(20, 1);
+    graph.sync();
+    EXPECT_EQ(plot->series()->points(), plot->points());
+    plot->appendPoint(21, 2);
+    plot->appendPoint(22, 3);
+    graph.sync();
+    EXPECT_EQ(plot->series()->points(), plot->points());
+    graph.setMaxPoints(15);
+    graph.sync();
+    plot->appendPoint(23, 4);
+    graph.sync();
+    EXPECT_EQ(plot->series()->points(), plot->points());
+    EXPECT_EQ(plot->series()->at(0), QPointF(7, 7));
 }
 
 TEST(PlotGraph, LongPlotsAreThinnedToWhatEachPixelColumnShows) {
@@ -403,6 +420,52 @@ TEST(PlotGraph, ZoomedViewStaysWhileDataArriveAndTheSavedRangesUndoIt) {
     graph.yAxis().autoScaleNow();
     EXPECT_EQ(events, 0);
     EXPECT_EQ(graph.ranges(), (GraphRanges{ShownGraph::kDay + 0.25, ShownGraph::kDay + 0.9, 0, 500}));
+}
+
+TEST(PlotGraph, ChangesAreDrawnByTheEventLoopAndAGraphOffScreenOnceShown) {
+    // Points for several graphs at once, as from many polling windows: the ones on screen
+    // are drawn without a call to sync(), the one off screen not until it is shown, and a
+    // graph deleted while it waits to be drawn is passed over.
+    const double day = ShownGraph::kDay;
+    PlotGraph offScreen;
+    offScreen.resize(320, 240);
+    Plot* waiting = offScreen.addPlot();
+    waiting->appendPoint(day + 0.25, 1);
+    waiting->appendPoint(day + 0.5, 2);
+
+    QWidget desk;
+    auto* row = new QHBoxLayout(&desk);
+    PlotGraph* shown[] = {new PlotGraph, new PlotGraph};
+    auto* gone = new PlotGraph;
+    for (PlotGraph* graph : {shown[0], shown[1], gone})
+        row->addWidget(graph);
+    desk.resize(900, 300);
+    desk.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&desk));
+    for (PlotGraph* graph : {shown[0], shown[1], gone}) {
+        Plot* plot = graph->addPlot();
+        plot->setColor(QColor(255, 0, 0));
+        for (int i = 0; i < 3; ++i)
+            plot->appendPoint(day + 0.25 * (i + 1), i % 2 ? 10 : 90);
+    }
+    delete gone;
+
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return shown[0]->plot(1)->series()->count() == 3 && shown[1]->plot(1)->series()->count() == 3;
+    }));
+    EXPECT_EQ(waiting->series()->count(), 0);
+    // What the view paints now is the graph, not the blank it shows before its turn.
+    QCoreApplication::processEvents();
+    const QImage drawn = shown[1]->view()->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            red += qRed(drawn.pixel(x, y)) > 200 && qGreen(drawn.pixel(x, y)) < 80;
+    EXPECT_GT(red, 100);
+
+    offScreen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waiting->series()->count() == 2; }));
+    EXPECT_EQ(offScreen.ranges().xMin, day + 0.25);
 }
 
 TEST(PlotGraph, PictureShowsThePlotsInTheirColours) {
