@@ -101,6 +101,18 @@ windows::InstrumentWindow* createWindowInSlot(MainWindow& owner, const ListItem&
     return instrument;
 }
 
+// The window is shown once its Display has ended; one closed meanwhile (Disconnect during
+// its identification) is not shown again.
+void showWhenDisplayed(windows::InstrumentWindow& instrument) {
+    QObject::connect(
+        &instrument, &windows::InstrumentWindow::displayEnded, &instrument,
+        [window = &instrument] {
+            if (!window->isUnloaded())
+                window->show();
+        },
+        Qt::SingleShotConnection);
+}
+
 } // namespace
 
 QString newConnectionKey(const ConnectionListView& list) {
@@ -310,11 +322,8 @@ void ConnectCommands::connect(MainWindow& window) {
     instrument->DisplayOnly = false;
     CurrentListItem = item;
     app::CurrentWindowNumber = slot;
+    showWhenDisplayed(*instrument);
     platform::skipOnError(lcConnect(), "display", [&] { instrument->Display(); });
-    // A window closed while it identified the instrument (Disconnect in one of its waits)
-    // is not shown again.
-    if (instrument && !instrument->isUnloaded())
-        instrument->show();
 }
 
 void ConnectCommands::display(MainWindow& window) {
@@ -339,11 +348,8 @@ void ConnectCommands::display(MainWindow& window) {
     CurrentListItem = item;
     app::CurrentWindowNumber = slot;
     instrument->DisplayOnly = true;
+    showWhenDisplayed(*instrument);
     platform::skipOnError(lcConnect(), "display", [&] { instrument->Display(); });
-    // A window closed while it identified the instrument (Disconnect in one of its waits)
-    // is not shown again.
-    if (instrument && !instrument->isUnloaded())
-        instrument->show();
 }
 
 void ConnectCommands::disconnect(MainWindow& window) {
