@@ -77,4 +77,15 @@ inline bool waitForRequests(windows::InstrumentWindow& window, int maxMs = 30000
     return waitUntil([&] { return !window.requests().busy(); }, maxMs);
 }
 
+// Calls the window's Display and waits until its job has ended (displayEnded), events
+// running meanwhile; false when it had not ended within maxMs. The window may be gone by
+// then when something closed it meanwhile.
+inline bool displayWindow(windows::InstrumentWindow& window, int maxMs = 30000) {
+    auto ended = std::make_shared<bool>(false);
+    QObject witness;
+    QObject::connect(&window, &windows::InstrumentWindow::displayEnded, &witness, [ended] { *ended = true; });
+    window.Display();
+    return waitUntil([&] { return *ended; }, maxMs);
+}
+
 } // namespace talvex::testing

@@ -5,6 +5,7 @@
 #include "platform/messagebox.h"
 #include "platform/toolbar/toolbarhost.h"
 #include "protocol/propertybag.h"
+#include "support/taskrun.h"
 #include "support/scriptedlink.h"
 #include "windows/framework/modelhooks.h"
 
@@ -36,11 +37,14 @@ public:
 struct RecordingHooks : ModelHooks {
     QStringList steps;
     bool settingsValid = true;
-    bool checkModelSettings(InstrumentWindow& window) override {
+    Task<bool> checkModelSettings(InstrumentWindow& window) override {
         steps << "check " + window.Caption();
-        return settingsValid;
+        co_return settingsValid;
     }
-    void finishModelView(InstrumentWindow&) override { steps << "finish"; }
+    Task<void> finishModelView(InstrumentWindow&) override {
+        steps << "finish";
+        co_return;
+    }
     bool extraTool(InstrumentWindow&, platform::Tool& tool) override {
         steps << "extra " + tool.id();
         return true;
@@ -90,7 +94,7 @@ TEST_F(WindowLogicTest, DisplayIdentifiesThenRunsTheModelsSettingsCheckAndViewHo
     akid.request = "AKID";
     akid.softwareVersion = "2.001";
     link->then(akid);
-    window->Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(*window));
 
     EXPECT_EQ(link->requests, QStringList{"AKID"});
     EXPECT_TRUE(link->unexpected.isEmpty());
@@ -120,7 +124,7 @@ TEST_F(WindowLogicTest, FailedIdentificationOrSettingsCheckFailsTheWindow) {
         hooks->steps.clear();
         hooks->settingsValid = c.settingsValid;
         link->then("AKID", c.reply);
-        window->Display();
+        EXPECT_TRUE(talvex::testing::displayWindow(*window));
         EXPECT_TRUE(window->DisplayFailed);
         EXPECT_EQ(hooks->steps, c.steps);
         EXPECT_EQ(boxes.shown().size(), c.boxShown ? 1 : 0);
@@ -175,10 +179,20 @@ TEST_F(WindowLogicTest, AToolOrTabTheWindowLacksIsReportedNotPassedOver) {
     EXPECT_EQ(drivableWindow(nullptr), nullptr);
 }
 
-// What the operator does while a request waits reaches the window in the middle of Display:
-// a click runs its tool before the reply; a close is remembered and carried out in full once
-// Display has returned, and the window is deleted after that.
-TEST_F(WindowLogicTest, ClickAndCloseDuringTheIdentificationWait) {
+namespace {
+
+// A tool's job: notes what it finds at its start, then reads register 5.
+Task<void> readFive(InstrumentWindow& window, QStringList& ran) {
+    ran << window.Caption() + (window.displayInProgress() ? " during" : " after");
+    const sondex::Request read{sondex::akAREG, 5, {}};
+    co_await window.requests().request(read);
+}
+
+} // namespace
+
+// A tool pressed while Display awaits its reply waits its turn on the line: its request
+// follows Display's, and it finds the window identified.
+TEST_F(WindowLogicTest, AToolPressedDuringDisplayRunsAfterIt) {
     delete window.data();
     auto* table = new TableWindow(WindowTraits{QStringLiteral("5125")}, sondex::PropertyBag());
     window = table;
@@ -186,31 +200,57 @@ TEST_F(WindowLogicTest, ClickAndCloseDuringTheIdentificationWait) {
     link = owned.get();
     window->setInstrumentLink(std::move(owned));
     QStringList ran;
-    table->toolCommands().add({"ID_Start"},
-                              [&](platform::Tool& tool) { ran << tool.id() + " " + window->Caption(); });
+    table->toolCommands().add({"ID_Start"}, [&](platform::Tool& tool) {
+        InstrumentWindow* w = window;
+        w->requests().submit(tool.id(), RequestQueue::JobKind::Command, [w, &ran] { return readFive(*w, ran); });
+    });
     addTool("ID_Start");
+    int ended = 0;
+    QObject::connect(window, &InstrumentWindow::displayEnded, window, [&] { ++ended; });
 
     ScriptedLink::Step akid;
     akid.request = "AKID";
-    akid.reply = "Time Out";
+    akid.softwareVersion = "2.001";
+    akid.duringWait = [&] { window->pressTool("ID_Start"); };
+    link->then(akid).then("AREG 5");
+    window->Display();
+    EXPECT_TRUE(window->displayInProgress());
+    ASSERT_TRUE(talvex::testing::waitForRequests(*window));
+
+    EXPECT_EQ(link->requests, (QStringList{"AKID", "AREG 5"}));
+    EXPECT_EQ(link->overlappingStarts, 0);
+    EXPECT_EQ(ran, QStringList{"Roof 5125  Version 2.001 after"});
+    EXPECT_EQ(ended, 1);
+}
+
+// A close while Display awaits its reply goes through at once: Display ends at that await and
+// sends nothing more, the window's connection is released once, and the window is deleted
+// after Display's job has ended.
+TEST_F(WindowLogicTest, ACloseDuringDisplayEndsItAtItsAwait) {
+    int ended = 0;
+    QStringList statuses;
+    QObject::connect(window, &InstrumentWindow::displayEnded, window, [&] {
+        ++ended;
+        statuses << mainWindowLink().statusText();
+        EXPECT_EQ(link->requests, QStringList{"AKID"});
+    });
+    ScriptedLink::Step akid;
+    akid.request = "AKID";
     akid.duringWait = [&] {
-        window->pressTool("ID_Start");
-        EXPECT_FALSE(window->close()); // not yet: the identification waits
-        EXPECT_TRUE(window->closePending());
-        EXPECT_FALSE(window->isUnloaded());
-        EXPECT_NE(mainWindowLink().statusText(), "Not Connected");
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_FALSE(window.isNull()); // Display still runs on it
+        EXPECT_TRUE(window->close());
+        EXPECT_TRUE(window->isUnloaded());
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(mainWindowLink().statusText(), "Not Connected");
+        EXPECT_FALSE(window->close()) << "closed once";
     };
-    link->then(akid);
+    link->then(akid).then("AREG 1");
     window->show();
     window->Display();
+    ASSERT_TRUE(talvex::testing::waitUntil([&] { return window.isNull(); }, 10000));
+    link = nullptr; // went with the window
 
-    EXPECT_EQ(ran, QStringList{"ID_Start Roof 5125"});
-    ASSERT_FALSE(window.isNull());
-    EXPECT_TRUE(window->isUnloaded());
-    EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(mainWindowLink().statusText(), "Not Connected");
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(statuses, QStringList{"Not Connected"}) << "Display ended with the close, reporting nothing";
+    EXPECT_EQ(hooks->steps, QStringList{});
+    EXPECT_EQ(boxes.shown().size(), 0);
 }
