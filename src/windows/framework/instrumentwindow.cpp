@@ -11,12 +11,12 @@
 #include "windows/framework/display.h"
 #include "windows/framework/downloadtools.h"
 #include "windows/framework/filters/filtereditor.h"
-#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/graphtabs.h"
 #include "windows/framework/linewatch.h"
 #include "windows/framework/modelhooks.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/registertab.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/screen/keypadscreen.h"
 #include "windows/framework/storagetools.h"
 #include "windows/framework/tabhandling.h"
@@ -210,8 +210,8 @@ void InstrumentWindow::Display() {
     platform::skipOnError(lcWindows(), "starting caption", [&] { startDisplay(*this); });
 
     m_displayRunning = true;
-    const RequestQueue::Outcome outcome = m_queue->submit(QStringLiteral("display"), RequestQueue::JobKind::Command,
-                                                          [this] { return displayJob(); });
+    const RequestQueue::Outcome outcome = m_queue->submit(
+        QStringLiteral("display"), RequestQueue::JobKind::Command, [this] { return displayJob(); });
     // A window closed before its Display never runs it.
     if (outcome == RequestQueue::Outcome::Dropped && m_displayRunning)
         endDisplay();
@@ -446,6 +446,8 @@ bool InstrumentWindow::CloseInstrumentWindow() {
         return false;
     }
     MainWindowLink& link = mainWindowLink();
+    // Nothing refuses the close from here on: what ends with the queue sees the window going.
+    m_unloaded = true;
     stopTimers();
     // The procedures awaiting their requests end here (Display among them): nothing is sent
     // after the close.
@@ -482,7 +484,6 @@ bool InstrumentWindow::CloseInstrumentWindow() {
     });
     link.setStatusText(QStringLiteral("Not Connected"));
     link.setCurrentListItem(ConnectionItem);
-    m_unloaded = true;
     return true;
 }
 

@@ -2,11 +2,11 @@
 
 #include "platform/toolbar/toolcommands.h"
 #include "windows/framework/drivablewindow.h"
-#include "windows/framework/requests/requestqueue.h"
-#include "windows/framework/requests/task.h"
 #include "windows/framework/instrumentlink.h"
 #include "windows/framework/mainwindowlink.h"
 #include "windows/framework/reporting.h"
+#include "windows/framework/requests/requestqueue.h"
+#include "windows/framework/requests/task.h"
 #include "windows/framework/tooldispatch.h"
 #include "windows/framework/windowlayout.h"
 #include "windows/framework/windowstate.h"

@@ -29,7 +29,8 @@ QString configurationName(int configuration) {
     return QString::fromLatin1(kNames[size_t(configuration - 1)]);
 }
 
-Task<Identity3315> identify3315(RequestQueue& queue, const InstrumentLink& results, const WindowProfile& profile) {
+Task<Identity3315> identify3315(RequestQueue& queue, const InstrumentLink& results,
+                                const WindowProfile& profile) {
     Identity3315 identity;
     const sondex::Request versionRead{sondex::akAREG, profile.identity.firmwareRegister, {}};
     const QString versionReply = co_await queue.request(versionRead);

@@ -27,7 +27,8 @@ struct Identity3315 {
 // The reads of the identification, awaited through `queue` with the values read from
 // `results`: the version and serial registers of the profile, then (when either answered)
 // LCFG. Only a value its own "OK" reply brought counts.
-Task<Identity3315> identify3315(RequestQueue& queue, const InstrumentLink& results, const WindowProfile& profile);
+Task<Identity3315> identify3315(RequestQueue& queue, const InstrumentLink& results,
+                                const WindowProfile& profile);
 
 // "<name> <model> - <configuration>  Version <version> Serial No. <serial>", where
 // `connectionCaption` is the name, a blank and the model.

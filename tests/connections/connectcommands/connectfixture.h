@@ -15,6 +15,7 @@
 #include "platform/waiter.h"
 #include "support/identifiable.h"
 #include "support/simdevice.h"
+#include "support/taskrun.h"
 #include "windows/framework/instrumentwindow.h"
 
 #include <QApplication>
@@ -90,7 +91,11 @@ protected:
         QApplication::processEvents();
     }
 
-    void press(const char* id) { window->SSActiveToolBars1().tools(QString::fromLatin1(id)).setState(1); }
+    // A press, and the end of the Display of any window it opened.
+    void press(const char* id) {
+        window->SSActiveToolBars1().tools(QString::fromLatin1(id)).setState(1);
+        EXPECT_TRUE(talvex::testing::settleDisplays());
+    }
     connections::ConnectionListView& list() { return window->ListView1(); }
 
     // A connection in the list with its settings row pointing at `device`.

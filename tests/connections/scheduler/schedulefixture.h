@@ -16,6 +16,7 @@
 #include "platform/messagebox.h"
 #include "platform/toolbar/toolbarhost.h"
 #include "platform/waiter.h"
+#include "support/taskrun.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -146,9 +147,11 @@ protected:
     platform::Tool& tool(const char* id) {
         return window->SSActiveToolBars1().tools(QString::fromLatin1(id));
     }
+    // A press of the operator, and the end of the Display of any window it opened.
     void press(const char* id) {
         tool(id).setState(0);
         tool(id).setState(1);
+        EXPECT_TRUE(talvex::testing::settleDisplays());
     }
     void tick() { connections::SchedulerTick(*window); }
     connections::Scheduler& scheduler() { return connections::Scheduler::of(*window); }

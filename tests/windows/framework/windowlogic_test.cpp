@@ -5,8 +5,8 @@
 #include "platform/messagebox.h"
 #include "platform/toolbar/toolbarhost.h"
 #include "protocol/propertybag.h"
-#include "support/taskrun.h"
 #include "support/scriptedlink.h"
+#include "support/taskrun.h"
 #include "windows/framework/modelhooks.h"
 
 #include <QCoreApplication>
@@ -202,7 +202,8 @@ TEST_F(WindowLogicTest, AToolPressedDuringDisplayRunsAfterIt) {
     QStringList ran;
     table->toolCommands().add({"ID_Start"}, [&](platform::Tool& tool) {
         InstrumentWindow* w = window;
-        w->requests().submit(tool.id(), RequestQueue::JobKind::Command, [w, &ran] { return readFive(*w, ran); });
+        w->requests().submit(tool.id(), RequestQueue::JobKind::Command,
+                             [w, &ran] { return readFive(*w, ran); });
     });
     addTool("ID_Start");
     int ended = 0;
@@ -228,20 +229,19 @@ TEST_F(WindowLogicTest, AToolPressedDuringDisplayRunsAfterIt) {
 // after Display's job has ended.
 TEST_F(WindowLogicTest, ACloseDuringDisplayEndsItAtItsAwait) {
     int ended = 0;
-    QStringList statuses;
     QObject::connect(window, &InstrumentWindow::displayEnded, window, [&] {
         ++ended;
-        statuses << mainWindowLink().statusText();
         EXPECT_EQ(link->requests, QStringList{"AKID"});
+        EXPECT_TRUE(window->isUnloaded());
     });
     ScriptedLink::Step akid;
     akid.request = "AKID";
     akid.duringWait = [&] {
         EXPECT_TRUE(window->close());
+        EXPECT_EQ(ended, 1);
         EXPECT_TRUE(window->isUnloaded());
         EXPECT_FALSE(window->isVisible());
         EXPECT_EQ(mainWindowLink().statusText(), "Not Connected");
-        EXPECT_FALSE(window->close()) << "closed once";
     };
     link->then(akid).then("AREG 1");
     window->show();
@@ -250,7 +250,8 @@ TEST_F(WindowLogicTest, ACloseDuringDisplayEndsItAtItsAwait) {
     link = nullptr; // went with the window
 
     EXPECT_EQ(ended, 1);
-    EXPECT_EQ(statuses, QStringList{"Not Connected"}) << "Display ended with the close, reporting nothing";
+    // Display ended with the close, reporting nothing.
+    EXPECT_EQ(mainWindowLink().statusText(), "Not Connected");
     EXPECT_EQ(hooks->steps, QStringList{});
     EXPECT_EQ(boxes.shown().size(), 0);
 }

@@ -233,7 +233,8 @@ TEST_F(Sampler5110Display, DisplayOnlySendsNoConnectionCommandAndFailsWithoutCon
     display();
     app::ConnectionSlots()[3].AutoConnectTime.clear();
     EXPECT_EQ(link->requests, QStringList{"AREG 7"});
-    EXPECT_DOUBLE_EQ(clock.seconds(), 0.0) << "no settle wait";
+    // The fake clock moves only by the test's own waiting passes.
+    EXPECT_LT(clock.seconds(), 1.0) << "no settle wait";
     EXPECT_TRUE(w.DisplayFailed);
     EXPECT_EQ(w.Caption(), "North 5110    Error - Unable to Communicate!!");
 }

@@ -109,7 +109,8 @@ QString serialFromRegister(const QString& reply, const QString& value, const QSt
 }
 
 Task<IdentifyOutcome> identifyDefault(RequestQueue& queue, const InstrumentLink& results,
-                                      const WindowProfile& profile, const QStringList& found, const QString& prefix,
+                                      const WindowProfile& profile, const QStringList& found,
+                                      const QString& prefix,
                                       const std::function<void(const IdentifyOutcome&)>& afterChoice) {
     IdentifyOutcome outcome;
     outcome.prcVersion = initialPrcVersion(profile);

@@ -82,7 +82,8 @@ struct IdentifyOutcome {
 // once the file is chosen and before the serial is read, where the window reports a
 // mismatch and shows the file name. Arguments are named by the caller (see task.h).
 Task<IdentifyOutcome> identifyDefault(RequestQueue& queue, const InstrumentLink& results,
-                                      const WindowProfile& profile, const QStringList& found, const QString& prefix,
+                                      const WindowProfile& profile, const QStringList& found,
+                                      const QString& prefix,
                                       const std::function<void(const IdentifyOutcome&)>& afterChoice);
 
 } // namespace talvex::windows

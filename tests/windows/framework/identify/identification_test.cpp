@@ -58,7 +58,7 @@ TEST(DefaultIdentification, ReadsFirmwareThenSerialPerModel) {
         int requestsAtChoice = -1;
         const IdentifyOutcome outcome =
             identifyOver(link, profile, {prefix + "2.000", prefix + "1.000"}, prefix,
-                            [&](const IdentifyOutcome&) { requestsAtChoice = int(link.requests.size()); });
+                         [&](const IdentifyOutcome&) { requestsAtChoice = int(link.requests.size()); });
         EXPECT_EQ(link.requests, (QStringList{QStringLiteral("AREG %1").arg(row.firmware),
                                               QStringLiteral("AREG %1").arg(row.serial)}))
             << row.model;
