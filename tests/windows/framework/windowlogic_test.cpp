@@ -2,6 +2,8 @@
 // runs, the tool dispatch, the driving interface, and re-entry while a request waits.
 #include "windows/framework/instrumentwindow.h"
 
+#include "app/connectionsettings.h"
+#include "app/programstate.h"
 #include "platform/messagebox.h"
 #include "platform/toolbar/toolbarhost.h"
 #include "protocol/propertybag.h"
@@ -254,4 +256,25 @@ TEST_F(WindowLogicTest, ACloseDuringDisplayEndsItAtItsAwait) {
     EXPECT_EQ(mainWindowLink().statusText(), "Not Connected");
     EXPECT_EQ(hooks->steps, QStringList{});
     EXPECT_EQ(boxes.shown().size(), 0);
+}
+
+// A close while the line settles after the connection command: the identification is never
+// asked for.
+TEST_F(WindowLogicTest, ACloseDuringTheSettleWaitSendsNoIdentification) {
+    app::ConnectionSlots()[0].AutoConnectTime = QStringLiteral("X");
+    link->then("RAW X").then("AKID");
+    int ended = 0;
+    QObject::connect(window, &InstrumentWindow::displayEnded, window, [&] { ++ended; });
+    window->Display();
+    app::ConnectionSlots()[0].AutoConnectTime.clear();
+    // The command has gone out and its (unawaited) end has passed: the settle wait runs.
+    ASSERT_TRUE(
+        talvex::testing::waitUntil([&] { return !link->inFlight() && !link->requests.isEmpty(); }, 5000));
+    EXPECT_TRUE(window->displayInProgress());
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(link->requests, QStringList{"RAW X"});
+    ASSERT_TRUE(talvex::testing::waitUntil([&] { return window.isNull(); }, 10000));
+    link = nullptr;
+    EXPECT_EQ(hooks->steps, QStringList{});
 }
