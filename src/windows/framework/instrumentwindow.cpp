@@ -287,6 +287,9 @@ Task<void> InstrumentWindow::runDisplay() {
     } catch (...) {
         passOverFailedStep("identification");
     }
+    // A window closed from inside a step (one of its dialogs) builds and reports no more.
+    if (m_queue->closed())
+        co_return;
     switch (identification) {
     case Identification::Identified: {
         bool settingsValid = true;
@@ -295,6 +298,8 @@ Task<void> InstrumentWindow::runDisplay() {
         } catch (...) {
             passOverFailedStep("model settings");
         }
+        if (m_queue->closed())
+            co_return;
         if (!settingsValid) {
             DisplayFailed = true;
             co_return;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 using namespace talvex;
@@ -39,8 +40,11 @@ public:
 struct RecordingHooks : ModelHooks {
     QStringList steps;
     bool settingsValid = true;
+    std::function<void(InstrumentWindow&)> duringCheck; // as a modal dialog of the step would
     Task<bool> checkModelSettings(InstrumentWindow& window) override {
         steps << "check " + window.Caption();
+        if (duringCheck)
+            duringCheck(window);
         co_return settingsValid;
     }
     Task<void> finishModelView(InstrumentWindow&) override {
@@ -277,4 +281,24 @@ TEST_F(WindowLogicTest, ACloseDuringTheSettleWaitSendsNoIdentification) {
     ASSERT_TRUE(talvex::testing::waitUntil([&] { return window.isNull(); }, 10000));
     link = nullptr;
     EXPECT_EQ(hooks->steps, QStringList{});
+}
+
+// A close from inside Display's job (a modal dialog of one of its steps): the job goes on to
+// its next await on a window still whole, and the window is deleted once the job has ended.
+TEST_F(WindowLogicTest, ACloseFromInsideDisplaysJobDeletesTheWindowOnceItHasEnded) {
+    ScriptedLink::Step akid;
+    akid.request = "AKID";
+    link->then(akid);
+    bool aliveAfterClose = false;
+    hooks->duringCheck = [&](InstrumentWindow& w) {
+        EXPECT_TRUE(w.close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        aliveAfterClose = !window.isNull();
+    };
+    window->Display();
+    ASSERT_TRUE(talvex::testing::waitUntil([&] { return window.isNull(); }, 10000));
+    link = nullptr;
+    EXPECT_TRUE(aliveAfterClose);
+    // Nothing more is built on the closed window.
+    EXPECT_EQ(hooks->steps, QStringList{"check Roof 5125  Version "});
 }
