@@ -48,6 +48,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
@@ -314,7 +315,14 @@ bool Bench::openWindow(WindowRecord& record) {
     window.DisplayOnly = false;
     // The identification's requests are not the polls measured.
     m_displaying = true;
-    window.Display();
+    {
+        // Display is a job of the window's queue: the bench waits for its end.
+        QEventLoop displayed;
+        connect(&window, &InstrumentWindow::displayEnded, &displayed, &QEventLoop::quit);
+        window.Display();
+        if (record.window && window.displayInProgress())
+            displayed.exec();
+    }
     m_displaying = false;
     if (record.window && !record.window->isUnloaded())
         window.show();

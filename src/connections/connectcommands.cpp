@@ -116,6 +116,18 @@ windows::InstrumentWindow* createWindowInSlot(MainWindow& owner, const ListItem&
     return instrument;
 }
 
+// The window is shown once its Display has ended; one closed meanwhile (Disconnect during
+// its identification) is not shown again.
+void showWhenDisplayed(windows::InstrumentWindow& instrument) {
+    QObject::connect(
+        &instrument, &windows::InstrumentWindow::displayEnded, &instrument,
+        [window = &instrument] {
+            if (!window->isUnloaded())
+                window->show();
+        },
+        Qt::SingleShotConnection);
+}
+
 } // namespace
 
 QString newConnectionKey(const ConnectionListView& list) {
@@ -355,11 +367,8 @@ windows::Task<void> ConnectCommands::openLine(MainWindow& window, ListItem item,
     instrument->DisplayOnly = false;
     CurrentListItem = item;
     app::CurrentWindowNumber = slot;
+    showWhenDisplayed(*instrument);
     platform::skipOnError(lcConnect(), "display", [&] { instrument->Display(); });
-    // A window closed while it identified the instrument (Disconnect meanwhile) is not shown
-    // again.
-    if (instrument && !instrument->isUnloaded())
-        instrument->show();
     // Connect has ended once the window's Display has.
     co_await displayEnded(instrument);
 }
@@ -393,11 +402,8 @@ windows::Task<void> ConnectCommands::openWithoutLine(ListItem item, int slot, In
     CurrentListItem = item;
     app::CurrentWindowNumber = slot;
     instrument->DisplayOnly = true;
+    showWhenDisplayed(*instrument);
     platform::skipOnError(lcConnect(), "display", [&] { instrument->Display(); });
-    // A window closed while it identified the instrument (Disconnect meanwhile) is not shown
-    // again.
-    if (instrument && !instrument->isUnloaded())
-        instrument->show();
     co_await displayEnded(instrument);
 }
 

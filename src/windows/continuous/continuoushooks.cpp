@@ -8,7 +8,6 @@
 #include "platform/grid/recordgrid.h"
 #include "platform/messagebox.h"
 #include "platform/toolbar/toolbarhost.h"
-#include "platform/waiter.h"
 #include "windows/framework/display.h"
 #include "windows/framework/instrumentlink.h"
 #include "windows/framework/instrumentwindow.h"
@@ -44,15 +43,28 @@ void choosePrcFile(InstrumentWindow& window, const QStringList& found, const QSt
 
 // The serial register (its value only after "OK"), the identified caption with `modelText`
 // in the model's place, and the status under which the PRC file is read.
-void finishIdentification(InstrumentWindow& window, const QString& modelText, const QString& version) {
-    InstrumentLink& link = window.link();
+Task<void> finishIdentification(InstrumentWindow& window, const QString& modelText, const QString& version) {
+    const sondex::Request serialRead{sondex::akAREG, window.profile()->identity.serialRegister, {}};
+    const QString reply = co_await window.requests().request(serialRead);
     WindowState& state = window.state();
-    const QString reply = link.AREG(window.profile()->identity.serialRegister);
-    state.InstrumentSerial = serialFromRegister(reply, link.PRCValue().toString(), state.InstrumentSerial);
-    platform::currentWaiter().pumpEvents();
+    state.InstrumentSerial =
+        serialFromRegister(reply, window.results().PRCValue().toString(), state.InstrumentSerial);
     state.FirmwareVersion = version;
     window.setCaption(identifiedCaption(connectionName(window), modelText, version, state.InstrumentSerial));
     mainWindowLink().setStatusText(QStringLiteral("Creating User Interface"));
+}
+
+// The identification request; true on "OK".
+Task<bool> askIdentification(RequestQueue& queue) {
+    const sondex::Request identification{sondex::akAKID, {}, {}};
+    const QString word = co_await queue.request(identification);
+    co_return word == kOk;
+}
+
+// The configuration request; its reply is not judged (see configuration()).
+Task<void> askConfiguration(RequestQueue& queue) {
+    const sondex::Request read{sondex::akLCFG, {}, {}};
+    co_await queue.request(read);
 }
 
 int configuration(const InstrumentLink& link) {
@@ -87,8 +99,9 @@ void buildFromChosenPrcFile(InstrumentWindow& window) {
 
 class ContinuousHooks : public ModelHooks {
 public:
-    void finishModelView(InstrumentWindow&) override {
+    Task<void> finishModelView(InstrumentWindow&) override {
         mainWindowLink().setStatusText(QStringLiteral("Connected"));
+        co_return;
     }
 };
 
@@ -107,31 +120,32 @@ Task<void> refreshWholeScreen(InstrumentWindow& window) {
 
 class Hooks6610 final : public ContinuousHooks {
 public:
-    Identification identifyInstrument(InstrumentWindow& window) override {
+    Task<Identification> identifyInstrument(InstrumentWindow& window) override {
         if (!window.profile() || !window.traits().profile)
-            return ModelHooks::identifyInstrument(window);
+            co_return co_await ModelHooks::identifyInstrument(window);
         const QString prefix = window.traits().profile->prc.prefix.toString();
         // Without a file to read there is nothing to ask the instrument.
         const QStringList found = listPrcFilesIntoList1(window, prefix);
         if (found.isEmpty()) {
             failDisplay(window, DisplayFailure::NoValidPrc);
-            return Identification::Failed;
+            co_return Identification::Failed;
         }
-        InstrumentLink& link = window.link();
-        if (link.AKID() != kOk) {
+        RequestQueue& queue = window.requests();
+        const InstrumentLink& results = window.results();
+        if (!co_await askIdentification(queue)) {
             failDisplay(window, DisplayFailure::NoContact);
-            return Identification::Failed;
+            co_return Identification::Failed;
         }
-        const QString version = continuousFirmwareVersion(link.SoftwareVersion());
+        const QString version = continuousFirmwareVersion(results.SoftwareVersion());
         window.state().OwnPrcName = prefix + version;
         choosePrcFile(window, found, prefix, version);
-        platform::currentWaiter().pumpEvents();
         // The configuration only marks the status: the file is already chosen.
-        link.LCFG();
+        co_await askConfiguration(queue);
         setWindowStatus(window,
-                        (configuration(link) == 0 ? prefix : prefix + u'?') + window.state().PrcVersion);
-        finishIdentification(window, connectionModel(window), version);
-        return Identification::Identified;
+                        (configuration(results) == 0 ? prefix : prefix + u'?') + window.state().PrcVersion);
+        const QString model = connectionModel(window);
+        co_await finishIdentification(window, model, version);
+        co_return Identification::Identified;
     }
 
     void refreshScreen(InstrumentWindow& window) override {
@@ -142,33 +156,33 @@ public:
 
 class Hooks6650 final : public ContinuousHooks {
 public:
-    Identification identifyInstrument(InstrumentWindow& window) override {
+    Task<Identification> identifyInstrument(InstrumentWindow& window) override {
         if (!window.profile() || !window.traits().profile)
-            return ModelHooks::identifyInstrument(window);
-        InstrumentLink& link = window.link();
-        if (link.AKID() != kOk) {
+            co_return co_await ModelHooks::identifyInstrument(window);
+        RequestQueue& queue = window.requests();
+        const InstrumentLink& results = window.results();
+        if (!co_await askIdentification(queue)) {
             failDisplay(window, DisplayFailure::NoContact);
-            return Identification::Failed;
+            co_return Identification::Failed;
         }
-        link.LCFG();
-        const QString prefix = prefix6650(configuration(link));
+        co_await askConfiguration(queue);
+        const QString prefix = prefix6650(configuration(results));
         // The view preparation reads the file of the configuration's prefix.
         window.state().ChosenPrcPrefix = prefix;
-        const QString version = continuousFirmwareVersion(link.SoftwareVersion());
+        const QString version = continuousFirmwareVersion(results.SoftwareVersion());
         window.state().OwnPrcName = prefix + version;
         // Files of the other variant are never considered.
         const QStringList found = listPrcFilesIntoList1(window, prefix);
         if (found.isEmpty()) {
             failDisplay(window, DisplayFailure::NoValidPrc);
-            return Identification::Failed;
+            co_return Identification::Failed;
         }
         choosePrcFile(window, found, prefix, version);
-        platform::currentWaiter().pumpEvents();
+        // The window is shown before its serial is read and its views are built.
         window.show();
-        platform::currentWaiter().pumpEvents();
         setWindowStatus(window, prefix + window.state().PrcVersion);
-        finishIdentification(window, prefix, version);
-        return Identification::Identified;
+        co_await finishIdentification(window, prefix, version);
+        co_return Identification::Identified;
     }
 
     bool extraTool(InstrumentWindow& window, platform::Tool& tool) override {

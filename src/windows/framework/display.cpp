@@ -12,8 +12,10 @@
 #include "platform/messagebox.h"
 #include "platform/programfolder.h"
 #include "platform/skiponerror.h"
+#include "protocol/vqsondex.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/requests/requestqueue.h"
 
 #include <QComboBox>
 #include <QStatusBar>
@@ -55,13 +57,15 @@ void tellOperator(InstrumentWindow& window, const QString& boxText, const QStrin
 
 // The identification reply as the contact test, for a window built without a model's
 // profile: it has no PRC files to choose from.
-bool identifyBareWindow(InstrumentWindow& window) {
-    InstrumentLink& link = window.link();
-    if (link.AKID() != QLatin1String("OK"))
-        return false;
-    window.setCaption(window.connectionCaption() + QStringLiteral("  Version ") + link.SoftwareVersion());
+Task<bool> identifyBareWindow(InstrumentWindow& window) {
+    const sondex::Request identification{sondex::akAKID, {}, {}};
+    const QString word = co_await window.requests().request(identification);
+    if (word != QLatin1String("OK"))
+        co_return false;
+    window.setCaption(window.connectionCaption() + QStringLiteral("  Version ") +
+                      window.results().SoftwareVersion());
     mainWindowLink().setStatusText(QStringLiteral("Connected"));
-    return true;
+    co_return true;
 }
 
 } // namespace
@@ -114,29 +118,30 @@ bool sendsConnectionCommand(const InstrumentWindow& window) {
     return !(window.DisplayOnly && window.profile() && window.profile()->identity.connectionCommandNeedsLine);
 }
 
-bool identifyByDefault(InstrumentWindow& window) {
+Task<bool> identifyByDefault(InstrumentWindow& window) {
     if (!window.profile() || !window.traits().profile)
-        return identifyBareWindow(window);
+        co_return co_await identifyBareWindow(window);
     const WindowProfile& profile = *window.profile();
     const app::PrcModel& prc = window.traits().profile->prc;
     const QString prefix = prc.prefix.toString();
 
     const QStringList found = listPrcFilesIntoList1(window, prefix);
 
+    const std::function<void(const IdentifyOutcome&)> afterChoice = [&window](const IdentifyOutcome& chosen) {
+        window.state().FirmwareVersion = chosen.firmwareVersion;
+        if (chosen.choice.outcome == PrcChoice::Outcome::Mismatch)
+            reportMismatch(window);
+        setWindowStatus(window, chosen.windowStatus);
+    };
     const IdentifyOutcome outcome =
-        identifyDefault(window.link(), profile, found, prefix, [&](const IdentifyOutcome& chosen) {
-            window.state().FirmwareVersion = chosen.firmwareVersion;
-            if (chosen.choice.outcome == PrcChoice::Outcome::Mismatch)
-                reportMismatch(window);
-            setWindowStatus(window, chosen.windowStatus);
-        });
+        co_await identifyDefault(window.requests(), window.results(), profile, found, prefix, afterChoice);
     switch (outcome.result) {
     case IdentifyOutcome::Result::NoValidPrc:
         failDisplay(window, DisplayFailure::NoValidPrc);
-        return false;
+        co_return false;
     case IdentifyOutcome::Result::NoContact:
         failDisplay(window, DisplayFailure::NoContact);
-        return false;
+        co_return false;
     case IdentifyOutcome::Result::Identified:
         break;
     }
@@ -150,7 +155,7 @@ bool identifyByDefault(InstrumentWindow& window) {
     window.setCaption(identifiedCaption(connectionName(window), connectionModel(window),
                                         state.FirmwareVersion, state.InstrumentSerial));
     mainWindowLink().setStatusText(QStringLiteral("Connected"));
-    return true;
+    co_return true;
 }
 
 void failDisplay(InstrumentWindow& window, DisplayFailure failure) {

@@ -2,6 +2,7 @@
 
 #include "app/prcreader.h"
 #include "windows/framework/identify/identification.h"
+#include "windows/framework/requests/task.h"
 #include "windows/framework/windowstate.h"
 
 // Display's steps that act on the window, built on the pure identification functions: the
@@ -36,7 +37,8 @@ void reportMismatch(InstrumentWindow& window);
 // The default identification: the PRC search into List1, the contact test, the PRC choice
 // (with the mismatch report), the serial read, the identified caption and "Connected".
 // A failure is reported (F1 or F2) and leaves DisplayFailed set. True when identified.
-bool identifyByDefault(InstrumentWindow& window);
+// Awaits its requests through the window's queue, inside Display's job.
+Task<bool> identifyByDefault(InstrumentWindow& window);
 
 // A failed Display: the message box (unattended: the download-log line), then caption and
 // the main window's status; List1 emptied and DisplayFailed set.

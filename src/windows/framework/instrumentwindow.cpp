@@ -7,17 +7,16 @@
 #include "platform/skiponerror.h"
 #include "platform/text.h"
 #include "platform/toolbar/toolbarhost.h"
-#include "platform/waiter.h"
 #include "protocol/vqsondex.h"
 #include "windows/framework/display.h"
 #include "windows/framework/downloadtools.h"
 #include "windows/framework/filters/filtereditor.h"
-#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/graphtabs.h"
 #include "windows/framework/linewatch.h"
 #include "windows/framework/modelhooks.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/registertab.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/screen/keypadscreen.h"
 #include "windows/framework/storagetools.h"
 #include "windows/framework/tabhandling.h"
@@ -153,6 +152,7 @@ void InstrumentWindow::buildFromProfile(const WindowProfile& profile) {
 
 InstrumentWindow::~InstrumentWindow() {
     // A procedure still awaiting a reply ends here, while the window it acts on is whole.
+    m_destroying = true;
     if (m_queue)
         m_queue->close();
 }
@@ -187,44 +187,13 @@ InstrumentWindow::Busy::Busy(InstrumentWindow& window) : m_window(&window) {
 InstrumentWindow::Busy::~Busy() {
     if (!m_window)
         return;
-    if (--m_window->m_busy > 0)
-        return;
-    if (m_window->m_closePending)
-        m_window->runPendingClose();
-    else if (m_window->m_deletePending)
-        m_window->deleteLater();
+    if (--m_window->m_busy == 0 && m_window->m_deletePending)
+        m_window->deleteWhenUnwound();
 }
 
 void InstrumentWindow::Display() {
-    Busy busy(*this);
-    // Busy keeps the window until this returns, whatever closes it meanwhile.
-    {
-        m_displayRunning = true;
-        const auto ended = qScopeGuard([this] { m_displayRunning = false; });
-        runDisplay();
-    }
-    // The tabs the operator chose meanwhile get their tool bars, timers and reads now that
-    // the views they act on are built.
-    const QList<TabHandler> held = std::exchange(m_afterDisplay, {});
-    for (TabHandler handler : held)
-        if (!m_closePending && !m_unloaded)
-            handler(*this);
-    // The window opens on its tab as if the operator had chosen it, so a Key Pad or a
-    // real-time graph it opens on polls at once; a window closed meanwhile starts nothing.
-    if (!m_unloaded && !m_closePending && !held.contains(&ShowMainTab))
-        ShowMainTab(*this);
-}
-
-void InstrumentWindow::runWhenDisplayEnds(TabHandler handler) {
-    m_afterDisplay.removeAll(handler);
-    m_afterDisplay.append(handler);
-}
-
-bool InstrumentWindow::displayRunning() const {
-    return m_displayRunning && profile() && profile()->identity.inputWaitsForDisplay;
-}
-
-void InstrumentWindow::runDisplay() {
+    // The list item and window number are the main window's current ones now, whenever the
+    // job gets the line.
     MainWindowLink& main = mainWindowLink();
     DownloadIdle = true;
     DisplayFailed = false;
@@ -240,32 +209,111 @@ void InstrumentWindow::runDisplay() {
         setCaption(m_connectionCaption);
     platform::skipOnError(lcWindows(), "starting caption", [&] { startDisplay(*this); });
 
-    // No tick or tool of this window sends between Display's requests.
-    RequestQueue::Hold hold(*m_queue);
-    if (sendsConnectionCommand(*this))
-        platform::skipOnError(lcWindows(), "connection command",
-                              [&] { sendConnectionCommand(windowNumber()); });
+    m_displayRunning = true;
+    const RequestQueue::Outcome outcome = m_queue->submit(
+        QStringLiteral("display"), RequestQueue::JobKind::Command, [this] { return displayJob(); });
+    // A window closed before its Display never runs it.
+    if (outcome == RequestQueue::Outcome::Dropped && m_displayRunning)
+        endDisplay();
+}
 
-    // Held here, so that hooks replaced during one of their waits live until they return.
-    std::shared_ptr<ModelHooks> hooks = m_hooks;
+Task<void> InstrumentWindow::displayJob() {
+    try {
+        co_await runDisplay();
+    } catch (const RequestsEnded&) {
+        // Closed meanwhile: nothing more is sent, nothing more is built.
+    } catch (const std::exception& failure) {
+        qCWarning(lcWindows) << "Display:" << failure.what();
+    }
+    endDisplay();
+}
+
+void InstrumentWindow::endDisplay() {
+    m_displayRunning = false;
+    if (m_destroying)
+        return;
+    // The tabs the operator chose meanwhile get their tool bars, timers and reads now that
+    // the views they act on are built. They submit their own jobs, which run after this one.
+    const QList<TabHandler> held = std::exchange(m_afterDisplay, {});
+    for (TabHandler handler : held)
+        if (!m_unloaded)
+            handler(*this);
+    // The window opens on its tab as if the operator had chosen it, so a Key Pad or a
+    // real-time graph it opens on polls at once; a window closed meanwhile starts nothing.
+    if (!m_unloaded && !held.contains(&ShowMainTab))
+        ShowMainTab(*this);
+    emit displayEnded();
+}
+
+void InstrumentWindow::runWhenDisplayEnds(TabHandler handler) {
+    m_afterDisplay.removeAll(handler);
+    m_afterDisplay.append(handler);
+}
+
+bool InstrumentWindow::displayRunning() const {
+    return m_displayRunning && profile() && profile()->identity.inputWaitsForDisplay;
+}
+
+void InstrumentWindow::passOverFailedStep(const char* what) const {
+    try {
+        throw;
+    } catch (const RequestsEnded& ended) {
+        // A close ends Display; a lost line only fails the step, as a request without an
+        // answer would.
+        if (m_queue->closed())
+            throw;
+        platform::logSkippedStep(lcWindows(), QtDebugMsg, what, ended.what());
+    } catch (const std::exception& failure) {
+        platform::logSkippedStep(lcWindows(), QtDebugMsg, what, failure.what());
+    } catch (...) {
+        platform::logSkippedStep(lcWindows(), QtDebugMsg, what, nullptr);
+    }
+}
+
+Task<void> InstrumentWindow::runDisplay() {
+    if (sendsConnectionCommand(*this)) {
+        try {
+            co_await sendConnectionCommand(windowNumber());
+        } catch (...) {
+            passOverFailedStep("connection command");
+        }
+    }
+
+    // Held here, so that hooks replaced during one of their awaits live until they end.
+    const std::shared_ptr<ModelHooks> hooks = m_hooks;
     Identification identification = Identification::Failed;
-    platform::skipOnError(lcWindows(), "identification",
-                          [&] { identification = hooks->identifyInstrument(*this); });
+    try {
+        identification = co_await hooks->identifyInstrument(*this);
+    } catch (...) {
+        passOverFailedStep("identification");
+    }
+    // A window closed from inside a step (one of its dialogs) builds and reports no more.
+    if (m_queue->closed())
+        co_return;
     switch (identification) {
     case Identification::Identified: {
         bool settingsValid = true;
-        platform::skipOnError(lcWindows(), "model settings",
-                              [&] { settingsValid = hooks->checkModelSettings(*this); });
+        try {
+            settingsValid = co_await hooks->checkModelSettings(*this);
+        } catch (...) {
+            passOverFailedStep("model settings");
+        }
+        if (m_queue->closed())
+            co_return;
         if (!settingsValid) {
             DisplayFailed = true;
-            return;
+            co_return;
         }
         platform::skipOnError(lcWindows(), "register views", [&] { prepareRegisterViews(*this); });
-        platform::skipOnError(lcWindows(), "model view", [&] { hooks->finishModelView(*this); });
-        return;
+        try {
+            co_await hooks->finishModelView(*this);
+        } catch (...) {
+            passOverFailedStep("model view");
+        }
+        co_return;
     }
     case Identification::Unanswered:
-        return;
+        co_return;
     case Identification::Failed:
         break;
     }
@@ -274,19 +322,33 @@ void InstrumentWindow::runDisplay() {
         failDisplay(*this, DisplayFailure::NoContact);
 }
 
-void InstrumentWindow::sendConnectionCommand(int windowNumber) {
+Task<void> InstrumentWindow::sendConnectionCommand(int windowNumber) {
     if (windowNumber < 0 || windowNumber > app::ConnectionSlotTable::Last)
-        return;
+        co_return;
     const QString command = app::ConnectionSlots()[windowNumber].AutoConnectTime;
     if (command.isEmpty())
-        return;
-    m_link->RawOutput(command, false);
-    SettleWait();
+        co_return;
+    // Unframed, no reply awaited.
+    const sondex::Request raw{sondex::AKNone, command, false};
+    co_await m_queue->request(raw);
+    co_await SettleWait(*m_queue);
 }
 
-void InstrumentWindow::SettleWait() {
-    // Sleeps between looks at the clock; window events wait until the next request.
-    platform::waitSecondChanges(5, 20, platform::PassEvents::Hold);
+Task<void> InstrumentWindow::SettleWait(RequestQueue& queue) {
+    platform::Clock& clock = platform::currentClock();
+    qint64 remembered = clock.now().toSecsSinceEpoch();
+    int changes = 0;
+    while (changes < 5) {
+        // Wakes just past the next change of the second; the window's events run meanwhile,
+        // its requests wait behind this job.
+        const int ms = 1001 - clock.now().time().msec();
+        co_await queue.pause(ms);
+        const qint64 now = clock.now().toSecsSinceEpoch();
+        if (now != remembered) {
+            ++changes;
+            remembered = now;
+        }
+    }
 }
 
 bool InstrumentWindow::pressTool(const QString& id) {
@@ -389,10 +451,12 @@ bool InstrumentWindow::CloseInstrumentWindow() {
         return false;
     }
     MainWindowLink& link = mainWindowLink();
+    // Nothing refuses the close from here on: what ends with the queue sees the window going.
+    m_unloaded = true;
     stopTimers();
-    // The procedures awaiting their requests end here: nothing is sent after the close.
+    // The procedures awaiting their requests end here (Display among them): nothing is sent
+    // after the close.
     m_queue->close();
-    platform::currentWaiter().pumpEvents();
 
     // A window that never took a connection has no key; an item without a key is not its.
     ConnectionItemRef found = m_tag.isEmpty() ? nullptr : link.findListItem(m_tag);
@@ -409,7 +473,6 @@ bool InstrumentWindow::CloseInstrumentWindow() {
                                                                    : QStringLiteral("Not Used"));
         });
         m_tag.clear();
-        platform::currentWaiter().pumpEvents();
     }
     // The slot is freed also when the list no longer carries the window's key: it would stay
     // taken until the program restarts. A window whose Display never ran holds no window
@@ -426,7 +489,6 @@ bool InstrumentWindow::CloseInstrumentWindow() {
     });
     link.setStatusText(QStringLiteral("Not Connected"));
     link.setCurrentListItem(ConnectionItem);
-    m_unloaded = true;
     return true;
 }
 
@@ -440,41 +502,35 @@ void InstrumentWindow::showEvent(QShowEvent* event) {
 
 void InstrumentWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
-    if (m_unloaded || m_closePending)
+    if (m_unloaded)
         return;
-    // While a handler of the window waits for its request in place further up the stack,
-    // releasing the line under it would pull the reply from beneath it: the close is
-    // remembered and carried out in full once that handler returns. A procedure awaiting its
-    // reply through the queue ends at once. A download refuses, as ever.
-    if (DownloadIdle && (m_busy > 0 || m_queue->waitingInPlace())) {
-        m_closePending = true;
-        stopTimers();
-        if (m_busy == 0)
-            m_queue->runWhenFree(QStringLiteral("close"), [this] { runPendingClose(); });
-        return;
-    }
+    // A procedure awaiting its reply ends at once; one still on the stack (a modal dialog of
+    // a handler) finds the queue closed at its next await. A download refuses, as ever.
     if (!CloseInstrumentWindow())
         return;
     event->accept();
     unload();
 }
 
-void InstrumentWindow::runPendingClose() {
-    if (!m_closePending)
-        return;
-    m_closePending = false;
-    if (!CloseInstrumentWindow())
-        return;
-    hide();
-    unload();
+void InstrumentWindow::unload() {
+    m_deletePending = true;
+    deleteWhenUnwound();
 }
 
-void InstrumentWindow::unload() {
-    // Deleting the window is left to the end of the last of its handlers still running.
-    if (m_busy > 0)
-        m_deletePending = true;
-    else
-        deleteLater();
+void InstrumentWindow::deleteWhenUnwound() {
+    // A handler still on the stack deletes the window when it returns (Busy); a procedure of
+    // the queue still on it, once it has ended.
+    if (m_deleting || m_busy > 0)
+        return;
+    if (m_queue->busy()) {
+        m_queue->whenIdle([self = QPointer<InstrumentWindow>(this)] {
+            if (self)
+                self->deleteWhenUnwound();
+        });
+        return;
+    }
+    m_deleting = true;
+    deleteLater();
 }
 
 void InstrumentWindow::ReportLineDropped() {

@@ -2,10 +2,11 @@
 
 #include "platform/toolbar/toolcommands.h"
 #include "windows/framework/drivablewindow.h"
-#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/instrumentlink.h"
 #include "windows/framework/mainwindowlink.h"
 #include "windows/framework/reporting.h"
+#include "windows/framework/requests/requestqueue.h"
+#include "windows/framework/requests/task.h"
 #include "windows/framework/tooldispatch.h"
 #include "windows/framework/windowlayout.h"
 #include "windows/framework/windowstate.h"
@@ -80,8 +81,9 @@ struct WindowTraits {
 // An instrument window: the one base of every model's window. The main window creates it
 // hidden, configures and opens its line SaxComm2, binds the protocol control VQSondex1,
 // sets DisplayOnly and calls Display; the window then lives on its events until it closes.
-// Closing is refused while a download runs; otherwise it marks its connection inactive,
-// frees its slot, releases its line and hands its list item back.
+// Closing is refused while a download runs; otherwise it ends the window's requests, marks
+// its connection inactive, frees its slot, releases its line and hands its list item back;
+// the window is deleted once the last of its procedures has ended.
 //
 // One class for every model: the tabs, grids, graphs, key pad, timers and tool bars come
 // from the model's WindowProfile (windowlayout), the commands from the dispatch table that
@@ -134,6 +136,9 @@ public:
     // unless another was put in its place, always behind the window's request queue.
     InstrumentLink& link() const;
     void setInstrumentLink(std::unique_ptr<InstrumentLink> link);
+    // What the last replies left in the control (register value, software version,
+    // configuration, records), read after an awaited request.
+    const InstrumentLink& results() const { return *m_link; }
     // The window's one request queue: its procedures (ticks, tools, tab reads) run through it
     // one after another, one request in flight on the line.
     RequestQueue& requests() const { return *m_queue; }
@@ -165,11 +170,14 @@ public:
     bool DisplayOnly = false;
 
     // Makes the window ready for its connection: takes the current list item and window
-    // number, sends the connection command, identifies the instrument (runDisplay).
+    // number at once, then submits the rest as the job "display" of the request queue (the
+    // connection command, the settle wait, the identification: runDisplay) and returns.
+    // displayEnded() tells when that job has ended; connect to it before calling.
     void Display();
 
-    // Held by every handler of the window that may wait with events running: a close
-    // accepted meanwhile deletes the window only once the last such handler has returned.
+    // Held by every handler of the window that may run a nested event loop (a modal
+    // dialog): a close accepted meanwhile deletes the window only once the last such
+    // handler has returned.
     class Busy {
     public:
         explicit Busy(InstrumentWindow& window);
@@ -198,10 +206,12 @@ public:
     // the copy tool on again.
     void EndDownload();
 
-    // True while Display runs on a window whose profile has it ignore its tools and tab
-    // handlers meanwhile: it is shown during its identification, before the views they act
-    // on are built.
+    // True while Display's job runs on a window whose profile has it ignore its tools and
+    // tab handlers meanwhile: it is shown during its identification, before the views they
+    // act on are built.
     bool displayRunning() const override;
+    // From Display until its job has ended (displayEnded), whatever the profile.
+    bool displayInProgress() const { return m_displayRunning; }
     // A tab handler refused while Display ran (the operator chose a tab on the window shown
     // meanwhile): it runs when Display ends, in the order the tabs were chosen, once each.
     using TabHandler = void (*)(InstrumentWindow&);
@@ -214,19 +224,23 @@ public:
 
     // The close handling; true when the window may close.
     bool CloseInstrumentWindow();
-    // True once a close went through: the window is on its way out (deleted as soon as no
-    // handler of it runs) and is not shown again.
+    // True once a close went through: the window is on its way out (deleted as soon as none
+    // of its procedures or handlers runs) and is not shown again.
     bool isUnloaded() const { return m_unloaded; }
-    // A close arrived while a handler of the window waited for its request; it is carried
-    // out in full when the last such handler returns.
-    bool closePending() const { return m_closePending; }
     // The line-state event of SaxComm2.
     void ReportLineDropped();
 
+signals:
+    // Display's job has ended, whatever its outcome, also when a close ended it; not
+    // emitted while the window is being destroyed. The tabs chosen meanwhile and the
+    // opening tab have been handled by then.
+    void displayEnded();
+
 protected:
-    // What Display does: the connection command, then the hooks identify the instrument,
-    // check the model's settings and finish its view.
-    virtual void runDisplay();
+    // What Display's job does: the connection command and the settle wait, then the hooks
+    // identify the instrument, check the model's settings and finish its view. A close
+    // ends it at its next await (RequestsEnded).
+    Task<void> runDisplay();
     // The tool handler (ToolClick of ATB1): nothing while the identification has failed
     // (except the profile's exemptions); otherwise the message list is cut back and the
     // tool's command runs from toolCommands(), else the model's extra-tool hook, under the
@@ -246,11 +260,11 @@ protected:
     // The first showing places the window in the program's cascade of windows.
     void showEvent(QShowEvent* event) override;
 
-    // Waits until the clock's second has changed five times, without handling events:
-    // the line settles after a connection command.
-    static void SettleWait();
+    // Inside a job of `queue`: resumes once the clock's second has changed five times; the
+    // line settles after a connection command. Nothing of the window is sent meanwhile.
+    static Task<void> SettleWait(RequestQueue& queue);
     // Sends the slot's connection command, when there is one, and lets the line settle.
-    void sendConnectionCommand(int windowNumber);
+    Task<void> sendConnectionCommand(int windowNumber);
     // The window number held in FormNum, or -1 when it holds none.
     int windowNumber() const;
     // A tool or tab the window lacks: logged and shown in the message list.
@@ -268,11 +282,19 @@ private:
     void endDownload() override { EndDownload(); }
     void unlistedTool(platform::Tool& tool) override;
     void familyTool(platform::Tool& tool);
-    // Carries out an accepted close: unloads and deletes the window once no handler runs.
+    // Display's job: runDisplay, then what waited for its end.
+    Task<void> displayJob();
+    void endDisplay();
+    // Passes over a step of Display that failed (logged); rethrows the end of the window's
+    // requests by a close. To be called from a catch handler.
+    void passOverFailedStep(const char* what) const;
+    // Carries out an accepted close: the window is deleted once none of its procedures and
+    // handlers runs.
     void unload();
-    void runPendingClose();
+    void deleteWhenUnwound();
 
     bool m_displayRunning = false;
+    bool m_destroying = false;
     QList<TabHandler> m_afterDisplay;
     WindowTraits m_traits;
     WindowControls m_controls;
@@ -300,7 +322,7 @@ private:
     bool m_placed = false;
     int m_busy = 0;
     bool m_deletePending = false;
-    bool m_closePending = false;
+    bool m_deleting = false;
 };
 
 } // namespace talvex::windows

@@ -2,7 +2,6 @@
 
 #include "platform/line/serialline.h"
 #include "platform/skiponerror.h"
-#include "platform/waiter.h"
 #include "windows/framework/instrumentwindow.h"
 
 #include <QTimer>
@@ -20,9 +19,8 @@ LineWatch::LineWatch(InstrumentWindow& window) : QObject(&window), m_window(wind
 void LineWatch::ReconnectWatch() {
     // The watchdog sends nothing to the instrument, so it runs through downloads and
     // requests alike: a download stops when it finds the count at the limit.
-    InstrumentWindow::Busy busy(m_window);
     platform::SerialLine* line = m_window.SaxComm2();
-    if (m_window.DisplayFailed || m_window.isUnloaded() || m_window.closePending() || line->PortOpen())
+    if (m_window.DisplayFailed || m_window.isUnloaded() || line->PortOpen())
         return;
     int& count = m_window.state().ReconnectCount;
     if (count >= kReconnectLimit)
@@ -33,10 +31,14 @@ void LineWatch::ReconnectWatch() {
         platform::skipOnError(lcWindows(), "re-open", [&] { line->setPortOpen(true); });
     } else if (status == u"Connection unavailable") {
         platform::skipOnError(lcWindows(), "line release", [&] { line->releaseLine(); });
-        platform::currentWaiter().pumpEvents();
-        if (m_window.isUnloaded() || m_window.closePending())
-            return;
-        platform::skipOnError(lcWindows(), "re-open", [&] { line->setPortOpen(true); });
+        // The line is re-opened on the next turn, once what the release set off has run; a
+        // window closed by then opens nothing.
+        QTimer::singleShot(0, this, [this] {
+            if (m_window.isUnloaded())
+                return;
+            platform::SerialLine* released = m_window.SaxComm2();
+            platform::skipOnError(lcWindows(), "re-open", [&] { released->setPortOpen(true); });
+        });
     }
 }
 

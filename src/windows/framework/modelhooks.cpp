@@ -17,15 +17,18 @@ std::array<std::shared_ptr<ModelHooks>, app::ModelCount>& registered() {
 
 } // namespace
 
-Identification ModelHooks::identifyInstrument(InstrumentWindow& window) {
-    return identifyByDefault(window) ? Identification::Identified : Identification::Failed;
+Task<Identification> ModelHooks::identifyInstrument(InstrumentWindow& window) {
+    const bool identified = co_await identifyByDefault(window);
+    co_return identified ? Identification::Identified : Identification::Failed;
 }
 
-bool ModelHooks::checkModelSettings(InstrumentWindow&) {
-    return true;
+Task<bool> ModelHooks::checkModelSettings(InstrumentWindow&) {
+    co_return true;
 }
 
-void ModelHooks::finishModelView(InstrumentWindow&) {}
+Task<void> ModelHooks::finishModelView(InstrumentWindow&) {
+    co_return;
+}
 
 void ModelHooks::filterListAction(InstrumentWindow&, int) {}
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/modelprofile.h"
+#include "windows/framework/requests/task.h"
 
 #include <memory>
 
@@ -28,14 +29,17 @@ class ModelHooks {
 public:
     virtual ~ModelHooks() = default;
 
+    // The three steps of Display run inside its job on the window's request queue and await
+    // their requests there; a close meanwhile ends them at their next await.
+    //
     // Display's identification. The default searches the PRC files, reads the firmware
     // register as the contact test, chooses the PRC file, reads the serial, captions the
     // window and shows "Connected"; it reports its own failure (identifyByDefault).
-    virtual Identification identifyInstrument(InstrumentWindow& window);
+    virtual Task<Identification> identifyInstrument(InstrumentWindow& window);
     // Runs after a successful identification; false ends Display as failed. Default: true.
-    virtual bool checkModelSettings(InstrumentWindow& window);
+    virtual Task<bool> checkModelSettings(InstrumentWindow& window);
     // The last step of a successful Display. Default: nothing.
-    virtual void finishModelView(InstrumentWindow& window);
+    virtual Task<void> finishModelView(InstrumentWindow& window);
     // The four filter tools' work: 0 read, 1 write, 2 save, 3 load. Default: nothing.
     virtual void filterListAction(InstrumentWindow& window, int action);
     // Queues the key codes of one keypad button press. Default: the code of the model's

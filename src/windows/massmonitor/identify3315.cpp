@@ -1,9 +1,10 @@
 #include "windows/massmonitor/identify3315.h"
 
-#include "platform/waiter.h"
+#include "protocol/vqsondex.h"
 #include "windows/framework/identify/identification.h"
 #include "windows/framework/instrumentlink.h"
 #include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/requests/requestqueue.h"
 
 #include <array>
 
@@ -28,22 +29,25 @@ QString configurationName(int configuration) {
     return QString::fromLatin1(kNames[size_t(configuration - 1)]);
 }
 
-Identity3315 identify3315(InstrumentLink& link, const WindowProfile& profile) {
+Task<Identity3315> identify3315(RequestQueue& queue, const InstrumentLink& results,
+                                const WindowProfile& profile) {
     Identity3315 identity;
-    const QString versionReply = link.AREG(profile.identity.firmwareRegister);
-    identity.version = valueOfOk(versionReply, link.PRCValue());
-    const QString serialReply = link.AREG(profile.identity.serialRegister);
-    const QString serial = valueOfOk(serialReply, link.PRCValue());
+    const sondex::Request versionRead{sondex::akAREG, profile.identity.firmwareRegister, {}};
+    const QString versionReply = co_await queue.request(versionRead);
+    identity.version = valueOfOk(versionReply, results.PRCValue());
+    const sondex::Request serialRead{sondex::akAREG, profile.identity.serialRegister, {}};
+    const QString serialReply = co_await queue.request(serialRead);
+    const QString serial = valueOfOk(serialReply, results.PRCValue());
     identity.serial = serialFromRegister(serialReply, serial, initialSerial(profile));
-    platform::currentWaiter().pumpEvents();
     identity.answered = !identity.version.isEmpty() || !serial.isEmpty();
     if (!identity.answered)
-        return identity;
+        co_return identity;
     // No reply leaves the configuration unnamed; identification goes on.
-    const QString configurationReply = link.LCFG();
-    const QString configured = valueOfOk(configurationReply, link.InstrumentConfiguration());
+    const sondex::Request configurationRead{sondex::akLCFG, {}, {}};
+    const QString configurationReply = co_await queue.request(configurationRead);
+    const QString configured = valueOfOk(configurationReply, results.InstrumentConfiguration());
     identity.configurationName = configurationName(configured.toInt());
-    return identity;
+    co_return identity;
 }
 
 QString caption3315(const QString& connectionCaption, const Identity3315& identity) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "windows/framework/requests/task.h"
+
 #include <QString>
 
 // The 3315's identification: it reports its PRC version itself (register 2), its serial
 // (register 1) and its configuration (LCFG), so no PRC file is chosen among others.
 namespace talvex::windows {
 class InstrumentLink;
+class RequestQueue;
 struct WindowProfile;
 } // namespace talvex::windows
 
@@ -21,10 +24,11 @@ struct Identity3315 {
     QString configurationName;
 };
 
-// The reads of the identification over `link`: the version and serial registers of the
-// profile, then (when either answered) LCFG. Pending events run once after the serial.
-// Only a value its own "OK" reply brought counts.
-Identity3315 identify3315(InstrumentLink& link, const WindowProfile& profile);
+// The reads of the identification, awaited through `queue` with the values read from
+// `results`: the version and serial registers of the profile, then (when either answered)
+// LCFG. Only a value its own "OK" reply brought counts.
+Task<Identity3315> identify3315(RequestQueue& queue, const InstrumentLink& results,
+                                const WindowProfile& profile);
 
 // "<name> <model> - <configuration>  Version <version> Serial No. <serial>", where
 // `connectionCaption` is the name, a blank and the model.

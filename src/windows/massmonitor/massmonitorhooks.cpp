@@ -4,7 +4,6 @@
 #include "platform/grid/checklist.h"
 #include "platform/messagebox.h"
 #include "platform/text.h"
-#include "platform/waiter.h"
 #include "windows/framework/display.h"
 #include "windows/framework/identify/prcchoice.h"
 #include "windows/framework/instrumentwindow.h"
@@ -45,21 +44,21 @@ public:
 
 class Mass3315Hooks : public MassMonitorHooks {
 public:
-    Identification identifyInstrument(InstrumentWindow& window) override {
+    Task<Identification> identifyInstrument(InstrumentWindow& window) override {
         const WindowProfile* profile = window.profile();
         const app::ModelProfile* model = window.traits().profile;
         if (!profile || !model)
-            return ModelHooks::identifyInstrument(window);
+            co_return co_await ModelHooks::identifyInstrument(window);
         const QString prefix = model->prc.prefix.toString();
 
         // The files found only prove that the model has one; the instrument names the version.
         const QStringList found = listPrcFilesIntoList1(window, prefix);
         if (found.isEmpty()) {
             failDisplay(window, DisplayFailure::NoValidPrc);
-            return Identification::Failed;
+            co_return Identification::Failed;
         }
 
-        const Identity3315 identity = identify3315(window.link(), *profile);
+        const Identity3315 identity = co_await identify3315(window.requests(), window.results(), *profile);
         WindowState& state = window.state();
         state.PrcVersion = identity.version;
         state.FirmwareVersion = identity.version;
@@ -68,14 +67,13 @@ public:
             // Deliberately mild: the window stays usable, List1 keeps the PRC files found,
             // and only the status tells.
             mainWindowLink().setStatusText(kNotAnswered3315);
-            return Identification::Unanswered;
+            co_return Identification::Unanswered;
         }
         if (QStatusBar* status = window.controls().StatusBar1)
             status->showMessage(prefix + identity.version);
-        platform::currentWaiter().pumpEvents();
         window.setCaption(caption3315(window.connectionCaption(), identity));
         mainWindowLink().setStatusText(QStringLiteral("Connected"));
-        return Identification::Identified;
+        co_return Identification::Identified;
     }
 };
 

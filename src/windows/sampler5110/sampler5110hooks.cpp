@@ -4,13 +4,14 @@
 #include "app/prcreader.h"
 #include "platform/grid/checklist.h"
 #include "platform/skiponerror.h"
-#include "platform/waiter.h"
+#include "protocol/vqsondex.h"
 #include "windows/framework/display.h"
 #include "windows/framework/identify/prcchoice.h"
 #include "windows/framework/instrumentlink.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/mainwindowlink.h"
 #include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/requests/requestqueue.h"
 
 #include <memory>
 
@@ -34,43 +35,45 @@ void readPrcVersion(InstrumentWindow& window, const QString& version, HeaderTabl
 
 } // namespace
 
-LocationOutcome identifyByLocation(InstrumentLink& link, const QStringList& found) {
+Task<LocationOutcome> identifyByLocation(RequestQueue& queue, const InstrumentLink& results,
+                                         const QStringList& found) {
     LocationOutcome outcome;
     if (found.isEmpty()) {
         outcome.result = LocationOutcome::Result::NoValidPrc;
-        return outcome;
+        co_return outcome;
     }
-    const QString reply = link.AREG(k5110LocationRegister);
+    const sondex::Request locationRead{sondex::akAREG, k5110LocationRegister, {}};
+    const QString reply = co_await queue.request(locationRead);
     // The value is kept whatever the reply: only the reply word tells contact.
-    outcome.location = link.PRCValue().toString();
+    outcome.location = results.PRCValue().toString();
     outcome.prcVersion = kAskedVersion;
     outcome.result = reply == kOk ? LocationOutcome::Result::Identified : LocationOutcome::Result::NoContact;
-    return outcome;
+    co_return outcome;
 }
 
 QString locationCaption(const QString& connectionName, const QString& location) {
     return connectionName + QStringLiteral("  Instrument Location ") + location;
 }
 
-Identification Sampler5110Hooks::identifyInstrument(InstrumentWindow& window) {
+Task<Identification> Sampler5110Hooks::identifyInstrument(InstrumentWindow& window) {
     const WindowProfile* profile = window.profile();
     const app::ModelProfile* model = window.traits().profile;
     if (!profile || !model)
-        return ModelHooks::identifyInstrument(window);
+        co_return co_await ModelHooks::identifyInstrument(window);
     WindowState& state = window.state();
     // Set only once the instrument has been asked.
     state.PrcVersion.clear();
 
     const QStringList found = listPrcFilesIntoList1(window, model->prc.prefix.toString());
-    const LocationOutcome outcome = identifyByLocation(window.link(), found);
+    const LocationOutcome outcome = co_await identifyByLocation(window.requests(), window.results(), found);
     state.PrcVersion = outcome.prcVersion;
     switch (outcome.result) {
     case LocationOutcome::Result::NoValidPrc:
         failDisplay(window, DisplayFailure::NoValidPrc);
-        return Identification::Failed;
+        co_return Identification::Failed;
     case LocationOutcome::Result::NoContact:
         failDisplay(window, DisplayFailure::NoContact);
-        return Identification::Failed;
+        co_return Identification::Failed;
     case LocationOutcome::Result::Identified:
         break;
     }
@@ -78,7 +81,6 @@ Identification Sampler5110Hooks::identifyInstrument(InstrumentWindow& window) {
     // The location's answer is the contact: the main window's "Attempting to Connect!" must
     // give way as it does for every other instrument.
     mainWindowLink().setStatusText(QStringLiteral("Connected"));
-    platform::currentWaiter().pumpEvents();
 
     // Both versions, always: the download picks a table by the width of the records. The
     // register list is the one of the version read last; the register views are built from
@@ -86,7 +88,7 @@ Identification Sampler5110Hooks::identifyInstrument(InstrumentWindow& window) {
     readPrcVersion(window, k5110OlderPrcVersion, state.PrcHeaders);
     readPrcVersion(window, k5110PrcVersion, state.PrcHeaders1060);
     state.PrcVersion = k5110PrcVersion;
-    return Identification::Identified;
+    co_return Identification::Identified;
 }
 
 void registerSampler5110Hooks() {

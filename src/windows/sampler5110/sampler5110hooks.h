@@ -18,6 +18,7 @@ inline const QString k5110PrcVersion = QStringLiteral("1.060");
 inline constexpr int k5110LocationRegister = 7;
 
 class InstrumentLink;
+class RequestQueue;
 
 struct LocationOutcome {
     enum class Result { Identified, NoValidPrc, NoContact };
@@ -26,16 +27,18 @@ struct LocationOutcome {
     QString prcVersion; // unset (empty) without a PRC file, "??????" once the instrument was asked
 };
 
-// The 5110's contact test over `link`: no request without a PRC file found (the search only
-// proves one exists); otherwise the location register, judged by the reply word alone.
-LocationOutcome identifyByLocation(InstrumentLink& link, const QStringList& found);
+// The 5110's contact test, awaited through `queue` with the value read from `results`: no
+// request without a PRC file found (the search only proves one exists); otherwise the
+// location register, judged by the reply word alone.
+Task<LocationOutcome> identifyByLocation(RequestQueue& queue, const InstrumentLink& results,
+                                         const QStringList& found);
 
 // The caption of an identified 5110 window: the connection name and the location, no model.
 QString locationCaption(const QString& connectionName, const QString& location);
 
 class Sampler5110Hooks : public ModelHooks {
 public:
-    Identification identifyInstrument(InstrumentWindow& window) override;
+    Task<Identification> identifyInstrument(InstrumentWindow& window) override;
 };
 
 // Registers the 5110's hooks; called once by registerFamilyHooks().

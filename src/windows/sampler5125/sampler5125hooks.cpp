@@ -154,14 +154,15 @@ ExchangeSetting judgeExchangeSetting(const QString& reply, const QString& value)
     return setting;
 }
 
-bool Sampler5125Hooks::checkModelSettings(InstrumentWindow& window) {
-    const QString reply = window.link().AREG(128);
-    const ExchangeSetting setting = judgeExchangeSetting(reply, window.link().PRCValue().toString());
+Task<bool> Sampler5125Hooks::checkModelSettings(InstrumentWindow& window) {
+    const sondex::Request exchangeRead{sondex::akAREG, 128, {}};
+    const QString reply = co_await window.requests().request(exchangeRead);
+    const ExchangeSetting setting = judgeExchangeSetting(reply, window.results().PRCValue().toString());
     if (setting.dichotomous)
         window.state().IsDichotomous = *setting.dichotomous;
     if (!setting.valid) {
         failInvalidSetting(window);
-        return false;
+        co_return false;
     }
     const WindowState& state = window.state();
     window.setCaption(
@@ -169,14 +170,15 @@ bool Sampler5125Hooks::checkModelSettings(InstrumentWindow& window) {
                           state.IsDichotomous ? QStringLiteral("Model 5125-D") : QStringLiteral("Model 5125"),
                           state.FirmwareVersion, state.InstrumentSerial));
     mainWindowLink().setStatusText(QStringLiteral("Connected"));
-    return true;
+    co_return true;
 }
 
-void Sampler5125Hooks::finishModelView(InstrumentWindow& window) {
+Task<void> Sampler5125Hooks::finishModelView(InstrumentWindow& window) {
     // The dichotomous column names came with the register views: the reader is given
     // IsDichotomous, which checkModelSettings set.
     if (platform::RecordGrid* grid = window.controls().gFilter)
         layOutSequentialGrid(*grid);
+    co_return;
 }
 
 void Sampler5125Hooks::filterListAction(InstrumentWindow& window, int action) {
@@ -204,21 +206,24 @@ std::optional<int> filterGroup(int groupSize, int channel) {
     }
 }
 
-void Sampler5130Hooks::finishModelView(InstrumentWindow& window) {
-    InstrumentLink& link = window.link();
+Task<void> Sampler5130Hooks::finishModelView(InstrumentWindow& window) {
+    RequestQueue& queue = window.requests();
     // Only the channel count shapes the grid here; the mode and group size are read for
     // the instrument's sake and judged again by every action.
-    link.AREG(157);
-    const bool countRead = link.AREG(228) == QLatin1String("OK");
+    const sondex::Request modeRead{sondex::akAREG, 157, {}};
+    co_await queue.request(modeRead);
+    const sondex::Request countRead{sondex::akAREG, 228, {}};
+    const bool countAnswered = co_await queue.request(countRead) == QLatin1String("OK");
     bool numeric = false;
-    const double count = QLocale::c().toDouble(link.PRCValue().toString().trimmed(), &numeric);
-    link.AREG(213);
+    const double count = QLocale::c().toDouble(window.results().PRCValue().toString().trimmed(), &numeric);
+    const sondex::Request groupRead{sondex::akAREG, 213, {}};
+    co_await queue.request(groupRead);
     platform::RecordGrid* grid = window.controls().gFilter;
     if (!grid)
-        return;
+        co_return;
     // Four channels for the count 4, and for a count that is no number, which cannot be
     // compared with it; twelve for any other number. A count not read gives the full grid.
-    grid->setRows(countRead && (!numeric || count == 4) ? 5 : 13);
+    grid->setRows(countAnswered && (!numeric || count == 4) ? 5 : 13);
     grid->setCols(5);
     grid->setFixedRows(1);
     const QStringList headings{QStringLiteral("Chan"), QStringLiteral("Group"), QStringLiteral("Type"),

@@ -19,8 +19,8 @@ ExchangeSetting judgeExchangeSetting(const QString& reply, const QString& value)
 // filter grid after Display and the four filter-list actions on it.
 class Sampler5125Hooks : public ModelHooks {
 public:
-    bool checkModelSettings(InstrumentWindow& window) override;
-    void finishModelView(InstrumentWindow& window) override;
+    Task<bool> checkModelSettings(InstrumentWindow& window) override;
+    Task<void> finishModelView(InstrumentWindow& window) override;
     void filterListAction(InstrumentWindow& window, int action) override;
 };
 
@@ -28,7 +28,7 @@ public:
 // headings; the four filter-list actions on its channels.
 class Sampler5130Hooks : public ModelHooks {
 public:
-    void finishModelView(InstrumentWindow& window) override;
+    Task<void> finishModelView(InstrumentWindow& window) override;
     void filterListAction(InstrumentWindow& window, int action) override;
 };
 

@@ -346,6 +346,7 @@ TEST_F(ConnectCommandTest, AWindowClosedWhileItIdentifiesIsNotShown) {
     SimulatedInstrument a(scenario);
     const ListItem item = addConnection("A", "01-03-2026 01:03:01", "5125", a.device());
     QPointer<windows::InstrumentWindow> opened;
+    bool shownAtDisplaysEnd = true;
     // Disconnect is pressed while the new window waits for the instrument's answer: as soon
     // as the window has taken its connection.
     QTimer poll;
@@ -354,18 +355,17 @@ TEST_F(ConnectCommandTest, AWindowClosedWhileItIdentifiesIsNotShown) {
         if (!opened && windowOf(item.key())) {
             poll.stop();
             opened = windowOf(item.key());
+            QObject::connect(opened, &windows::InstrumentWindow::displayEnded, opened,
+                             [&] { shownAtDisplaysEnd = opened->isVisible(); });
             select(item);
             press("ID_Disconnect");
         }
     });
     poll.start();
     press("ID_Connect");
-    ASSERT_FALSE(opened.isNull());
-    EXPECT_FALSE(opened->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return opened.isNull(); }, 10000)) << "deleted once its Display has ended";
+    EXPECT_FALSE(shownAtDisplaysEnd);
     EXPECT_FALSE(slotTaken(0));
     EXPECT_EQ(item.subItem(StatusColumn), "Inactive");
     EXPECT_EQ(windowOf(item.key()), nullptr);
-    // Deleted once its identification has returned, when the main loop takes the deletion.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(opened.isNull());
 }

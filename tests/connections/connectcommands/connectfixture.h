@@ -15,6 +15,7 @@
 #include "platform/waiter.h"
 #include "support/identifiable.h"
 #include "support/simdevice.h"
+#include "support/taskrun.h"
 #include "windows/framework/instrumentwindow.h"
 
 #include <QApplication>

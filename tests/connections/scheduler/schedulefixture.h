@@ -16,6 +16,7 @@
 #include "platform/messagebox.h"
 #include "platform/toolbar/toolbarhost.h"
 #include "platform/waiter.h"
+#include "support/taskrun.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -146,9 +147,11 @@ protected:
     platform::Tool& tool(const char* id) {
         return window->SSActiveToolBars1().tools(QString::fromLatin1(id));
     }
+    // A press of the operator, and the end of the Display of any window it opened.
     void press(const char* id) {
         tool(id).setState(0);
         tool(id).setState(1);
+        EXPECT_TRUE(talvex::testing::settleDisplays());
     }
     // A tick of the scheduler's timer; a run it starts is followed to its end, the fake clock
     // moving by the looks the run takes at it (a tick inside a run only lists).

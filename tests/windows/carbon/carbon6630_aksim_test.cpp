@@ -117,8 +117,9 @@ protected:
         EXPECT_TRUE(line->PortOpen());
         made->VQSondex1()->CommControl(line);
         main.current = std::make_shared<talvex::testing::TestItem>("K1", "Roof", "6630");
-        if (identify)
-            made->Display();
+        if (identify) {
+            EXPECT_TRUE(talvex::testing::displayWindow(*made));
+        }
         return *made;
     }
     InstrumentWindow& window() { return *windows.front(); }
@@ -203,7 +204,7 @@ TEST_F(Carbon6630OnTheWire, NoPrcFileOrASilentInstrumentFailDisplay) {
     sim->addFault(0, silent);
     InstrumentWindow& w = open(false);
     w.VQSondex1()->setTimeOut(300);
-    w.Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(w));
     EXPECT_EQ(received(), QStringList{"AREG 1"});
     EXPECT_TRUE(w.DisplayFailed);
     EXPECT_EQ(boxes.lastText(), "Unable to Communicate with Instrument");
@@ -226,7 +227,7 @@ TEST_F(Carbon6630OnTheWire, APrcMismatchIsShownOncePerRunAndLoggedWhenUnattended
     QStringList captions;
     InstrumentWindow& first = open(false);
     QObject::connect(&first, &QWidget::windowTitleChanged, [&](const QString& title) { captions << title; });
-    first.Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(first));
     EXPECT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(boxes.lastText(), "PRC file does not match current instrument!");
     EXPECT_EQ(main.flags.value("6630"), -1);
@@ -288,10 +289,10 @@ TEST_F(Carbon6630OnTheWire, EachWindowReadsThePrcFileItChose) {
     bool firstDone = false;
     bool secondInsideFirst = false;
     QTimer::singleShot(150, &first, [&] {
-        second.Display();
+        EXPECT_TRUE(talvex::testing::displayWindow(second));
         secondInsideFirst = !firstDone;
     });
-    first.Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(first));
     firstDone = true;
     EXPECT_TRUE(secondInsideFirst);
     EXPECT_EQ(second.state().PrcVersion, "2.000");

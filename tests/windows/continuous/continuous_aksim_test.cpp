@@ -63,7 +63,7 @@ void setText(aksim::Scenario& scenario, const char* name, const QByteArray& text
 TEST_F(ContinuousOnTheWire, The6610Display) {
     putPrcFiles("VQ66101.100", {"VQ66101.100"});
     start("6610");
-    window->Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(*window));
     EXPECT_EQ(received(), (QStringList{"AKID", "LCFG", "AREG 2"}));
     EXPECT_FALSE(window->DisplayFailed);
     EXPECT_EQ(window->Caption(), "Roof 6610  Version 1.100  Instrument Serial 66102");
@@ -73,13 +73,13 @@ TEST_F(ContinuousOnTheWire, The6610Display) {
     EXPECT_TRUE(boxes.shown().isEmpty());
 
     start("6610", [](aksim::Scenario& s) { setText(s, "lcfg", "1"); });
-    window->Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(*window));
     EXPECT_EQ(windowStatus(), "VQ6610?1.100");
     EXPECT_EQ(window->Caption(), "Roof 6610  Version 1.100  Instrument Serial 66102");
 
     // "-1.100" reads 1.1: the only file is used with the mismatch report.
     start("6610", [](aksim::Scenario& s) { setText(s, "akid", "6610 -1.100"); });
-    window->Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(*window));
     EXPECT_EQ(window->state().OwnPrcName, "VQ66101.1");
     EXPECT_EQ(windowStatus(), "VQ66101.100");
     EXPECT_EQ(boxes.lastText(), "PRC file does not match current instrument!");
@@ -87,7 +87,7 @@ TEST_F(ContinuousOnTheWire, The6610Display) {
     // Without a PRC file nothing is asked.
     putPrcFiles("VQ66101.100", {});
     start("6610");
-    window->Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(*window));
     EXPECT_TRUE(received().isEmpty());
     EXPECT_TRUE(window->DisplayFailed);
     EXPECT_EQ(boxes.lastText(), "No Valid PRC Found!!");
@@ -96,7 +96,7 @@ TEST_F(ContinuousOnTheWire, The6610Display) {
 TEST_F(ContinuousOnTheWire, The6650Display) {
     putPrcFiles("VQ6650N1.200", {"VQ6650N1.200"});
     start("6650");
-    window->Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(*window));
     EXPECT_EQ(received(), (QStringList{"AKID", "LCFG", "AREG 2"}));
     EXPECT_FALSE(window->DisplayFailed);
     EXPECT_EQ(window->Caption(), "Roof VQ6650N  Version 1.200  Instrument Serial 66507");
@@ -107,7 +107,7 @@ TEST_F(ContinuousOnTheWire, The6650Display) {
 
     // LCFG 1 asks for the S files: with only N files there is none.
     start("6650", [](aksim::Scenario& s) { setText(s, "lcfg", "1"); });
-    window->Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(*window));
     EXPECT_EQ(received(), (QStringList{"AKID", "LCFG"}));
     EXPECT_TRUE(window->DisplayFailed);
     EXPECT_EQ(boxes.lastText(), "No Valid PRC Found!!");
@@ -117,7 +117,7 @@ TEST_F(ContinuousOnTheWire, The6650Display) {
                 platform::programFile("VQ6650S1.200"));
     QFile::remove(platform::programFile("VQ6650N1.200"));
     start("6650", [](aksim::Scenario& s) { setText(s, "lcfg", "1"); });
-    window->Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(*window));
     EXPECT_FALSE(window->DisplayFailed);
     EXPECT_GT(window->List1()->ListCount(), 1);
     EXPECT_EQ(window->Caption(), "Roof VQ6650S  Version 1.200  Instrument Serial 66507");
@@ -128,7 +128,7 @@ TEST_F(ContinuousOnTheWire, The6650Display) {
     aksim::Fault silent;
     silent.noReply = true;
     sim->addFault(0, silent);
-    window->Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(*window));
     EXPECT_EQ(received(), QStringList{"AKID"});
     EXPECT_TRUE(window->DisplayFailed);
     EXPECT_EQ(window->Caption(), "Roof 6650    Error - Unable to Communicate!!");

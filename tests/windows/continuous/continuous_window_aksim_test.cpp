@@ -104,7 +104,7 @@ protected:
         window->VQSondex1()->CommControl(own);
         main.current = std::make_shared<talvex::testing::TestItem>("K1", "Roof", model);
         if (display) {
-            window->Display();
+            EXPECT_TRUE(talvex::testing::displayWindow(*window));
             ASSERT_FALSE(window->DisplayFailed);
         }
         from = int(sim->requests().size());
@@ -436,7 +436,7 @@ TEST_F(ContinuousWindow, The6650BuiltFromAChosenPrcFile) {
         platform::ClockSeam::Override useClock(clock);
         platform::FakeClockWaiter waiter(clock);
         platform::WaiterSeam::Override useWaiter(waiter);
-        failed->Display();
+        EXPECT_TRUE(talvex::testing::displayWindow(*failed));
     }
     ASSERT_TRUE(failed->DisplayFailed);
     EXPECT_EQ(boxes.lastText(), "Unable to Communicate with Instrument");
@@ -557,7 +557,7 @@ TEST_F(ContinuousWindow, The6650IgnoresToolsAndHoldsTabsUntilDisplayEnds) {
         });
     });
     window->installEventFilter(&watch);
-    window->Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(*window));
     talvex::testing::settleWindows();
     QCoreApplication::processEvents();
     EXPECT_TRUE(pressedWhileShown);

@@ -2,10 +2,13 @@
 // runs, the tool dispatch, the driving interface, and re-entry while a request waits.
 #include "windows/framework/instrumentwindow.h"
 
+#include "app/connectionsettings.h"
+#include "app/programstate.h"
 #include "platform/messagebox.h"
 #include "platform/toolbar/toolbarhost.h"
 #include "protocol/propertybag.h"
 #include "support/scriptedlink.h"
+#include "support/taskrun.h"
 #include "windows/framework/modelhooks.h"
 
 #include <QCoreApplication>
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 using namespace talvex;
@@ -36,11 +40,17 @@ public:
 struct RecordingHooks : ModelHooks {
     QStringList steps;
     bool settingsValid = true;
-    bool checkModelSettings(InstrumentWindow& window) override {
+    std::function<void(InstrumentWindow&)> duringCheck; // as a modal dialog of the step would
+    Task<bool> checkModelSettings(InstrumentWindow& window) override {
         steps << "check " + window.Caption();
-        return settingsValid;
+        if (duringCheck)
+            duringCheck(window);
+        co_return settingsValid;
     }
-    void finishModelView(InstrumentWindow&) override { steps << "finish"; }
+    Task<void> finishModelView(InstrumentWindow&) override {
+        steps << "finish";
+        co_return;
+    }
     bool extraTool(InstrumentWindow&, platform::Tool& tool) override {
         steps << "extra " + tool.id();
         return true;
@@ -90,7 +100,7 @@ TEST_F(WindowLogicTest, DisplayIdentifiesThenRunsTheModelsSettingsCheckAndViewHo
     akid.request = "AKID";
     akid.softwareVersion = "2.001";
     link->then(akid);
-    window->Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(*window));
 
     EXPECT_EQ(link->requests, QStringList{"AKID"});
     EXPECT_TRUE(link->unexpected.isEmpty());
@@ -120,7 +130,7 @@ TEST_F(WindowLogicTest, FailedIdentificationOrSettingsCheckFailsTheWindow) {
         hooks->steps.clear();
         hooks->settingsValid = c.settingsValid;
         link->then("AKID", c.reply);
-        window->Display();
+        EXPECT_TRUE(talvex::testing::displayWindow(*window));
         EXPECT_TRUE(window->DisplayFailed);
         EXPECT_EQ(hooks->steps, c.steps);
         EXPECT_EQ(boxes.shown().size(), c.boxShown ? 1 : 0);
@@ -175,10 +185,20 @@ TEST_F(WindowLogicTest, AToolOrTabTheWindowLacksIsReportedNotPassedOver) {
     EXPECT_EQ(drivableWindow(nullptr), nullptr);
 }
 
-// What the operator does while a request waits reaches the window in the middle of Display:
-// a click runs its tool before the reply; a close is remembered and carried out in full once
-// Display has returned, and the window is deleted after that.
-TEST_F(WindowLogicTest, ClickAndCloseDuringTheIdentificationWait) {
+namespace {
+
+// A tool's job: notes what it finds at its start, then reads register 5.
+Task<void> readFive(InstrumentWindow& window, QStringList& ran) {
+    ran << window.Caption() + (window.displayInProgress() ? " during" : " after");
+    const sondex::Request read{sondex::akAREG, 5, {}};
+    co_await window.requests().request(read);
+}
+
+} // namespace
+
+// A tool pressed while Display awaits its reply waits its turn on the line: its request
+// follows Display's, and it finds the window identified.
+TEST_F(WindowLogicTest, AToolPressedDuringDisplayRunsAfterIt) {
     delete window.data();
     auto* table = new TableWindow(WindowTraits{QStringLiteral("5125")}, sondex::PropertyBag());
     window = table;
@@ -186,31 +206,99 @@ TEST_F(WindowLogicTest, ClickAndCloseDuringTheIdentificationWait) {
     link = owned.get();
     window->setInstrumentLink(std::move(owned));
     QStringList ran;
-    table->toolCommands().add({"ID_Start"},
-                              [&](platform::Tool& tool) { ran << tool.id() + " " + window->Caption(); });
+    table->toolCommands().add({"ID_Start"}, [&](platform::Tool& tool) {
+        InstrumentWindow* w = window;
+        w->requests().submit(tool.id(), RequestQueue::JobKind::Command,
+                             [w, &ran] { return readFive(*w, ran); });
+    });
     addTool("ID_Start");
+    int ended = 0;
+    QObject::connect(window, &InstrumentWindow::displayEnded, window, [&] { ++ended; });
 
     ScriptedLink::Step akid;
     akid.request = "AKID";
-    akid.reply = "Time Out";
+    akid.softwareVersion = "2.001";
+    akid.duringWait = [&] { window->pressTool("ID_Start"); };
+    link->then(akid).then("AREG 5");
+    window->Display();
+    EXPECT_TRUE(window->displayInProgress());
+    ASSERT_TRUE(talvex::testing::waitForRequests(*window));
+
+    EXPECT_EQ(link->requests, (QStringList{"AKID", "AREG 5"}));
+    EXPECT_EQ(link->overlappingStarts, 0);
+    EXPECT_EQ(ran, QStringList{"Roof 5125  Version 2.001 after"});
+    EXPECT_EQ(ended, 1);
+}
+
+// A close while Display awaits its reply goes through at once: Display ends at that await and
+// sends nothing more, the window's connection is released once, and the window is deleted
+// after Display's job has ended.
+TEST_F(WindowLogicTest, ACloseDuringDisplayEndsItAtItsAwait) {
+    int ended = 0;
+    QObject::connect(window, &InstrumentWindow::displayEnded, window, [&] {
+        ++ended;
+        EXPECT_EQ(link->requests, QStringList{"AKID"});
+        EXPECT_TRUE(window->isUnloaded());
+    });
+    ScriptedLink::Step akid;
+    akid.request = "AKID";
     akid.duringWait = [&] {
-        window->pressTool("ID_Start");
-        EXPECT_FALSE(window->close()); // not yet: the identification waits
-        EXPECT_TRUE(window->closePending());
-        EXPECT_FALSE(window->isUnloaded());
-        EXPECT_NE(mainWindowLink().statusText(), "Not Connected");
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_FALSE(window.isNull()); // Display still runs on it
+        EXPECT_TRUE(window->close());
+        EXPECT_EQ(ended, 1);
+        EXPECT_TRUE(window->isUnloaded());
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(mainWindowLink().statusText(), "Not Connected");
     };
-    link->then(akid);
+    link->then(akid).then("AREG 1");
     window->show();
     window->Display();
+    ASSERT_TRUE(talvex::testing::waitUntil([&] { return window.isNull(); }, 10000));
+    link = nullptr; // went with the window
 
-    EXPECT_EQ(ran, QStringList{"ID_Start Roof 5125"});
-    ASSERT_FALSE(window.isNull());
-    EXPECT_TRUE(window->isUnloaded());
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(ended, 1);
+    // Display ended with the close, reporting nothing.
     EXPECT_EQ(mainWindowLink().statusText(), "Not Connected");
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(hooks->steps, QStringList{});
+    EXPECT_EQ(boxes.shown().size(), 0);
+}
+
+// A close while the line settles after the connection command: the identification is never
+// asked for.
+TEST_F(WindowLogicTest, ACloseDuringTheSettleWaitSendsNoIdentification) {
+    app::ConnectionSlots()[0].AutoConnectTime = QStringLiteral("X");
+    link->then("RAW X").then("AKID");
+    int ended = 0;
+    QObject::connect(window, &InstrumentWindow::displayEnded, window, [&] { ++ended; });
+    window->Display();
+    app::ConnectionSlots()[0].AutoConnectTime.clear();
+    // The command has gone out and its (unawaited) end has passed: the settle wait runs.
+    ASSERT_TRUE(
+        talvex::testing::waitUntil([&] { return !link->inFlight() && !link->requests.isEmpty(); }, 5000));
+    EXPECT_TRUE(window->displayInProgress());
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(link->requests, QStringList{"RAW X"});
+    ASSERT_TRUE(talvex::testing::waitUntil([&] { return window.isNull(); }, 10000));
+    link = nullptr;
+    EXPECT_EQ(hooks->steps, QStringList{});
+}
+
+// A close from inside Display's job (a modal dialog of one of its steps): the job goes on to
+// its next await on a window still whole, and the window is deleted once the job has ended.
+TEST_F(WindowLogicTest, ACloseFromInsideDisplaysJobDeletesTheWindowOnceItHasEnded) {
+    ScriptedLink::Step akid;
+    akid.request = "AKID";
+    link->then(akid);
+    bool aliveAfterClose = false;
+    hooks->duringCheck = [&](InstrumentWindow& w) {
+        EXPECT_TRUE(w.close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        aliveAfterClose = !window.isNull();
+    };
+    window->Display();
+    ASSERT_TRUE(talvex::testing::waitUntil([&] { return window.isNull(); }, 10000));
+    link = nullptr;
+    EXPECT_TRUE(aliveAfterClose);
+    // Nothing more is built on the closed window.
+    EXPECT_EQ(hooks->steps, QStringList{"check Roof 5125  Version "});
 }

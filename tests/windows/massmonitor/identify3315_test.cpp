@@ -75,7 +75,7 @@ TEST_F(Identify3315Test, CaptionFromVersionSerialAndConfiguration) {
             .then(configurationRead(c.configuration, c.configurationReply));
         main.statuses.clear();
         boxes.clear();
-        w.Display();
+        EXPECT_TRUE(talvex::testing::displayWindow(w));
 
         EXPECT_EQ(link->requests, (QStringList{"AREG 2", "AREG 1", "LCFG"}));
         EXPECT_TRUE(link->unexpected.isEmpty());
@@ -97,7 +97,7 @@ TEST_F(Identify3315Test, NoAnswerOnlyTellsTheMainWindow) {
     InstrumentWindow& w = open(QStringLiteral("3315"));
     link->then(registerRead(2, "1.234", kTimeOut)).then(registerRead(1, 5, kTimeOut));
     main.statuses.clear();
-    w.Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(w));
 
     EXPECT_EQ(link->requests, (QStringList{"AREG 2", "AREG 1"}));
     EXPECT_EQ(main.statuses, QStringList{"Unable to connect and get version/Serial information"});
@@ -113,14 +113,14 @@ TEST_F(Identify3315Test, NoAnswerOnlyTellsTheMainWindow) {
     // An answer to one of the two is enough.
     InstrumentWindow& again = open(QStringLiteral("3315"));
     link->then(registerRead(2, "", kTimeOut)).then(registerRead(1, 77)).then(configurationRead(5));
-    again.Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(again));
     EXPECT_EQ(again.Caption(), "Roof 3315 - Single  Version  Serial No. 00077");
 }
 
 TEST_F(Identify3315Test, NoPrcFileFailsBeforeAnyRequest) {
     putPrcFiles("VQ33151.234", {"VQ33101.234"});
     InstrumentWindow& w = open(QStringLiteral("3315"));
-    w.Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(w));
     EXPECT_TRUE(link->requests.isEmpty());
     EXPECT_TRUE(w.DisplayFailed);
     EXPECT_EQ(boxes.lastText(), "No Valid PRC Found!!");

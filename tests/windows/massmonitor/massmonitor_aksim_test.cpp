@@ -148,7 +148,7 @@ protected:
         open(model, vary, modem);
         if (!window)
             return;
-        window->Display();
+        EXPECT_TRUE(talvex::testing::displayWindow(*window));
         ASSERT_FALSE(window->DisplayFailed);
         // As the operator would: "Down Load Data", then "Storage Data", whose bar holds the
         // download tools.
@@ -215,7 +215,7 @@ TEST_F(MassMonitorOnTheWire, EachModelNamesItsVersionAndSerial) {
         putPrcFiles(prcSampleOf(model), {prcSampleOf(model)});
         open(model);
         ASSERT_NE(window, nullptr);
-        window->Display();
+        EXPECT_TRUE(talvex::testing::displayWindow(*window));
         EXPECT_EQ(received(), c.requests);
         EXPECT_FALSE(window->DisplayFailed);
         EXPECT_EQ(window->Caption(), c.caption);
@@ -234,7 +234,7 @@ TEST_F(MassMonitorOnTheWire, EachModelNamesItsVersionAndSerial) {
         mute.noReply = true;
         s.faults << mute;
     });
-    window->Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(*window));
     EXPECT_EQ(received(), (QStringList{"AREG 64", "AREG 63"}));
     EXPECT_FALSE(window->DisplayFailed);
     EXPECT_EQ(window->Caption(), "North 3310  Version 1.200  Instrument Serial 00000");
@@ -249,7 +249,7 @@ TEST_F(MassMonitorOnTheWire, NoPrcFileAndASilentInstrument) {
         putPrcFiles(prcSampleOf(model), {});
         open(model);
         ASSERT_NE(window, nullptr);
-        window->Display();
+        EXPECT_TRUE(talvex::testing::displayWindow(*window));
         EXPECT_TRUE(received().isEmpty());
         EXPECT_TRUE(window->DisplayFailed);
         EXPECT_EQ(window->Caption(), "North " + model + "    Error - No Valid PRC Found!!");
@@ -269,7 +269,7 @@ TEST_F(MassMonitorOnTheWire, NoPrcFileAndASilentInstrument) {
         QFile::remove(platform::programFile(kDownloadLogName));
         putPrcFiles(prcSampleOf(model), {prcSampleOf(model)});
         open(model, silent);
-        window->Display();
+        EXPECT_TRUE(talvex::testing::displayWindow(*window));
         EXPECT_EQ(received(), QStringList{"AREG 64"});
         EXPECT_TRUE(window->DisplayFailed);
         EXPECT_TRUE(boxes.shown().isEmpty());
@@ -283,7 +283,7 @@ TEST_F(MassMonitorOnTheWire, NoPrcFileAndASilentInstrument) {
     QFile::remove(platform::programFile(kDownloadLogName));
     putPrcFiles("VQ33151.234", {"VQ33151.234", "VQ33151.300"});
     open("3315", silent);
-    window->Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(*window));
     EXPECT_EQ(received(), (QStringList{"AREG 2", "AREG 1"}));
     EXPECT_FALSE(window->DisplayFailed);
     EXPECT_EQ(main.statuses, QStringList{"Unable to connect and get version/Serial information"});

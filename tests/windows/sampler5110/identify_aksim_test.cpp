@@ -50,7 +50,7 @@ protected:
 
 TEST_F(Sampler5110OnTheWire, DisplayAsksTheLocationAndLoadsBothVersions) {
     talvex::testing::putSamplePrcFiles({"VQ51101.040", "VQ51101.060"});
-    window->Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(*window));
 
     EXPECT_EQ(received(), QStringList{"AREG 7"});
     EXPECT_FALSE(window->DisplayFailed);
@@ -84,7 +84,7 @@ TEST_F(Sampler5110OnTheWire, DisplayAsksTheLocationAndLoadsBothVersions) {
 
 TEST_F(Sampler5110OnTheWire, WithoutAPrcFileNothingCrossesTheWire) {
     putPrcFiles("VQ51101.060", {});
-    window->Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(*window));
     EXPECT_TRUE(received().isEmpty());
     EXPECT_TRUE(window->DisplayFailed);
     EXPECT_EQ(window->Caption(), "North 5110    Error - No Valid PRC Found!!");

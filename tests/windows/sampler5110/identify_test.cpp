@@ -50,6 +50,12 @@ TEST_F(Sampler5110Display, TheWindowsOfTheFactoryCarryTheHooks) {
     EXPECT_EQ(dynamic_cast<Sampler5110Hooks*>(&other->hooks()), nullptr);
 }
 
+// The location read awaited to its end through a queue over `link`.
+LocationOutcome locate(talvex::testing::ScriptedLink& link, const QStringList& found) {
+    RequestQueue queue(link);
+    return talvex::testing::finishTask(identifyByLocation(queue, link, found));
+}
+
 TEST(Sampler5110Location, OnlyTheReplyWordTellsContactAndTheValueIsKept) {
     using Result = LocationOutcome::Result;
     struct Case {
@@ -69,14 +75,14 @@ TEST(Sampler5110Location, OnlyTheReplyWordTellsContactAndTheValueIsKept) {
         SCOPED_TRACE(c.reply);
         link.requests.clear();
         link.then(registerRead(7, QString::fromLatin1(c.value), QString::fromLatin1(c.reply)));
-        const LocationOutcome outcome = identifyByLocation(link, {"VQ51109.999"});
+        const LocationOutcome outcome = locate(link, {"VQ51109.999"});
         EXPECT_EQ(link.requests, QStringList{"AREG 7"});
         EXPECT_EQ(outcome.result, c.result);
         EXPECT_EQ(outcome.location, c.location);
         EXPECT_EQ(outcome.prcVersion, "??????");
     }
     talvex::testing::ScriptedLink silent;
-    const LocationOutcome none = identifyByLocation(silent, {});
+    const LocationOutcome none = locate(silent, {});
     EXPECT_EQ(none.result, Result::NoValidPrc);
     EXPECT_TRUE(silent.requests.isEmpty());
     EXPECT_EQ(none.prcVersion, "");
@@ -227,7 +233,8 @@ TEST_F(Sampler5110Display, DisplayOnlySendsNoConnectionCommandAndFailsWithoutCon
     display();
     app::ConnectionSlots()[3].AutoConnectTime.clear();
     EXPECT_EQ(link->requests, QStringList{"AREG 7"});
-    EXPECT_DOUBLE_EQ(clock.seconds(), 0.0) << "no settle wait";
+    // The fake clock moves only by the test's own waiting passes.
+    EXPECT_LT(clock.seconds(), 1.0) << "no settle wait";
     EXPECT_TRUE(w.DisplayFailed);
     EXPECT_EQ(w.Caption(), "North 5110    Error - Unable to Communicate!!");
 }

@@ -115,7 +115,7 @@ protected:
         main.statuses.clear();
         if (!display)
             return;
-        window->Display();
+        EXPECT_TRUE(talvex::testing::displayWindow(*window));
         ASSERT_FALSE(window->DisplayFailed);
         mark = sim->requests().size();
     }
@@ -214,7 +214,7 @@ TEST_F(Sampler5110Window, Identification) {
     open({}, false);
     if (HasFatalFailure())
         return;
-    window->Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(*window));
     main.scheduled = false;
     EXPECT_TRUE(talvex::testing::receivedRequests(*sim).isEmpty());
     EXPECT_TRUE(window->DisplayFailed);
@@ -238,7 +238,7 @@ TEST_F(Sampler5110Window, Identification) {
         false);
     if (HasFatalFailure())
         return;
-    window->Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(*window));
     EXPECT_EQ(talvex::testing::receivedRequests(*sim), QStringList{"AREG 7"});
     EXPECT_TRUE(window->DisplayFailed);
     EXPECT_EQ(boxes.lastText(), "Unable to Communicate with Instrument");
@@ -255,7 +255,7 @@ TEST_F(Sampler5110Window, Identification) {
     app::ConnectionSlots()[3].AutoConnectTime = QStringLiteral("ATDT5551234\r");
     window->DisplayOnly = true;
     const double before = time.clock.seconds();
-    window->Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(*window));
     app::ConnectionSlots()[3].AutoConnectTime.clear();
     EXPECT_TRUE(sim->received().isEmpty());
     EXPECT_TRUE(window->DisplayFailed);

@@ -123,7 +123,7 @@ protected:
     void identified(const Window5120& w, const std::function<void(aksim::Scenario&)>& vary = {}) {
         putPrcFiles(prcName(w), {prcName(w)});
         ASSERT_NO_FATAL_FAILURE(open(w, vary));
-        window->Display();
+        EXPECT_TRUE(talvex::testing::displayWindow(*window));
         ASSERT_FALSE(window->DisplayFailed);
     }
 
@@ -193,7 +193,7 @@ TEST_F(SamplerOnTheWire, IdentificationTextsAndTheMismatchBoxOncePerModel) {
             s.faults << fault;
         }));
         control()->setTimeOut(200);
-        window->Display();
+        EXPECT_TRUE(talvex::testing::displayWindow(*window));
         EXPECT_FALSE(window->DisplayFailed);
         EXPECT_EQ(window->Caption(), "North " + modelOf(w) + "  Version 1.300  Instrument Serial 0000");
     }
@@ -250,7 +250,7 @@ TEST_F(SamplerOnTheWire, IdentificationTextsAndTheMismatchBoxOncePerModel) {
             ASSERT_NO_FATAL_FAILURE(open(w, f.noPrc ? std::function<void(aksim::Scenario&)>() : silent));
             {
                 sondex::testing::FakeTime fake; // the unanswered read times out at once
-                window->Display();
+                EXPECT_TRUE(talvex::testing::displayWindow(*window));
             }
             main.scheduled = false;
             EXPECT_TRUE(window->DisplayFailed);
@@ -646,7 +646,7 @@ TEST_F(SamplerOnTheWire, StoragePointersAndTheStorageTools) {
         // A window without a PRC file failed: only the 5120FRM's sub-tab handler still reads.
         putPrcFiles(prcName(w), {});
         ASSERT_NO_FATAL_FAILURE(open(w));
-        window->Display();
+        EXPECT_TRUE(talvex::testing::displayWindow(*window));
         ASSERT_TRUE(window->DisplayFailed);
         window->selectTab(TabControl::Kinds, 0);
         talvex::testing::settleWindows();

@@ -32,7 +32,7 @@ protected:
         ASSERT_NE(window, nullptr);
         window->setInstrumentLink(std::make_unique<SondexLink>(*wire.control));
         main.current = std::make_shared<talvex::testing::TestItem>("K1", "Roof", "5125");
-        window->Display();
+        EXPECT_TRUE(talvex::testing::displayWindow(*window));
         ASSERT_FALSE(window->DisplayFailed);
     }
     void TearDown() override {

@@ -33,7 +33,7 @@ protected:
         putPrcFiles("VQ51251.110", {"VQ51251.110"});
         InstrumentWindow& w = open("5125");
         link->then(registerRead(1, "1.110")).then(registerRead(2, "25077")).then(registerRead(128, "1"));
-        w.Display();
+        EXPECT_TRUE(talvex::testing::displayWindow(w));
         link->requests.clear();
         return w;
     }
@@ -46,8 +46,7 @@ protected:
             .then(registerRead(157, "0"))
             .then(registerRead(228, "4"))
             .then(registerRead(213, "2"));
-        w.Display();
-        EXPECT_TRUE(talvex::testing::waitForRequests(w));
+        EXPECT_TRUE(talvex::testing::displayWindow(w));
         link->requests.clear();
         return w;
     }
@@ -105,7 +104,7 @@ TEST_F(Sampler5125Window, FilterExchangeSettingChoosesTheModelTextOrFails) {
             .then(registerRead(2, "25077"))
             .then(registerRead(128, c.value, c.reply));
         const qsizetype boxesBefore = boxes.shown().size();
-        w.Display();
+        EXPECT_TRUE(talvex::testing::displayWindow(w));
         EXPECT_EQ(link->requests, (QStringList{"AREG 1", "AREG 2", "AREG 128"}));
         if (*c.caption) {
             EXPECT_FALSE(w.DisplayFailed);
@@ -374,7 +373,7 @@ TEST_F(Sampler5125Window, SpeciationSamplerGridRowsFollowTheChannelCountAfterOk)
             .then(registerRead(157, "0"))
             .then(registerRead(228, c.count, c.reply))
             .then(registerRead(213, "2"));
-        w.Display();
+        EXPECT_TRUE(talvex::testing::displayWindow(w));
         EXPECT_EQ(link->requests, (QStringList{"AREG 1", "AREG 2", "AREG 157", "AREG 228", "AREG 213"}));
         EXPECT_FALSE(w.DisplayFailed);
         EXPECT_EQ(grid().Rows(), c.rows);
@@ -429,7 +428,7 @@ TEST_F(Sampler5125Window, SpeciationSamplerTwelveChannelsAndTheirBudget) {
         .then(registerRead(157, "1"))
         .then(registerRead(228, "12"))
         .then(registerRead(213, "1"));
-    w.Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(w));
     ASSERT_EQ(grid().Rows(), 13);
     link->requests.clear();
     link->then(registerRead(157, "1")).then(registerRead(228, "12")).then(registerRead(213, "4"));

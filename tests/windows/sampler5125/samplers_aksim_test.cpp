@@ -51,21 +51,25 @@ TEST_F(SamplersOnTheWire, IdentificationOfBothModels) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.model) + " " + (c.exchangeSetting ? c.exchangeSetting : ""));
         app::ConnectionSlots()[3].AutoConnectTime = QStringLiteral("ATDT5551234\r");
-        QStringList captionsDuringWait;
-        waiter.onSleep = [&] {
-            if (window)
-                captionsDuringWait << window->Caption();
-        };
-        open(c.model, [&](aksim::Scenario& s) {
+        start(c.model, [&](aksim::Scenario& s) {
             if (c.exchangeSetting)
                 s.registers[128].value = c.exchangeSetting;
         });
-        waiter.onSleep = {};
         if (HasFatalFailure())
             return;
-        // The command went out unframed before any request, and the wait passed on the clock.
+        // The settle wait starts once the unframed command has gone out.
+        QStringList captionsDuringWait;
+        QObject::connect(control.get(), &sondex::VQSondex::requestFinished, window.get(), [&](int command) {
+            if (command == sondex::AKNone)
+                captionsDuringWait << window->Caption();
+        });
+        identify();
+        ASSERT_FALSE(window->DisplayFailed) << window->Caption().toStdString();
+        // The command went out unframed before any request, and the first request followed
+        // once the clock's second had changed five times.
         EXPECT_TRUE(sim->received().startsWith("ATDT5551234\r"));
-        EXPECT_GE(clock.offsetMs, 4000);
+        ASSERT_FALSE(sim->requests().isEmpty());
+        EXPECT_GE(sim->requests().first().seconds, 4.0);
         EXPECT_EQ(receivedFrom(0), c.reads);
         EXPECT_EQ(window->Caption(), c.caption);
         EXPECT_EQ(window->controls().StatusBar1->currentMessage(), c.panel);

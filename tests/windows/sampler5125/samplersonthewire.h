@@ -113,7 +113,7 @@ protected:
     }
     void identify() {
         waiter.stepping = true;
-        window->Display();
+        EXPECT_TRUE(talvex::testing::displayWindow(*window));
         waiter.stepping = false;
         window->show();
     }

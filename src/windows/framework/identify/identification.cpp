@@ -1,9 +1,10 @@
 #include "windows/framework/identify/identification.h"
 
 #include "platform/text.h"
-#include "platform/waiter.h"
+#include "protocol/vqsondex.h"
 #include "windows/framework/instrumentlink.h"
 #include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/requests/requestqueue.h"
 
 namespace talvex::windows {
 
@@ -107,26 +108,27 @@ QString serialFromRegister(const QString& reply, const QString& value, const QSt
     return sanitisedSerial(text);
 }
 
-IdentifyOutcome identifyDefault(InstrumentLink& link, const WindowProfile& profile, const QStringList& found,
-                                const QString& prefix,
-                                const std::function<void(const IdentifyOutcome&)>& afterChoice) {
+Task<IdentifyOutcome> identifyDefault(RequestQueue& queue, const InstrumentLink& results,
+                                      const WindowProfile& profile, const QStringList& found,
+                                      const QString& prefix,
+                                      const std::function<void(const IdentifyOutcome&)>& afterChoice) {
     IdentifyOutcome outcome;
     outcome.prcVersion = initialPrcVersion(profile);
     outcome.instrumentSerial = initialSerial(profile);
     if (found.isEmpty()) {
         outcome.result = IdentifyOutcome::Result::NoValidPrc;
-        return outcome;
+        co_return outcome;
     }
 
     // The contact test: only a value this read brought counts.
-    const QString reply = link.AREG(profile.identity.firmwareRegister);
-    const QString firmware = reply == kOk ? link.PRCValue().toString() : QString();
+    const sondex::Request firmwareRead{sondex::akAREG, profile.identity.firmwareRegister, {}};
+    const QString reply = co_await queue.request(firmwareRead);
+    const QString firmware = reply == kOk ? results.PRCValue().toString() : QString();
     if (firmware.isEmpty()) {
         outcome.result = IdentifyOutcome::Result::NoContact;
-        return outcome;
+        co_return outcome;
     }
 
-    platform::currentWaiter().pumpEvents();
     outcome.choice = PrcChoiceRule(found, prefix, firmware);
     outcome.firmwareVersion = outcome.choice.firmwareVersion;
     outcome.prcVersion = outcome.choice.version;
@@ -135,11 +137,11 @@ IdentifyOutcome identifyDefault(InstrumentLink& link, const WindowProfile& profi
     if (afterChoice)
         afterChoice(outcome);
 
-    const QString serialReply = link.AREG(profile.identity.serialRegister);
+    const sondex::Request serialRead{sondex::akAREG, profile.identity.serialRegister, {}};
+    const QString serialReply = co_await queue.request(serialRead);
     outcome.instrumentSerial =
-        serialFromRegister(serialReply, link.PRCValue().toString(), outcome.instrumentSerial);
-    platform::currentWaiter().pumpEvents();
-    return outcome;
+        serialFromRegister(serialReply, results.PRCValue().toString(), outcome.instrumentSerial);
+    co_return outcome;
 }
 
 } // namespace talvex::windows

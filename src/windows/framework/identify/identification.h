@@ -1,6 +1,7 @@
 #pragma once
 
 #include "windows/framework/identify/prcchoice.h"
+#include "windows/framework/requests/task.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,7 @@
 namespace talvex::windows {
 
 class InstrumentLink;
+class RequestQueue;
 struct WindowProfile;
 
 // The caption before identification: name, model, the starting version and serial, with
@@ -74,13 +76,14 @@ struct IdentifyOutcome {
 };
 
 // The default identification of Display (firmware register as the contact test, the PRC
-// choice, the serial register) over `link`, with the PRC files found for `prefix`. No
-// file: NoValidPrc before any request. A firmware read that is not "OK" or gives an empty
-// value: NoContact. `afterChoice` runs once the file is chosen and before the serial is
-// read, where the window reports a mismatch and shows the file name; pending events run
-// once before the choice and once after the serial read, through the waiter.
-IdentifyOutcome identifyDefault(InstrumentLink& link, const WindowProfile& profile, const QStringList& found,
-                                const QString& prefix,
-                                const std::function<void(const IdentifyOutcome&)>& afterChoice = {});
+// choice, the serial register), awaited through `queue`, its values read from `results`,
+// with the PRC files found for `prefix`. No file: NoValidPrc before any request. A
+// firmware read that is not "OK" or gives an empty value: NoContact. `afterChoice` runs
+// once the file is chosen and before the serial is read, where the window reports a
+// mismatch and shows the file name. Arguments are named by the caller (see task.h).
+Task<IdentifyOutcome> identifyDefault(RequestQueue& queue, const InstrumentLink& results,
+                                      const WindowProfile& profile, const QStringList& found,
+                                      const QString& prefix,
+                                      const std::function<void(const IdentifyOutcome&)>& afterChoice);
 
 } // namespace talvex::windows

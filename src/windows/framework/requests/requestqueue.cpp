@@ -182,8 +182,9 @@ void RequestQueue::notifyIfIdle() {
     if (m_idleWaiters.isEmpty())
         return;
     QTimer::singleShot(0, &m_context, [this] {
-        // A job queued meanwhile, or one about to start, keeps the waiters waiting.
-        if (busy() && !m_closed)
+        // A job queued meanwhile, or one about to start, keeps the waiters waiting; on a closed
+        // queue, a procedure still on the stack (in a modal dialog) until it has ended.
+        if (busy())
             return;
         for (std::function<void()>& done : std::exchange(m_idleWaiters, {}))
             done();

@@ -112,7 +112,8 @@ public:
 
     // Calls `done` from a later turn of the event loop once nothing is queued, running, in
     // flight or holding the queue: the work of the tools pressed before has ended. A queue
-    // closed or destroyed meanwhile calls it too (then nothing more will run).
+    // closed meanwhile calls it too, once the procedure it ended has unwound (then nothing
+    // more will run); a queue destroyed meanwhile calls it from a later turn.
     void whenIdle(std::function<void()> done);
 
     // Ends every job and refuses everything after: the window is closing.

@@ -67,7 +67,7 @@ protected:
 TEST_F(WindowOnTheWire, DisplayIdentifiesAndASilentInstrumentFailsWithF2) {
     putPrcFiles("VQ51251.110", {"VQ51251.110"});
     start("5125");
-    window->Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(*window));
     // The 5125's own check reads its filter exchange setting after the serial.
     EXPECT_EQ(received(), (QStringList{"AREG 1", "AREG 2", "AREG 128"}));
     EXPECT_EQ(window->Caption(), "Roof Model 5125  Version 1.110  Instrument Serial 25077");
@@ -79,7 +79,7 @@ TEST_F(WindowOnTheWire, DisplayIdentifiesAndASilentInstrumentFailsWithF2) {
     aksim::Fault silent;
     silent.noReply = true;
     sim->addFault(0, silent);
-    window->Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(*window));
     EXPECT_TRUE(window->DisplayFailed);
     EXPECT_EQ(received(), QStringList{"AREG 1"});
     EXPECT_EQ(window->Caption(), "Roof 5125    Error - Unable to Communicate!!");

@@ -96,12 +96,13 @@ protected:
         main.current = std::make_shared<TestItem>(QStringLiteral("K1"), QStringLiteral("Roof"), model);
         return *window;
     }
-    // Display, with every caption it showed on the way.
+    // Display to the end of its job, with every caption it showed on the way.
     QStringList display() {
         QStringList captions;
-        QObject::connect(window.get(), &QWidget::windowTitleChanged, window.get(),
+        QObject witness;
+        QObject::connect(window.get(), &QWidget::windowTitleChanged, &witness,
                          [&](const QString& caption) { captions << caption; });
-        window->Display();
+        EXPECT_TRUE(displayWindow(*window)) << "Display did not end";
         return captions;
     }
 

@@ -27,7 +27,7 @@ TEST_F(SettleWait, BurnsNoProcessor) {
     app::ConnectionSlots()[3].AutoConnectTime = QStringLiteral("X");
     link->then("RAW X");
     const double before = processorSeconds();
-    window->Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(*window));
     const double used = processorSeconds() - before;
     app::ConnectionSlots()[3].AutoConnectTime.clear();
     EXPECT_EQ(link->requests.value(0), "RAW X");

@@ -3,6 +3,8 @@
 
 #include "app/prcfile.h"
 #include "support/scriptedlink.h"
+#include "support/taskrun.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/windowprofilefixture.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +35,14 @@ const DefaultModel kDefaultModels[] = {
     {"5120HUB", 1, 2, "0000"}, {"5125", 1, 2, "0000"},    {"5130", 1, 2, "0000"},    {"6630", 1, 2, "0000"},
 };
 
+// The default identification awaited to its end through a queue over `link`.
+IdentifyOutcome identifyOver(ScriptedLink& link, const WindowProfile& profile, const QStringList& found,
+                             const QString& prefix,
+                             const std::function<void(const IdentifyOutcome&)>& afterChoice = {}) {
+    RequestQueue queue(link);
+    return talvex::testing::finishTask(identifyDefault(queue, link, profile, found, prefix, afterChoice));
+}
+
 // The PRC name prefix the program searches the model's files by.
 QString prefixOf(const WindowProfile& profile) {
     const talvex::app::PrcModel* prc = talvex::app::findPrcModel(profile.model);
@@ -47,8 +57,8 @@ TEST(DefaultIdentification, ReadsFirmwareThenSerialPerModel) {
         link.then(areg(row.firmware, "OK", "1.000")).then(areg(row.serial, "OK", "123"));
         int requestsAtChoice = -1;
         const IdentifyOutcome outcome =
-            identifyDefault(link, profile, {prefix + "2.000", prefix + "1.000"}, prefix,
-                            [&](const IdentifyOutcome&) { requestsAtChoice = int(link.requests.size()); });
+            identifyOver(link, profile, {prefix + "2.000", prefix + "1.000"}, prefix,
+                         [&](const IdentifyOutcome&) { requestsAtChoice = int(link.requests.size()); });
         EXPECT_EQ(link.requests, (QStringList{QStringLiteral("AREG %1").arg(row.firmware),
                                               QStringLiteral("AREG %1").arg(row.serial)}))
             << row.model;
@@ -71,26 +81,26 @@ TEST(DefaultIdentification, FailuresAndMismatch) {
 
     {
         ScriptedLink link;
-        const IdentifyOutcome outcome = identifyDefault(link, profile, {}, "VQ5125");
+        const IdentifyOutcome outcome = identifyOver(link, profile, {}, "VQ5125");
         EXPECT_EQ(outcome.result, IdentifyOutcome::Result::NoValidPrc);
         EXPECT_TRUE(link.requests.isEmpty()) << "no register is read without a PRC file";
     }
     for (const char* reply : {"Time Out", "SE", "Error"}) {
         ScriptedLink link;
         link.then(areg(1, reply, "1.000"));
-        const IdentifyOutcome outcome = identifyDefault(link, profile, found, "VQ5125");
+        const IdentifyOutcome outcome = identifyOver(link, profile, found, "VQ5125");
         EXPECT_EQ(outcome.result, IdentifyOutcome::Result::NoContact) << reply;
         EXPECT_EQ(link.requests, QStringList{"AREG 1"});
     }
     {
         ScriptedLink link;
         link.then(areg(1, "OK", QString("")));
-        EXPECT_EQ(identifyDefault(link, profile, found, "VQ5125").result, IdentifyOutcome::Result::NoContact);
+        EXPECT_EQ(identifyOver(link, profile, found, "VQ5125").result, IdentifyOutcome::Result::NoContact);
     }
     {
         ScriptedLink link;
         link.then(areg(1, "OK", "1.000")).then(areg(2, "OK", "7"));
-        const IdentifyOutcome outcome = identifyDefault(link, profile, found, "VQ5125");
+        const IdentifyOutcome outcome = identifyOver(link, profile, found, "VQ5125");
         EXPECT_EQ(outcome.choice.outcome, PrcChoice::Outcome::Mismatch);
         EXPECT_EQ(outcome.prcVersion, "3.000");
         EXPECT_EQ(outcome.firmwareVersion, "1.000");
@@ -119,7 +129,7 @@ TEST(DefaultIdentification, SerialOnlyFromAnOkRead) {
         ScriptedLink link;
         link.then(areg(profile.identity.firmwareRegister, "OK", "1.000"))
             .then(areg(profile.identity.serialRegister, row.reply, row.value));
-        const IdentifyOutcome outcome = identifyDefault(link, profile, {prefix + "1.000"}, prefix);
+        const IdentifyOutcome outcome = identifyOver(link, profile, {prefix + "1.000"}, prefix);
         EXPECT_EQ(outcome.instrumentSerial, QString::fromLatin1(row.serial))
             << row.model << " " << row.reply << " " << row.value.toString().toStdString();
     }

@@ -114,7 +114,8 @@ TEST(LineWatchOnTheWire, The3315RetriesAnUnavailableLineWithoutCounting) {
     w.startSimulator();
     watch.ReconnectWatch();
     EXPECT_EQ(w.window->state().ReconnectCount, 1);
-    EXPECT_TRUE(line.PortOpen());
+    // Re-opened on the turn after the release.
+    EXPECT_TRUE(waitUntil([&] { return line.PortOpen(); }, 5000));
     // A window whose Display failed never re-opens.
     w.window->DisplayFailed = true;
     w.sim->stop();

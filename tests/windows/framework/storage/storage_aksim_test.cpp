@@ -90,8 +90,10 @@ TEST_F(StorageOnTheWire, StepForwardOnAChosenKind) {
 
 TEST_F(StorageOnTheWire, DefaultIdentification) {
     start("5125");
-    const IdentifyOutcome outcome =
-        identifyDefault(*link, profileOf("5125"), {"VQ51251.110", "VQ51251.200"}, "VQ5125");
+    RequestQueue requests(*link);
+    const QStringList found{"VQ51251.110", "VQ51251.200"};
+    const IdentifyOutcome outcome = talvex::testing::finishTask(
+        identifyDefault(requests, *link, profileOf("5125"), found, QStringLiteral("VQ5125"), {}));
     EXPECT_EQ(received(), (QStringList{"AREG 1", "AREG 2"}));
     EXPECT_EQ(outcome.result, IdentifyOutcome::Result::Identified);
     EXPECT_EQ(outcome.choice.outcome, PrcChoice::Outcome::Exact);

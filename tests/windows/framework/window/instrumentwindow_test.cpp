@@ -10,7 +10,9 @@
 #include "platform/waiter.h"
 #include "protocol/propertybag.h"
 #include "protocol/vqsondex.h"
+#include "support/scriptedlink.h"
 #include "support/simdevice.h"
+#include "support/taskrun.h"
 #include "support/testenv.h"
 
 #include <QApplication>
@@ -139,7 +141,7 @@ struct OpenWindow {
         app::ConnectionSlots()[slot].Active = true;
         link.current = item;
         link.windowNumber = slot;
-        window->Display();
+        EXPECT_TRUE(talvex::testing::displayWindow(*window));
         window->show();
     }
     ~OpenWindow() { delete window.data(); }
@@ -189,7 +191,7 @@ TEST(InstrumentWindowBase, ConnectionCommandIsSentRawBeforeTheIdentification) {
     app::ConnectionSlots()[2].AutoConnectTime = QStringLiteral("AT\r") + QChar(0xE9);
     scope.link.current = item;
     scope.link.windowNumber = 2;
-    w.Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(w));
     EXPECT_EQ(scope.link.statusText(), "Connected");
     const QByteArray received = sim.received();
     EXPECT_TRUE(received.startsWith(QByteArray("AT\r\xE9\x02", 5))) << received.toStdString();
@@ -205,8 +207,11 @@ TEST(InstrumentWindowBase, SettleWaitLastsFiveChangesOfTheClocksSecond) {
     platform::FakeClockWaiter waiter(clock);
     platform::WaiterSeam::Override useWaiter(waiter);
     const double start = clock.seconds();
-    Probe::SettleWait();
+    talvex::testing::ScriptedLink link;
+    RequestQueue queue(link);
+    talvex::testing::finishTask(Probe::SettleWait(queue));
     const double waited = clock.seconds() - start;
+    EXPECT_TRUE(link.requests.isEmpty());
     EXPECT_GE(waited, 4.0);
     EXPECT_LE(waited, 5.0);
 }
@@ -222,7 +227,7 @@ TEST(InstrumentWindowBase, NoAnswerLeavesTheWindowFailed) {
     platform::WaiterSeam::Override useWaiter(waiter);
     scope.link.current = item;
     scope.link.windowNumber = 4;
-    w.Display();
+    EXPECT_TRUE(talvex::testing::displayWindow(w));
     EXPECT_TRUE(w.DisplayFailed);
     EXPECT_EQ(scope.link.statusText(), "Unable to Communicate!");
     EXPECT_EQ(w.Caption(), "Yard 6630    Error - Unable to Communicate!!");
@@ -381,22 +386,66 @@ TEST(InstrumentWindowBase, PressingAToolRaisesTheWindowsToolHandler) {
     EXPECT_EQ(w.clicked, QStringList({"ID_Start", "ID_Start"}));
 }
 
-TEST(InstrumentWindowBase, ACloseDuringAHandlerRunsWhenTheHandlerHasReturned) {
+// A close while a handler of the window is still on the stack (a modal dialog) goes through
+// at once; the window is deleted only once that handler has returned.
+TEST(InstrumentWindowBase, ACloseDuringAHandlerDeletesTheWindowOnceTheHandlerHasReturned) {
     LinkScope scope;
     auto* w = new InstrumentWindow(traits("5125"), sondex::PropertyBag());
     QPointer<InstrumentWindow> alive(w);
     w->show();
     {
-        InstrumentWindow::Busy busy(*w); // a handler that waits with events running
-        EXPECT_FALSE(w->close());
-        EXPECT_FALSE(w->close()); // remembered once
-        EXPECT_TRUE(w->closePending());
-        EXPECT_FALSE(w->isUnloaded());
+        InstrumentWindow::Busy busy(*w);
+        EXPECT_TRUE(w->close());
+        w->close(); // changes nothing more
+        EXPECT_TRUE(w->isUnloaded());
+        EXPECT_EQ(scope.link.statuses, QStringList{"Not Connected"});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(alive.isNull());
     }
-    EXPECT_TRUE(w->isUnloaded());
-    EXPECT_EQ(scope.link.statusText(), "Not Connected");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
+}
+
+// Closing a window while its Display awaits a slow reply on the wire: Display ends there and
+// sends nothing more, the line and the slot are released once, and the window is deleted once
+// Display's job has unwound.
+TEST(InstrumentWindowBase, ACloseDuringDisplayOnTheWireSendsNothingMore) {
+    LinkScope scope;
+    ConnectionItemRef item = scope.link.add("01-02-2026 03:04:14", "Roof", "5125");
+    aksim::Scenario slowScenario = instrument();
+    aksim::Fault slow;
+    slow.command = "AKID";
+    slow.delayMs = 3000;
+    slowScenario.faults << slow;
+    aksim::Simulator sim{slowScenario};
+    ASSERT_TRUE(sim.start());
+    QPointer<InstrumentWindow> w = new InstrumentWindow(traits("5125"), sondex::PropertyBag());
+    platform::SerialLine* line = w->SaxComm2();
+    line->setSettings(QStringLiteral("9600,n,8,1"));
+    line->setCommport(talvex::testing::linkedDevice(sim));
+    line->setRThreshold(1);
+    line->setPortOpen(true);
+    ASSERT_TRUE(line->PortOpen());
+    w->VQSondex1()->CommControl(line);
+    app::ConnectionSlots()[10] = app::defaultConnectionSettings(QDateTime::currentDateTime());
+    app::ConnectionSlots()[10].Active = true;
+    scope.link.current = item;
+    scope.link.windowNumber = 10;
+    int ended = 0;
+    QObject::connect(w, &InstrumentWindow::displayEnded, w, [&] { ++ended; });
+    w->Display();
+    w->show();
+    ASSERT_TRUE(sim.waitForRequests(1, 5000));
+    EXPECT_TRUE(w->displayInProgress());
+
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(line->PortOpen());
+    EXPECT_FALSE(app::ConnectionSlots()[10].Active);
+    EXPECT_EQ(item->subItem(StatusSubItem), "Inactive");
+    ASSERT_TRUE(waitUntil([&] { return w.isNull(); }, 5000));
+    EXPECT_EQ(scope.link.statuses, QStringList{"Not Connected"}) << "no failure reported, the close once";
+    EXPECT_TRUE(scope.boxes.shown().isEmpty());
+    ASSERT_EQ(sim.requests().size(), 1);
+    EXPECT_EQ(sim.requests().first().command, "AKID");
 }
