@@ -80,8 +80,6 @@ ScreenOutcome GraphicScreen::apply(QByteArrayView receiveBuffer, Kind kind) {
 
     const char* bytes = decoded.output.constData();
     if (kind == Kind::FullScreen) {
-        // A long reply: let the window catch up between decoding and drawing.
-        talvex::platform::currentWaiter().pumpEvents();
         // The blocks of a full screen are the screen from the top, whatever their rows;
         // a screen of any other size is not drawn.
         if (decoded.output.size() == ScreenBytes)

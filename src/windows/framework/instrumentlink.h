@@ -32,9 +32,9 @@ public:
     // Drops the request started last: its `done` is never called.
     virtual void abandon() = 0;
 
-    // The synchronous requests, for the procedures that still wait in place: each returns
-    // its reply word and runs the event loop while it waits, so the window's handlers may
-    // run meanwhile.
+    // The synchronous requests of the automation surface: each returns its reply word and
+    // runs the event loop while it waits. The windows never call them (they await theirs
+    // through the request queue); tests drive a scripted instrument with them.
     virtual QVariant RawOutput(const QString& OutputData, bool Wait) = 0;
     virtual QString AKID() = 0;
     virtual QString AREG(const QVariant& PRC) = 0;

@@ -170,9 +170,6 @@ void InstrumentWindow::setInstrumentLink(std::unique_ptr<InstrumentLink> link) {
     m_link = std::move(link);
 }
 
-InstrumentLink& InstrumentWindow::link() const {
-    return m_queue->link();
-}
 
 int InstrumentWindow::windowNumber() const {
     bool ok = false;

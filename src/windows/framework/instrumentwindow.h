@@ -132,9 +132,8 @@ public:
     std::shared_ptr<ModelHooks> sharedHooks() const { return m_hooks; }
     void setHooks(std::shared_ptr<ModelHooks> hooks);
 
-    // The link through which the window issues its requests: the protocol control VQSondex1
-    // unless another was put in its place, always behind the window's request queue.
-    InstrumentLink& link() const;
+    // The link behind the window's request queue (requests()): the protocol control VQSondex1
+    // unless another was put in its place.
     void setInstrumentLink(std::unique_ptr<InstrumentLink> link);
     // What the last replies left in the control (register value, software version,
     // configuration, records), read after an awaited request.

@@ -60,7 +60,7 @@ Task<QString> finishWindowKind(InstrumentWindow& window, const FinishedKind& fin
         RequestQueue& requests = window.requests();
         const sondex::Request header{sondex::akLDHD, 0, {}};
         if (co_await requests.request(header) == kOk)
-            sources.storeHeaderLine = requests.link().Headers(0, sondex::vqStringArray).toStringList();
+            sources.storeHeaderLine = requests.results().Headers(0, sondex::vqStringArray).toStringList();
     }
     if (const auto headings = downloadedHeadings(profile, *kind, grid->Cols(), sources))
         writeHeadings(*grid, *headings);
@@ -77,7 +77,7 @@ Task<void> prepareWindowHeadings(InstrumentWindow& window) {
         for (int i = 0; i < kStorageVariables; ++i) {
             const sondex::Request read{sondex::akAREG, kStorageVariableRegister + i, {}};
             if (co_await requests.request(read) == kOk)
-                storageVariables << requests.link().PRCValue().toString();
+                storageVariables << requests.results().PRCValue().toString();
             else
                 storageVariables << std::nullopt;
         }

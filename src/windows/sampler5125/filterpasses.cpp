@@ -136,7 +136,7 @@ Task<bool> readColumns(RequestQueue& queue, platform::RecordGrid& grid, const QL
                        int positions) {
     QList<RegisterPass> passes;
     for (const ColumnBlock& block : blocks)
-        passes << readPass(queue.link(), grid, block, positions);
+        passes << readPass(queue.results(), grid, block, positions);
     co_return co_await runPasses(queue, passes);
 }
 

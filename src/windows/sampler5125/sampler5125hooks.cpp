@@ -241,7 +241,7 @@ Task<std::optional<double>> readLayoutNumber(RequestQueue& queue, int prc, doubl
     if (co_await queue.request(read) != QLatin1String("OK"))
         co_return std::nullopt;
     bool ok = false;
-    const double value = QLocale::c().toDouble(queue.link().PRCValue().toString().trimmed(), &ok);
+    const double value = QLocale::c().toDouble(queue.results().PRCValue().toString().trimmed(), &ok);
     co_return ok ? value : notANumber;
 }
 

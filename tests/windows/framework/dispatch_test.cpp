@@ -157,7 +157,7 @@ TEST_F(DispatchTest, FailureHandlersPostTheDescriptionAndEndOnlyAFailedDownload)
         link->then("AREG 1", "Time Out");
         for (int u = 0; u < int(ToolUnit::Count); ++u) {
             window->toolUnits().fill(ToolUnit(u), [&](platform::Tool&) {
-                if (window->link().AREG(1) != QLatin1String("OK") && c.outcome == Outcome::Fails)
+                if (link->AREG(1) != QLatin1String("OK") && c.outcome == Outcome::Fails)
                     throw ToolFailure("Communication Error");
                 throw DialogCancelled();
             });

@@ -173,7 +173,7 @@ private:
         const sondex::Request batch{sondex::akASTO, kRecordsPerRead, int(sondex::vqStart)};
         read.reply = co_await m_requests.request(batch);
         if (read.reply == kOk)
-            read.records = recordsOfReply(m_requests.link().Records(sondex::vqStringArray));
+            read.records = recordsOfReply(m_requests.results().Records(sondex::vqStringArray));
         ++m_kind.passes;
         co_return read;
     }

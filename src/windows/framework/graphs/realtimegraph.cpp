@@ -45,7 +45,7 @@ Task<bool> RealTimeGraph::RealTimePoll() {
 Task<void> RealTimeGraph::pollEntry(int index) {
     const sondex::Request read{sondex::akAREG, index + 1, {}};
     const QString reply = co_await m_requests.request(read);
-    const QString value = m_requests.link().PRCValue().toString();
+    const QString value = m_requests.results().PRCValue().toString();
     double number = 0;
     platform::Plot* plot = m_graph.plot(index + 1);
     if (plot && reply == u"OK" && platform::graphNumber(value, &number)) {

@@ -50,7 +50,7 @@ Task<void> ID_UpdateRegisters(platform::RecordGrid& Grid1, const platform::Check
             continue;
         const sondex::Request read{sondex::akAREG, r, {}};
         if (co_await requests.request(read) == u"OK") {
-            Grid1.setTextMatrix(r, 2, requests.link().PRCValue().toString());
+            Grid1.setTextMatrix(r, 2, requests.results().PRCValue().toString());
             if (!Grid1.RowIsVisible(r))
                 Grid1.setTopRow(r);
             co_await pause(requests, 1, pumpPauseMs);

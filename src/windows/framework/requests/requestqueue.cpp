@@ -14,91 +14,10 @@ Q_LOGGING_CATEGORY(lcQueue, "talvex.windows.requests", QtWarningMsg)
 
 const QString kRefused = QStringLiteral("Error");
 
-// A procedure that waits in place, run as a job when it had to wait its turn.
-Task<void> runInPlace(std::function<void()> work) {
-    work();
-    co_return;
-}
-
 } // namespace
 
-// Forwards every request to the control while marking the queue; a request made while
-// another is in flight, or after the queue was closed, does not reach the control.
-class RequestQueue::GatedLink final : public InstrumentLink {
-public:
-    explicit GatedLink(RequestQueue& queue) : m_queue(queue) {}
-
-    void start(const sondex::Request& request, Done done) override { control().start(request, std::move(done)); }
-    void abandon() override { control().abandon(); }
-
-    QVariant RawOutput(const QString& OutputData, bool Wait) override {
-        return send([&] { return control().RawOutput(OutputData, Wait); }, QVariant(kRefused));
-    }
-    QString AKID() override {
-        return send([&] { return control().AKID(); });
-    }
-    QString AREG(const QVariant& PRC) override {
-        return send([&] { return control().AREG(PRC); });
-    }
-    QString EREG(const QVariant& PRC, const QVariant& Value) override {
-        return send([&] { return control().EREG(PRC, Value); });
-    }
-    QString SSTO(const QVariant& Action) override {
-        return send([&] { return control().SSTO(Action); });
-    }
-    QString ASTO(const QVariant& nRecords, int ASTOType) override {
-        return send([&] { return control().ASTO(nRecords, ASTOType); });
-    }
-    QString LDHD(qint16 Index) override {
-        return send([&] { return control().LDHD(Index); });
-    }
-    QString LCFG() override {
-        return send([&] { return control().LCFG(); });
-    }
-    QString SCRF() override {
-        return send([&] { return control().SCRF(); });
-    }
-    QString SCUP() override {
-        return send([&] { return control().SCUP(); });
-    }
-    QString CRSR() override {
-        return send([&] { return control().CRSR(); });
-    }
-    QString KEYB(const QString& KeyString) override {
-        return send([&] { return control().KEYB(KeyString); });
-    }
-
-    QString SoftwareVersion() const override { return control().SoftwareVersion(); }
-    QVariant PRCValue() const override { return control().PRCValue(); }
-    QVariant InstrumentConfiguration() const override { return control().InstrumentConfiguration(); }
-    qint16 RecordCount() const override { return control().RecordCount(); }
-    QVariant Records(int ListType) const override { return control().Records(ListType); }
-    QVariant Headers(qint16 Index, int ListType) const override { return control().Headers(Index, ListType); }
-
-private:
-    template <typename Request, typename Result = std::invoke_result_t<Request>>
-    Result send(Request request, Result refused = Result(kRefused)) {
-        if (m_queue.m_pending || m_queue.m_closed) {
-            qCWarning(lcQueue) << "request refused: another request of this window is in flight, or it closed";
-            return refused;
-        }
-        const std::weak_ptr<int> alive = m_queue.m_alive;
-        m_queue.m_pending = true;
-        Result result = request();
-        if (!alive.expired()) {
-            m_queue.m_pending = false;
-            m_queue.notifyIfIdle();
-        }
-        return result;
-    }
-
-    InstrumentLink& control() const { return *m_queue.m_control; }
-
-    RequestQueue& m_queue;
-};
-
 RequestQueue::RequestQueue(InstrumentLink& control)
-    : m_control(&control), m_link(std::make_unique<GatedLink>(*this)) {}
+    : m_control(&control) {}
 
 RequestQueue::~RequestQueue() {
     close();
@@ -108,10 +27,6 @@ RequestQueue::~RequestQueue() {
     // A job that ended inside close() is destroyed here, after its last step returned.
     m_ended.reset();
     m_running.reset();
-}
-
-InstrumentLink& RequestQueue::link() {
-    return *m_link;
 }
 
 void RequestQueue::setControl(InstrumentLink& control) {
@@ -148,7 +63,7 @@ void RequestQueue::scheduleNext() {
 void RequestQueue::startNext() {
     // The frame of the job before has returned from its last step by now.
     m_ended.reset();
-    if (m_closed || m_running || m_runs > 0 || m_pending || m_queued.isEmpty())
+    if (m_closed || m_running || m_pending || m_queued.isEmpty())
         return;
     Queued next = m_queued.takeFirst();
     m_running = std::make_unique<Running>(Running{next.key, next.kind, next.job()});
@@ -287,40 +202,6 @@ bool RequestQueue::PauseAwaiter::await_suspend(std::coroutine_handle<> waiting) 
 void RequestQueue::PauseAwaiter::await_resume() {
     if (m_alive.expired() || m_queue.m_closed || m_queue.m_ending)
         throw RequestsEnded();
-}
-
-bool RequestQueue::tryRun(const std::function<void()>& work) {
-    if (busy())
-        return false;
-    Hold hold(*this);
-    work();
-    return true;
-}
-
-RequestQueue::Outcome RequestQueue::runWhenFree(const QString& key, std::function<void()> work) {
-    if (m_closed)
-        return Outcome::Dropped;
-    if (!busy()) {
-        Hold hold(*this);
-        work();
-        return Outcome::Ran;
-    }
-    return submit(key, JobKind::Command, [work = std::move(work)] { return runInPlace(work); });
-}
-
-RequestQueue::Hold::Hold(RequestQueue& queue) : m_queue(&queue), m_alive(queue.m_alive) {
-    queue.enter();
-}
-
-RequestQueue::Hold::~Hold() {
-    if (!m_alive.expired())
-        m_queue->leave();
-}
-
-void RequestQueue::leave() {
-    if (--m_runs == 0 && !m_pending && !m_running && !m_queued.isEmpty())
-        startNext();
-    notifyIfIdle();
 }
 
 } // namespace talvex::windows

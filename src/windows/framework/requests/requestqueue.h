@@ -28,10 +28,6 @@
 //   its next await, where the awaited request throws RequestsEnded: nothing is sent after
 //   it, and no job resumes into a window that is going away. Losing the line does the same
 //   for what is queued and in flight, and the queue takes jobs again afterwards.
-//
-// Procedures that still wait in place (their requests run the event loop inside themselves)
-// hold the queue for their scope (Hold, tryRun, runWhenFree) and send through link(): a
-// request made there while another one is in flight is refused with "Error".
 namespace talvex::windows {
 
 // What an awaited request throws when the queue has ended it (window closed, line lost).
@@ -47,20 +43,15 @@ public:
     RequestQueue(const RequestQueue&) = delete;
     RequestQueue& operator=(const RequestQueue&) = delete;
 
-    // The link of the procedures that wait in place: each request marks the queue while it
-    // waits.
-    InstrumentLink& link();
+    // What the last replies left (values, records, headers): read after an awaited request.
+    const InstrumentLink& results() const { return *m_control; }
     // Puts another control behind the queue (a test's scripted instrument); what was queued
     // or in flight for the one before ends.
     void setControl(InstrumentLink& control);
 
     bool requestPending() const { return m_pending; }
-    // A request pending, a job running or waiting, or a procedure holding the queue.
-    bool busy() const { return m_pending || m_runs > 0 || m_running || !m_queued.isEmpty(); }
-
-    // A procedure that waits in place holds the queue, or its request is in flight: it lies
-    // further up the one thread's stack.
-    bool waitingInPlace() const { return m_runs > 0 || (m_pending && !m_waiting); }
+    // A request pending, or a job running or waiting.
+    bool busy() const { return m_pending || m_running || !m_queued.isEmpty(); }
 
     // --- Jobs ---
     enum class JobKind { Tick, Command };
@@ -110,8 +101,8 @@ public:
     };
     PauseAwaiter pause(int ms) { return {*this, ms}; }
 
-    // Calls `done` from a later turn of the event loop once nothing is queued, running, in
-    // flight or holding the queue: the work of the tools pressed before has ended. A queue
+    // Calls `done` from a later turn of the event loop once nothing is queued, running or
+    // in flight: the work of the tools pressed before has ended. A queue
     // closed meanwhile calls it too, once the procedure it ended has unwound (then nothing
     // more will run); a queue destroyed meanwhile calls it from a later turn.
     void whenIdle(std::function<void()> done);
@@ -122,27 +113,7 @@ public:
     // The line is gone: what is queued and in flight ends, later jobs are taken again.
     void lineLost();
 
-    // --- Procedures that wait in place ---
-    // Runs `work` holding the queue, unless it is busy: then nothing runs and false returns.
-    bool tryRun(const std::function<void()>& work);
-    // Runs `work` holding the queue now, or as a job once the queue is free.
-    Outcome runWhenFree(const QString& key, std::function<void()> work);
-    // Holds the queue for a scope that sends several requests (Display, the download).
-    class Hold {
-    public:
-        explicit Hold(RequestQueue& queue);
-        ~Hold();
-        Hold(const Hold&) = delete;
-        Hold& operator=(const Hold&) = delete;
-
-    private:
-        RequestQueue* m_queue;
-        std::weak_ptr<int> m_alive;
-    };
-
 private:
-    class GatedLink;
-    friend class GatedLink;
     struct Queued {
         QString key;
         JobKind kind;
@@ -154,8 +125,6 @@ private:
         Task<void> task;
     };
 
-    void enter() { ++m_runs; }
-    void leave();
     void scheduleNext();
     void startNext();
     void jobEnded();
@@ -163,7 +132,6 @@ private:
     void notifyIfIdle();
 
     InstrumentLink* m_control;
-    std::unique_ptr<GatedLink> m_link;
     QList<Queued> m_queued;
     std::unique_ptr<Running> m_running;
     std::unique_ptr<Running> m_ended; // destroyed after its last step has returned
@@ -172,7 +140,6 @@ private:
     bool m_pending = false;
     bool m_closed = false;
     bool m_ending = false; // the awaiting job is being ended (close, line lost)
-    int m_runs = 0;
     quint64 m_pauseId = 0;
     QList<std::function<void()>> m_idleWaiters;
     QObject m_context; // posted steps die with the queue

@@ -169,7 +169,7 @@ Task<QMap<int, QString>> runStoragePlan(RequestQueue& requests, StoragePlan plan
         }
         case StorageStep::Op::ShowRecord:
             // A read that brought nothing leaves the line empty: the start mode emptied it.
-            lines[s.recData] = requests.link().Records(sondex::vqDelimited).toString();
+            lines[s.recData] = requests.results().Records(sondex::vqDelimited).toString();
             if (view.showLine)
                 view.showLine(s.recData, lines[s.recData]);
             break;

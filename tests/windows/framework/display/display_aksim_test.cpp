@@ -137,13 +137,14 @@ TEST_F(WindowOnTheWire, TickAndTabChangeDuringASlowReplySendNothingExtra) {
     aksim::Fault slow;
     slow.delayMs = 500;
     sim->addFault(1, slow);
-    // A tick that would send in place is refused while the read holds the queue, and the
-    // read entered again meanwhile is not queued a second time.
+    // A tick finds the queue held for the whole read, and the read entered again meanwhile is
+    // not queued a second time.
+    const QStringList plan = sentBy(storagePointerReadPlan(profile));
     int ticksRun = 0;
     QTimer tick;
     tick.setInterval(20);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (window->requests().tryRun([&] { window->link().AREG(3); }))
+        if (!window->requests().busy() && received().size() < plan.size())
             ++ticksRun;
     });
     int tabChanges = 0;
@@ -165,8 +166,8 @@ TEST_F(WindowOnTheWire, TickAndTabChangeDuringASlowReplySendNothingExtra) {
     tick.stop();
     operatorClicks.stop();
     EXPECT_GT(tabChanges, 0);
-    EXPECT_EQ(ticksRun, 0) << "no tick ran while the read held the gate";
-    EXPECT_EQ(received(), sentBy(storagePointerReadPlan(profile)));
+    EXPECT_EQ(ticksRun, 0) << "the queue was free before the read had ended";
+    EXPECT_EQ(received(), plan);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The window's request queue on a scripted instrument: the order of procedures, ticks that
 // would pile up, procedures that are not interleaved, the end of everything on a close or a
-// lost line, and the procedures that still wait in place.
+// lost line, and the waiters told when the work has ended.
 #include "windows/framework/requests/requestqueue.h"
 
 #include "protocol/vqsondex.h"
@@ -188,50 +188,18 @@ TEST(RequestQueue, IdleIsToldOnceEveryPressedToolHasEnded) {
     EXPECT_TRUE(waitUntil([&] { return told; }, 10000));
 }
 
-// --- Procedures that still wait in place ---
-
-TEST(RequestQueue, HoldKeepsProceduresOutOfASequenceWaitingInPlace) {
-    QueueFixture f;
-    QStringList order;
-    f.link.then(during("AREG 64",
-                       [&] {
-                           EXPECT_FALSE(f.queue->tryRun([&] { order << "tick"; }));
-                           EXPECT_EQ(f.submit("ID_Start", Kind::Command, {9}), Outcome::Deferred);
-                       }))
-        .then("AREG 63")
-        .then("AREG 9");
-    {
-        RequestQueue::Hold hold(*f.queue);
-        f.queue->link().AREG(64);
-        order << "between";
-        f.queue->link().AREG(63);
-        order << "end";
-    }
-    ASSERT_TRUE(f.settle());
-    EXPECT_EQ(order, (QStringList{"between", "end"}));
-    EXPECT_EQ(f.link.requests, (QStringList{"AREG 64", "AREG 63", "AREG 9"}));
-}
-
-TEST(RequestQueue, RequestPastTheQueueIsRefused) {
-    QueueFixture f;
-    QString nested;
-    f.link.then(during("AKID", [&] { nested = f.queue->link().AREG(2); }));
-    EXPECT_EQ(f.queue->link().AKID(), "OK");
-    EXPECT_EQ(nested, "Error");
-    EXPECT_EQ(f.link.requests, QStringList{"AKID"}) << "the refused request never reached the control";
-}
-
 TEST(RequestQueue, WaitingProceduresAreBounded) {
     QueueFixture f;
     QList<Outcome> outcomes;
-    f.link.then(during("LCFG", [&] {
+    f.link.then(during("AREG 1", [&] {
         for (int i = 0; i <= RequestQueue::kMaxQueued; ++i)
-            outcomes << f.queue->runWhenFree(QString::number(i), [] {});
+            outcomes << f.submit(QString::number(i), Kind::Command, {});
     }));
-    f.queue->tryRun([&] { f.queue->link().LCFG(); });
+    f.submit("first", Kind::Command, {1});
+    ASSERT_TRUE(f.settle());
+    ASSERT_EQ(outcomes.size(), RequestQueue::kMaxQueued + 1);
     EXPECT_EQ(outcomes.count(Outcome::Deferred), RequestQueue::kMaxQueued);
     EXPECT_EQ(outcomes.last(), Outcome::Dropped) << "one beyond the limit is dropped";
-    ASSERT_TRUE(f.settle());
 }
 
 } // namespace

@@ -294,7 +294,10 @@ TEST(KeypadScreen, TicksAreDroppedWhileOneRunsOrDisplayFailed) {
 
     bool toolRan = false;
     open.link->duringWait["SCUP"] = [&] {
-        open.window->requests().runWhenFree("ID_Tool", [&] { toolRan = true; });
+        open.window->requests().submit("ID_Tool", RequestQueue::JobKind::Command, [&toolRan]() -> Task<void> {
+            toolRan = true;
+            co_return;
+        });
         EXPECT_FALSE(toolRan);
     };
     open.ticks(1);
