@@ -330,6 +330,11 @@ bool Bench::openWindow(WindowRecord& record) {
         std::fprintf(stderr, "bench_windows: %s did not identify its instrument\n", qPrintable(record.model));
         return false;
     }
+    // A window that opens on the measured tab (the 5120s on their Key Pad) polls from its
+    // Display's end, while the others open: it waits on the first tab until its polling start,
+    // so that every window is judged from the same first full screen.
+    if (!graphMode() && window.SSTab1()->currentIndex() == tab())
+        window.SSTab1()->setCurrentIndex(0);
     if (record.downloads) {
         // The filter data alone, from the first sub-tab, as an operator picks one kind.
         for (const QString& id : {QStringLiteral("ID_All"), QStringLiteral("ID_FilterData")})
