@@ -7,8 +7,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <algorithm>
-#include <cmath>
 
 namespace talvex::platform {
 
@@ -38,58 +36,6 @@ template <> Waiter* Seam<Waiter>::override_ = nullptr;
 Waiter& Waiter::production() {
     static EventLoopWaiter waiter;
     return waiter;
-}
-
-void waitWithEvents(int ms, const std::function<bool()>& done) {
-    Clock& clock = currentClock();
-    Waiter& waiter = currentWaiter();
-    double now = clock.seconds();
-    const double end = now + ms / 1000.0;
-    // A clock that stands still cannot hold the wait: at most `ms` passes without it moving.
-    int still = 0;
-    while (now < end && !(done && done()) && still <= ms) {
-        waiter.waitEvents(std::max(1, static_cast<int>(std::ceil((end - now) * 1000))));
-        const double then = now;
-        now = clock.seconds();
-        still = now > then ? 0 : still + 1;
-    }
-}
-
-void waitSecondChanges(int changes, int passMs, PassEvents events, const std::function<bool()>& done) {
-    Clock& clock = currentClock();
-    Waiter& waiter = currentWaiter();
-    passMs = std::max(1, passMs);
-    // A moving clock ends the wait one second past the wanted changes at the latest; passes
-    // in which a clock stands still end it after as many as that time would take.
-    const double start = clock.seconds();
-    const int maxStillPasses = (changes + 1) * 1000 / passMs;
-    qint64 remembered = clock.now().toSecsSinceEpoch();
-    double last = start;
-    int seen = 0;
-    int still = 0;
-    for (;;) {
-        if (events == PassEvents::Run) {
-            // Events are handled while the pass lasts; an event may end a pass early.
-            waiter.pumpEvents();
-            waiter.waitEvents(passMs);
-        } else {
-            waiter.sleep(passMs);
-        }
-        const qint64 now = clock.now().toSecsSinceEpoch();
-        if (now != remembered) {
-            ++seen;
-            remembered = now;
-        }
-        if (seen >= changes || (done && done()))
-            return;
-        const double t = clock.seconds();
-        if (t - start >= changes + 1)
-            return;
-        still = t > last ? 0 : still + 1;
-        if (still >= maxStillPasses)
-            return;
-        last = t;
-    }
 }
 
 void FakeClockWaiter::sleep(int ms) {
