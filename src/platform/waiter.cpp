@@ -7,7 +7,6 @@
 #include <QThread>
 #include <QTimer>
 
-
 namespace talvex::platform {
 
 namespace {

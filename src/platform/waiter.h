@@ -2,7 +2,6 @@
 
 #include "platform/seam.h"
 
-
 namespace talvex::platform {
 
 class FakeClock;

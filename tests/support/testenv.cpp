@@ -48,6 +48,13 @@ QStringList repeated(const QString& request, int times) {
     return out;
 }
 
+QStringList storedRecords(const QString& prefix, int count) {
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list << QStringLiteral("%1%2,%3,x").arg(prefix).arg(i).arg(i * 3);
+    return list;
+}
+
 QStringList areg(int first, int last) {
     QStringList out;
     for (int prc = first; prc <= last; ++prc)

@@ -36,6 +36,9 @@ QByteArray readFileBytes(const QString& path);
 // `request` `times` times in a row, for the requests a test expects.
 QStringList repeated(const QString& request, int times);
 
+// `count` stored records "<prefix><i>,<3i>,x", as a scripted store holds them.
+QStringList storedRecords(const QString& prefix, int count);
+
 // The register reads "AREG first" to "AREG last", in order.
 QStringList areg(int first, int last);
 

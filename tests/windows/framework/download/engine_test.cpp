@@ -26,17 +26,11 @@ using namespace talvex::windows;
 using talvex::testing::RecordingHost;
 using talvex::testing::repeated;
 using talvex::testing::ScriptedLink;
+using talvex::testing::storedRecords;
 
 namespace {
 
 const QString kAsto = QStringLiteral("ASTO 10 0");
-
-QStringList records(const QString& prefix, int count) {
-    QStringList list;
-    for (int i = 0; i < count; ++i)
-        list << QStringLiteral("%1%2,%3,x").arg(prefix).arg(i).arg(i * 3);
-    return list;
-}
 
 // Scripts the reads of a store: its records ten at a time, then `empties` reads that bring
 // nothing with `emptyReply`.
@@ -164,7 +158,7 @@ TEST_P(KindWindowSequence, AllKindsFromStartReadEveryStoreIntoItsGrid) {
     for (const KindStore& store : c.stores) {
         const QString select = QStringLiteral("EREG %1 %2").arg(c.selectRegister).arg(store.selectValue);
         link.then(select).then(QStringLiteral("SSTO B"));
-        scriptStore(link, records(QStringLiteral("k%1r").arg(store.k), store.records),
+        scriptStore(link, storedRecords(QStringLiteral("k%1r").arg(store.k), store.records),
                     store.astos - (store.records + 9) / 10);
         expected << select << QStringLiteral("SSTO B") << repeated(kAsto, store.astos);
     }
@@ -183,7 +177,7 @@ TEST_P(KindWindowSequence, AllKindsFromStartReadEveryStoreIntoItsGrid) {
         EXPECT_EQ(outcome.recordRows, store.records);
         EXPECT_EQ(outcome.passes, store.astos);
         EXPECT_EQ(window.records(outcome.grid),
-                  rowsOf(records(QStringLiteral("k%1r").arg(store.k), store.records)));
+                  rowsOf(storedRecords(QStringLiteral("k%1r").arg(store.k), store.records)));
     }
     EXPECT_EQ(window.finished.size(), c.stores.size());
     EXPECT_TRUE(window.posts.isEmpty());
@@ -213,7 +207,7 @@ TEST_F(DownloadTest, OnlyTheSelectedKindsAreRead) {
     const WindowProfile& p = profile("5120FRM");
     window.down << QStringLiteral("ID_IntervalData");
     link.then("EREG 38 2").then("SSTO B");
-    scriptStore(link, records("i", 5), 4);
+    scriptStore(link, storedRecords("i", 5), 4);
     const DownloadRun run = start(p);
     ASSERT_EQ(run.kinds.size(), 1);
     EXPECT_EQ(run.kinds[0].k, 1);
@@ -257,7 +251,7 @@ TEST_P(MassMonitorSequence, TheShownStoreIsReadUntilTheLimitOfEmptyReads) {
     const WindowProfile& p = profile(c.model);
     window.port = c.port;
     scriptRequests(link, c.before);
-    scriptStore(link, records("m", c.records), c.astos - (c.records + 9) / 10);
+    scriptStore(link, storedRecords("m", c.records), c.astos - (c.records + 9) / 10);
 
     const DownloadRun run = start(p);
 
@@ -265,7 +259,7 @@ TEST_P(MassMonitorSequence, TheShownStoreIsReadUntilTheLimitOfEmptyReads) {
     ASSERT_EQ(run.kinds.size(), 1);
     EXPECT_EQ(run.kinds[0].end, c.end);
     EXPECT_EQ(run.kinds[0].recordsReceived, c.records);
-    EXPECT_EQ(window.records(0), rowsOf(records("m", c.records)));
+    EXPECT_EQ(window.records(0), rowsOf(storedRecords("m", c.records)));
     EXPECT_EQ(window.headingsPrepared, 1);
     EXPECT_TRUE(window.restored());
 }
@@ -322,7 +316,7 @@ TEST_P(UnproductiveTail, RepliesWithoutRecordsAfterProductiveReadsEndTheKindWith
     const WindowProfile& p = profile(c.model);
     scriptFirstKindStart(p);
     // The control keeps the count of the last records it read; the records are gone.
-    scriptStore(link, records("r", 12), 0);
+    scriptStore(link, storedRecords("r", 12), 0);
     if (c.readAgain)
         link.then(kAsto, c.tailReply).then("SSTO -10").then(kAsto, c.tailReply);
     else
@@ -373,8 +367,9 @@ TEST_F(DownloadTest, ATimedOutReadWithRecordsIsEmptyPollOnlyWhereTheReplyCounts)
     const QList<std::pair<const char*, bool>> cases = {{"3310", false}, {"3350", false}, {"6650", true}};
     for (const auto& [model, productive] : cases) {
         SCOPED_TRACE(model);
-        EXPECT_EQ(isProductiveRead(profile(model).download, QStringLiteral("Time Out"), records("a", 10)),
-                  productive);
+        EXPECT_EQ(
+            isProductiveRead(profile(model).download, QStringLiteral("Time Out"), storedRecords("a", 10)),
+            productive);
     }
 }
 
@@ -382,18 +377,18 @@ TEST_F(DownloadTest, TheReadAfterTheLastEmptyPollAddsItsRecords) {
     const WindowProfile& p = profile("5125");
     window.down << QStringLiteral("ID_IntervalData");
     link.then("EREG 31 1").then("SSTO B");
-    scriptStore(link, records("a", 10), 3);
+    scriptStore(link, storedRecords("a", 10), 3);
     // Records stored while the window polled: the instrument's pointer passes them now.
     ScriptedLink::Step late;
     late.request = kAsto;
-    late.records = records("late", 3);
+    late.records = storedRecords("late", 3);
     link.then(late);
 
     const DownloadRun run = start(p);
 
     EXPECT_EQ(link.requests.count(kAsto), 5); // the wire is unchanged
     EXPECT_EQ(run.kinds[0].recordsReceived, 13);
-    EXPECT_EQ(window.records(1), rowsOf(records("a", 10) + records("late", 3)));
+    EXPECT_EQ(window.records(1), rowsOf(storedRecords("a", 10) + storedRecords("late", 3)));
     EXPECT_EQ(run.kinds[0].end, KindEnd::Completed);
 }
 
@@ -457,21 +452,21 @@ TEST_F(DownloadTest, ProgressMovesOncePerProductiveReadUpToItsEndWhileTheCountGo
 TEST_F(DownloadTest, TheMassMonitorsRepaintOncePerReadTheOthersPerRow) {
     const WindowProfile& mass = profile("3350");
     scriptRequests(link, kRewind3310);
-    scriptStore(link, records("m", 25), 5);
+    scriptStore(link, storedRecords("m", 25), 5);
     start(mass);
     EXPECT_EQ(window.refreshes[0], 3);
 
     const WindowProfile& sampler = profile("5130");
     window.down = {QStringLiteral("ID_InputData")};
     link.then("EREG 37 2").then("SSTO B");
-    scriptStore(link, records("s", 25), 4);
+    scriptStore(link, storedRecords("s", 25), 4);
     start(sampler);
     EXPECT_EQ(window.refreshes[2], 25);
 
     const WindowProfile& quiet = profile("5125");
     window.refreshes.clear();
     link.then("EREG 31 2").then("SSTO B");
-    scriptStore(link, records("s", 25), 4);
+    scriptStore(link, storedRecords("s", 25), 4);
     start(quiet);
     EXPECT_EQ(window.refreshes.value(2), 0); // its report refreshes once per kind
 }
@@ -525,7 +520,7 @@ int closingReads(const WindowProfile& p) {
 TEST_F(DownloadTest, ARefusedReadCountsNoRecordHeldFromTheReadBefore) {
     const WindowProfile& p = profile("5120FRM");
     window.down << QStringLiteral("ID_FilterData");
-    const QStringList stored = records("s", 20);
+    const QStringList stored = storedRecords("s", 20);
     link.then("EREG 38 1").then("SSTO B");
     scriptStore(link, stored, 0);
     link.then("AREG 5");
@@ -551,7 +546,7 @@ TEST_F(DownloadTest, ARefusedReadCountsNoRecordHeldFromTheReadBefore) {
 }
 
 TEST_F(DownloadTest, AReadLostInTheMiddleOfAStoreIsReadAgainFromABatchBack) {
-    const QStringList stored = records("s", 25);
+    const QStringList stored = storedRecords("s", 25);
     struct Case {
         const char* reply;
         int passed;
@@ -633,7 +628,7 @@ TEST_F(DownloadTest, ABatchThatCannotBeReadAgainEndsTheKindAsTimedOut) {
         else
             link.then(QStringLiteral("EREG %1 %2").arg(p.storageKindPrc).arg(*kind->storageKindValue));
         link.then("SSTO B");
-        scriptStore(link, records("s", 20), 0);
+        scriptStore(link, storedRecords("s", 20), 0);
         link.then(kAsto, "Time Out");
         for (const ScriptedLink::Step& s : c.afterLoss)
             link.then(s);
@@ -644,7 +639,7 @@ TEST_F(DownloadTest, ABatchThatCannotBeReadAgainEndsTheKindAsTimedOut) {
         EXPECT_EQ(run.kinds[0].end, KindEnd::TimedOut);
         EXPECT_TRUE(run.kinds[0].batchLost);
         EXPECT_EQ(run.kinds[0].lastReply, c.lastReply);
-        EXPECT_EQ(window.records(run.kinds[0].grid), rowsOf(records("s", 20)));
+        EXPECT_EQ(window.records(run.kinds[0].grid), rowsOf(storedRecords("s", 20)));
         EXPECT_EQ(run.kinds[0].recordRows, 20);
         EXPECT_TRUE(window.restored());
         link.requests.clear();
@@ -656,15 +651,15 @@ TEST_F(DownloadTest, ALostReadBeforeAnyRecordOrAfterAnAbortIsNotReadAgain) {
     const WindowProfile& p = profile("5120FRM");
     window.down << QStringLiteral("ID_FilterData");
     link.then("EREG 38 1").then("SSTO B").then(kAsto, "Time Out");
-    scriptStore(link, records("s", 15), 4);
+    scriptStore(link, storedRecords("s", 15), 4);
     DownloadRun run = start(p);
     EXPECT_FALSE(link.requests.contains("SSTO -10"));
     EXPECT_EQ(run.kinds[0].end, KindEnd::Completed);
-    EXPECT_EQ(window.records(0), rowsOf(records("s", 15)));
+    EXPECT_EQ(window.records(0), rowsOf(storedRecords("s", 15)));
 
     link.requests.clear();
     link.then("EREG 38 1").then("SSTO B");
-    scriptStore(link, records("s", 10), 0);
+    scriptStore(link, storedRecords("s", 10), 0);
     ScriptedLink::Step aborted;
     aborted.request = kAsto;
     aborted.reply = QStringLiteral("Time Out");
@@ -758,15 +753,15 @@ TEST(DownloadPieces, ARepeatedBatchGivesOnlyTheRecordsNotKept) {
 TEST_F(DownloadTest, ContinueAppendsWithoutMovingThePointer) {
     const WindowProfile& p = profile("5120FRM");
     window.down << QStringLiteral("ID_FilterData");
-    window.grid(0) << rowsOf(records("old", 5));
+    window.grid(0) << rowsOf(storedRecords("old", 5));
     link.then("EREG 38 1");
-    scriptStore(link, records("new", 7), 4);
+    scriptStore(link, storedRecords("new", 7), 4);
 
     const DownloadRun run = start(p, false);
 
     EXPECT_EQ(link.requests.first(), "EREG 38 1");
     EXPECT_FALSE(link.requests.contains("SSTO B"));
-    EXPECT_EQ(window.records(0), rowsOf(records("old", 5) + records("new", 7)));
+    EXPECT_EQ(window.records(0), rowsOf(storedRecords("old", 5) + storedRecords("new", 7)));
     EXPECT_EQ(run.kinds[0].recordsReceived, 7);
     EXPECT_EQ(run.kinds[0].recordRows, 12);
 }
@@ -774,7 +769,7 @@ TEST_F(DownloadTest, ContinueAppendsWithoutMovingThePointer) {
 TEST_F(DownloadTest, ContinueOnA3310ReadsTheStoredVariablesAgain) {
     const WindowProfile& p = profile("3310");
     scriptRequests(link, kStoredVariables);
-    scriptStore(link, records("m", 4), 5);
+    scriptStore(link, storedRecords("m", 4), 5);
     start(p, false);
     EXPECT_EQ(link.requests, kStoredVariables + repeated(kAsto, 6));
 }
@@ -802,7 +797,7 @@ TEST_P(StoreSelect, RefusedSelectsStopTheRunWithTheModelsText) {
     link.then(first, c.reply);
     if (c.message.isEmpty()) {
         link.then("SSTO B");
-        scriptStore(link, records("r", 3), 4);
+        scriptStore(link, storedRecords("r", 3), 4);
         window.down = {p.kinds[0].kindTool};
     }
 
@@ -847,7 +842,7 @@ TEST_F(DownloadTest, ARefusedSecondSelectKeepsTheFirstKind) {
     const WindowProfile& p = profile("5120FRM");
     window.down << QStringLiteral("ID_All");
     link.then("EREG 38 1").then("SSTO B");
-    scriptStore(link, records("f", 5), 4);
+    scriptStore(link, storedRecords("f", 5), 4);
     link.then("EREG 38 2", "Time Out");
     const DownloadRun run = start(p);
     EXPECT_EQ(run.kinds.size(), 1);
@@ -882,9 +877,9 @@ TEST_F(DownloadTest, AnAbortDuringTheReadsTakesTheAwaitedReadAndReadsNoFurtherKi
     link.then("EREG 38 1").then("SSTO B");
     ScriptedLink::Step first;
     first.request = kAsto;
-    first.records = records("a", 10);
+    first.records = storedRecords("a", 10);
     ScriptedLink::Step awaited = first;
-    awaited.records = records("b", 10);
+    awaited.records = storedRecords("b", 10);
     // The window is still locked while the read waits; the operator presses Abort.
     bool lockedDuringRead = false;
     awaited.duringWait = [&] {
@@ -902,7 +897,7 @@ TEST_F(DownloadTest, AnAbortDuringTheReadsTakesTheAwaitedReadAndReadsNoFurtherKi
     ASSERT_EQ(run.kinds.size(), 1);
     EXPECT_EQ(run.kinds[0].end, KindEnd::Aborted);
     EXPECT_EQ(run.kinds[0].recordsReceived, 20);
-    EXPECT_EQ(window.records(0), rowsOf(records("a", 10) + records("b", 10)));
+    EXPECT_EQ(window.records(0), rowsOf(storedRecords("a", 10) + storedRecords("b", 10)));
     EXPECT_TRUE(window.posts.isEmpty()); // the abort text is the report's, without a beep
     EXPECT_TRUE(window.restored());
 }
@@ -912,12 +907,12 @@ TEST_F(DownloadTest, The6650HidesItsProgressWindowAfterEveryKind) {
     window.down << QStringLiteral("ID_CycleData") << QStringLiteral("ID_AuditData");
     bool hiddenAtNextKind = false;
     link.then("EREG 127 0").then("SSTO B");
-    scriptStore(link, records("c", 3), 4);
+    scriptStore(link, storedRecords("c", 3), 4);
     ScriptedLink::Step select;
     select.request = "EREG 127 3";
     select.duringWait = [&] { hiddenAtNextKind = !window.progressShown; };
     link.then(select).then("SSTO B");
-    scriptStore(link, records("a", 3), 4);
+    scriptStore(link, storedRecords("a", 3), 4);
 
     start(p);
 
@@ -944,7 +939,7 @@ TEST_F(DownloadTest, An3315EndsAfterThePassInWhichTheOperatorAbortsOrTheLineWatc
         link.then("SSTO B");
         ScriptedLink::Step read;
         read.request = kAsto;
-        read.records = records("a", 10);
+        read.records = storedRecords("a", 10);
         link.then(read);
         read.duringWait = [&] { c.duringSecondRead(window); };
         link.then(read);
@@ -965,7 +960,7 @@ TEST_F(DownloadTest, The3350IgnoresTheLineWatch) {
     const WindowProfile& p = profile("3350");
     window.reconnects = 5;
     scriptRequests(link, kRewind3310);
-    scriptStore(link, records("a", 10), 5);
+    scriptStore(link, storedRecords("a", 10), 5);
     const DownloadRun run = start(p);
     EXPECT_EQ(run.kinds[0].end, KindEnd::Completed);
 }
@@ -980,7 +975,7 @@ TEST_F(DownloadTest, AFailureInsideTheDownloadIsPostedLoggedWhenUnattendedAndEnd
         window.down << QStringLiteral("ID_All");
         window.onFinishKind = [](const KindOutcome&) { throw std::runtime_error("Disk full"); };
         link.then("EREG 31 0").then("SSTO B");
-        scriptStore(link, records("f", 3), 4);
+        scriptStore(link, storedRecords("f", 3), 4);
 
         const DownloadRun run = start(p);
 

@@ -20,18 +20,12 @@
 using namespace talvex;
 using namespace talvex::windows;
 using talvex::testing::ScriptedLink;
+using talvex::testing::storedRecords;
 
 namespace {
 
 const QString kAsto = QStringLiteral("ASTO 10 0");
 const QString kSelectFilters = QStringLiteral("EREG 31 0");
-
-QStringList stored(const QString& prefix, int count) {
-    QStringList list;
-    for (int i = 0; i < count; ++i)
-        list << QStringLiteral("%1%2,%3,x").arg(prefix).arg(i).arg(i * 3);
-    return list;
-}
 
 ScriptedLink::Step read(const QStringList& records) {
     ScriptedLink::Step step;
@@ -97,7 +91,7 @@ protected:
 };
 
 TEST_F(DownloadJob, PressedWhileAnotherRequestWaitsItStartsAfterItAndReadsEverything) {
-    const QStringList records = stored("f", 25);
+    const QStringList records = storedRecords("f", 25);
     ScriptedLink::Step other = talvex::testing::registerRead(5, 1);
     QStringList sentDuringWait;
     other.duringWait = [&] {
@@ -123,8 +117,8 @@ TEST_F(DownloadJob, PressedWhileAnotherRequestWaitsItStartsAfterItAndReadsEveryt
 // ID_Abort pressed while a read waits, and ID_Start right after it: the new run starts only
 // once the aborted one has taken its read, reported the kind and ended.
 TEST_F(DownloadJob, StartAfterAbortRunsOnceTheAbortedRunHasEndedAndReported) {
-    const QStringList first = stored("a", 20);
-    const QStringList again = stored("b", 25);
+    const QStringList first = storedRecords("a", 20);
+    const QStringList again = storedRecords("b", 25);
     ScriptedLink::Step awaited = read(first.mid(10));
     int sentAtPress = -1;
     awaited.duringWait = [&] {
@@ -174,7 +168,10 @@ TEST_F(DownloadJob, StartAfterAbortRunsOnceTheAbortedRunHasEndedAndReported) {
 // touches nothing of the window (the sanitizers watch); nothing more reaches the line (the
 // simulator's test shows it on the wire).
 TEST_F(DownloadJob, AWindowDestroyedDuringARunEndsItAtTheAwaitedRead) {
-    link->then(kSelectFilters).then("SSTO B").then(read(stored("a", 10))).then(read(stored("a", 10)));
+    link->then(kSelectFilters)
+        .then("SSTO B")
+        .then(read(storedRecords("a", 10)))
+        .then(read(storedRecords("a", 10)));
     scriptReads(*link, {});
     press("ID_Start");
     ASSERT_TRUE(talvex::testing::waitUntil([&] { return link->requests.size() == 4; }, 30000));
@@ -189,8 +186,8 @@ TEST_F(DownloadJob, AWindowDestroyedDuringARunEndsItAtTheAwaitedRead) {
 // The line lost while a read waits: the run ends there, sends nothing more, and leaves the
 // window idle (it can close, and download again).
 TEST_F(DownloadJob, ALostLineEndsTheRunAtTheAwaitedReadAndLeavesTheWindowIdle) {
-    link->then(kSelectFilters).then("SSTO B").then(read(stored("a", 10)));
-    ScriptedLink::Step awaited = read(stored("a", 10));
+    link->then(kSelectFilters).then("SSTO B").then(read(storedRecords("a", 10)));
+    ScriptedLink::Step awaited = read(storedRecords("a", 10));
     awaited.duringWait = [&] { window->requests().lineLost(); };
     link->then(awaited);
     press("ID_Start");
@@ -199,7 +196,7 @@ TEST_F(DownloadJob, ALostLineEndsTheRunAtTheAwaitedReadAndLeavesTheWindowIdle) {
     EXPECT_TRUE(window->DownloadIdle);
     EXPECT_TRUE(window->SSTab1()->isTabEnabled(1));
     EXPECT_FALSE(window->ATB1()->tool(QStringLiteral("ID_Abort"))->enabled());
-    EXPECT_EQ(rows(), rowsOf(stored("a", 10)));
+    EXPECT_EQ(rows(), rowsOf(storedRecords("a", 10)));
 }
 
 } // namespace
