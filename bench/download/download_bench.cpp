@@ -44,6 +44,7 @@ public:
     void setMainTabEnabled(int, bool) override {}
     int portType() const override { return 1; }
     int reconnectCount() const override { return 0; }
+    LineOutlook lineOutlook() const override { return LineOutlook::Open; }
     bool scheduled() const override { return false; }
 
     void cut(int g) override {
@@ -54,6 +55,13 @@ public:
     void setColumnCount(int g, int columns) override { cols[size_t(g)] = columns; }
     void addRow(int g, const QStringList& cells) override { grids[size_t(g)].push_back(cells); }
     int recordRows(int g) const override { return int(grids[size_t(g)].size()); }
+    QList<QStringList> lastRows(int g, int count) const override {
+        const auto& rows = grids[size_t(g)];
+        QList<QStringList> last;
+        for (size_t r = rows.size() > size_t(count) ? rows.size() - size_t(count) : 0; r < rows.size(); ++r)
+            last << rows[r];
+        return last;
+    }
     void refresh(int) override {}
 
     void show() override {}

@@ -11,6 +11,7 @@
 #include "connections/scheduleprofile.h"
 #include "platform/clock.h"
 #include "platform/toolbar/toolbarhost.h"
+#include "windows/framework/reporting.h"
 
 #include <QHash>
 #include <QPointer>
@@ -271,6 +272,9 @@ namespace {
 constexpr int kConnectBoundMs = 10 * 60 * 1000;
 constexpr int kConnectLookMs = 100;
 
+const QString kClosedBeforeSave =
+    QStringLiteral("Scheduled download: the window was closed before its data was saved; nothing was saved");
+
 bool sameSecond(const QDateTime& a, const QDateTime& b) {
     return a.toSecsSinceEpoch() == b.toSecsSinceEpoch();
 }
@@ -383,7 +387,12 @@ windows::Task<void> Scheduler::run(QString text, QString key) {
         const QString save = QStringLiteral("ID_Save");
         co_await press(save);
     } else {
+        // The operator closed the window before the save: the log says so, since whatever
+        // the window reported of its download is in no file.
         qCInfo(lcSchedule) << "window closed during scheduled download:" << text;
+        QString error;
+        if (!windows::appendToDownloadLog(entry.Name + QLatin1Char(' ') + model, {kClosedBeforeSave}, &error))
+            qCWarning(lcSchedule) << "download log:" << error;
     }
 
     if (connectedHere) {

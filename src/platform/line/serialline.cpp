@@ -159,15 +159,18 @@ bool SerialLine::releaseLine() {
     case Phase::SerialOpen:
         closeDevice();
         m_status = kClosed;
+        emit released();
         return true;
     case Phase::ModemCommands:
     case Phase::ModemDialing:
         writeRaw("\r"); // stops a dial in progress; closing drops DTR as well
         closeDevice();
         m_status = kHungUp;
+        emit released();
         return true;
     case Phase::ModemConnected:
         startHangUp();
+        emit released();
         return false;
     case Phase::HangingUp:
         return false;

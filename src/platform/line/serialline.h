@@ -110,6 +110,9 @@ signals:
     void dataReceived();
     // The line came up (a modem connected) or went down (dropped, hung up); read PortOpen.
     void lineStateChanged();
+    // The owner closed the line or stopped its dial (releaseLine, PortOpen false): no
+    // line-state event follows, since the line did not drop, but what waits for it is over.
+    void released();
 
 private:
     enum class Phase { Closed, SerialOpen, ModemCommands, ModemDialing, ModemConnected, HangingUp };

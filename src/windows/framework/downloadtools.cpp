@@ -6,6 +6,7 @@
 #include "windows/framework/download/downloadengine.h"
 #include "windows/framework/download/recordgridtarget.h"
 #include "windows/framework/instrumentwindow.h"
+#include "windows/framework/linewatch.h"
 #include "windows/framework/mainwindowlink.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/requests/requestqueue.h"
@@ -65,6 +66,20 @@ public:
         return line ? line->GetPortType(line->Commport()) : 0;
     }
     int reconnectCount() const override { return m_window.state().ReconnectCount; }
+    LineOutlook lineOutlook() const override {
+        const platform::SerialLine* line = m_window.SaxComm2();
+        if (line && line->PortOpen())
+            return LineOutlook::Open;
+        switch (m_window.lineWatch().lineReturn()) {
+        case LineWatch::Return::Reopening:
+            return LineOutlook::Reopening;
+        case LineWatch::Return::NextTick:
+            return LineOutlook::Retrying;
+        case LineWatch::Return::None:
+            break;
+        }
+        return LineOutlook::Gone;
+    }
     bool scheduled() const override { return mainWindowLink().ScheduledDownload(); }
 
 private:

@@ -64,11 +64,19 @@ InstrumentWindow::InstrumentWindow(const WindowTraits& traits, const sondex::Pro
     m_saxComm2 = new platform::SerialLine(this);
     m_saxComm2->setObjectName(QStringLiteral("SaxComm2"));
     connect(m_saxComm2, &platform::SerialLine::lineStateChanged, this, [this] {
+        // A window on its way out released the line itself.
+        if (m_unloaded)
+            return;
         // What waits for the line ends now instead of timing out request by request.
         if (!m_saxComm2->PortOpen() && m_queue)
             m_queue->lineLost();
         if (m_traits.reportsLineDrops)
             ReportLineDropped();
+    });
+    // A line closed on purpose ends the waits the same way; only a drop is reported.
+    connect(m_saxComm2, &platform::SerialLine::released, this, [this] {
+        if (!m_unloaded && m_queue)
+            m_queue->lineLost();
     });
 
     m_cd1 = new CommonDialog(this);
@@ -170,7 +178,6 @@ void InstrumentWindow::setInstrumentLink(std::unique_ptr<InstrumentLink> link) {
     m_link = std::move(link);
 }
 
-
 int InstrumentWindow::windowNumber() const {
     bool ok = false;
     const int n = m_formNum->text().trimmed().toInt(&ok);
@@ -257,7 +264,7 @@ void InstrumentWindow::passOverFailedStep(const char* what) const {
     } catch (const RequestsEnded& ended) {
         // A close ends Display; a lost line only fails the step, as a request without an
         // answer would.
-        if (m_queue->closed())
+        if (!ended.lineLost())
             throw;
         platform::logSkippedStep(lcWindows(), QtDebugMsg, what, ended.what());
     } catch (const std::exception& failure) {

@@ -148,6 +148,7 @@ public:
     FilterEditor& filterEditor() const { return *m_filterEditor; }
     // The two graphs' behaviour; null in a window built without a profile.
     GraphTabs* graphTabs() const { return m_graphTabs; }
+    const LineWatch& lineWatch() const { return *m_lineWatch; }
 
     // The connection key while the window is open on a connection; "" before Display and
     // after the close.

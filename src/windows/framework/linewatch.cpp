@@ -42,4 +42,17 @@ void LineWatch::ReconnectWatch() {
     }
 }
 
+LineWatch::Return LineWatch::lineReturn() const {
+    const platform::SerialLine* line = m_window.SaxComm2();
+    if (!m_window.Timer3() || m_window.DisplayFailed || m_window.isUnloaded() ||
+        m_window.state().ReconnectCount >= kReconnectLimit)
+        return Return::None;
+    const QString status = line->PortStatus();
+    if (status == u"Initializing modem" || status.startsWith(u"Dialing"))
+        return Return::Reopening;
+    if (status == u"Disconnected" || status == u"Connection unavailable")
+        return Return::NextTick;
+    return Return::None;
+}
+
 } // namespace talvex::windows

@@ -22,6 +22,12 @@ public:
     // reached, without counting.
     void ReconnectWatch();
 
+    // What becomes of the window's line, found down: a re-open (a modem's dial) is under
+    // way, the next tick re-opens it, or nothing brings it back (no watch, or the watch is
+    // past its limit or does not act on the line's status).
+    enum class Return { None, Reopening, NextTick };
+    Return lineReturn() const;
+
 private:
     InstrumentWindow& m_window;
 };

@@ -3,14 +3,13 @@
 #include "platform/grid/checklist.h"
 #include "platform/grid/recordgrid.h"
 #include "platform/toolbar/toolbarhost.h"
-#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/registers/registerview.h"
+#include "windows/framework/requests/requestqueue.h"
 
 #include <QDir>
 #include <QFileInfo>
-
 
 namespace talvex::windows {
 
@@ -21,8 +20,6 @@ Task<void> updateRegisters(InstrumentWindow& window) {
     try {
         co_await ID_UpdateRegisters(*window.Grid1(), *window.List1(), window.requests(),
                                     window.profile()->graphs.registerPumpPauseMs);
-    } catch (const RequestsEnded&) {
-        throw;
     } catch (const std::exception& failure) {
         // No tool handler is left to report it: the update runs after the press returned.
         window.PostToMessageList(QString::fromUtf8(failure.what()) + QLatin1Char(' '));

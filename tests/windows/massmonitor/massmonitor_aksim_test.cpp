@@ -3,8 +3,8 @@
 // then the tools, tabs and keys, checked from what crossed the wire, the grid, the files and
 // the download log. The clock is a fake one that moves with every wait, so that the control's
 // time-outs pass quickly while the replies still arrive over the real line.
-#include "windows/framework/display/displayfixture.h"
 #include "support/taskrun.h"
+#include "windows/framework/display/displayfixture.h"
 #include "windows/framework/download/gridcells.h"
 
 #include "aksim/aksim.h"
@@ -402,8 +402,8 @@ TEST_F(MassMonitorOnTheWire, AModemLineReadsThirtyEmptyPollsMore) {
     }
 }
 
-// A silent instrument ends the download as a communication error; an abort is reported
-// without a beep.
+// A silent instrument ends the download as a communication error once its first read was
+// tried again from the store's first record; an abort is reported without a beep.
 TEST_F(MassMonitorOnTheWire, SilenceAndAbortEndTheDownloadWithTheirTexts) {
     identified("3310");
     aksim::Fault mute;
@@ -412,7 +412,8 @@ TEST_F(MassMonitorOnTheWire, SilenceAndAbortEndTheDownloadWithTheirTexts) {
     sim->addFault(0, mute);
     press("ID_Start");
     talvex::testing::settleWindows();
-    EXPECT_EQ(count("ASTO 10"), 5);
+    EXPECT_EQ(count("ASTO 10"), 2);
+    EXPECT_EQ(count("SSTO B"), 2);
     EXPECT_TRUE(window->messageList().first().startsWith("Communication Error "));
     EXPECT_EQ(logWithoutTimes(),
               logBlock(window->Caption(), {"Downloaded 0 records", "Time Out Error During Download "}));

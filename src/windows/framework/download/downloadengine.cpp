@@ -24,6 +24,10 @@ const QString kError = QStringLiteral("Error");
 constexpr int kRecordsPerRead = 10;
 constexpr int kModemPortType = 2;
 constexpr int kProgressEnd = 100;
+// While a lost line may come back, the run looks at it this often, and gives up on a line the
+// watch keeps failing to re-open after this long (a dial under way ends by its own time-out).
+constexpr int kLineLookMs = 250;
+constexpr int kLineRetryBoundMs = 20000;
 
 int lastMainTab(const WindowProfile& profile) {
     return int(profile.layout.mainTabs.captions.size()) - 1;
@@ -38,7 +42,9 @@ int lastSubTab(const WindowProfile& profile) {
 struct Read {
     QString reply;
     QStringList records;
-    bool lost = false; // its batch could not be read again: the kind ends with it
+    bool lineLost = false; // the line went down while it waited (its reply reads "Time Out")
+    bool again = false;    // a second try: its records are those the kind did not hold yet
+    bool lost = false;     // its batch could not be read again: the kind ends with it
 };
 
 class Run {
@@ -53,22 +59,25 @@ public:
         m_result.started = true;
         m_host.controls.setDownloadIdle(false);
         std::optional<QString> failure;
+        bool lineLost = false;
         try {
             if (m_profile.coverage.downloadShownSubTab)
                 co_await runShownSubTab();
             else
                 co_await runKinds();
-        } catch (const RequestsEnded&) {
-            // The window is closing (nothing of it is touched any more), or its line was
-            // lost: then the window is left idle, ready for another download.
-            if (!m_requests.closed())
-                EndDownload(m_profile, m_host);
-            throw;
+        } catch (const RequestsEnded& ended) {
+            // A closing window is not touched any more; a lost line ends the run below, with
+            // the kind it was reading reported.
+            if (!ended.lineLost())
+                throw;
+            lineLost = true;
         } catch (const std::exception& error) {
             failure = QString::fromLocal8Bit(error.what());
         } catch (...) {
             failure = QStringLiteral("Unknown error");
         }
+        if (lineLost)
+            co_await reportInterruptedKind();
         if (failure)
             fail(*failure);
         EndDownload(m_profile, m_host);
@@ -82,9 +91,31 @@ private:
         qCWarning(lcDownload) << "download failed:" << description;
         platform::skipOnError(lcDownload(), QtWarningMsg, "post the failure",
                               [&] { m_host.reporting.post(description + QLatin1Char(' '), true); });
+        logWhenUnattended(description);
+    }
+
+    // An unattended run names every failure in the download log as well.
+    void logWhenUnattended(const QString& text) {
         if (m_host.controls.scheduled())
             platform::skipOnError(lcDownload(), QtWarningMsg, "log the failure",
-                                  [&] { m_host.reporting.addErrorToDownloadLog(description); });
+                                  [&] { m_host.reporting.addErrorToDownloadLog(text); });
+    }
+
+    // The line went down where the run does not read (the heading steps): a kind that was
+    // being read still gets its report, as timed out.
+    Task<void> reportInterruptedKind() {
+        qCWarning(lcDownload) << "the line was lost during the download";
+        if (!m_kindOpen)
+            co_return;
+        Read lost;
+        lost.reply = kTimeOut;
+        lost.lost = true;
+        try {
+            co_await finishKind(lost, false);
+        } catch (const RequestsEnded& ended) {
+            if (!ended.lineLost())
+                throw;
+        }
     }
 
     // Only "Down Load Data" and the shown sub-tab stay enabled; ID_Abort is offered.
@@ -108,7 +139,8 @@ private:
                                   (!kind->kindTool.isEmpty() && controls.toolDown(kind->kindTool));
             if (selected && !co_await readKind(*kind))
                 co_return;
-            if (controls.downloadIdle())
+            // A line that is gone leaves nothing to read the next kinds from.
+            if (controls.downloadIdle() || m_lineGone)
                 co_return;
         }
     }
@@ -120,17 +152,16 @@ private:
         lockFor(kind.subTab);
         const sondex::Request select{sondex::akEREG, m_profile.storageKindPrc,
                                      StorageKindValue(m_profile, kind.k).value_or(0)};
-        const QString reply = co_await m_requests.request(select);
+        const QString reply = co_await ask(select);
         if (controls.downloadIdle())
             co_return false; // aborted during the select: no report for the kind
         if (const auto stop = selectStopMessage(m_policy, reply)) {
             m_host.reporting.post(*stop, true);
+            logWhenUnattended(*stop);
             m_result.selectStop = *stop;
             co_return false;
         }
         co_await rewind(kind.grid);
-        if (m_fromStart && m_policy.pauseAfterRewindMs > 0)
-            co_await m_requests.pause(m_policy.pauseAfterRewindMs);
         startKind(kind.k, kind.grid);
         const Read read = co_await nextBatch();
         m_host.progress.show();
@@ -143,9 +174,11 @@ private:
         DownloadControls& controls = m_host.controls;
         const int shown = controls.shownSubTab();
         lockFor(shown);
+        // The one kind starts here: a line lost while its column names are read still
+        // gets it reported.
+        startKind(shown, shown);
         co_await m_host.reporting.prepareHeadings();
         co_await rewind(shown);
-        startKind(shown, shown);
         std::optional<Read> read;
         if (!m_policy.readFirst)
             read = co_await nextBatch();
@@ -158,60 +191,142 @@ private:
             co_await readFirstLoop(limit);
     }
 
+    // ID_Start: the pointer to the store's first record and the grid cut to its names row.
     Task<void> rewind(int grid) {
         if (!m_fromStart)
             co_return;
-        const sondex::Request first{sondex::akSSTO, QStringLiteral("B"), {}};
-        co_await m_requests.request(first); // its reply shows only in what the reads bring
+        co_await rewindPointer(); // its reply shows only in what the reads bring
         m_host.grids.cut(grid);
+        co_await pauseAfterRewind();
+    }
+
+    Task<bool> rewindPointer() {
+        const sondex::Request first{sondex::akSSTO, QStringLiteral("B"), {}};
+        co_return co_await ask(first) == kOk;
+    }
+
+    // The instrument that needs it is left alone for a while after its pointer was set back.
+    Task<void> pauseAfterRewind() {
+        if (m_policy.pauseAfterRewindMs > 0)
+            co_await m_requests.pause(m_policy.pauseAfterRewindMs);
+    }
+
+    // A request of the run. A line lost while it waits gives its reply as "Time Out": the
+    // read it belongs to is lost, and the run decides whether the line can come back.
+    // Nothing goes out on a line known to be down: the request is lost at once.
+    Task<QString> ask(const sondex::Request& request) {
+        if (m_lineDown && m_host.controls.lineOutlook() != LineOutlook::Open) {
+            m_lineDropped = true;
+            co_return kTimeOut;
+        }
+        m_lineDown = false;
+        try {
+            co_return co_await m_requests.request(request);
+        } catch (const RequestsEnded& ended) {
+            if (!ended.lineLost())
+                throw;
+        }
+        m_lineDown = true;
+        m_lineDropped = true;
+        co_return kTimeOut;
     }
 
     // Only an answered read brings records: a read refused or unanswered leaves in the
     // control the records of an earlier one, which the kind holds already.
     Task<Read> nextRead() {
         Read read;
+        m_lineDropped = false;
         const sondex::Request batch{sondex::akASTO, kRecordsPerRead, int(sondex::vqStart)};
-        read.reply = co_await m_requests.request(batch);
+        read.reply = co_await ask(batch);
+        read.lineLost = m_lineDropped;
         if (read.reply == kOk)
             read.records = recordsOfReply(m_requests.results().Records(sondex::vqStringArray));
         ++m_kind.passes;
         co_return read;
     }
 
-    // The next batch. One whose reply was lost after the kind brought records is read again
-    // from a batch further back; what it brings again is not added twice.
+    // The next batch. One whose reply was lost (unanswered, unreadable, or its line gone) may
+    // have moved the instrument's pointer past records that never arrived: it is read again
+    // from where the batch began, and what that brings again is not added twice.
     Task<Read> nextBatch() {
         Read read = co_await nextRead();
-        ReadStep step = nextStep(m_policy, factsOf(read, false));
+        ReadStep step = nextStep(factsOf(read, false));
         if (step == ReadStep::Take)
             co_return read;
+        if (read.lineLost && !co_await lineBack())
+            co_return lostFor(read);
         if (step == ReadStep::ReadAgain) {
             qCInfo(lcDownload) << "a read of kind" << m_kind.k << "was lost:" << read.reply
                                << "- reading it again";
-            const sondex::Request back{sondex::akSSTO, -kRecordsPerRead, {}};
-            if (co_await m_requests.request(back) != kOk)
+            if (!co_await setPointerBack())
                 co_return lostFor(read);
             read = co_await nextRead();
-            step = nextStep(m_policy, factsOf(read, true));
+            step = nextStep(factsOf(read, true));
             read.records = recordsNotKept(m_keptTail, read.records);
+            read.again = true;
             if (step == ReadStep::Take)
                 co_return read;
         }
         co_return lostFor(read);
     }
 
+    // Back to where the lost batch began: the kind's first record while it holds nothing of
+    // a download from the start, else one batch back, as the storage tools step it.
+    Task<bool> setPointerBack() {
+        if (m_fromStart && m_keptTail.isEmpty()) {
+            const bool rewound = co_await rewindPointer();
+            co_await pauseAfterRewind();
+            co_return rewound;
+        }
+        const sondex::Request back{sondex::akSSTO, -kRecordsPerRead, {}};
+        co_return co_await ask(back) == kOk;
+    }
+
+    // After a lost line, the window's line watch may bring it back (the 3310 and 3315
+    // re-open it, a modem is dialled again): the run waits for that within the watch's
+    // limit. True once the line is open again.
+    Task<bool> lineBack() {
+        int retryingMs = 0;
+        for (;;) {
+            if (m_host.controls.downloadIdle() || reconnectsExhausted())
+                co_return false;
+            switch (m_host.controls.lineOutlook()) {
+            case LineOutlook::Open:
+                co_return true;
+            case LineOutlook::Gone:
+                m_lineGone = true;
+                co_return false;
+            case LineOutlook::Reopening:
+                break; // a dial ends by its own time-out
+            case LineOutlook::Retrying:
+                retryingMs += kLineLookMs;
+                if (retryingMs > kLineRetryBoundMs) {
+                    m_lineGone = true;
+                    co_return false;
+                }
+                break;
+            }
+            try {
+                co_await m_requests.pause(kLineLookMs);
+            } catch (const RequestsEnded& ended) {
+                if (!ended.lineLost()) // a re-open that failed again tells the queue too
+                    throw;
+            }
+        }
+    }
+
     Read lostFor(Read read) {
         qCWarning(lcDownload) << "a batch of kind" << m_kind.k << "was lost:" << read.reply;
         read.lost = true;
+        m_lineGone = m_lineGone || read.lineLost;
         return read;
     }
 
     ReadFacts factsOf(const Read& read, bool secondTry) const {
         return ReadFacts{
             .reply = read.reply,
-            .productive = isProductiveRead(m_policy, read.reply, read.records),
-            .keptRecords = !m_keptTail.isEmpty(),
-            .pointerMoves = pointerMoves(m_profile, m_kind.k),
+            .productive = isProductiveRead(read.reply, read.records),
+            .canSetBack = (m_fromStart && m_keptTail.isEmpty()) || pointerMoves(m_profile, m_kind.k),
             .secondTry = secondTry,
             .stopping = m_host.controls.downloadIdle() || reconnectsExhausted(),
         };
@@ -221,8 +336,14 @@ private:
         m_kind = KindOutcome();
         m_kind.k = k;
         m_kind.grid = grid;
+        m_kindOpen = true;
         m_emptyPolls = 0;
+        // A continued download reads on behind the rows the grid holds: a batch read again
+        // from a batch back may open with them.
         m_keptTail.clear();
+        if (!m_fromStart)
+            for (const QStringList& cells : m_host.grids.lastRows(grid, kRecordsPerRead))
+                m_keptTail << cells.join(QLatin1Char(','));
     }
 
     bool reconnectsExhausted() const {
@@ -240,32 +361,38 @@ private:
             take(read);
             read = co_await nextBatch();
         }
-        if (isProductiveRead(m_policy, read.reply, read.records))
+        if (isProductiveRead(read.reply, read.records))
             addRecords(read);
         co_await finishKind(read, false);
     }
 
-    // Reads, takes the read, then tests.
+    // Reads, takes the read, then tests. Only a first read answered without records finds
+    // the store empty; one that was lost was read again or ends the kind.
     Task<void> readFirstLoop(int limit) {
         Read read;
         bool storeEmpty = false;
+        bool first = true;
         do {
             read = co_await nextBatch();
             if (read.lost)
                 break;
             const bool productive = take(read);
-            if (!productive && m_kind.passes == 1 && m_policy.emptyFirstReadEnds) {
+            if (!productive && first && !read.again && read.reply == kOk && m_policy.emptyFirstReadEnds) {
                 m_host.progress.hide();
                 storeEmpty = true;
                 break;
             }
+            first = false;
         } while (m_emptyPolls <= limit && !m_host.controls.downloadIdle() && !reconnectsExhausted());
         co_await finishKind(read, storeEmpty);
     }
 
     bool take(const Read& read) {
-        if (!isProductiveRead(m_policy, read.reply, read.records)) {
-            ++m_emptyPolls;
+        if (!isProductiveRead(read.reply, read.records)) {
+            // A second try that brought only records the kind holds is no empty poll: the
+            // store goes on behind them.
+            if (!read.again)
+                ++m_emptyPolls;
             return false;
         }
         addRecords(read);
@@ -306,6 +433,7 @@ private:
     }
 
     Task<void> finishKind(const Read& last, bool storeEmpty) {
+        m_kindOpen = false;
         m_kind.lastReply = last.reply;
         m_kind.aborted = m_host.controls.downloadIdle();
         m_kind.reconnectsEnded = !m_kind.aborted && reconnectsExhausted();
@@ -327,10 +455,14 @@ private:
     const bool m_fromStart;
     DownloadRun m_result;
     KindOutcome m_kind;
+    bool m_kindOpen = false;    // a kind's reads began and it is not reported yet
+    bool m_lineDown = false;    // a request of the run lost its line, and it has not been seen back
+    bool m_lineDropped = false; // the last request of the run lost its line
+    bool m_lineGone = false;    // the line went down and did not come back
     int m_emptyPolls = 0;
     int m_progressValue = 0;
     int m_firstRecordFields = 0;
-    QStringList m_keptTail; // the kind's latest records of this run, at most a batch
+    QStringList m_keptTail; // the kind's latest records (of this run, or the grid's before it)
 };
 
 } // namespace
@@ -368,10 +500,8 @@ QStringList recordsOfReply(const QVariant& recordArray) {
     return elements;
 }
 
-bool isProductiveRead(const DownloadPolicy& policy, const QString& reply, const QStringList& records) {
-    if (records.isEmpty())
-        return false;
-    return policy.judgedByRecordsAlone || reply != kTimeOut;
+bool isProductiveRead(const QString& reply, const QStringList& records) {
+    return !records.isEmpty() && reply != kTimeOut;
 }
 
 std::optional<QString> selectStopMessage(const DownloadPolicy& policy, const QString& reply) {
@@ -398,30 +528,41 @@ KindEnd kindEnd(bool aborted, const QString& lastReply, bool reconnectsEnded, bo
     return KindEnd::Completed;
 }
 
-ReadStep nextStep(const DownloadPolicy& policy, const ReadFacts& read) {
-    if (read.stopping || policy.lostReads == LostReads::EmptyPoll)
+ReadStep nextStep(const ReadFacts& read) {
+    if (read.stopping)
         return ReadStep::Take;
     // The second try must be answered: after a refusal the pointer stands a batch back.
     if (read.secondTry)
         return read.productive || read.reply == kOk ? ReadStep::Take : ReadStep::BatchLost;
     // "SE": the instrument refused the read and kept its pointer.
     const bool lost = !read.productive && (read.reply == kTimeOut || read.reply == kError);
-    if (!lost || !read.keptRecords)
+    if (!lost)
         return ReadStep::Take;
-    return read.pointerMoves ? ReadStep::ReadAgain : ReadStep::BatchLost;
+    return read.canSetBack ? ReadStep::ReadAgain : ReadStep::BatchLost;
 }
 
 bool pointerMoves(const WindowProfile& profile, int k) {
     return profile.coverage.storageTools.contains(k);
 }
 
+QString recordKey(const QString& record) {
+    qsizetype end = record.size();
+    while (end > 0 && record.at(end - 1) == QLatin1Char(','))
+        --end;
+    return record.left(end);
+}
+
 QStringList recordsNotKept(const QStringList& keptTail, const QStringList& again) {
+    QStringList kept, read;
+    for (const QString& record : keptTail)
+        kept << recordKey(record);
+    for (const QString& record : again)
+        read << recordKey(record);
     // The longest opening of `again` that ends with the kept records (all of them, or as many
     // as it holds) is what the kind has already.
-    for (qsizetype opening = again.size(); opening > 0; --opening) {
-        const qsizetype compared = std::min(opening, keptTail.size());
-        if (compared > 0 &&
-            again.mid(opening - compared, compared) == keptTail.mid(keptTail.size() - compared))
+    for (qsizetype opening = read.size(); opening > 0; --opening) {
+        const qsizetype compared = std::min(opening, kept.size());
+        if (compared > 0 && read.mid(opening - compared, compared) == kept.mid(kept.size() - compared))
             return again.mid(opening);
     }
     return again;

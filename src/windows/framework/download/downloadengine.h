@@ -58,9 +58,11 @@ struct DownloadRun {
 
 // RunDownload(FromStart): FromStart for ID_Start, false for ID_Continue. A procedure of the
 // window's request queue: it awaits every request of the run there, so nothing else of the
-// window reaches the line between them, and ID_Abort is noticed after each await. A queue
-// that ends (the window closes, the line is lost) ends the run at its next await with
-// RequestsEnded; after a lost line the window is left idle, a closing one is not touched.
+// window reaches the line between them, and ID_Abort is noticed after each await. A closing
+// window ends the run at its next await with RequestsEnded, and nothing of the window is
+// touched. A lost line is a lost read: where the window's line watch brings the line back
+// the batch is read again, otherwise the kind ends as timed out with its report and the run
+// reads no further kind.
 Task<DownloadRun> RunDownload(const WindowProfile& profile, RequestQueue& requests, DownloadHost& host,
                               bool FromStart);
 
@@ -78,9 +80,8 @@ void AbortDownload(DownloadControls& controls);
 // the last, which closes the list and is no record.
 QStringList recordsOfReply(const QVariant& recordArray);
 
-// Whether a read counts as productive: it delivered records and, unless the window judges
-// by the records alone, its reply is not "Time Out".
-bool isProductiveRead(const DownloadPolicy& policy, const QString& reply, const QStringList& records);
+// Whether a read counts as productive: it delivered records and its reply is not "Time Out".
+bool isProductiveRead(const QString& reply, const QStringList& records);
 
 // The select stop a store select's reply ends the run with, if any.
 std::optional<QString> selectStopMessage(const DownloadPolicy& policy, const QString& reply);
@@ -93,22 +94,24 @@ KindEnd kindEnd(bool aborted, const QString& lastReply, bool reconnectsEnded, bo
 struct ReadFacts {
     QString reply;
     bool productive = false;
-    bool keptRecords = false;  // the kind has brought records in this run
-    bool pointerMoves = false; // the kind's storage pointer can be stepped back
-    bool secondTry = false;    // the read is the second try of a batch whose reply was lost
-    bool stopping = false;     // the loop ends at its next test anyway (abort, line watch)
+    // The pointer can be set back to where the batch began: to the kind's first record while
+    // a download from the start holds nothing of it, else a batch back where the kind's
+    // storage pointer can be stepped.
+    bool canSetBack = false;
+    bool secondTry = false; // the read is the second try of a batch whose reply was lost
+    bool stopping = false;  // the loop ends at its next test anyway (abort, line watch)
 };
 
 enum class ReadStep {
     Take,      // a productive read or an empty poll, as it came
-    ReadAgain, // step the pointer back over the batch the lost read may have passed, read again
+    ReadAgain, // set the pointer back over the batch the lost read may have passed, read again
     BatchLost, // the batch cannot be read again: the kind ends here
 };
 
-// What follows a read. A reply that timed out, was dropped or could not be read may have
-// moved the instrument's pointer past a batch that never arrived; once the kind holds
-// records, that batch is read again where the window can step the pointer back.
-ReadStep nextStep(const DownloadPolicy& policy, const ReadFacts& read);
+// What follows a read. A reply that timed out, was dropped, could not be read or lost its
+// line may have moved the instrument's pointer past a batch that never arrived: that batch
+// is read again, the first of a kind included, where the pointer can be set back.
+ReadStep nextStep(const ReadFacts& read);
 
 // Whether the storage pointer of kind k can be stepped back: the window's storage tools reach
 // the kind's store.
@@ -116,7 +119,8 @@ bool pointerMoves(const WindowProfile& profile, int k);
 
 // The records of a batch read again that the kind does not hold yet. The read starts a batch
 // before where the lost one began, so it opens with the records kept last (`keptTail`, the
-// kind's latest records, oldest first), or with older ones before them.
+// kind's latest records, oldest first), or with older ones before them. Records compare
+// without the empty fields they end with (a grid row is as wide as its grid).
 QStringList recordsNotKept(const QStringList& keptTail, const QStringList& again);
 
 // The label under the progress bar.

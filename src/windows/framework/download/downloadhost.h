@@ -11,6 +11,14 @@ namespace talvex::windows {
 
 struct KindOutcome;
 
+// A lost line as the window sees it.
+enum class LineOutlook {
+    Open,      // the line is up
+    Reopening, // down, and a re-open (a modem's dial) is under way
+    Retrying,  // down, and the window's line watch tries to re-open it at its next tick
+    Gone,      // down, and nothing brings it back
+};
+
 // The window's state and controls a download reads and locks.
 class DownloadControls {
 public:
@@ -29,6 +37,7 @@ public:
     virtual int portType() const = 0;
     // Re-opens of the line by the line watch since it was connected.
     virtual int reconnectCount() const = 0;
+    virtual LineOutlook lineOutlook() const = 0;
     // True while the scheduler drives the window.
     virtual bool scheduled() const = 0;
 };
@@ -45,6 +54,9 @@ public:
     virtual void addRow(int grid, const QStringList& cells) = 0;
     // Rows below the header row.
     virtual int recordRows(int grid) const = 0;
+    // The cells of the last `count` rows below the header row (fewer when there are not as
+    // many), oldest first.
+    virtual QList<QStringList> lastRows(int grid, int count) const = 0;
     virtual void refresh(int grid) = 0;
 };
 

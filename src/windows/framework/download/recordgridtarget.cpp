@@ -49,6 +49,20 @@ int RecordGridTarget::recordRows(int grid) const {
     return g ? qMax(0, g->Rows() - 1) : 0;
 }
 
+QList<QStringList> RecordGridTarget::lastRows(int grid, int count) const {
+    QList<QStringList> rows;
+    const platform::RecordGrid* g = at(grid);
+    if (!g)
+        return rows;
+    for (int r = qMax(1, g->Rows() - count); r < g->Rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < g->Cols(); ++c)
+            cells << g->TextMatrix(r, c);
+        rows << cells;
+    }
+    return rows;
+}
+
 void RecordGridTarget::refresh(int grid) {
     if (platform::RecordGrid* g = at(grid))
         g->Refresh();

@@ -21,6 +21,7 @@ public:
     void setColumnCount(int grid, int columns) override;
     void addRow(int grid, const QStringList& cells) override;
     int recordRows(int grid) const override;
+    QList<QStringList> lastRows(int grid, int count) const override;
     void refresh(int grid) override;
 
 private:

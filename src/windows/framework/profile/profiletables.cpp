@@ -521,8 +521,6 @@ QList<ModelRow> modelRows() {
     mass3350.lineWatchTimer = false; // it reports a dropped line instead
     mass3350.identity = identity("*.???", 64, 63, "FirmwareVersionMismatch_3350");
     mass3350.download.reconnectLimit = 0;
-    // It reports each kind by its last reply alone, without a report block.
-    mass3350.download.lostReads = LostReads::EmptyPoll;
     mass3350.fontChanged = false;
     mass3350.kindEnd.writesReport = false;
 
@@ -598,10 +596,8 @@ QList<ModelRow> modelRows() {
     s5125Download.rowUpdates = RowUpdates::EventsAfterEachRow;
     s5125Download.progressBeforeRows = true;
     DownloadPolicy c6650Download = kindDownload({{QStringLiteral("Time Out"), kPortTimedOut}});
-    c6650Download.judgedByRecordsAlone = true;
     c6650Download.pauseAfterRewindMs = 2000;
     c6650Download.hidesProgressPerKind = true;
-    c6650Download.lostReads = LostReads::EmptyPoll; // as the 3350
 
     ModelRow s5110{
         .model = "5110",

@@ -93,7 +93,7 @@ struct KeyPadLayout {
     // the tab carries, their faces and their places.
     ScreenPollVariant pollVariant = ScreenPollVariant::C;
     KeypadKind keypad = KeypadKind::None;
-    bool beepOnKey = false;        // a keypad press beeps
+    bool beepOnKey = false; // a keypad press beeps
 };
 
 // The filter-list grid gFilter on main tab 4 and its floating editors.
@@ -260,31 +260,19 @@ enum class RowUpdates {
     AfterEachRead,      // events and one repaint after the rows of a read
 };
 
-// What a read whose reply was lost (it timed out, was dropped as another's, or could not be
-// read) counts for once its kind has brought records: the instrument may have passed a batch.
-enum class LostReads {
-    // The batch is read again from where it began, where the kind's storage pointer can be
-    // stepped back; otherwise, or when that read is lost too, the kind ends as timed out.
-    ReadAgain,
-    // An empty poll like any other: the kind is reported by its last reply and its count.
-    EmptyPoll,
-};
-
 // How a window's download reads its stores.
 struct DownloadPolicy {
-    QList<SelectStop> selectStops;     // in the order they are tried
-    int emptyPollLimit = 2;            // a kind ends once more empty reads than this follow in a row
-    int emptyPollLimitModem = 2;       // the same on a modem line
-    bool judgedByRecordsAlone = false; // a "Time Out" that brought records still counts
-    bool readFirst = false;            // each pass reads, then tests whether to go on
-    bool emptyFirstReadEnds = false;   // a first read without records ends the kind at once
-    int reconnectLimit = 0;            // > 0: the loop ends once the line watch re-opened this often
+    QList<SelectStop> selectStops;   // in the order they are tried
+    int emptyPollLimit = 2;          // a kind ends once more empty reads than this follow in a row
+    int emptyPollLimitModem = 2;     // the same on a modem line
+    bool readFirst = false;          // each pass reads, then tests whether to go on
+    bool emptyFirstReadEnds = false; // a first read without records ends the kind at once
+    int reconnectLimit = 0;          // > 0: the loop ends once the line watch re-opened this often
     RowUpdates rowUpdates = RowUpdates::AfterEachRow;
     bool progressBeforeRows = false;
     bool skipsRecordsWithoutSeparator = false; // a one-field record adds no row (it still counts)
     int pauseAfterRewindMs = 0;                // ID_Start: pause after the pointer is set back
     bool hidesProgressPerKind = false;
-    LostReads lostReads = LostReads::ReadAgain;
 };
 
 // Which kinds each operation covers.

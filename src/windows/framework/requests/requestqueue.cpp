@@ -16,8 +16,7 @@ const QString kRefused = QStringLiteral("Error");
 
 } // namespace
 
-RequestQueue::RequestQueue(InstrumentLink& control)
-    : m_control(&control) {}
+RequestQueue::RequestQueue(InstrumentLink& control) : m_control(&control) {}
 
 RequestQueue::~RequestQueue() {
     close();
@@ -31,7 +30,7 @@ RequestQueue::~RequestQueue() {
 
 void RequestQueue::setControl(InstrumentLink& control) {
     m_queued.clear();
-    endInFlight();
+    endInFlight(RequestsEnded::Reason::LineLost);
     m_control = &control;
 }
 
@@ -82,6 +81,8 @@ void RequestQueue::jobEnded() {
         // Ended by a close or a lost line: nothing to report.
     } catch (const std::exception& failure) {
         qCWarning(lcQueue) << m_ended->key << "failed:" << failure.what();
+    } catch (...) {
+        qCWarning(lcQueue) << m_ended->key << "failed";
     }
     if (!m_closed)
         scheduleNext();
@@ -106,17 +107,17 @@ void RequestQueue::notifyIfIdle() {
     });
 }
 
-void RequestQueue::endInFlight() {
+void RequestQueue::endInFlight(RequestsEnded::Reason reason) {
     ++m_pauseId;
     if (m_pending) {
         m_pending = false;
         m_control->abandon();
     }
-    m_reply = nullptr;
-    if (std::coroutine_handle<> waiting = std::exchange(m_waiting, {})) {
-        m_ending = true;
-        waiting.resume();
-        m_ending = false;
+    // The await learns why it ended from its own slot: the job may catch the end of a lost
+    // line and await again, which finds the queue open.
+    if (Waiting* waiting = std::exchange(m_waiting, nullptr)) {
+        waiting->ended = reason;
+        waiting->handle.resume();
     }
 }
 
@@ -125,7 +126,7 @@ void RequestQueue::close() {
         return;
     m_closed = true;
     m_queued.clear();
-    endInFlight();
+    endInFlight(RequestsEnded::Reason::WindowClosed);
     notifyIfIdle();
 }
 
@@ -135,8 +136,13 @@ void RequestQueue::lineLost() {
     if (!m_queued.isEmpty())
         qCInfo(lcQueue) << "the line is lost:" << m_queued.size() << "procedures end unstarted";
     m_queued.clear();
-    endInFlight();
+    endInFlight(RequestsEnded::Reason::LineLost);
     notifyIfIdle();
+}
+
+void RequestQueue::checkOpen(const std::weak_ptr<int>& alive) const {
+    if (alive.expired() || m_closed)
+        throw RequestsEnded(RequestsEnded::Reason::WindowClosed);
 }
 
 Task<QString> RequestQueue::request(const sondex::Request& request) {
@@ -147,61 +153,64 @@ Task<QString> RequestQueue::request(const sondex::Request& request) {
 bool RequestQueue::RequestAwaiter::await_suspend(std::coroutine_handle<> waiting) {
     RequestQueue& q = m_queue;
     m_alive = q.m_alive; // also for a refusal, which resumes at once
-    if (q.m_closed || q.m_ending || q.m_pending)
+    if (q.m_closed)
         return false;
+    if (q.m_pending || q.m_waiting) {
+        // Another await of the window is in flight: this one is refused, and sends nothing.
+        m_refused = true;
+        return false;
+    }
     q.m_pending = true;
-    q.m_waiting = waiting;
-    q.m_reply = &m_word;
+    m_waiting.handle = waiting;
+    q.m_waiting = &m_waiting;
     try {
         q.m_control->start(m_request, [&q, alive = m_alive](const QString& word) {
             if (alive.expired() || !q.m_pending)
                 return;
             q.m_pending = false;
-            if (q.m_reply)
-                *q.m_reply = word;
-            q.m_reply = nullptr;
-            if (std::coroutine_handle<> resumed = std::exchange(q.m_waiting, {}))
-                resumed.resume();
+            if (Waiting* resumed = std::exchange(q.m_waiting, nullptr)) {
+                resumed->word = word;
+                resumed->handle.resume();
+            }
         });
     } catch (...) {
         q.m_pending = false;
-        q.m_waiting = {};
-        q.m_reply = nullptr;
+        q.m_waiting = nullptr;
         throw;
     }
     return true;
 }
 
 QString RequestQueue::RequestAwaiter::await_resume() {
-    if (m_alive.expired())
-        throw RequestsEnded();
-    if (m_queue.m_closed || m_queue.m_ending)
-        throw RequestsEnded();
-    if (m_queue.m_pending)
-        // Refused: another request of the window was in flight when this one was asked for.
+    if (m_waiting.ended)
+        throw RequestsEnded(*m_waiting.ended);
+    m_queue.checkOpen(m_alive);
+    if (m_refused)
         return kRefused;
-    return m_word;
+    return m_waiting.word;
 }
 
 bool RequestQueue::PauseAwaiter::await_suspend(std::coroutine_handle<> waiting) {
     RequestQueue& q = m_queue;
-    if (q.m_closed || q.m_ending)
-        return false;
     m_alive = q.m_alive;
-    q.m_waiting = waiting;
+    if (q.m_closed)
+        return false;
+    m_waiting.handle = waiting;
+    q.m_waiting = &m_waiting;
     const quint64 id = ++q.m_pauseId;
     platform::currentClock().callAfter(m_ms, &q.m_context, [&q, id] {
         if (id != q.m_pauseId)
             return;
-        if (std::coroutine_handle<> resumed = std::exchange(q.m_waiting, {}))
-            resumed.resume();
+        if (Waiting* resumed = std::exchange(q.m_waiting, nullptr))
+            resumed->handle.resume();
     });
     return true;
 }
 
 void RequestQueue::PauseAwaiter::await_resume() {
-    if (m_alive.expired() || m_queue.m_closed || m_queue.m_ending)
-        throw RequestsEnded();
+    if (m_waiting.ended)
+        throw RequestsEnded(*m_waiting.ended);
+    m_queue.checkOpen(m_alive);
 }
 
 } // namespace talvex::windows

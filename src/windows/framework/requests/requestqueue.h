@@ -11,7 +11,7 @@
 #include <coroutine>
 #include <functional>
 #include <memory>
-#include <stdexcept>
+#include <optional>
 
 // The window's one request queue: one request in flight on its line, and the procedures that
 // send them run one after another.
@@ -25,15 +25,31 @@
 // - a command (a tool) waits its turn behind the job in flight; pressing it again while it
 //   waits adds nothing;
 // - closing the window (close) ends every queued job unstarted and ends the running job at
-//   its next await, where the awaited request throws RequestsEnded: nothing is sent after
-//   it, and no job resumes into a window that is going away. Losing the line does the same
-//   for what is queued and in flight, and the queue takes jobs again afterwards.
+//   its next await, where the awaited request throws RequestsEnded (WindowClosed): nothing is
+//   sent after it, and no job resumes into a window that is going away. Losing the line ends
+//   what is queued and throws RequestsEnded (LineLost) at the running job's await in
+//   flight; that job may go on (a download reports the kind it was reading, or waits for the
+//   line to come back), and the queue takes jobs again afterwards.
 namespace talvex::windows {
 
-// What an awaited request throws when the queue has ended it (window closed, line lost).
-class RequestsEnded : public std::runtime_error {
+// What an awaited request or pause throws when the queue has ended it. It is not a
+// std::exception, so that a procedure's `catch (const std::exception&)` for its own failures
+// cannot swallow it; it says whether the window is closing or its line was lost.
+class RequestsEnded {
 public:
-    RequestsEnded() : std::runtime_error("the window's requests have ended") {}
+    enum class Reason {
+        WindowClosed, // the queue is closed (or gone): nothing of the window is touched any more
+        LineLost,     // the line went down: the procedure may end its work in the window
+    };
+    explicit RequestsEnded(Reason reason) : m_reason(reason) {}
+    Reason reason() const { return m_reason; }
+    bool lineLost() const { return m_reason == Reason::LineLost; }
+    const char* what() const {
+        return m_reason == Reason::LineLost ? "the window's line was lost" : "the window is closing";
+    }
+
+private:
+    Reason m_reason;
 };
 
 class RequestQueue {
@@ -59,13 +75,20 @@ public:
     enum class Outcome {
         Ran,      // started at once (it may still be awaiting its first reply)
         Deferred, // it starts once the jobs before it have ended
-        Dropped,  // a job of the same key waits or (a tick) runs already, too many wait, or the queue is closed
+        Dropped,  // a job of the same key waits or (a tick) runs already, too many wait, or the queue is
+                  // closed
     };
     Outcome submit(const QString& key, JobKind kind, Job job);
     static constexpr int kMaxQueued = 8;
 
     // Inside a job: `co_await queue.request(read)` sends the request and resumes with its
     // reply word.
+    // What the queue knows of the await in flight: whom to resume, and with what.
+    struct Waiting {
+        std::coroutine_handle<> handle;
+        QString word;
+        std::optional<RequestsEnded::Reason> ended; // set when the queue ended the await
+    };
     class RequestAwaiter {
     public:
         RequestAwaiter(RequestQueue& queue, sondex::Request request)
@@ -79,7 +102,8 @@ public:
     private:
         RequestQueue& m_queue;
         sondex::Request m_request;
-        QString m_word;
+        Waiting m_waiting;
+        bool m_refused = false;
         std::weak_ptr<int> m_alive;
     };
     // GCC 12 destroys a temporary twice when it is made in an await's operand (an argument
@@ -97,6 +121,7 @@ public:
     private:
         RequestQueue& m_queue;
         int m_ms;
+        Waiting m_waiting;
         std::weak_ptr<int> m_alive;
     };
     PauseAwaiter pause(int ms) { return {*this, ms}; }
@@ -128,18 +153,18 @@ private:
     void scheduleNext();
     void startNext();
     void jobEnded();
-    void endInFlight();
+    void endInFlight(RequestsEnded::Reason reason);
+    // Throws when the queue cannot take an await now (closed, or gone).
+    void checkOpen(const std::weak_ptr<int>& alive) const;
     void notifyIfIdle();
 
     InstrumentLink* m_control;
     QList<Queued> m_queued;
     std::unique_ptr<Running> m_running;
     std::unique_ptr<Running> m_ended; // destroyed after its last step has returned
-    std::coroutine_handle<> m_waiting; // the job awaiting the request in flight or a pause
-    QString* m_reply = nullptr;
+    Waiting* m_waiting = nullptr;     // the await in flight (a request or a pause)
     bool m_pending = false;
     bool m_closed = false;
-    bool m_ending = false; // the awaiting job is being ended (close, line lost)
     quint64 m_pauseId = 0;
     QList<std::function<void()>> m_idleWaiters;
     QObject m_context; // posted steps die with the queue

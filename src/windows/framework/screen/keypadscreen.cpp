@@ -4,9 +4,9 @@
 #include "platform/dialogs.h"
 #include "platform/skiponerror.h"
 #include "protocol/vqsondex.h"
-#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/screen/keypadtable.h"
 
 #include <QPushButton>
@@ -36,8 +36,6 @@ private:
     Task<QString> send(const sondex::Request& request) {
         try {
             co_return co_await m_queue.request(request);
-        } catch (const RequestsEnded&) {
-            throw;
         } catch (const std::exception& failure) {
             qCWarning(lcWindows) << "screen request passed over:" << failure.what();
         }

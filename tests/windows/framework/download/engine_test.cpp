@@ -338,38 +338,38 @@ TEST_P(UnproductiveTail, RepliesWithoutRecordsAfterProductiveReadsEndTheKindWith
 
 INSTANTIATE_TEST_SUITE_P(Replies, UnproductiveTail,
                          // A lost read whose second try is lost too ends the kind as timed out,
-                         // whatever the reply; the 3350 and 6650 poll on and report the last reply.
+                         // whatever the reply, in every window.
                          ::testing::Values(TailCase{"5120FRM", "Time Out", 4, KindEnd::TimedOut, true},
                                            TailCase{"5120FRM", "SE", 6, KindEnd::Error},
                                            TailCase{"6630", "Error", 4, KindEnd::TimedOut, true},
-                                           TailCase{"6650", "Time Out", 6, KindEnd::TimedOut},
+                                           TailCase{"6650", "Time Out", 4, KindEnd::TimedOut, true},
                                            TailCase{"3310", "Time Out", 4, KindEnd::TimedOut, true},
                                            TailCase{"3310", "SE", 7, KindEnd::Error},
-                                           TailCase{"3350", "Time Out", 7, KindEnd::TimedOut},
+                                           TailCase{"3350", "Time Out", 4, KindEnd::TimedOut, true},
                                            TailCase{"3315", "Error", 4, KindEnd::TimedOut, true}),
                          [](const auto& info) {
                              QString reply = info.param.tailReply;
                              return std::string(info.param.model) + "_" + reply.remove(' ').toStdString();
                          });
 
-TEST_F(DownloadTest, ASilentLineEndsTheMassMonitorAfterFiveReads) {
-    const WindowProfile& p = profile("3310");
-    scriptRequests(link, kRewind3310);
-    scriptStore(link, {}, 5, "Time Out");
-    const DownloadRun run = start(p);
-    EXPECT_EQ(link.requests.count(kAsto), 5);
-    EXPECT_EQ(run.kinds[0].end, KindEnd::TimedOut);
-}
-
-// A read that timed out after some of its records arrived counts as empty on the 3350 as on
-// the 3310; only the 6650 judges by the records alone.
-TEST_F(DownloadTest, ATimedOutReadWithRecordsIsEmptyPollOnlyWhereTheReplyCounts) {
-    const QList<std::pair<const char*, bool>> cases = {{"3310", false}, {"3350", false}, {"6650", true}};
-    for (const auto& [model, productive] : cases) {
+// A silent line: the first read is tried again from the store's first record, and when that
+// is not answered either the kind ends as timed out, never as an empty store.
+TEST_F(DownloadTest, ASilentLineEndsTheKindOnceItsFirstReadWasTriedAgain) {
+    for (const char* model : {"3310", "3315", "3350"}) {
         SCOPED_TRACE(model);
-        EXPECT_EQ(
-            isProductiveRead(profile(model).download, QStringLiteral("Time Out"), storedRecords("a", 10)),
-            productive);
+        window = RecordingHost();
+        link.requests.clear();
+        const WindowProfile& p = profile(model);
+        const QStringList rewind = p.headingSource == HeadingSource::StorageVariableRegisters
+                                       ? kRewind3310
+                                       : QStringList{QStringLiteral("SSTO B")};
+        scriptRequests(link, rewind);
+        link.then(kAsto, "Time Out").then("SSTO B").then(kAsto, "Time Out");
+        const DownloadRun run = start(p);
+        EXPECT_EQ(link.requests, rewind + (QStringList{kAsto, "SSTO B", kAsto}));
+        ASSERT_EQ(run.kinds.size(), 1);
+        EXPECT_EQ(run.kinds[0].end, KindEnd::TimedOut);
+        EXPECT_TRUE(run.kinds[0].batchLost);
     }
 }
 
@@ -559,12 +559,8 @@ TEST_F(DownloadTest, AReadLostInTheMiddleOfAStoreIsReadAgainFromABatchBack) {
             profile(qPrintable(p.model));
             scriptFirstKindStart(p);
             scriptStore(link, stored.mid(0, 10), 0);
-            link.then(kAsto, QString::fromLatin1(c.reply));
-            const bool again = p.download.lostReads == LostReads::ReadAgain;
-            const int resumeAt = again ? c.passed : 10 + c.passed;
-            if (again)
-                link.then("SSTO -10");
-            scriptStore(link, stored.mid(resumeAt), closingReads(p));
+            link.then(kAsto, QString::fromLatin1(c.reply)).then("SSTO -10");
+            scriptStore(link, stored.mid(c.passed), closingReads(p));
 
             const DownloadRun run = start(p);
 
@@ -572,10 +568,9 @@ TEST_F(DownloadTest, AReadLostInTheMiddleOfAStoreIsReadAgainFromABatchBack) {
             const KindOutcome& kind = run.kinds[0];
             EXPECT_EQ(kind.end, KindEnd::Completed);
             EXPECT_FALSE(kind.batchLost);
-            const QStringList arrived = again ? stored : stored.mid(0, 10) + stored.mid(resumeAt);
-            EXPECT_EQ(window.records(kind.grid), rowsOf(arrived));
-            EXPECT_EQ(kind.recordsReceived, arrived.size());
-            EXPECT_EQ(window.countText, QStringLiteral("%1 Records downloaded").arg(arrived.size()));
+            EXPECT_EQ(window.records(kind.grid), rowsOf(stored));
+            EXPECT_EQ(kind.recordsReceived, stored.size());
+            EXPECT_EQ(window.countText, QStringLiteral("%1 Records downloaded").arg(stored.size()));
             link.requests.clear();
         }
     }
@@ -646,16 +641,42 @@ TEST_F(DownloadTest, ABatchThatCannotBeReadAgainEndsTheKindAsTimedOut) {
     }
 }
 
-// Nothing is read again before the kind brought records, nor after the operator aborted.
-TEST_F(DownloadTest, ALostReadBeforeAnyRecordOrAfterAnAbortIsNotReadAgain) {
+// The first read of a kind lost: read again from the store's first record (the instrument
+// may have passed its records), or, in a continued download, from a batch back, where what
+// the grid holds already is not added twice. Nothing is read again after the operator aborted.
+TEST_F(DownloadTest, ALostFirstReadIsReadAgainFromWhereTheKindBeganButNotAfterAnAbort) {
     const WindowProfile& p = profile("5120FRM");
     window.down << QStringLiteral("ID_FilterData");
-    link.then("EREG 38 1").then("SSTO B").then(kAsto, "Time Out");
-    scriptStore(link, storedRecords("s", 15), 4);
-    DownloadRun run = start(p);
-    EXPECT_FALSE(link.requests.contains("SSTO -10"));
+    for (const char* reply : {"Time Out", "Error"}) {
+        SCOPED_TRACE(reply);
+        link.requests.clear();
+        link.then("EREG 38 1").then("SSTO B").then(kAsto, reply).then("SSTO B");
+        scriptStore(link, storedRecords("s", 15), 4);
+        const DownloadRun run = start(p);
+        EXPECT_EQ(link.requests.mid(0, 4), (QStringList{"EREG 38 1", "SSTO B", kAsto, "SSTO B"}));
+        EXPECT_EQ(run.kinds[0].end, KindEnd::Completed);
+        EXPECT_EQ(window.records(0), rowsOf(storedRecords("s", 15)));
+    }
+
+    // Continued: the grid holds s0..s4; the lost read had passed s5..s9.
+    link.requests.clear();
+    window.grid(0) = {QStringList()};
+    window.grid(0) << rowsOf(storedRecords("s", 5));
+    window.cols[0] = 4; // wider than the records: their rows end in empty cells
+    for (qsizetype r = 1; r < window.grid(0).size(); ++r)
+        window.grid(0)[r] << QString() << QString();
+    link.then("EREG 38 1").then(kAsto, "Time Out").then("SSTO -10");
+    ScriptedLink::Step again;
+    again.request = kAsto;
+    again.records = storedRecords("s", 10); // from a batch back: s0..s9
+    link.then(again);
+    scriptStore(link, storedRecords("s", 15).mid(10), 4);
+    DownloadRun run = start(p, false);
     EXPECT_EQ(run.kinds[0].end, KindEnd::Completed);
-    EXPECT_EQ(window.records(0), rowsOf(storedRecords("s", 15)));
+    QList<QStringList> expected = window.grid(0).mid(1, 5);
+    expected << rowsOf(storedRecords("s", 15).mid(5));
+    EXPECT_EQ(window.records(0), expected);
+    EXPECT_EQ(run.kinds[0].recordsReceived, 10);
 
     link.requests.clear();
     link.then("EREG 38 1").then("SSTO B");
@@ -671,46 +692,108 @@ TEST_F(DownloadTest, ALostReadBeforeAnyRecordOrAfterAnAbortIsNotReadAgain) {
     EXPECT_FALSE(run.kinds[0].batchLost);
 }
 
-TEST(DownloadPieces, WhatFollowsARead) {
-    const DownloadPolicy& readsAgain = windowProfile("5120FRM")->download;
-    const DownloadPolicy& pollsOn = windowProfile("6650")->download;
+// The line lost while a read waits. Where the window's line watch brings it back the batch is
+// read again and every record arrives once; where nothing brings it back, or the watch is at
+// its limit, the kind ends as timed out with what arrived, and no further kind is read.
+TEST_F(DownloadTest, ALineLostDuringAReadIsWaitedForWhereItComesBackElseTheKindEndsTimedOut) {
+    using Outlooks = QList<LineOutlook>;
     struct Case {
-        const DownloadPolicy* policy;
+        const char* what;
+        const char* model;
+        Outlooks outlooks;    // what the window says of its line after the loss, in turn
+        int reconnectsAtLoss; // the line watch's count once the line went
+        bool readAgain;
+    };
+    const QList<Case> cases = {
+        {"a serial line without a watch", "5120FRM", {LineOutlook::Gone}, 0, false},
+        {"re-opened by the watch",
+         "3310",
+         {LineOutlook::Retrying, LineOutlook::Reopening, LineOutlook::Reopening, LineOutlook::Open},
+         1,
+         true},
+        {"the watch at its limit", "3315", {LineOutlook::Retrying}, 3, false},
+        {"the watch failing to re-open", "3310", {LineOutlook::Retrying}, 1, false},
+    };
+    const QStringList stored = storedRecords("s", 25);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window = RecordingHost();
+        link.requests.clear();
+        const WindowProfile& p = profile(c.model);
+        window.outlooks = c.outlooks;
+        if (!p.coverage.downloadShownSubTab) {
+            window.down = {QStringLiteral("ID_All")}; // a second kind is never read
+            link.then(QStringLiteral("EREG %1 %2").arg(p.storageKindPrc).arg(*StorageKindValue(p, 0)));
+        } else if (p.headingSource == HeadingSource::StorageVariableRegisters) {
+            scriptRequests(link, kStoredVariables);
+        }
+        link.then("SSTO B");
+        scriptStore(link, stored.mid(0, 10), 0);
+        ScriptedLink::Step dropped;
+        dropped.request = kAsto;
+        dropped.duringWait = [&] {
+            window.reconnects = c.reconnectsAtLoss;
+            queue.lineLost();
+        };
+        link.then(dropped);
+        if (c.readAgain) {
+            link.then("SSTO -10");
+            scriptStore(link, stored.mid(10), closingReads(p));
+        }
+
+        const DownloadRun run = start(p);
+
+        ASSERT_EQ(run.kinds.size(), 1);
+        const KindOutcome& kind = run.kinds[0];
+        const QStringList arrived = c.readAgain ? stored : stored.mid(0, 10);
+        EXPECT_EQ(window.records(kind.grid), rowsOf(arrived));
+        EXPECT_EQ(kind.end, c.readAgain ? KindEnd::Completed : KindEnd::TimedOut);
+        EXPECT_EQ(kind.batchLost || kind.reconnectsEnded, !c.readAgain);
+        EXPECT_EQ(window.finished.size(), 1); // the kind's report, and no other kind
+        EXPECT_TRUE(window.restored());
+    }
+}
+
+// A line lost before a kind's first read still gives the kind its report, as timed out, and
+// nothing more is sent on the dead line.
+TEST_F(DownloadTest, ALineLostBeforeTheFirstReadStillReportsTheKind) {
+    const WindowProfile& p = profile("3315");
+    window.outlooks = {LineOutlook::Gone};
+    ScriptedLink::Step rewind;
+    rewind.request = QStringLiteral("SSTO B");
+    rewind.duringWait = [this] { queue.lineLost(); };
+    link.then(rewind);
+    const DownloadRun run = start(p);
+    ASSERT_EQ(run.kinds.size(), 1);
+    EXPECT_EQ(run.kinds[0].end, KindEnd::TimedOut);
+    EXPECT_EQ(link.requests, QStringList{"SSTO B"});
+    EXPECT_TRUE(window.restored());
+}
+
+TEST(DownloadPieces, WhatFollowsARead) {
+    struct Case {
         ReadFacts read;
         ReadStep step;
     };
     const Case cases[] = {
-        {&readsAgain, {.reply = "Time Out", .keptRecords = true, .pointerMoves = true}, ReadStep::ReadAgain},
-        {&readsAgain, {.reply = "Error", .keptRecords = true, .pointerMoves = true}, ReadStep::ReadAgain},
+        {{.reply = "Time Out", .canSetBack = true}, ReadStep::ReadAgain},
+        {{.reply = "Error", .canSetBack = true}, ReadStep::ReadAgain},
         // The instrument refused the read and kept its pointer.
-        {&readsAgain, {.reply = "SE", .keptRecords = true, .pointerMoves = true}, ReadStep::Take},
-        {&readsAgain, {.reply = "OK", .keptRecords = true, .pointerMoves = true}, ReadStep::Take},
-        {&readsAgain,
-         {.reply = "OK", .productive = true, .keptRecords = true, .secondTry = true},
-         ReadStep::Take},
-        {&readsAgain, {.reply = "Time Out", .pointerMoves = true}, ReadStep::Take},
-        {&readsAgain,
-         {.reply = "Time Out", .keptRecords = true, .pointerMoves = true, .stopping = true},
-         ReadStep::Take},
-        {&readsAgain, {.reply = "Time Out", .keptRecords = true}, ReadStep::BatchLost},
-        {&readsAgain,
-         {.reply = "Time Out", .keptRecords = true, .pointerMoves = true, .secondTry = true},
-         ReadStep::BatchLost},
-        {&readsAgain,
-         {.reply = "SE", .keptRecords = true, .pointerMoves = true, .secondTry = true},
-         ReadStep::BatchLost},
+        {{.reply = "SE", .canSetBack = true}, ReadStep::Take},
+        {{.reply = "OK", .canSetBack = true}, ReadStep::Take},
+        {{.reply = "OK", .productive = true, .secondTry = true}, ReadStep::Take},
+        {{.reply = "Time Out", .canSetBack = true, .stopping = true}, ReadStep::Take},
+        {{.reply = "Time Out"}, ReadStep::BatchLost},
+        {{.reply = "Error"}, ReadStep::BatchLost},
+        {{.reply = "Time Out", .canSetBack = true, .secondTry = true}, ReadStep::BatchLost},
+        {{.reply = "SE", .canSetBack = true, .secondTry = true}, ReadStep::BatchLost},
         // A second try that brings only what the kind holds is answered all the same.
-        {&readsAgain,
-         {.reply = "OK", .keptRecords = true, .pointerMoves = true, .secondTry = true},
-         ReadStep::Take},
-        {&pollsOn, {.reply = "Time Out", .keptRecords = true, .pointerMoves = true}, ReadStep::Take},
-        {&pollsOn, {.reply = "Error", .keptRecords = true}, ReadStep::Take},
+        {{.reply = "OK", .canSetBack = true, .secondTry = true}, ReadStep::Take},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.read.reply.toStdString() + (c.read.secondTry ? " second try" : "") +
-                     (c.read.keptRecords ? "" : " nothing kept") + (c.read.pointerMoves ? "" : " no step") +
-                     (c.read.stopping ? " stopping" : "") + (c.policy == &pollsOn ? " 6650" : ""));
-        EXPECT_EQ(nextStep(*c.policy, c.read), c.step);
+                     (c.read.canSetBack ? "" : " no set back") + (c.read.stopping ? " stopping" : ""));
+        EXPECT_EQ(nextStep(c.read), c.step);
     }
 }
 
@@ -745,6 +828,8 @@ TEST(DownloadPieces, ARepeatedBatchGivesOnlyTheRecordsNotKept) {
         EXPECT_EQ(recordsNotKept(kept, c.again), c.added);
     }
     EXPECT_EQ(recordsNotKept({"a", "a"}, {"a", "a", "b"}), QStringList{"b"});
+    // A grid row kept is as wide as its grid: its empty last cells are no difference.
+    EXPECT_EQ(recordsNotKept({"k3,1,,", "k4,2,,"}, {"k3,1", "k4,2", "n1,3"}), QStringList{"n1,3"});
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1013,17 +1098,12 @@ TEST(DownloadPieces, TheLastElementOfTheRecordArrayIsNoRecord) {
 }
 
 TEST(DownloadPieces, ProductiveReads) {
-    const DownloadPolicy standard = windowProfile("5120FRM")->download;
-    const DownloadPolicy byRecords = windowProfile("6650")->download;
     const QStringList some = {"r"};
-    EXPECT_TRUE(isProductiveRead(standard, "OK", some));
-    EXPECT_TRUE(isProductiveRead(standard, "SE", some));
-    EXPECT_FALSE(isProductiveRead(standard, "Time Out", some));
-    EXPECT_TRUE(isProductiveRead(byRecords, "Time Out", some));
-    for (const char* reply : {"OK", "SE", "Error", "Time Out"}) {
-        EXPECT_FALSE(isProductiveRead(standard, reply, {}));
-        EXPECT_FALSE(isProductiveRead(byRecords, reply, {}));
-    }
+    EXPECT_TRUE(isProductiveRead("OK", some));
+    EXPECT_TRUE(isProductiveRead("SE", some));
+    EXPECT_FALSE(isProductiveRead("Time Out", some));
+    for (const char* reply : {"OK", "SE", "Error", "Time Out"})
+        EXPECT_FALSE(isProductiveRead(reply, {}));
 }
 
 TEST(DownloadPieces, KindEndsAreJudgedInTheReportsOrder) {

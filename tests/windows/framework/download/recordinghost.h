@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 
@@ -32,6 +33,9 @@ public:
     int port = 1;
     int reconnects = 0;
     bool unattended = false;
+    // What the window says of its line, in turn each time the engine looks (the last one stays).
+    QList<windows::LineOutlook> outlooks{windows::LineOutlook::Open};
+    mutable int outlookLooks = 0;
 
     bool downloadIdle() const override { return idle; }
     void setDownloadIdle(bool value) override { idle = value; }
@@ -46,6 +50,10 @@ public:
     void setMainTabEnabled(int index, bool enabled) override { mainTabEnabled[index] = enabled; }
     int portType() const override { return port; }
     int reconnectCount() const override { return reconnects; }
+    windows::LineOutlook lineOutlook() const override {
+        const int i = std::min(outlookLooks++, int(outlooks.size()) - 1);
+        return outlooks.value(i, windows::LineOutlook::Gone);
+    }
     bool scheduled() const override { return unattended; }
 
     // --- grids: rows[g][0] is the header row
@@ -72,6 +80,10 @@ public:
             onRow(g, cells);
     }
     int recordRows(int g) const override { return rows.contains(g) ? int(rows[g].size()) - 1 : 0; }
+    QList<QStringList> lastRows(int g, int count) const override {
+        const QList<QStringList> below = rows.value(g).mid(1);
+        return below.mid(std::max<qsizetype>(0, below.size() - count));
+    }
     void refresh(int g) override { ++refreshes[g]; }
 
     // --- progress
