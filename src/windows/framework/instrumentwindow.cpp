@@ -67,11 +67,12 @@ InstrumentWindow::InstrumentWindow(const WindowTraits& traits, const sondex::Pro
         // A window on its way out released the line itself.
         if (m_unloaded)
             return;
-        // What waits for the line ends now instead of timing out request by request.
-        if (!m_saxComm2->PortOpen() && m_queue)
-            m_queue->lineLost();
+        // The drop is listed first; what waits for the line ends now instead of timing out
+        // request by request, and reports what it could not finish after it.
         if (m_traits.reportsLineDrops)
             ReportLineDropped();
+        if (!m_saxComm2->PortOpen() && m_queue)
+            m_queue->lineLost();
     });
     // A line closed on purpose ends the waits the same way; only a drop is reported.
     connect(m_saxComm2, &platform::SerialLine::released, this, [this] {
