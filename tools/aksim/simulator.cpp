@@ -307,6 +307,10 @@ void Simulator::Private::closeLine() {
             ::close(*fd);
         *fd = -1;
     }
+    // The device is gone with the line: a link left to its name would lead whoever opens it
+    // again to the next pseudo-terminal that takes the name.
+    if (!linkPath.isEmpty() && QFileInfo(linkPath).symLinkTarget() == slavePath)
+        QFile::remove(linkPath);
 }
 
 void Simulator::Private::run() {
