@@ -76,6 +76,12 @@ QString ModelChoiceDialog::modelOfOption(int index) {
     return QString();
 }
 
+void ModelChoiceDialog::setChosenModel(QStringView model) {
+    for (const ModelChoiceButton& option : modelChoiceButtons())
+        if (!option.hidden && model == option.model)
+            m_options[static_cast<size_t>(option.option)]->setChecked(true);
+}
+
 void ModelChoiceDialog::Command1_Click(int index) {
     switch (index) {
     case 0:

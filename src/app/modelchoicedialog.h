@@ -28,6 +28,10 @@ public:
     // The model string handed back for option button `index` (0-12).
     static QString modelOfOption(int index);
 
+    // Presses the option of `model`, so that an edit starts from the connection's own model
+    // and OK keeps it; a model no visible option hands back leaves the choice as it is.
+    void setChosenModel(QStringView model);
+
     QPushButton* Option1(int index) const { return m_options[static_cast<size_t>(index)]; }
     QPushButton* Command1(int index) const { return m_commands[static_cast<size_t>(index)]; }
 

@@ -176,6 +176,8 @@ void ConnectCommands::chooseModel(MainWindow& window, ListItem item) {
         [](QWidget* owner, const QString& key) { showConnectionProperties(owner, key); });
     {
         app::ModelChoiceDialog dialog(&window);
+        // A new item has no model yet: its dialog starts on the default choice.
+        dialog.setChosenModel(item.subItem(ModelColumn));
         dialog.exec();
     }
     if (!app::DialogOK || !item.isValid())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -15,7 +16,8 @@ namespace talvex::windows {
 
 // The cascade's walk over one available area. A window whose frame would reach past the
 // bottom goes back to the top, one step further right; past the right edge it goes back
-// to the left edge.
+// to the left edge, one step further right for each time it did so before (while that
+// fits), so that a window does not open exactly over an earlier one.
 class Cascade {
 public:
     explicit Cascade(int step) : m_step(step) {}
@@ -27,14 +29,20 @@ private:
     struct Last {
         QRect available;
         QPoint at;
+        int laps = 0; // the times the walk went back to the left edge
     };
     int m_step;
     std::optional<Last> m_last;
 };
 
+// The contents' geometry of a new window: its wanted size, within the area its frame leaves in
+// `available` (never below `minimum`), with the frame's corner at the cascade's next place.
+QRect newWindowGeometry(Cascade& cascade, const QRect& available, const QMargins& frame, const QSize& wanted,
+                        const QSize& minimum);
+
 // Sizes a window about to be shown for the first time to its preferred size, within the
 // available area of its screen (never below its minimum), and moves it to the program's
-// next cascade position.
+// next cascade position, frame and title bar included.
 void placeNewWindow(QWidget& window);
 
 } // namespace talvex::windows

@@ -114,3 +114,25 @@ TEST(ConnectionTypeDialog, EscOpensTheSettingsAndTheDialogStaysOpen) {
     EXPECT_EQ(spy.keys.size(), 2);
     EXPECT_TRUE(t.dialog.isVisible());
 }
+
+// An edit presses the connection's own model; anything no visible option hands back (the
+// hidden 3245, an unknown or empty model) leaves the dialog on "5125".
+TEST(ConnectionTypeDialog, StartsOnTheChosenModel) {
+    for (int index = 0; index < ModelChoiceDialog::OptionCount; ++index) {
+        const QString model = ModelChoiceDialog::modelOfOption(index);
+        SCOPED_TRACE(model.toStdString());
+        TypeDialog t;
+        t.dialog.setChosenModel(model);
+        const int pressed = model == "3245" ? 5 : index;
+        for (int other = 0; other < ModelChoiceDialog::OptionCount; ++other)
+            EXPECT_EQ(t.dialog.Option1(other)->isChecked(), other == pressed) << other;
+        t.dialog.Command1(0)->click();
+        EXPECT_EQ(SelectedModel, ModelChoiceDialog::modelOfOption(pressed));
+    }
+    for (const char* model : {"", "5120 FRM", "9999"}) {
+        SCOPED_TRACE(model);
+        TypeDialog t;
+        t.dialog.setChosenModel(QString::fromLatin1(model));
+        EXPECT_TRUE(t.dialog.Option1(5)->isChecked());
+    }
+}

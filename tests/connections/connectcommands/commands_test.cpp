@@ -1,5 +1,6 @@
 #include "connectfixture.h"
 
+#include "app/models/modelprofile.h"
 #include "app/programstate.h"
 #include "connections/commandeditor.h"
 #include "connections/mainwindow/modelicons.h"
@@ -146,6 +147,44 @@ TEST_F(ConnectionCommandsTest, EditChangesModelAndIcon) {
         EXPECT_TRUE(app::GroupChanged);
         EXPECT_TRUE(app::ScheduleChanged);
     }
+}
+
+// An edit starts from the connection's own model, so OK without another choice keeps it,
+// also after the properties were changed on the way ("Settings >>", another port, OK).
+TEST_F(ConnectionCommandsTest, EditKeepsTheModelUnlessAnotherIsChosen) {
+    for (const app::ModelProfile& model : app::modelProfiles()) {
+        for (bool viaSettings : {false, true}) {
+            const QString name(model.model);
+            SCOPED_TRACE((name + (viaSettings ? " via Settings" : "")).toStdString());
+            list().clear();
+            ListItem item = addConnection("Roof", "02-02-2026 02:02:02", name, "/dev/null");
+            bool pressedOnOpening = false;
+            onNextModal<app::ModelChoiceDialog>([&](app::ModelChoiceDialog& type) {
+                pressedOnOpening = type.Option1(model.choice.option)->isChecked();
+                if (viaSettings) {
+                    onNextModal<connections::ConnectionPropertiesDialog>(
+                        [](connections::ConnectionPropertiesDialog& setup) {
+                            setup.Combo1()->setEditText("/dev/ttyTEST1");
+                            setup.Command2(0)->click();
+                        });
+                    type.Command1(2)->click();
+                }
+                type.Command1(0)->click();
+            });
+            press("ID_EditConnection");
+            EXPECT_TRUE(pressedOnOpening);
+            EXPECT_EQ(item.subItem(ModelColumn).toStdString(), name.toStdString());
+            EXPECT_EQ(app::LoadConnectionSettings(item.key()).ModemName,
+                      viaSettings ? "/dev/ttyTEST1" : "/dev/null");
+        }
+    }
+    // Another choice in the same dialog still changes the model.
+    ListItem item = addConnection("Stack", "02-02-2026 02:02:05", "5130", "/dev/null");
+    select(item);
+    chooseType(4); // 3350
+    press("ID_EditConnection");
+    EXPECT_EQ(item.subItem(ModelColumn), "3350");
+    EXPECT_EQ(item.icon(), 2);
 }
 
 TEST_F(ConnectionCommandsTest, EditCancelledChangesOnlyTheScheduleFlag) {
