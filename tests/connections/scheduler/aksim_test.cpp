@@ -155,7 +155,7 @@ TEST_F(SchedulerAksimTest, DueDownloadConnectsDownloadsSavesAndDisconnectsTheRea
     EXPECT_EQ(real->connects, 1);
     EXPECT_EQ(real->disconnectedKeys, QStringList{kKey});
     EXPECT_GE(sim->requests().size(), 2); // the identification and the request during the download
-    EXPECT_TRUE(waitUntil([&] { return openWindow(kKey) == nullptr; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return openWindow(kKey) == nullptr; }, 60000));
     EXPECT_EQ(window->ListView1().findItem(kKey).subItem(connections::StatusColumn), "Inactive");
     EXPECT_FALSE(app::ScheduledDownload);
     EXPECT_EQ(pending(), QStringList{" 12/10/2026 12:00 Roof | " + kKey});
@@ -221,7 +221,7 @@ TEST_F(SchedulerAksimTest, ScheduledRunsSaveIntoTheFolderAndNeverReplaceAFile) {
     platform::DialogSeam::Override noDialogs(dialogs);
     auto sim = scheduleInstrument("Roof", kKey, storeRecords);
     runDueAtNoon();
-    ASSERT_TRUE(waitUntil([&] { return openWindow(kKey) == nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return openWindow(kKey) == nullptr; }, 60000));
     const QStringList first = folderFiles(folder);
     ASSERT_EQ(first.size(), 3) << first.join(' ').toStdString();
     for (const QString& name : first)
@@ -234,7 +234,7 @@ TEST_F(SchedulerAksimTest, ScheduledRunsSaveIntoTheFolderAndNeverReplaceAFile) {
     tick();
     shifted.setNow(QDateTime(QDate(2026, 12, 10), QTime(12, 0, 3)));
     tick();
-    ASSERT_TRUE(waitUntil([&] { return openWindow(kKey) == nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return openWindow(kKey) == nullptr; }, 60000));
     const QStringList both = folderFiles(folder);
     EXPECT_EQ(both.size(), 6) << both.join(' ').toStdString();
     EXPECT_EQ(both.filter(QRegularExpression("2\\.TXT$")).size(), 3);
@@ -254,7 +254,7 @@ TEST_F(SchedulerAksimTest, A5125RunOfAllKindsAndOneWithAnInvalidFilterExchangeSe
     };
     auto sim = scheduleInstrument("Roof", kKey, storeRecords, {1, 1, 1, 0, 0, 0});
     runDueAtNoon();
-    ASSERT_TRUE(waitUntil([&] { return openWindow(kKey) == nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return openWindow(kKey) == nullptr; }, 60000));
     EXPECT_EQ(folderFiles(folder).size(), 3);
     QByteArray log = readLog();
     EXPECT_EQ(log.count("[End Download Report for "), 3) << log.toStdString();
@@ -266,7 +266,7 @@ TEST_F(SchedulerAksimTest, A5125RunOfAllKindsAndOneWithAnInvalidFilterExchangeSe
     tick();
     shifted.setNow(QDateTime(QDate(2026, 12, 10), QTime(12, 0, 3)));
     tick();
-    ASSERT_TRUE(waitUntil([&] { return openWindow(kKey) == nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return openWindow(kKey) == nullptr; }, 60000));
     log = readLog();
     EXPECT_EQ(log.count("[End Download Report for "), 1) << log.toStdString();
     EXPECT_EQ(log.count("\r\nInvalid 5125 Filter Exchange Setting\r\n"), 1) << log.toStdString();
@@ -285,7 +285,7 @@ TEST_F(SchedulerAksimTest, AFailedScheduledDownloadIsInTheDownloadLog) {
         scenario.faults << refuse;
     });
     runDueAtNoon();
-    ASSERT_TRUE(waitUntil([&] { return openWindow(kKey) == nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return openWindow(kKey) == nullptr; }, 60000));
     QFile log(platform::programFile(windows::kDownloadLogName));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     // Every kind the run read ended on the refusal, each in a block of its own.

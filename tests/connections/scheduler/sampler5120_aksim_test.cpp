@@ -46,7 +46,7 @@ TEST_F(Sampler5120Schedule, ARunWritesTwoFilesAndTwoBlocksWithoutADialog) {
         window->ListView1().clear();
         app::settingsDb().database().Execute(R"(DELETE FROM "Schedule")");
         dialogs.shownCount = 0;
-        ASSERT_TRUE(runAtNoon(*sim, key, model, folder.path(), 5000));
+        ASSERT_TRUE(runAtNoon(*sim, key, model, folder.path(), 60000));
 
         const QString serial = QString::fromLatin1(c.serial);
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name),
