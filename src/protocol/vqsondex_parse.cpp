@@ -22,7 +22,7 @@ template <typename T> void take(T& member, const std::optional<T>& value) {
 void VQSondex::ParseResponse(const QString& myinput) {
     Q_UNUSED(myinput);
     parseReceived(true);
-    settlePending();
+    endIfAnswered();
 }
 
 replyparse::Expectation VQSondex::expectation() const {

@@ -184,6 +184,15 @@ TEST_F(SondexLineTest, ALateReplyCompletesTheTimedOutCommandAndNotTheNextOne) {
     EXPECT_EQ(control->PRCValue().toString(), "fresh");
 }
 
+// A late reply of an earlier request that waits unread in the line when the next request is
+// sent is thrown away with the send; it is not taken for the new request's reply.
+TEST_F(SondexLineTest, WhatWaitsInTheLineWhenARequestIsSentIsThrownAway) {
+    pty.write(bytesOf(sondex::testing::reply("4AREG 0 12 stale")));
+    answerAt(100, bytesOf(sondex::testing::reply("4AREG 0 12 fresh")));
+    EXPECT_EQ(control->AREG(12), "OK");
+    EXPECT_EQ(control->PRCValue().toString(), "fresh");
+}
+
 TEST_F(SondexLineTest, NothingIsSentOnAClosedLineAndTheCommandTimesOut) {
     line->setPortOpen(false);
     EXPECT_EQ(control->AREG(12), "Time Out");

@@ -159,16 +159,6 @@ TEST_F(SondexFakeClockWait, ACommandStartedDuringAWaitIsRefusedAndSendsNothing) 
     EXPECT_EQ(control->AREG(13), "OK");
 }
 
-TEST_F(SondexFakeClockWait, WhatArrivesWhileARequestIsBeingSentIsThrownAway) {
-    // A late reply of an earlier request is handled by the events the send lets run first;
-    // it must not be taken for the reply of the request being sent.
-    QTimer::singleShot(0, control.get(), [this] { probe->receive(reply("4AREG 0 12 stale")); });
-    arriveAt(100, reply("4AREG 0 12 fresh"));
-    control->CommControl(static_cast<talvex::platform::SerialLine*>(nullptr));
-    EXPECT_EQ(control->AREG(12), "OK");
-    EXPECT_EQ(control->PRCValue().toString(), "fresh");
-}
-
 TEST_F(SondexFakeClockWait, ArgumentsThatCannotBeConvertedFailBeforeAnythingChanges) {
     control->setTimeOut(1000);
     EXPECT_EQ(control->AREG(12), "Time Out");
@@ -208,15 +198,20 @@ TEST_F(SondexFakeClockWait, LongReplyRequestsNeedALine) {
 
 } // namespace
 
-// Events that run before the write (the send lets pending events run first) are not the
-// instrument's time: an answered request is never reported as "Time Out" because of them.
-TEST_F(SondexFakeClockWait, EventsBeforeTheSendDoNotCountAgainstTheReply) {
+// Sending runs no events: nothing a host has pending runs between a request's start and its
+// write, and SendData itself writes at once.
+TEST_F(SondexFakeClockWait, SendingRunsNoEvents) {
     control->CommControl(static_cast<talvex::platform::SerialLine*>(nullptr));
-    QTimer::singleShot(0, control.get(), [this] { time.clock.advanceMs(2 * control->TimeOut()); });
-    arriveAt(100, reply("4AREG 0 12 21.5"));
-    EXPECT_EQ(control->AREG(12), "OK");
-    EXPECT_EQ(control->PRCValue().toString(), "21.5");
-    EXPECT_LE(control->ResponseTime(), 120);
+    bool ran = false;
+    QTimer::singleShot(0, control.get(), [&] { ran = true; });
+    probe->setReceiveBuffer(QStringLiteral("stale"));
+    control->SendData(QStringLiteral("x"));
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(probe->receiveBuffer(), QString());
+    ASSERT_TRUE(control->start({akAREG, 12, {}}));
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(control->CurrentCommand(), akAREG);
+    control->abandonRequest();
 }
 
 // The asynchronous core: a request started returns at once and ends through requestFinished,
@@ -249,14 +244,26 @@ TEST_F(SondexStartedRequest, EndsThroughItsSignalWithTheMembersWords) {
     };
     const std::vector<Case> cases{
         {"silence", {akAREG, 12, {}}, [](SondexStartedRequest&) {}, "Time Out", 3000, 3020},
-        {"reply", {akAREG, 12, {}},
-         [](SondexStartedRequest& t) { t.arriveAt(t.time.waiter.nowMs() + 500, reply("4AREG 0 12 7")); }, "OK", 490,
+        {"reply",
+         {akAREG, 12, {}},
+         [](SondexStartedRequest& t) { t.arriveAt(t.time.waiter.nowMs() + 500, reply("4AREG 0 12 7")); },
+         "OK",
+         490,
          520},
-        {"chunk renews the silence", {akAKID, {}, {}},
-         [](SondexStartedRequest& t) { t.arriveAt(t.time.waiter.nowMs() + 2500, QChar(2) + QStringLiteral("4AK")); },
-         "Time Out", 5490, 5520},
-        {"syntax error", {akAREG, 99, {}},
-         [](SondexStartedRequest& t) { t.arriveAt(t.time.waiter.nowMs() + 50, reply("4AREG 0 SE")); }, "SE", 40, 70},
+        {"chunk renews the silence",
+         {akAKID, {}, {}},
+         [](SondexStartedRequest& t) {
+             t.arriveAt(t.time.waiter.nowMs() + 2500, QChar(2) + QStringLiteral("4AK"));
+         },
+         "Time Out",
+         5490,
+         5520},
+        {"syntax error",
+         {akAREG, 99, {}},
+         [](SondexStartedRequest& t) { t.arriveAt(t.time.waiter.nowMs() + 50, reply("4AREG 0 SE")); },
+         "SE",
+         40,
+         70},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
