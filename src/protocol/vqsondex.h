@@ -180,11 +180,6 @@ public:
     // Drops the request started with start(): it ends without its signal and the control is
     // free again; what its reply brings later is not taken for another request's.
     void abandonRequest();
-    // How many synchronous members wait now, and how many requests were started while one
-    // waited (a request started inside another's wait).
-    static int waitDepth();
-    static int nestedStarts();
-    static void resetNestedStarts();
 
     // --- Outside the interface ---
     // The received text one reply may take; past it the command ends with "Error".
@@ -226,7 +221,6 @@ protected:
 private:
     // The tests' way into the reply path without a line.
     friend class ProtocolProbe;
-    struct DepthScope;
     enum class WaitKind { Standard, FullScreen, RegisterList, NoReply };
     struct Prepared {
         QString frame;
@@ -260,7 +254,6 @@ private:
     Prepared prepare(const Request& request);
     QVariant runSync(const Request& request);
     QString fullScreenWord(int count) const;
-    void countStart();
     // The one request path: the write and the waits.
     void sendPending();
     bool isPending(quint64 id) const;

@@ -115,36 +115,6 @@ SerialLine* VQSondex::requireLine() const {
     return m_saxComm;
 }
 
-namespace {
-int s_waitDepth = 0;
-int s_nestedStarts = 0;
-} // namespace
-
-int VQSondex::waitDepth() {
-    return s_waitDepth;
-}
-
-int VQSondex::nestedStarts() {
-    return s_nestedStarts;
-}
-
-void VQSondex::resetNestedStarts() {
-    s_nestedStarts = 0;
-}
-
-// Counts a synchronous member's wait, during which the event loop runs.
-struct VQSondex::DepthScope {
-    DepthScope() { ++s_waitDepth; }
-    ~DepthScope() { --s_waitDepth; }
-    DepthScope(const DepthScope&) = delete;
-    DepthScope& operator=(const DepthScope&) = delete;
-};
-
-void VQSondex::countStart() {
-    if (s_waitDepth > 0)
-        ++s_nestedStarts;
-}
-
 // The frame of a request with the request's own preparation; raises before anything changes
 // when an argument cannot be converted.
 VQSondex::Prepared VQSondex::prepare(const Request& r) {
@@ -232,7 +202,6 @@ QVariant VQSondex::runSync(const Request& r) {
     if (!start(r))
         return kErrorWord;
     const quint64 id = m_pending.id;
-    DepthScope depth;
     auto& waiter = currentWaiter();
     while (isPending(id)) {
         waiter.waitEvents(kPassMs);
@@ -325,7 +294,6 @@ bool VQSondex::start(const Request& r) {
     // A long reply is taken by polling the line's count of received bytes: it needs a line.
     if (p.wait == WaitKind::FullScreen || p.wait == WaitKind::RegisterList)
         requireLine();
-    countStart();
     m_busy = true;
     m_endError.reset();
     m_pending = Pending{};

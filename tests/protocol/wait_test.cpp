@@ -2,6 +2,7 @@
 #include "protocol/vqsondex.h"
 #include "protocolprobe.h"
 #include "protocoltest.h"
+#include "support/nestedwaits.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -292,14 +293,16 @@ TEST_F(SondexStartedRequest, ASecondStartIsRefusedAndAnAbandonedRequestEndsSilen
 }
 
 TEST_F(SondexStartedRequest, NoRequestStartsInsideASynchronousWait) {
-    VQSondex::resetNestedStarts();
+    talvex::testing::NestedWaits waits;
     std::unique_ptr<VQSondex> other(VQSondex::create({}));
+    waits.watch(other.get());
+    waits.watch(control.get());
     time.waiter.at(time.waiter.nowMs() + 100, [&] { other->start({akAREG, 12, {}}); });
     EXPECT_EQ(control->AREG(12), "Time Out");
     // The other control's request started while this one's member waited: counted.
-    EXPECT_EQ(VQSondex::nestedStarts(), 1);
-    VQSondex::resetNestedStarts();
+    EXPECT_EQ(waits.startsInWaits(), 1);
+    // A request started outside any wait is not.
     ASSERT_TRUE(control->start({akAREG, 12, {}}));
-    EXPECT_EQ(VQSondex::waitDepth(), 0);
-    EXPECT_EQ(VQSondex::nestedStarts(), 0);
+    EXPECT_EQ(waits.depth(), 0);
+    EXPECT_EQ(waits.startsInWaits(), 1);
 }
