@@ -3,6 +3,7 @@
 #include "protocol/replyparse.h"
 
 #include "protocol/akconvert.h"
+#include "protocol/replywords.h"
 
 #include <algorithm>
 #include <exception>
@@ -14,7 +15,6 @@ namespace {
 const QString kRecordEnd = QStringLiteral("\r\n");
 const QString kListSeparator = QStringLiteral(",");
 const QString kBlank = QStringLiteral(" ");
-const QString kSyntaxErrorWord = QStringLiteral("SE");
 
 // Positions and lengths of the frame are 16-bit values.
 constexpr qsizetype kMaxFramePosition = 32767;
@@ -146,7 +146,7 @@ void readFrame(QStringView buffer, const Frame& frame, const Expectation& expect
 
     // The instrument's syntax-error reply completes whatever command waits, and leaves what
     // follows it for a later parse.
-    if (frameText.mid(8, 2) == kSyntaxErrorWord) {
+    if (frameText.mid(8, 2) == replywords::SyntaxError) {
         out.kind = Outcome::Kind::SyntaxError;
         out.keepFrom = frame.tailStart;
         r.status = convert::toInt32(field(fields, 2));

@@ -55,8 +55,8 @@ enum class DispatchKind { Method = 1, PropertyGet = 2, PropertyPut = 4, Property
 // for TimeOut milliseconds, at most ten TimeOuts in all; SCRF: 16 quiet polls of 100 ms;
 // LPRC: 20 seconds). That is the one request path: the command members of the automation
 // surface, for outside callers, start the same request and let the platform's waiter run
-// events until it has ended. Both give "OK", "SE", "Error" or "Time Out" (SCRF: the number
-// of bytes received). Results are read from the result members after "OK". A request
+// events until it has ended. Both give "OK", "SE", "Error" or "Time Out" (replywords.h; SCRF:
+// the number of bytes received). Results are read from the result members after "OK". A request
 // started while another one of the same control is pending is refused with "Error"
 // (LastError says why) and sends nothing.
 //

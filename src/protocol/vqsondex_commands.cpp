@@ -6,6 +6,7 @@
 #include "platform/line/serialline.h"
 #include "platform/waiter.h"
 #include "protocol/akconvert.h"
+#include "protocol/replywords.h"
 
 #include <QScopeGuard>
 
@@ -21,10 +22,6 @@ using talvex::platform::currentWaiter;
 using talvex::platform::SerialLine;
 
 namespace {
-
-const QString kTimeOutWord = QStringLiteral("Time Out");
-const QString kErrorWord = QStringLiteral("Error");
-const QString kOkWord = QStringLiteral("OK");
 
 // The full screen ends after this many polls in a row without new data.
 constexpr int kQuietPolls = 16;
@@ -99,7 +96,7 @@ void VQSondex::finishTiming(double sentAt) {
 }
 
 QString VQSondex::replyWord() const {
-    return m_complete ? m_response.toString() : kTimeOutWord;
+    return m_complete ? m_response.toString() : QString(replywords::TimeOut);
 }
 
 // Milliseconds from now until a moment on the clock; at least one, so a timer armed for a
@@ -200,13 +197,13 @@ QVariant VQSondex::runSync(const Request& r) {
         });
     const auto disconnectFinished = qScopeGuard([finished] { QObject::disconnect(finished); });
     if (!start(r))
-        return kErrorWord;
+        return replywords::Error;
     const quint64 id = m_pending.id;
     auto& waiter = currentWaiter();
     while (isPending(id)) {
         waiter.waitEvents(kPassMs);
         if (!self)
-            return kTimeOutWord;
+            return replywords::TimeOut;
     }
     if (m_endError) {
         const ErrorInfo error = *std::exchange(m_endError, std::nullopt);
@@ -214,7 +211,7 @@ QVariant VQSondex::runSync(const Request& r) {
     }
     // An abandoned request has no word of its own.
     if (!word)
-        return kTimeOutWord;
+        return replywords::TimeOut;
     // Unframed output gives the reply word as the parse left it.
     if (r.command == AKNone && m_complete)
         return m_response;
@@ -365,7 +362,7 @@ void VQSondex::standardWaitDue(quint64 id) {
         return;
     }
     if (waitOver(waitMark(m_pending.sentAt))) {
-        endPending(kTimeOutWord);
+        endPending(replywords::TimeOut);
         return;
     }
     armStandardWait();
@@ -387,7 +384,7 @@ void VQSondex::pollDue(quint64 id) {
         // The host took the line away: the member raises what a request without a line does.
         m_endError =
             ErrorInfo{errObjectNotSet, QStringLiteral("Object variable not set: the line went away")};
-        endPending(kTimeOutWord);
+        endPending(replywords::TimeOut);
         return;
     }
     if (inputOverflowed(line)) {
@@ -436,7 +433,7 @@ void VQSondex::takeWholeInput(SerialLine* line) {
 
 // Only a screen that was shown reports its byte count; "SE" and "Error" stay what they are.
 QString VQSondex::fullScreenWord(int count) const {
-    if (m_complete && m_response.toString() == kOkWord)
+    if (m_complete && m_response.toString() == replywords::Ok)
         return u' ' + QString::number(count);
     return replyWord();
 }

@@ -3,14 +3,11 @@
 #include "protocol/vqsondex.h"
 
 #include "protocol/replyparse.h"
+#include "protocol/replywords.h"
 
 namespace sondex {
 
 namespace {
-
-const QString kOkWord = QStringLiteral("OK");
-const QString kSyntaxErrorWord = QStringLiteral("SE");
-const QString kErrorWord = QStringLiteral("Error");
 
 template <typename T> void take(T& member, const std::optional<T>& value) {
     if (value)
@@ -47,7 +44,7 @@ void VQSondex::parseReceived(bool hostAsked) {
         clearReceiveBuffer();
         return;
     case replyparse::Outcome::Kind::SyntaxError:
-        m_response = kSyntaxErrorWord;
+        m_response = replywords::SyntaxError;
         m_currentCommand = AKNone;
         m_complete = true;
         setReceiveBuffer(m_receiveBuffer.mid(outcome.keepFrom));
@@ -88,7 +85,7 @@ void VQSondex::applyResults(const replyparse::Results& r) {
 }
 
 void VQSondex::completeReply() {
-    m_response = kOkWord;
+    m_response = replywords::Ok;
     m_currentCommand = AKNone;
     m_complete = true;
     clearReceiveBuffer();
@@ -96,7 +93,7 @@ void VQSondex::completeReply() {
 
 void VQSondex::failParse(const ErrorInfo& error) {
     m_lastError = error;
-    m_response = kErrorWord;
+    m_response = replywords::Error;
     m_currentCommand = AKNone;
     m_complete = true;
     clearReceiveBuffer();
