@@ -53,12 +53,14 @@ enum class DispatchKind { Method = 1, PropertyGet = 2, PropertyPut = 4, Property
 // Requests complete through events: start() writes a request's frame and returns, and the
 // request ends with requestFinished once its reply is complete or its wait is over (silence
 // for TimeOut milliseconds, at most ten TimeOuts in all; SCRF: 16 quiet polls of 100 ms;
-// LPRC: 20 seconds). That is the one request path: the command members of the automation
+// LPRC: 20 seconds). After a request that ended in "Time Out" the next one is written only
+// once the line has been quiet for one TimeOut (a late reply is thrown away, not taken for
+// the next request's). That is the one request path: the command members of the automation
 // surface, for outside callers, start the same request and let the platform's waiter run
-// events until it has ended. Both give "OK", "SE", "Error" or "Time Out" (replywords.h; SCRF:
-// the number of bytes received). Results are read from the result members after "OK". A request
-// started while another one of the same control is pending is refused with "Error"
-// (LastError says why) and sends nothing.
+// events until it has ended. Both give "OK", "SE", "Error" or "Time Out" (replywords.h;
+// SCRF: the number of bytes received). Results are read from the result members after "OK".
+// A request started while another one of the same control is pending is refused with
+// "Error" (LastError says why) and sends nothing.
 //
 // Errors that reach the caller (argument conversion, the property bag, a list index) are
 // raised as SondexError; the reply parse never raises.
@@ -171,14 +173,17 @@ public:
     void setFontObject(const QFont& font);
 
     // --- The asynchronous core ---
-    // Starts a request: its frame is built and written, and the request ends later, from the
-    // event loop, with requestFinished (never inside this call). False when another request
-    // is pending: then nothing is sent and no signal follows. Raises SondexError where the
-    // member would (an argument that cannot be converted; SCRF or LPRC without a line).
+    // Starts a request: its frame is built and written (requestStarted), and the request ends
+    // later, from the event loop, with requestFinished (never inside this call). After a
+    // request that ended in "Time Out" the write waits until the line has been quiet for one
+    // TimeOut, at most ten TimeOuts; what arrives meanwhile is thrown away. False when another
+    // request is pending: then nothing is sent and no signal follows. Raises SondexError where
+    // the member would (an argument that cannot be converted; SCRF or LPRC without a line).
     bool start(const Request& request);
     bool requestPending() const { return m_busy; }
-    // Drops the request started with start(): it ends without its signal and the control is
-    // free again; what its reply brings later is not taken for another request's.
+    // Drops the request started with start() (written or still waiting to be): it ends
+    // without its signal and the control is free again; what its reply brings later is not
+    // taken for another request's.
     void abandonRequest();
 
     // --- Outside the interface ---
@@ -234,9 +239,11 @@ private:
         quint64 id = 0;
         QString frame; // until it is written
         double sentAt = 0;
-        int lastCount = 0;   // full screen: the line's count of received bytes at the last poll
-        int quietPolls = 0;  // full screen: polls in a row without new data
-        double listened = 0; // register list: seconds listened when the last poll began
+        int lastCount = 0;     // full screen: the line's count of received bytes at the last poll
+        int quietPolls = 0;    // full screen: polls in a row without new data
+        double listened = 0;   // register list: seconds listened when the last poll began
+        bool settling = false; // waiting for a quiet line before the write ...
+        double settleFrom = 0; // ... since this moment
     };
 
     void SetDefaultProperties();
@@ -255,6 +262,8 @@ private:
     QVariant runSync(const Request& request);
     QString fullScreenWord(int count) const;
     // The one request path: the write and the waits.
+    void settleThenSend();
+    void settleDue(quint64 id);
     void sendPending();
     bool isPending(quint64 id) const;
     void armStandardWait();
@@ -293,9 +302,12 @@ private:
     void clearReceiveBuffer();
     void completeReply();
     void failParse(const ErrorInfo& error);
-    void parseScreenReply(const QString& frameText);
+    // True when the reply is another station's or command's (it is dropped, and what follows
+    // it is read on).
+    bool parseScreenReply(const QString& frameText);
     ScreenOutcome handleScreenReply(const QString& frameText);
-    void applyScreenOutcome(const ScreenOutcome& outcome);
+    bool applyScreenOutcome(const ScreenOutcome& outcome);
+    void dropReplyBefore(qsizetype end);
 
     // Stored properties and settings
     int m_stationNumber = 4;
@@ -324,9 +336,14 @@ private:
     bool m_discardArrivals = false;
     Pending m_pending;
     quint64 m_nextRequestId = 1;
+    // After a request ended in "Time Out" the next one waits for a quiet line: quiet since the
+    // later of that end and the last arrival.
+    bool m_settleFirst = false;
+    double m_quietSince = 0;
     // An error the member of the pending request raises once it has ended (the line went away).
     std::optional<ErrorInfo> m_endError;
     int m_astoType = vqStart;
+    std::optional<qint16> m_registerAsked; // AREG, EREG: the register the reply must echo
     QString m_functionCode;
     qint16 m_headerIndex = 0;
 

@@ -116,14 +116,22 @@ SerialLine* VQSondex::requireLine() const {
 // when an argument cannot be converted.
 VQSondex::Prepared VQSondex::prepare(const Request& r) {
     switch (r.command) {
-    case akAREG:
-        return {frame(QStringLiteral("AREG "), u' ' + convert::numberRule(r.first))};
-    case akEREG:
+    case akAREG: {
+        const QString prc = convert::numberRule(r.first);
+        Prepared p{frame(QStringLiteral("AREG "), u' ' + prc)};
+        // The reply echoes the register: one for another register answers another request.
+        m_registerAsked = replyparse::registerEcho(akAREG, prc);
+        return p;
+    }
+    case akEREG: {
         if (!r.second.isValid())
             throw SondexError(errArgumentNotOptional,
                               QStringLiteral("Argument not optional: EREG needs a value"));
-        return {frame(QStringLiteral("EREG "),
-                      u' ' + eregArgument(r.first) + u' ' + eregArgument(r.second) + u' ')};
+        const QString prc = eregArgument(r.first);
+        Prepared p{frame(QStringLiteral("EREG "), u' ' + prc + u' ' + eregArgument(r.second) + u' ')};
+        m_registerAsked = replyparse::registerEcho(akEREG, prc);
+        return p;
+    }
     case akSFXX: {
         // The reply is matched against the code as the request formatted it.
         const QString code = convert::functionCodeText(r.first);
@@ -299,14 +307,50 @@ bool VQSondex::start(const Request& r) {
     m_pending.wait = p.wait;
     m_pending.id = m_nextRequestId++;
     m_pending.frame = p.frame;
-    sendPending();
+    if (m_settleFirst)
+        settleThenSend();
+    else
+        sendPending();
     return true;
+}
+
+// After a request ended in "Time Out" its reply may still be on its way, and would be taken
+// for this request's: the frame goes out once the line has been quiet for one TimeOut (since
+// that end, or since the last arrival), and what arrives meanwhile is thrown away. A line that
+// keeps talking gets the frame ten TimeOuts after the start all the same.
+void VQSondex::settleThenSend() {
+    m_pending.settling = true;
+    m_pending.settleFrom = currentClock().seconds();
+    clearReceiveBuffer();
+    settleDue(m_pending.id);
+}
+
+void VQSondex::settleDue(quint64 id) {
+    if (!isPending(id) || !m_pending.settling)
+        return;
+    const double timeOut = m_timeOut / 1000.0;
+    const double sendAt = std::min(m_quietSince + timeOut, m_pending.settleFrom + kOverallTimeOuts * timeOut);
+    // The clock's milliseconds are not exact in seconds.
+    if (currentClock().seconds() >= sendAt - 1e-6) {
+        m_pending.settling = false;
+        sendPending();
+        return;
+    }
+    currentClock().callAfter(msUntil(sendAt), this, [this, id] { settleDue(id); });
 }
 
 // Writes the pending request's frame; the wait's clock starts here.
 void VQSondex::sendPending() {
     const quint64 id = m_pending.id;
     const bool polled = m_pending.wait == WaitKind::FullScreen || m_pending.wait == WaitKind::RegisterList;
+    if (polled && !m_saxComm) {
+        // The host took the line away while the request waited for a quiet line.
+        m_endError =
+            ErrorInfo{errObjectNotSet, QStringLiteral("Object variable not set: the line went away")};
+        endPending(replywords::TimeOut);
+        return;
+    }
+    m_settleFirst = false;
     startCommand(m_pending.command);
     if (polled)
         m_saxComm->setRThreshold(0);
@@ -448,13 +492,18 @@ void VQSondex::endPending(const QString& word) {
     const AKCommandType command = m_pending.command;
     restoreNotification();
     finishTiming(m_pending.sentAt);
+    if (word == replywords::TimeOut) {
+        m_settleFirst = true;
+        m_quietSince = currentClock().seconds();
+    }
     m_pending.active = false;
     m_busy = false;
     emit requestFinished(command, word);
 }
 
 void VQSondex::restoreNotification() {
-    if ((m_pending.wait == WaitKind::FullScreen || m_pending.wait == WaitKind::RegisterList) && m_saxComm)
+    if ((m_pending.wait == WaitKind::FullScreen || m_pending.wait == WaitKind::RegisterList) &&
+        !m_pending.settling && m_saxComm)
         m_saxComm->setRThreshold(1);
 }
 

@@ -53,7 +53,9 @@ void VQSondex::OnSaxCommReceive() {
 }
 
 void VQSondex::takeArrival(const QString& chunk) {
-    if (m_discardArrivals)
+    m_quietSince = currentClock().seconds();
+    // While a request waits for a quiet line, what arrives is a late reply's: thrown away.
+    if (m_discardArrivals || (m_pending.active && m_pending.settling))
         return;
     m_lastReceiveTime = currentClock().seconds();
     appendReceived(chunk);

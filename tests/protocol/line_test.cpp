@@ -178,7 +178,8 @@ TEST_F(SondexLineTest, ALateReplyCompletesTheTimedOutCommandAndNotTheNextOne) {
     pty.write(bytesOf(sondex::testing::reply("4AREG 0 12 late")));
     ASSERT_TRUE(sondex::testing::runUntil([&] { return control->Complete(); }, 2000));
     EXPECT_EQ(control->PRCValue().toString(), "late");
-    answerAt(static_cast<int>(time.clock.seconds() * 1000) + 100,
+    // The next request goes out once the line has been quiet for one TimeOut.
+    answerAt(static_cast<int>(time.clock.seconds() * 1000) + control->TimeOut() + 100,
              bytesOf(sondex::testing::reply("4AREG 0 12 fresh")));
     EXPECT_EQ(control->AREG(12), "OK");
     EXPECT_EQ(control->PRCValue().toString(), "fresh");

@@ -89,7 +89,7 @@ TEST_F(SondexFakeClockWait, AReplyCompletedInTheLastPassIsStillAReply) {
 // still ends ten time-outs after the request. A reply completed before that is taken.
 TEST_F(SondexFakeClockWait, ATricklingLineEndsTheWaitTenTimeOutsAfterTheRequest) {
     control->setTimeOut(1000);
-    for (int ms = 700; ms < 29000; ms += 700)
+    for (int ms = 700; ms < 45000; ms += 700)
         arriveAt(ms, QStringLiteral("?"));
     EXPECT_EQ(control->AREG(12), "Time Out");
     EXPECT_GE(control->ResponseTime(), 10000);
@@ -100,8 +100,10 @@ TEST_F(SondexFakeClockWait, ATricklingLineEndsTheWaitTenTimeOutsAfterTheRequest)
     EXPECT_GE(control->ResponseTime(), 10000);
     EXPECT_LE(control->ResponseTime(), 10020);
 
-    // The third request starts at about 20 s; its reply follows the noise at 29 s.
-    arriveAt(29000, reply("4AREG 0 12 21.5"));
+    // After a time-out a request waits for a quiet line, here in vain: each goes out once ten
+    // TimeOuts have passed, the second at 20 s and the third at 40 s, whose reply follows the
+    // noise at 45 s.
+    arriveAt(45000, reply("4AREG 0 12 21.5"));
     EXPECT_EQ(control->AREG(12), "OK");
     EXPECT_EQ(control->PRCValue().toString(), "21.5");
 }
@@ -141,7 +143,8 @@ TEST_F(SondexFakeClockWait, RawOutputWithoutWaitReturnsThePreviousReplyWord) {
     EXPECT_LE(control->ResponseTime(), 4020);
     EXPECT_EQ(probe->receiveBuffer(), reply("4AREG 0 12 5"));
     probe->setReceiveBuffer(QString());
-    arriveAt(4500, reply("4AREG 0 SE"));
+    // After the time-out the next output waits for one TimeOut of quiet line.
+    arriveAt(time.waiter.nowMs() + control->TimeOut() + 500, reply("4AREG 0 SE"));
     EXPECT_EQ(control->RawOutput(QStringLiteral("x"), true).toString(), "SE");
 }
 
@@ -269,6 +272,8 @@ TEST_F(SondexStartedRequest, EndsThroughItsSignalWithTheMembersWords) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         probe->setReceiveBuffer(QString());
+        // A quiet line after the last case's time-out: the request goes out at once.
+        time.waiter.sleep(control->TimeOut());
         c.script(*this);
         ASSERT_TRUE(control->start(c.request));
         EXPECT_TRUE(control->requestPending());
@@ -305,4 +310,81 @@ TEST_F(SondexStartedRequest, NoRequestStartsInsideASynchronousWait) {
     ASSERT_TRUE(control->start({akAREG, 12, {}}));
     EXPECT_EQ(waits.depth(), 0);
     EXPECT_EQ(waits.startsInWaits(), 1);
+}
+
+// After a request ended in "Time Out" its reply may still be on its way: the next request goes
+// out once the line has been quiet for one TimeOut, and what arrives meanwhile is thrown away.
+// After an answered request nothing waits.
+class SondexSettle : public SondexFakeClockWait {
+public:
+    void SetUp() override {
+        SondexFakeClockWait::SetUp();
+        control->setTimeOut(1000);
+        QObject::connect(control.get(), &VQSondex::requestStarted, control.get(),
+                         [this](int) { writtenAt << time.waiter.nowMs(); });
+    }
+    QList<int> writtenAt;
+};
+
+TEST_F(SondexSettle, AfterATimeOutTheNextRequestWaitsForAQuietLineAndDropsWhatArrives) {
+    EXPECT_EQ(control->AREG(12), "Time Out");
+    // The late reply comes during the next request's wait for a quiet line, and that request
+    // goes out one TimeOut after it; its own reply is taken.
+    arriveAt(1500, reply("4AREG 0 12 late"));
+    arriveAt(2600, reply("4AREG 0 12 fresh"));
+    EXPECT_EQ(control->AREG(12), "OK");
+    EXPECT_EQ(writtenAt, (QList<int>{0, 2500}));
+    EXPECT_EQ(control->PRCValue().toString(), "fresh");
+    EXPECT_EQ(control->ResponseTime(), 100);
+}
+
+TEST_F(SondexSettle, NothingWaitsAfterAnAnswerOrOnALineAlreadyQuiet) {
+    arriveAt(100, reply("4AREG 0 12 5"));
+    EXPECT_EQ(control->AREG(12), "OK");
+    ASSERT_TRUE(control->start({akAREG, 12, {}}));
+    EXPECT_EQ(writtenAt.size(), 2) << "written inside start";
+    control->abandonRequest();
+
+    EXPECT_EQ(control->AREG(12), "Time Out");
+    time.waiter.sleep(control->TimeOut());
+    const int before = writtenAt.size();
+    ASSERT_TRUE(control->start({akAREG, 12, {}}));
+    EXPECT_EQ(writtenAt.size(), before + 1) << "written inside start";
+    control->abandonRequest();
+}
+
+// A line that keeps talking gets the request once ten TimeOuts have passed, after its input
+// was thrown away; that request then ends in the usual time-out.
+TEST_F(SondexSettle, ALineThatKeepsTalkingGetsTheRequestAfterTenTimeOuts) {
+    EXPECT_EQ(control->AREG(12), "Time Out");
+    for (int ms = 1500; ms < 25000; ms += 500)
+        arriveAt(ms, QStringLiteral("?"));
+    const int startedAt = time.waiter.nowMs();
+    EXPECT_EQ(control->AREG(12), "Time Out");
+    EXPECT_EQ(writtenAt, (QList<int>{0, startedAt + 10 * control->TimeOut()}));
+    EXPECT_EQ(control->ResponseTime(), 10000);
+}
+
+TEST_F(SondexSettle, AnAbandonedRequestIsNotSentAndTheNextOneStillWaits) {
+    EXPECT_EQ(control->AREG(12), "Time Out");
+    ASSERT_TRUE(control->start({akAREG, 12, {}}));
+    time.waiter.sleep(500);
+    control->abandonRequest();
+    EXPECT_FALSE(control->requestPending());
+    // The line has not been quiet for a TimeOut yet: the next request goes out at 2000, once.
+    arriveAt(2100, reply("4AREG 0 12 fresh"));
+    EXPECT_EQ(control->AREG(12), "OK");
+    EXPECT_EQ(writtenAt, (QList<int>{0, 2000}));
+}
+
+// Events that run before the write (here during the wait for a quiet line) are not the
+// instrument's time: an answered request is never reported as "Time Out" because of them.
+TEST_F(SondexFakeClockWait, EventsBeforeTheSendDoNotCountAgainstTheReply) {
+    control->CommControl(static_cast<talvex::platform::SerialLine*>(nullptr));
+    EXPECT_EQ(control->AREG(12), "Time Out");
+    QTimer::singleShot(0, control.get(), [this] { time.clock.advanceMs(2 * control->TimeOut()); });
+    arriveAt(time.waiter.nowMs() + 100, reply("4AREG 0 12 21.5"));
+    EXPECT_EQ(control->AREG(12), "OK");
+    EXPECT_EQ(control->PRCValue().toString(), "21.5");
+    EXPECT_LE(control->ResponseTime(), 120);
 }
