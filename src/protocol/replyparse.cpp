@@ -3,6 +3,7 @@
 #include "protocol/replyparse.h"
 
 #include "protocol/akconvert.h"
+#include "protocol/replywords.h"
 
 #include <algorithm>
 #include <exception>
@@ -14,7 +15,6 @@ namespace {
 const QString kRecordEnd = QStringLiteral("\r\n");
 const QString kListSeparator = QStringLiteral(",");
 const QString kBlank = QStringLiteral(" ");
-const QString kSyntaxErrorWord = QStringLiteral("SE");
 
 // Positions and lengths of the frame are 16-bit values.
 constexpr qsizetype kMaxFramePosition = 32767;
@@ -27,44 +27,26 @@ const QString& field(const QStringList& fields, int n) {
     return fields[n - 1];
 }
 
-// Occurrences of `separator` in `text` from `from` on, resuming a count that stopped there.
-// The count stops one character short of the end when that character could start a
-// separator still arriving. `separator` must not overlap itself.
-void countSeparators(QStringView text, QStringView separator, qsizetype& from, qsizetype& count) {
+// Occurrences of `separator` in `text` from `from` on, resuming a count that stopped there,
+// until the count reaches `limit` (no limit when negative); returns the end of the limit-th
+// occurrence once it is found, else -1. The count stops one character short of the end when
+// that character could start a separator still arriving. `separator` must not overlap itself.
+qsizetype countSeparators(QStringView text, QStringView separator, qsizetype& from, qsizetype& count,
+                          qsizetype limit = -1) {
     qsizetype at = from;
-    for (;;) {
+    while (limit < 0 || count < limit) {
         const qsizetype found = text.indexOf(separator, at);
         if (found < 0)
             break;
         ++count;
         at = found + separator.size();
+        if (count == limit) {
+            from = at;
+            return at;
+        }
     }
     from = std::max(at, text.size() - (separator.size() - 1));
-}
-
-// The separator a command's tail is counted by (empty: its tail is not counted).
-QStringView tailSeparator(int command) {
-    switch (command) {
-    case akASTO:
-        return kRecordEnd;
-    case akLPRC:
-        return kListSeparator;
-    default:
-        return {};
-    }
-}
-
-// Index of the last piece of the tail split at the command's separator (-1 for an empty
-// tail), counting only the part that arrived since the scan.
-qsizetype lastPieceIndex(QStringView buffer, qsizetype tailStart, int command, Scan& scan) {
-    const QStringView separator = tailSeparator(command);
-    if (scan.countedFor != command || scan.tailCountedTo < tailStart) {
-        scan.countedFor = command;
-        scan.tailCountedTo = tailStart;
-        scan.tailSeparators = 0;
-    }
-    countSeparators(buffer, separator, scan.tailCountedTo, scan.tailSeparators);
-    return buffer.size() == tailStart ? -1 : scan.tailSeparators;
+    return -1;
 }
 
 // Which reply word a command's first field carries (empty: the field is not checked).
@@ -108,34 +90,79 @@ bool splitsInThree(int command) {
     return command == akASTO || command == akSFXX || command == akSSTO;
 }
 
-// The replies whose data follows the frame: complete once the tail holds as many pieces as
-// the frame announced. The frame is remembered in the scan, so that later arrivals only
-// read what they added.
-void readTail(QStringView buffer, qsizetype tailStart, int command, qint16 announced, Outcome& out) {
-    out.scan.frameRead = true;
-    out.scan.announced = announced;
-    const qsizetype last = lastPieceIndex(buffer, tailStart, command, out.scan);
+// Starts the count of a tail afresh when the scan counted another command's or another tail.
+void resetTailScan(int command, qsizetype tailStart, Scan& scan) {
+    if (scan.countedFor == command && scan.tailCountedTo >= tailStart)
+        return;
+    scan.countedFor = command;
+    scan.tailCountedTo = tailStart;
+    scan.tailSeparators = 0;
+    scan.lineEndSearchedTo = tailStart;
+    scan.tailEnd = -1;
+}
+
+// Stored records: complete once the announced number of record lines, each ended by CR LF,
+// has followed the frame; the records end with the last of them, and nothing after it (a
+// later reply's frame, say) is a record. Until they are there nothing is stored.
+void readRecords(QStringView buffer, qsizetype tailStart, qint16 announced, Outcome& out) {
+    Scan& scan = out.scan;
     Results& r = out.results;
-    out.kind = Outcome::Kind::Complete;
-    if (command == akASTO) {
-        // The announced records, each ended by CR LF; until they are there nothing is stored.
-        if (last >= announced) {
-            r.recordCount = announced;
-            r.records = buffer.mid(tailStart).toString();
-        } else if (announced == 0) {
-            r.recordCount = announced;
-        } else {
-            out.kind = Outcome::Kind::Waiting;
-        }
+    if (announced <= 0) {
+        r.recordCount = announced;
+        out.kind = Outcome::Kind::Complete;
         return;
     }
-    // The register list may end with a comma or with a line ending.
+    scan.tailEnd = countSeparators(buffer, kRecordEnd, scan.tailCountedTo, scan.tailSeparators, announced);
+    if (scan.tailEnd < 0) {
+        out.kind = Outcome::Kind::Waiting;
+        return;
+    }
+    r.recordCount = announced;
+    r.records = buffer.mid(tailStart, scan.tailEnd - tailStart).toString();
+    out.kind = Outcome::Kind::Complete;
+}
+
+// The register list runs up to and with its line ending, or without one to the end of the
+// text; it is complete when it has as many entries as announced (it may end with a comma).
+void readRegisterList(QStringView buffer, qsizetype tailStart, qint16 announced, Outcome& out) {
+    Scan& scan = out.scan;
+    if (scan.tailEnd < 0) {
+        const qsizetype from = std::max(tailStart, scan.lineEndSearchedTo - (kRecordEnd.size() - 1));
+        const qsizetype lineEnd = buffer.indexOf(kRecordEnd, from);
+        scan.lineEndSearchedTo = buffer.size();
+        if (lineEnd >= 0)
+            scan.tailEnd = lineEnd + kRecordEnd.size();
+    }
+    const qsizetype listEnd = scan.tailEnd >= 0 ? scan.tailEnd : buffer.size();
+    countSeparators(buffer.first(listEnd), kListSeparator, scan.tailCountedTo, scan.tailSeparators);
+    const qsizetype last = listEnd == tailStart ? -1 : scan.tailSeparators;
     if (last == announced - 1 || last == announced) {
-        r.prcCount = announced;
-        r.prcList = buffer.mid(tailStart).toString();
+        out.results.prcCount = announced;
+        out.results.prcList = buffer.mid(tailStart, listEnd - tailStart).toString();
+        out.kind = Outcome::Kind::Complete;
     } else {
         out.kind = Outcome::Kind::Waiting;
     }
+}
+
+// The replies whose data follows the frame. The frame is remembered in the scan, so that
+// later arrivals only read what they added.
+void readTail(QStringView buffer, qsizetype tailStart, int command, qint16 announced, Outcome& out) {
+    out.scan.frameRead = true;
+    out.scan.announced = announced;
+    resetTailScan(command, tailStart, out.scan);
+    if (command == akASTO)
+        readRecords(buffer, tailStart, announced, out);
+    else
+        readRegisterList(buffer, tailStart, announced, out);
+}
+
+// An AREG or EREG reply echoing another register than the one asked answers another request.
+bool echoesAnotherRegister(const QStringList& fields, const Expectation& expected) {
+    if (!expected.prc || fields.size() < 3)
+        return false;
+    const std::optional<qint16> echo = registerEcho(expected.command, fields[2]);
+    return echo && *echo != *expected.prc;
 }
 
 // Reads a cut frame; throws on a failure, leaving what was read in `out.results`.
@@ -146,7 +173,7 @@ void readFrame(QStringView buffer, const Frame& frame, const Expectation& expect
 
     // The instrument's syntax-error reply completes whatever command waits, and leaves what
     // follows it for a later parse.
-    if (frameText.mid(8, 2) == kSyntaxErrorWord) {
+    if (frameText.mid(8, 2) == replywords::SyntaxError) {
         out.kind = Outcome::Kind::SyntaxError;
         out.keepFrom = frame.tailStart;
         r.status = convert::toInt32(field(fields, 2));
@@ -156,10 +183,14 @@ void readFrame(QStringView buffer, const Frame& frame, const Expectation& expect
         out.kind = Outcome::Kind::Ignored;
         return;
     }
-    // A reply naming another station or command is not this command's.
+    // A reply naming another station, command or register is not this command's; what follows
+    // it is read on.
     const QString word = commandWord(expected);
-    if (!word.isEmpty() && field(fields, 1) != QString::number(expected.station) + word) {
+    if ((!word.isEmpty() && field(fields, 1) != QString::number(expected.station) + word) ||
+        ((expected.command == akAREG || expected.command == akEREG) &&
+         echoesAnotherRegister(fields, expected))) {
         out.kind = Outcome::Kind::Foreign;
+        out.keepFrom = frame.tailStart;
         return;
     }
 
@@ -224,6 +255,7 @@ void readFrame(QStringView buffer, const Frame& frame, const Expectation& expect
     case akCRSR:
         out.kind = Outcome::Kind::Screen;
         out.frameText = frameText;
+        out.keepFrom = frame.tailStart;
         return;
     case akSFXX:
     case akSSTO:
@@ -236,6 +268,14 @@ void readFrame(QStringView buffer, const Frame& frame, const Expectation& expect
 }
 
 } // namespace
+
+std::optional<qint16> registerEcho(int command, const QString& text) {
+    try {
+        return command == akAREG ? convert::leadingInt16(text) : convert::toInt16(text);
+    } catch (const SondexError&) {
+        return std::nullopt;
+    }
+}
 
 Frame cutFrame(QStringView buffer, QStringView replyEnding, Scan scan) {
     Frame frame;

@@ -28,6 +28,8 @@ struct Scan {
     int countedFor = AKNone;            // the command whose tail separators were counted
     qsizetype tailCountedTo = -1;       // the tail's separators were counted up to here
     qsizetype tailSeparators = 0;
+    qsizetype lineEndSearchedTo = -1; // register list: its line ending was searched for up to here
+    qsizetype tailEnd = -1;           // where the tail ends, once that is known
 };
 
 // The reply text between STX (or the buffer's start) and the first ETX + reply ending, and
@@ -53,7 +55,13 @@ struct Expectation {
     qint16 headerIndex = 0;     // LDHD: the slot the header goes to
     bool graphicScreen = false; // screen replies are graphic (they name station and command)
     QString replyEnding;
+    // AREG, EREG: the register asked, which the reply must echo (none: any register is taken).
+    std::optional<qint16> prc;
 };
+
+// The register number a text gives, read as the reply of AREG (a leading number) or EREG (a
+// number) reads its echo; none when it does not convert.
+SONDEX_EXPORT std::optional<qint16> registerEcho(int command, const QString& text);
 
 // The values one reply carries; only those the reply set are present. A failed parse keeps
 // what it read before the failure.
@@ -81,11 +89,13 @@ struct Outcome {
         NoReply,     // no ETX + reply ending yet: nothing to read, the buffer is kept
         Waiting,     // the reply is not complete yet: the buffer is kept
         Ignored,     // no command waits: the buffer is kept for whoever asks next
-        Foreign,     // another station's or command's reply: the buffer is emptied, the command waits on
+        Foreign,     // another station's, command's or register's reply: it is dropped up to `keepFrom`,
+                     // where the text that follows it is read on; the command waits on
         SyntaxError, // the instrument's "SE": the text from `keepFrom` on stays for a later parse
         Complete,    // "OK": store the results, empty the buffer
         Failed,      // "Error": store what was read, keep the error, empty the buffer
-        Screen,      // a screen reply: the screen components read it (frameText is the frame)
+        Screen,      // a screen reply: the screen components read it (frameText is the frame,
+                     // which ends at `keepFrom`)
     };
     Kind kind = Kind::NoReply;
     Results results;
@@ -95,7 +105,9 @@ struct Outcome {
     Scan scan;
 };
 
-// Reads the reply in the received text for the awaited command.
+// Reads the first reply in the received text for the awaited command. A reply takes its frame
+// and the tail it announces (ASTO: that many record lines, each ended by CR LF; LPRC: the
+// list up to its line ending) and never reads past them.
 SONDEX_EXPORT Outcome parse(QStringView buffer, const Expectation& expected, Scan scan = {});
 
 } // namespace sondex::replyparse

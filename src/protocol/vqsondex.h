@@ -53,12 +53,14 @@ enum class DispatchKind { Method = 1, PropertyGet = 2, PropertyPut = 4, Property
 // Requests complete through events: start() writes a request's frame and returns, and the
 // request ends with requestFinished once its reply is complete or its wait is over (silence
 // for TimeOut milliseconds, at most ten TimeOuts in all; SCRF: 16 quiet polls of 100 ms;
-// LPRC: 20 seconds). The command members of the automation surface are the synchronous form
-// for outside callers: they start the same request and keep the event loop running until
-// it ends. Both give "OK", "SE", "Error" or "Time Out" (SCRF: the number of bytes received).
-// Results are read from the result members after "OK". A request started while another one
-// of the same control is pending is refused with "Error" (LastError says why) and sends
-// nothing.
+// LPRC: 20 seconds). After a request that ended in "Time Out" the next one is written only
+// once the line has been quiet for one TimeOut (a late reply is thrown away, not taken for
+// the next request's). That is the one request path: the command members of the automation
+// surface, for outside callers, start the same request and let the platform's waiter run
+// events until it has ended. Both give "OK", "SE", "Error" or "Time Out" (replywords.h;
+// SCRF: the number of bytes received). Results are read from the result members after "OK".
+// A request started while another one of the same control is pending is refused with
+// "Error" (LastError says why) and sends nothing.
 //
 // Errors that reach the caller (argument conversion, the property bag, a list index) are
 // raised as SondexError; the reply parse never raises.
@@ -85,6 +87,8 @@ public:
     bool CommControl(talvex::platform::SerialLine* cControl);
     // The same for an object reference; an object that is not a line is a type mismatch.
     bool CommControl(QObject* cControl);
+    // Writes the text as it is: input waiting from before is thrown away and the receive
+    // buffer emptied first. Runs no events.
     void SendData(const QString& Data);
     AKConnectionType ConnectionType() const { return m_connectionType; }
     QString AREG(const QVariant& PRC);
@@ -169,20 +173,18 @@ public:
     void setFontObject(const QFont& font);
 
     // --- The asynchronous core ---
-    // Starts a request: its frame is built and written, and the request ends later, from the
-    // event loop, with requestFinished (never inside this call). False when another request
-    // is pending: then nothing is sent and no signal follows. Raises SondexError where the
-    // member would (an argument that cannot be converted; SCRF or LPRC without a line).
+    // Starts a request: its frame is built and written (requestStarted), and the request ends
+    // later, from the event loop, with requestFinished (never inside this call). After a
+    // request that ended in "Time Out" the write waits until the line has been quiet for one
+    // TimeOut, at most ten TimeOuts; what arrives meanwhile is thrown away. False when another
+    // request is pending: then nothing is sent and no signal follows. Raises SondexError where
+    // the member would (an argument that cannot be converted; SCRF or LPRC without a line).
     bool start(const Request& request);
     bool requestPending() const { return m_busy; }
-    // Drops the request started with start(): it ends without its signal and the control is
-    // free again; what its reply brings later is not taken for another request's.
+    // Drops the request started with start() (written or still waiting to be): it ends
+    // without its signal and the control is free again; what its reply brings later is not
+    // taken for another request's.
     void abandonRequest();
-    // How many synchronous members wait now, and how many requests were started while one
-    // waited (a request started inside another's wait).
-    static int waitDepth();
-    static int nestedStarts();
-    static void resetNestedStarts();
 
     // --- Outside the interface ---
     // The received text one reply may take; past it the command ends with "Error".
@@ -224,23 +226,24 @@ protected:
 private:
     // The tests' way into the reply path without a line.
     friend class ProtocolProbe;
-    struct BusyScope;
-    struct DepthScope;
     enum class WaitKind { Standard, FullScreen, RegisterList, NoReply };
     struct Prepared {
         QString frame;
         WaitKind wait = WaitKind::Standard;
     };
-    // The request being waited for through events (start()).
+    // The request started with start(), from its start to its end.
     struct Pending {
         bool active = false;
         AKCommandType command = AKNone;
         WaitKind wait = WaitKind::Standard;
-        double sentAt = 0;
-        int lastCount = 0;
-        int quietPolls = 0;
-        double passStart = 0;
         quint64 id = 0;
+        QString frame; // until it is written
+        double sentAt = 0;
+        int lastCount = 0;     // full screen: the line's count of received bytes at the last poll
+        int quietPolls = 0;    // full screen: polls in a row without new data
+        double listened = 0;   // register list: seconds listened when the last poll began
+        bool settling = false; // waiting for a quiet line before the write ...
+        double settleFrom = 0; // ... since this moment
     };
 
     void SetDefaultProperties();
@@ -257,20 +260,17 @@ private:
     void startCommand(AKCommandType command);
     Prepared prepare(const Request& request);
     QVariant runSync(const Request& request);
-    QString runStandard(AKCommandType command, const QString& frameText);
-    QString runFullScreen(const QString& frameText);
-    QString runRegisterList(const QString& frameText);
-    QVariant runRaw(const QString& frameText, bool wait);
-    bool standardWait(double sentAt);
     QString fullScreenWord(int count) const;
-    void countStart();
-    // The asynchronous waits.
-    void writeFrame(const QString& frameText);
+    // The one request path: the write and the waits.
+    void settleThenSend();
+    void settleDue(quint64 id);
+    void sendPending();
+    bool isPending(quint64 id) const;
     void armStandardWait();
     void standardWaitDue(quint64 id);
     void armPoll();
     void pollDue(quint64 id);
-    void settlePending();
+    void endIfAnswered();
     void endPending(const QString& word);
     void restoreNotification();
     // Seconds of silence (since the last arrival, or the request) and since the request.
@@ -280,6 +280,7 @@ private:
     };
     WaitMark waitMark(double sentAt) const;
     bool waitOver(const WaitMark& mark) const;
+    static int msUntil(double moment);
     void finishTiming(double sentAt);
     QString replyWord() const;
     talvex::platform::SerialLine* requireLine() const;
@@ -301,9 +302,12 @@ private:
     void clearReceiveBuffer();
     void completeReply();
     void failParse(const ErrorInfo& error);
-    void parseScreenReply(const QString& frameText);
+    // True when the reply is another station's or command's (it is dropped, and what follows
+    // it is read on).
+    bool parseScreenReply(const QString& frameText);
     ScreenOutcome handleScreenReply(const QString& frameText);
-    void applyScreenOutcome(const ScreenOutcome& outcome);
+    bool applyScreenOutcome(const ScreenOutcome& outcome);
+    void dropReplyBefore(qsizetype end);
 
     // Stored properties and settings
     int m_stationNumber = 4;
@@ -331,7 +335,15 @@ private:
     bool m_busy = false;
     bool m_discardArrivals = false;
     Pending m_pending;
+    quint64 m_nextRequestId = 1;
+    // After a request ended in "Time Out" the next one waits for a quiet line: quiet since the
+    // later of that end and the last arrival.
+    bool m_settleFirst = false;
+    double m_quietSince = 0;
+    // An error the member of the pending request raises once it has ended (the line went away).
+    std::optional<ErrorInfo> m_endError;
     int m_astoType = vqStart;
+    std::optional<qint16> m_registerAsked; // AREG, EREG: the register the reply must echo
     QString m_functionCode;
     qint16 m_headerIndex = 0;
 

@@ -1,15 +1,19 @@
-// The request side of the control: request frames, the command methods and their waits.
+// The request side of the control: request frames, the one request path (the asynchronous
+// core and its waits) and the command members, which wait on it.
 #include "protocol/vqsondex.h"
 
 #include "platform/clock.h"
 #include "platform/line/serialline.h"
 #include "platform/waiter.h"
 #include "protocol/akconvert.h"
+#include "protocol/replywords.h"
+
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
+#include <optional>
 
 namespace sondex {
 
@@ -19,10 +23,6 @@ using talvex::platform::SerialLine;
 
 namespace {
 
-const QString kTimeOutWord = QStringLiteral("Time Out");
-const QString kErrorWord = QStringLiteral("Error");
-const QString kOkWord = QStringLiteral("OK");
-
 // The full screen ends after this many polls in a row without new data.
 constexpr int kQuietPolls = 16;
 constexpr int kPollMs = 100;
@@ -30,6 +30,8 @@ constexpr double kRegisterListSeconds = 20.0;
 // However often stray bytes renew the allowed silence, a wait ends this many time-outs after
 // the request.
 constexpr int kOverallTimeOuts = 10;
+// A member lets the waiter run events for at most this long between looks at its request.
+constexpr int kPassMs = 10;
 
 // The text of an EREG argument: a text trimmed of blanks, a number by the number rule.
 QString eregArgument(const QVariant& value) {
@@ -38,39 +40,7 @@ QString eregArgument(const QVariant& value) {
     return convert::numberRule(value);
 }
 
-// Switches the line's receive notification off for a long reply taken by polling, and
-// always back on, also when the request fails in between.
-class ReceiveNotificationOff {
-public:
-    explicit ReceiveNotificationOff(SerialLine* line) : m_line(line) { line->setRThreshold(0); }
-    ~ReceiveNotificationOff() { restore(); }
-    ReceiveNotificationOff(const ReceiveNotificationOff&) = delete;
-    ReceiveNotificationOff& operator=(const ReceiveNotificationOff&) = delete;
-    void restore() {
-        if (m_line && !m_restored)
-            m_line->setRThreshold(1);
-        m_restored = true;
-    }
-
-private:
-    QPointer<SerialLine> m_line;
-    bool m_restored = false;
-};
-
 } // namespace
-
-// Marks the control as waiting for the whole of a command; a host may destroy the control
-// from an event handled during the wait, so the mark is cleared only while it lives.
-struct VQSondex::BusyScope {
-    explicit BusyScope(VQSondex* control) : m_control(control) { control->m_busy = true; }
-    ~BusyScope() {
-        if (m_control)
-            m_control->m_busy = false;
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-    QPointer<VQSondex> m_control;
-};
 
 bool VQSondex::refuseWhileBusy() {
     if (!m_busy)
@@ -126,7 +96,14 @@ void VQSondex::finishTiming(double sentAt) {
 }
 
 QString VQSondex::replyWord() const {
-    return m_complete ? m_response.toString() : kTimeOutWord;
+    return m_complete ? m_response.toString() : QString(replywords::TimeOut);
+}
+
+// Milliseconds from now until a moment on the clock; at least one, so a timer armed for a
+// moment just past never fires inside the same pass.
+int VQSondex::msUntil(double moment) {
+    const double left = moment - currentClock().seconds();
+    return std::max(1, static_cast<int>(std::ceil(left * 1000.0)));
 }
 
 SerialLine* VQSondex::requireLine() const {
@@ -135,46 +112,26 @@ SerialLine* VQSondex::requireLine() const {
     return m_saxComm;
 }
 
-namespace {
-int s_waitDepth = 0;
-int s_nestedStarts = 0;
-} // namespace
-
-int VQSondex::waitDepth() {
-    return s_waitDepth;
-}
-
-int VQSondex::nestedStarts() {
-    return s_nestedStarts;
-}
-
-void VQSondex::resetNestedStarts() {
-    s_nestedStarts = 0;
-}
-
-// Counts a synchronous member's wait, during which the event loop runs.
-struct VQSondex::DepthScope {
-    DepthScope() { ++s_waitDepth; }
-    ~DepthScope() { --s_waitDepth; }
-    DepthScope(const DepthScope&) = delete;
-    DepthScope& operator=(const DepthScope&) = delete;
-};
-
-void VQSondex::countStart() {
-    if (s_waitDepth > 0)
-        ++s_nestedStarts;
-}
-
 // The frame of a request with the request's own preparation; raises before anything changes
 // when an argument cannot be converted.
 VQSondex::Prepared VQSondex::prepare(const Request& r) {
     switch (r.command) {
-    case akAREG:
-        return {frame(QStringLiteral("AREG "), u' ' + convert::numberRule(r.first))};
-    case akEREG:
+    case akAREG: {
+        const QString prc = convert::numberRule(r.first);
+        Prepared p{frame(QStringLiteral("AREG "), u' ' + prc)};
+        // The reply echoes the register: one for another register answers another request.
+        m_registerAsked = replyparse::registerEcho(akAREG, prc);
+        return p;
+    }
+    case akEREG: {
         if (!r.second.isValid())
-            throw SondexError(errArgumentNotOptional, QStringLiteral("Argument not optional: EREG needs a value"));
-        return {frame(QStringLiteral("EREG "), u' ' + eregArgument(r.first) + u' ' + eregArgument(r.second) + u' ')};
+            throw SondexError(errArgumentNotOptional,
+                              QStringLiteral("Argument not optional: EREG needs a value"));
+        const QString prc = eregArgument(r.first);
+        Prepared p{frame(QStringLiteral("EREG "), u' ' + prc + u' ' + eregArgument(r.second) + u' ')};
+        m_registerAsked = replyparse::registerEcho(akEREG, prc);
+        return p;
+    }
     case akSFXX: {
         // The reply is matched against the code as the request formatted it.
         const QString code = convert::functionCodeText(r.first);
@@ -196,7 +153,8 @@ VQSondex::Prepared VQSondex::prepare(const Request& r) {
         else if (r.first.metaType().id() == QMetaType::QString)
             argument = convert::trimBlanks(r.first.toString());
         else
-            throw SondexError(errTypeMismatch, QStringLiteral("Type mismatch: SSTO takes a number or a text"));
+            throw SondexError(errTypeMismatch,
+                              QStringLiteral("Type mismatch: SSTO takes a number or a text"));
         return {frame(QStringLiteral("SSTO "), u' ' + argument)};
     }
     case akSCUP:
@@ -228,200 +186,44 @@ VQSondex::Prepared VQSondex::prepare(const Request& r) {
     default:
         break;
     }
-    throw SondexError(errInvalidArgument, QStringLiteral("Invalid procedure call or argument: no such request"));
+    throw SondexError(errInvalidArgument,
+                      QStringLiteral("Invalid procedure call or argument: no such request"));
 }
 
 // --- The synchronous members ---
 
-// A request of a member: refused while another one is pending; the frame is built (with the
-// request's own preparation) before anything changes or is sent.
+// A member is the request of the asynchronous core and a wait for its end: the waiter runs
+// the event loop (the one place that may) until the request has ended, so every timing rule
+// lives in the core. A host may destroy the control from an event handled meanwhile.
 QVariant VQSondex::runSync(const Request& r) {
-    if (refuseWhileBusy())
-        return kErrorWord;
-    BusyScope busy(this);
-    const Prepared p = prepare(r);
-    if (p.wait == WaitKind::FullScreen || p.wait == WaitKind::RegisterList)
-        requireLine();
-    countStart();
-    DepthScope depth;
-    switch (p.wait) {
-    case WaitKind::Standard:
-        return r.command == AKNone ? runRaw(p.frame, true) : QVariant(runStandard(r.command, p.frame));
-    case WaitKind::NoReply:
-        return runRaw(p.frame, false);
-    case WaitKind::FullScreen:
-        return runFullScreen(p.frame);
-    case WaitKind::RegisterList:
-        return runRegisterList(p.frame);
-    }
-    return kErrorWord;
-}
-
-// The time-out clock starts once the frame has been written: events that run before the
-// write are not the instrument's time.
-QString VQSondex::runStandard(AKCommandType command, const QString& frameText) {
     QPointer<VQSondex> self(this);
-    startCommand(command);
-    SendData(frameText);
-    if (!self)
-        return kTimeOutWord;
-    const double sentAt = currentClock().seconds();
-    emit requestStarted(command);
-    if (!standardWait(sentAt))
-        return kTimeOutWord;
-    finishTiming(sentAt);
-    const QString word = replyWord();
-    emit requestFinished(command, word);
-    return word;
-}
-
-// One pass: measure the silence, let events run, wait up to 10 ms for the next event. The
-// silence is measured before the events of the same pass, so a reply completed during the
-// last pass still counts; a reply completed by the pending events needs no wait after it.
-// False when the control was destroyed meanwhile.
-bool VQSondex::standardWait(double sentAt) {
-    QPointer<VQSondex> self(this);
+    std::optional<QString> word;
+    const QMetaObject::Connection finished =
+        connect(this, &VQSondex::requestFinished, this, [&word](int, const QString& w) {
+            if (!word)
+                word = w;
+        });
+    const auto disconnectFinished = qScopeGuard([finished] { QObject::disconnect(finished); });
+    if (!start(r))
+        return replywords::Error;
+    const quint64 id = m_pending.id;
     auto& waiter = currentWaiter();
-    for (;;) {
-        const WaitMark mark = waitMark(sentAt);
-        waiter.pumpEvents();
+    while (isPending(id)) {
+        waiter.waitEvents(kPassMs);
         if (!self)
-            return false;
-        if (m_complete)
-            return true;
-        waiter.waitEvents(10);
-        if (!self)
-            return false;
-        if (m_complete || waitOver(mark))
-            return true;
+            return replywords::TimeOut;
     }
-}
-
-// A line that keeps delivering past the limit ends the command with "Error".
-bool VQSondex::inputOverflowed(SerialLine* line) {
-    if (line->InBufferCount() <= MaxReceive)
-        return false;
-    line->input();
-    failReceiveOverflow();
-    return true;
-}
-
-void VQSondex::takeWholeInput(SerialLine* line) {
-    m_lastReceiveTime = currentClock().seconds();
-    setReceiveBuffer(line->input());
-    if (m_receiveBuffer.size() > MaxReceive) {
-        failReceiveOverflow();
-        return;
+    if (m_endError) {
+        const ErrorInfo error = *std::exchange(m_endError, std::nullopt);
+        throw SondexError(error.number, error.description);
     }
-    parseReceived(false);
-}
-
-// Only a screen that was shown reports its byte count; "SE" and "Error" stay what they are.
-QString VQSondex::fullScreenWord(int count) const {
-    if (m_complete && m_response.toString() == kOkWord)
-        return u' ' + QString::number(count);
-    return replyWord();
-}
-
-// The full screen can be a long reply of compressed data: it is taken in one read once the
-// line has been quiet for 16 polls, with the receive notification off meanwhile.
-QString VQSondex::runFullScreen(const QString& frameText) {
-    QPointer<VQSondex> self(this);
-    startCommand(akSCRF);
-    ReceiveNotificationOff notification(requireLine());
-    SendData(frameText);
-    if (!self)
-        return kTimeOutWord;
-    const double sentAt = currentClock().seconds();
-    emit requestStarted(akSCRF);
-    int lastCount = requireLine()->InBufferCount();
-    int quietPolls = 0;
-    while (quietPolls < kQuietPolls) {
-        currentWaiter().pumpEvents();
-        if (!self)
-            return kTimeOutWord;
-        currentWaiter().sleep(kPollMs);
-        SerialLine* line = requireLine();
-        if (inputOverflowed(line)) {
-            finishTiming(sentAt);
-            return replyWord();
-        }
-        if (line->InBufferCount() != lastCount) {
-            lastCount = line->InBufferCount();
-            quietPolls = 0;
-        } else {
-            ++quietPolls;
-        }
-    }
-    notification.restore();
-    takeWholeInput(requireLine());
-    finishTiming(sentAt);
-    const QString word = fullScreenWord(lastCount);
-    emit requestFinished(akSCRF, word);
-    return word;
-}
-
-// The register list is a long reply: it is always listened for 20 seconds and then taken in
-// one read, with the receive notification off meanwhile.
-QString VQSondex::runRegisterList(const QString& frameText) {
-    QPointer<VQSondex> self(this);
-    startCommand(akLPRC);
-    ReceiveNotificationOff notification(requireLine());
-    SendData(frameText);
-    if (!self)
-        return kTimeOutWord;
-    const double sentAt = currentClock().seconds();
-    emit requestStarted(akLPRC);
-    for (;;) {
-        const double elapsed = waitMark(sentAt).silence;
-        currentWaiter().pumpEvents();
-        if (!self)
-            return kTimeOutWord;
-        currentWaiter().sleep(kPollMs);
-        if (inputOverflowed(requireLine())) {
-            finishTiming(sentAt);
-            return replyWord();
-        }
-        if (elapsed >= kRegisterListSeconds)
-            break;
-    }
-    takeWholeInput(requireLine());
-    finishTiming(sentAt);
-    notification.restore();
-    const QString word = replyWord();
-    emit requestFinished(akLPRC, word);
-    return word;
-}
-
-QVariant VQSondex::runRaw(const QString& frameText, bool wait) {
-    QPointer<VQSondex> self(this);
-    startCommand(AKNone);
-    SendData(frameText);
-    if (!self)
-        return kTimeOutWord;
-    const double sentAt = currentClock().seconds();
-    emit requestStarted(AKNone);
-    auto& waiter = currentWaiter();
-    for (;;) {
-        const WaitMark mark = waitMark(sentAt);
-        waiter.pumpEvents();
-        if (!self)
-            return kTimeOutWord;
-        if (!wait || m_complete)
-            break;
-        // Waiting for a reply sleeps between passes like the other commands.
-        waiter.waitEvents(10);
-        if (!self)
-            return kTimeOutWord;
-        if (m_complete || waitOver(mark))
-            break;
-    }
-    if (!wait)
-        m_complete = true;
-    finishTiming(sentAt);
-    const QVariant reply = m_complete ? m_response : QVariant(kTimeOutWord);
-    emit requestFinished(AKNone, reply.toString());
-    return reply;
+    // An abandoned request has no word of its own.
+    if (!word)
+        return replywords::TimeOut;
+    // Unframed output gives the reply word as the parse left it.
+    if (r.command == AKNone && m_complete)
+        return m_response;
+    return *word;
 }
 
 QString VQSondex::AREG(const QVariant& PRC) {
@@ -494,22 +296,74 @@ bool VQSondex::start(const Request& r) {
     if (refuseWhileBusy())
         return false;
     const Prepared p = prepare(r);
-    SerialLine* pollLine = nullptr;
+    // A long reply is taken by polling the line's count of received bytes: it needs a line.
     if (p.wait == WaitKind::FullScreen || p.wait == WaitKind::RegisterList)
-        pollLine = requireLine();
-    countStart();
+        requireLine();
     m_busy = true;
-    startCommand(r.command);
-    m_pending = {true, r.command, p.wait, 0, 0, 0, 0, m_pending.id + 1};
-    // A long reply is taken by polling the line's count of received bytes.
-    if (pollLine)
-        pollLine->setRThreshold(0);
-    writeFrame(p.frame);
+    m_endError.reset();
+    m_pending = Pending{};
+    m_pending.active = true;
+    m_pending.command = r.command;
+    m_pending.wait = p.wait;
+    m_pending.id = m_nextRequestId++;
+    m_pending.frame = p.frame;
+    if (m_settleFirst)
+        settleThenSend();
+    else
+        sendPending();
+    return true;
+}
+
+// After a request ended in "Time Out" its reply may still be on its way, and would be taken
+// for this request's: the frame goes out once the line has been quiet for one TimeOut (since
+// that end, or since the last arrival), and what arrives meanwhile is thrown away. A line that
+// keeps talking gets the frame ten TimeOuts after the start all the same.
+void VQSondex::settleThenSend() {
+    m_pending.settling = true;
+    m_pending.settleFrom = currentClock().seconds();
+    clearReceiveBuffer();
+    settleDue(m_pending.id);
+}
+
+void VQSondex::settleDue(quint64 id) {
+    if (!isPending(id) || !m_pending.settling)
+        return;
+    const double timeOut = m_timeOut / 1000.0;
+    const double sendAt = std::min(m_quietSince + timeOut, m_pending.settleFrom + kOverallTimeOuts * timeOut);
+    // The clock's milliseconds are not exact in seconds.
+    if (currentClock().seconds() >= sendAt - 1e-6) {
+        m_pending.settling = false;
+        sendPending();
+        return;
+    }
+    currentClock().callAfter(msUntil(sendAt), this, [this, id] { settleDue(id); });
+}
+
+// Writes the pending request's frame; the wait's clock starts here.
+void VQSondex::sendPending() {
+    const quint64 id = m_pending.id;
+    const bool polled = m_pending.wait == WaitKind::FullScreen || m_pending.wait == WaitKind::RegisterList;
+    if (polled && !m_saxComm) {
+        // The host took the line away while the request waited for a quiet line.
+        m_endError =
+            ErrorInfo{errObjectNotSet, QStringLiteral("Object variable not set: the line went away")};
+        endPending(replywords::TimeOut);
+        return;
+    }
+    m_settleFirst = false;
+    startCommand(m_pending.command);
+    if (polled)
+        m_saxComm->setRThreshold(0);
+    SendData(m_pending.frame);
+    m_pending.frame.clear();
     m_pending.sentAt = currentClock().seconds();
-    if (pollLine)
-        m_pending.lastCount = pollLine->InBufferCount();
-    emit requestStarted(r.command);
-    switch (p.wait) {
+    if (polled)
+        m_pending.lastCount = m_saxComm->InBufferCount();
+    QPointer<VQSondex> self(this);
+    emit requestStarted(m_pending.command);
+    if (!self || !m_pending.active || m_pending.id != id)
+        return;
+    switch (m_pending.wait) {
     case WaitKind::Standard:
         armStandardWait();
         break;
@@ -517,37 +371,21 @@ bool VQSondex::start(const Request& r) {
     case WaitKind::RegisterList:
         armPoll();
         break;
-    case WaitKind::NoReply: {
+    case WaitKind::NoReply:
         // Unframed output without a wait ends at the next turn of the event loop with the
-        // word the previous request left, as the member does.
-        const quint64 id = m_pending.id;
+        // word the previous request left.
         currentClock().callAfter(0, this, [this, id] {
-            if (!m_pending.active || m_pending.id != id)
+            if (!isPending(id))
                 return;
             m_complete = true;
             endPending(m_response.toString());
         });
         break;
     }
-    }
-    return true;
 }
 
-// Whatever waits in the line from before is thrown away, without letting events run: a late
-// reply to an earlier request must not be taken for this one's.
-void VQSondex::writeFrame(const QString& frameText) {
-    if (m_connectionType != ctSaxComm)
-        return;
-    SerialLine* line = m_saxComm;
-    clearReceiveBuffer();
-    if (!line)
-        return;
-    const bool discarding = m_discardArrivals;
-    m_discardArrivals = true;
-    line->discardInput();
-    m_discardArrivals = discarding;
-    line->setSendTimeOut(30);
-    line->output(frameText);
+bool VQSondex::isPending(quint64 id) const {
+    return m_pending.active && m_pending.id == id;
 }
 
 // The silence allowed runs from the last arrival (or the write), renewed by each arrival,
@@ -556,21 +394,19 @@ void VQSondex::armStandardWait() {
     const double timeOut = m_timeOut / 1000.0;
     const double reference = m_lastReceiveTime != -1 ? m_lastReceiveTime : m_pending.sentAt;
     const double deadline = std::min(reference + timeOut, m_pending.sentAt + kOverallTimeOuts * timeOut);
-    const double left = deadline - currentClock().seconds();
-    const int ms = std::max(1, static_cast<int>(std::ceil(left * 1000.0)));
     const quint64 id = m_pending.id;
-    currentClock().callAfter(ms, this, [this, id] { standardWaitDue(id); });
+    currentClock().callAfter(msUntil(deadline), this, [this, id] { standardWaitDue(id); });
 }
 
 void VQSondex::standardWaitDue(quint64 id) {
-    if (!m_pending.active || m_pending.id != id)
+    if (!isPending(id))
         return;
     if (m_complete) {
         endPending(replyWord());
         return;
     }
     if (waitOver(waitMark(m_pending.sentAt))) {
-        endPending(kTimeOutWord);
+        endPending(replywords::TimeOut);
         return;
     }
     armStandardWait();
@@ -582,13 +418,17 @@ void VQSondex::armPoll() {
 }
 
 // One poll of a long reply: the full screen ends after 16 quiet polls in a row, the register
-// list after its 20 seconds.
+// list once a poll starts 20 seconds after the write (or the last arrival a receive
+// notification noted).
 void VQSondex::pollDue(quint64 id) {
-    if (!m_pending.active || m_pending.id != id)
+    if (!isPending(id))
         return;
     SerialLine* line = m_saxComm;
     if (!line) {
-        endPending(kTimeOutWord);
+        // The host took the line away: the member raises what a request without a line does.
+        m_endError =
+            ErrorInfo{errObjectNotSet, QStringLiteral("Object variable not set: the line went away")};
+        endPending(replywords::TimeOut);
         return;
     }
     if (inputOverflowed(line)) {
@@ -606,18 +446,44 @@ void VQSondex::pollDue(quint64 id) {
             return;
         }
     } else {
-        if (m_pending.passStart >= kRegisterListSeconds) {
+        if (m_pending.listened >= kRegisterListSeconds) {
             takeWholeInput(line);
             endPending(replyWord());
             return;
         }
-        m_pending.passStart = currentClock().seconds() - m_pending.sentAt;
+        m_pending.listened = waitMark(m_pending.sentAt).silence;
     }
     armPoll();
 }
 
+// A line that keeps delivering past the limit ends the command with "Error".
+bool VQSondex::inputOverflowed(SerialLine* line) {
+    if (line->InBufferCount() <= MaxReceive)
+        return false;
+    line->input();
+    failReceiveOverflow();
+    return true;
+}
+
+void VQSondex::takeWholeInput(SerialLine* line) {
+    m_lastReceiveTime = currentClock().seconds();
+    setReceiveBuffer(line->input());
+    if (m_receiveBuffer.size() > MaxReceive) {
+        failReceiveOverflow();
+        return;
+    }
+    parseReceived(false);
+}
+
+// Only a screen that was shown reports its byte count; "SE" and "Error" stay what they are.
+QString VQSondex::fullScreenWord(int count) const {
+    if (m_complete && m_response.toString() == replywords::Ok)
+        return u' ' + QString::number(count);
+    return replyWord();
+}
+
 // Called where the receive path may have completed a reply: a standard wait ends at once.
-void VQSondex::settlePending() {
+void VQSondex::endIfAnswered() {
     if (m_pending.active && m_pending.wait == WaitKind::Standard && m_complete)
         endPending(replyWord());
 }
@@ -626,14 +492,18 @@ void VQSondex::endPending(const QString& word) {
     const AKCommandType command = m_pending.command;
     restoreNotification();
     finishTiming(m_pending.sentAt);
+    if (word == replywords::TimeOut) {
+        m_settleFirst = true;
+        m_quietSince = currentClock().seconds();
+    }
     m_pending.active = false;
-    ++m_pending.id;
     m_busy = false;
     emit requestFinished(command, word);
 }
 
 void VQSondex::restoreNotification() {
-    if ((m_pending.wait == WaitKind::FullScreen || m_pending.wait == WaitKind::RegisterList) && m_saxComm)
+    if ((m_pending.wait == WaitKind::FullScreen || m_pending.wait == WaitKind::RegisterList) &&
+        !m_pending.settling && m_saxComm)
         m_saxComm->setRThreshold(1);
 }
 
@@ -642,7 +512,6 @@ void VQSondex::abandonRequest() {
         return;
     restoreNotification();
     m_pending.active = false;
-    ++m_pending.id;
     m_busy = false;
     // Whatever is still to come belongs to the dropped request.
     m_currentCommand = AKNone;

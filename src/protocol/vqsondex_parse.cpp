@@ -3,14 +3,11 @@
 #include "protocol/vqsondex.h"
 
 #include "protocol/replyparse.h"
+#include "protocol/replywords.h"
 
 namespace sondex {
 
 namespace {
-
-const QString kOkWord = QStringLiteral("OK");
-const QString kSyntaxErrorWord = QStringLiteral("SE");
-const QString kErrorWord = QStringLiteral("Error");
 
 template <typename T> void take(T& member, const std::optional<T>& value) {
     if (value)
@@ -22,46 +19,60 @@ template <typename T> void take(T& member, const std::optional<T>& value) {
 void VQSondex::ParseResponse(const QString& myinput) {
     Q_UNUSED(myinput);
     parseReceived(true);
-    settlePending();
+    endIfAnswered();
 }
 
 replyparse::Expectation VQSondex::expectation() const {
-    return {m_currentCommand, m_stationNumber,           m_functionCode,
-            m_headerIndex,    m_screenType == vqGraphic, m_replyEnding};
+    return {m_currentCommand,          m_stationNumber, m_functionCode, m_headerIndex,
+            m_screenType == vqGraphic, m_replyEnding,   m_registerAsked};
 }
 
 void VQSondex::parseReceived(bool hostAsked) {
-    const replyparse::Outcome outcome = replyparse::parse(m_receiveBuffer, expectation(), m_scan);
-    m_scan = outcome.scan;
-    applyResults(outcome.results);
-    switch (outcome.kind) {
-    case replyparse::Outcome::Kind::NoReply:
-        // Asked for by a host without a whole reply there; the receive path just waits on.
-        if (hostAsked)
-            failParse({errNoCompleteReply, QStringLiteral("No complete reply in the receive buffer")});
-        return;
-    case replyparse::Outcome::Kind::Waiting:
-    case replyparse::Outcome::Kind::Ignored:
-        return;
-    case replyparse::Outcome::Kind::Foreign:
-        clearReceiveBuffer();
-        return;
-    case replyparse::Outcome::Kind::SyntaxError:
-        m_response = kSyntaxErrorWord;
-        m_currentCommand = AKNone;
-        m_complete = true;
-        setReceiveBuffer(m_receiveBuffer.mid(outcome.keepFrom));
-        return;
-    case replyparse::Outcome::Kind::Complete:
-        completeReply();
-        return;
-    case replyparse::Outcome::Kind::Failed:
-        failParse(outcome.error);
-        return;
-    case replyparse::Outcome::Kind::Screen:
-        parseScreenReply(outcome.frameText);
-        return;
+    // A foreign reply is dropped and the text after it read on, until a reply of this command
+    // or nothing whole is left.
+    bool dropped = false;
+    for (;;) {
+        const replyparse::Outcome outcome = replyparse::parse(m_receiveBuffer, expectation(), m_scan);
+        m_scan = outcome.scan;
+        applyResults(outcome.results);
+        switch (outcome.kind) {
+        case replyparse::Outcome::Kind::NoReply:
+            // Asked for by a host without a whole reply there; the receive path just waits on.
+            if (hostAsked && !dropped)
+                failParse({errNoCompleteReply, QStringLiteral("No complete reply in the receive buffer")});
+            return;
+        case replyparse::Outcome::Kind::Waiting:
+        case replyparse::Outcome::Kind::Ignored:
+            return;
+        case replyparse::Outcome::Kind::Foreign:
+            dropReplyBefore(outcome.keepFrom);
+            dropped = true;
+            continue;
+        case replyparse::Outcome::Kind::SyntaxError:
+            m_response = replywords::SyntaxError;
+            m_currentCommand = AKNone;
+            m_complete = true;
+            setReceiveBuffer(m_receiveBuffer.mid(outcome.keepFrom));
+            return;
+        case replyparse::Outcome::Kind::Complete:
+            completeReply();
+            return;
+        case replyparse::Outcome::Kind::Failed:
+            failParse(outcome.error);
+            return;
+        case replyparse::Outcome::Kind::Screen:
+            if (parseScreenReply(outcome.frameText)) {
+                dropReplyBefore(outcome.keepFrom);
+                dropped = true;
+                continue;
+            }
+            return;
+        }
     }
+}
+
+void VQSondex::dropReplyBefore(qsizetype end) {
+    setReceiveBuffer(m_receiveBuffer.mid(end));
 }
 
 void VQSondex::applyResults(const replyparse::Results& r) {
@@ -88,7 +99,7 @@ void VQSondex::applyResults(const replyparse::Results& r) {
 }
 
 void VQSondex::completeReply() {
-    m_response = kOkWord;
+    m_response = replywords::Ok;
     m_currentCommand = AKNone;
     m_complete = true;
     clearReceiveBuffer();
@@ -96,7 +107,7 @@ void VQSondex::completeReply() {
 
 void VQSondex::failParse(const ErrorInfo& error) {
     m_lastError = error;
-    m_response = kErrorWord;
+    m_response = replywords::Error;
     m_currentCommand = AKNone;
     m_complete = true;
     clearReceiveBuffer();

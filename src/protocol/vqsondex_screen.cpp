@@ -127,11 +127,11 @@ void VQSondex::paintEvent(QPaintEvent* event) {
     }
 }
 
-void VQSondex::parseScreenReply(const QString& frameText) {
-    applyScreenOutcome(handleScreenReply(frameText));
+bool VQSondex::parseScreenReply(const QString& frameText) {
+    return applyScreenOutcome(handleScreenReply(frameText));
 }
 
-void VQSondex::applyScreenOutcome(const ScreenOutcome& outcome) {
+bool VQSondex::applyScreenOutcome(const ScreenOutcome& outcome) {
     if (outcome.replyStatus)
         m_replyStatus = *outcome.replyStatus;
     switch (outcome.kind) {
@@ -141,12 +141,12 @@ void VQSondex::applyScreenOutcome(const ScreenOutcome& outcome) {
     case ScreenOutcome::Kind::Incomplete:
         break;
     case ScreenOutcome::Kind::Foreign:
-        clearReceiveBuffer();
-        break;
+        return true;
     case ScreenOutcome::Kind::Failed:
         failParse(outcome.errorInfo());
         break;
     }
+    return false;
 }
 
 } // namespace sondex

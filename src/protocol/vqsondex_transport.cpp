@@ -4,12 +4,10 @@
 
 #include "platform/clock.h"
 #include "platform/line/serialline.h"
-#include "platform/waiter.h"
 
 namespace sondex {
 
 using talvex::platform::currentClock;
-using talvex::platform::currentWaiter;
 using talvex::platform::SerialLine;
 
 bool VQSondex::CommControl(SerialLine* cControl) {
@@ -29,24 +27,20 @@ bool VQSondex::CommControl(QObject* cControl) {
     return CommControl(line);
 }
 
+// Whatever waits in the line from before is thrown away, without letting events run: a late
+// reply to an earlier request must not be taken for this one's.
 void VQSondex::SendData(const QString& Data) {
     if (m_connectionType != ctSaxComm)
         return;
-    QPointer<VQSondex> self(this);
-    // Events run first, and whatever arrives meanwhile is thrown away with the rest of the
-    // waiting input: a late reply to an earlier command must not be taken for this one's.
-    const bool discarding = m_discardArrivals;
-    m_discardArrivals = true;
-    currentWaiter().pumpEvents();
-    if (!self)
-        return;
-    m_discardArrivals = discarding;
-    SerialLine* line = m_saxComm;
-    if (line && line->InBufferCount() > 0)
-        line->input();
     clearReceiveBuffer();
+    SerialLine* line = m_saxComm;
     if (!line)
         return;
+    // Discarding may hand the line's last bytes to the receive notification at once.
+    const bool discarding = m_discardArrivals;
+    m_discardArrivals = true;
+    line->discardInput();
+    m_discardArrivals = discarding;
     line->setSendTimeOut(30);
     line->output(Data);
 }
@@ -59,13 +53,15 @@ void VQSondex::OnSaxCommReceive() {
 }
 
 void VQSondex::takeArrival(const QString& chunk) {
-    if (m_discardArrivals)
+    m_quietSince = currentClock().seconds();
+    // While a request waits for a quiet line, what arrives is a late reply's: thrown away.
+    if (m_discardArrivals || (m_pending.active && m_pending.settling))
         return;
     m_lastReceiveTime = currentClock().seconds();
     appendReceived(chunk);
-    // A request started with start() ends here when this arrival completed its reply; nothing
+    // The pending request ends here when this arrival completed its reply; nothing
     // of the arrival's handling is left to run after the signal.
-    settlePending();
+    endIfAnswered();
 }
 
 void VQSondex::appendReceived(const QString& chunk) {

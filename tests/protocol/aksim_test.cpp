@@ -149,6 +149,26 @@ TEST_F(SondexSimulated, ListAndRecordRepliesOfAnotherStationOrCommandEndInTimeOu
     EXPECT_EQ(control->RecordCount(), 1);
 }
 
+// Another station's reply, or a reply for another register, ahead of the awaited reply in one
+// write of the instrument: the foreign reply is dropped and the awaited one behind it taken.
+TEST_F(SondexSimulated, AForeignReplyAndTheAwaitedOneInOneChunk) {
+    start();
+    const std::pair<const char*, QByteArray> foreign[] = {
+        {"another station", QByteArray("\x02") + "5AREG 0 12 x" + "\x03\r\n"},
+        {"another register", QByteArray("\x02") + "4AREG 0 13 x" + "\x03\r\n"},
+    };
+    int request = 0;
+    for (const auto& [name, bytes] : foreign) {
+        SCOPED_TRACE(name);
+        aksim::Fault ahead;
+        ahead.garbageBefore = bytes;
+        fault(++request, ahead);
+        EXPECT_EQ(control->AREG(12), "OK");
+        EXPECT_EQ(control->PRC().toInt(), 12);
+        EXPECT_EQ(control->PRCValue().toString(), "21.5");
+    }
+}
+
 // The frame has no escape, so an argument holding STX or ETX would end the request early and
 // make the instrument run the rest as a request of its own: it is refused before anything
 // goes out. Unframed output sends its bytes as they are.

@@ -178,8 +178,18 @@ TEST_F(SondexLineTest, ALateReplyCompletesTheTimedOutCommandAndNotTheNextOne) {
     pty.write(bytesOf(sondex::testing::reply("4AREG 0 12 late")));
     ASSERT_TRUE(sondex::testing::runUntil([&] { return control->Complete(); }, 2000));
     EXPECT_EQ(control->PRCValue().toString(), "late");
-    answerAt(static_cast<int>(time.clock.seconds() * 1000) + 100,
+    // The next request goes out once the line has been quiet for one TimeOut.
+    answerAt(static_cast<int>(time.clock.seconds() * 1000) + control->TimeOut() + 100,
              bytesOf(sondex::testing::reply("4AREG 0 12 fresh")));
+    EXPECT_EQ(control->AREG(12), "OK");
+    EXPECT_EQ(control->PRCValue().toString(), "fresh");
+}
+
+// A late reply of an earlier request that waits unread in the line when the next request is
+// sent is thrown away with the send; it is not taken for the new request's reply.
+TEST_F(SondexLineTest, WhatWaitsInTheLineWhenARequestIsSentIsThrownAway) {
+    pty.write(bytesOf(sondex::testing::reply("4AREG 0 12 stale")));
+    answerAt(100, bytesOf(sondex::testing::reply("4AREG 0 12 fresh")));
     EXPECT_EQ(control->AREG(12), "OK");
     EXPECT_EQ(control->PRCValue().toString(), "fresh");
 }

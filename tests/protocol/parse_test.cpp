@@ -312,6 +312,34 @@ TEST_F(SondexReplyTable, AReplyArrivingInChunksIsParsedOnceWhenComplete) {
     EXPECT_EQ(control->PRCValue().toString(), "x");
 }
 
+// A foreign reply is dropped without what follows it in the same arrival: the awaited reply
+// behind it completes the request.
+TEST_F(SondexReplyTable, AForeignReplyAndTheAwaitedOneInOneChunk) {
+    struct Case {
+        const char* name;
+        QString chunk;
+    };
+    const Case cases[] = {
+        {"another station first", reply("5AREG 0 1 x") + reply("4AREG 0 1 7")},
+        {"another register first", reply("4AREG 0 2 x") + reply("4AREG 0 1 7")},
+        {"another command first, with text after it", reply("4AKID 0 T V") + "junk" + reply("4AREG 0 1 7")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        control.reset(VQSondex::create({}));
+        ProtocolProbe probe(*control);
+        QStringList words;
+        QObject::connect(control.get(), &VQSondex::requestFinished, control.get(),
+                         [&words](int, const QString& word) { words << word; });
+        ASSERT_TRUE(control->start({akAREG, 1, {}}));
+        probe.receive(c.chunk);
+        EXPECT_EQ(words, QStringList{"OK"});
+        EXPECT_EQ(control->PRCValue().toString(), "7");
+        EXPECT_EQ(control->PRC().toInt(), 1);
+        EXPECT_EQ(probe.receiveBuffer(), QString());
+    }
+}
+
 // The control keeps where the parse got to between arrivals: a stored-record reply fed one
 // character at a time completes with its last record end and files every record.
 TEST_F(SondexReplyTable, StoredRecordsArrivingACharacterAtATimeCompleteWithTheLastRecordEnd) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace sondex;
 using sondex::replyparse::Expectation;
 using sondex::replyparse::Outcome;
@@ -107,7 +109,7 @@ TEST(ReplyParse, ResumingWhereTheLastArrivalLeftOffReadsWhatAWholeReadReads) {
     }
 }
 
-TEST(ReplyParse, StoredRecordsCompleteWithTheLastRecordEndAndKeepWhatFollows) {
+TEST(ReplyParse, StoredRecordsCompleteWithTheLastRecordEndAndTakeNothingThatFollows) {
     const Expectation e = expect(akASTO);
     const QString head = reply("4ASTO 0 2", "a\r\nb\r");
     replyparse::Scan scan;
@@ -116,7 +118,106 @@ TEST(ReplyParse, StoredRecordsCompleteWithTheLastRecordEndAndKeepWhatFollows) {
     outcome = replyparse::parse(head + "\nextra", e, outcome.scan);
     ASSERT_EQ(outcome.kind, Outcome::Kind::Complete);
     EXPECT_EQ(outcome.results.recordCount, 2);
-    EXPECT_EQ(outcome.results.records, QStringLiteral("a\r\nb\r\nextra"));
+    EXPECT_EQ(outcome.results.records, QStringLiteral("a\r\nb\r\n"));
+}
+
+// A reply takes its frame and the record lines or the list it announced, and never reads past
+// them: what follows (a later reply's frame after a late reply) is not part of it, however
+// the records arrive.
+TEST(ReplyParse, AReplyTakesWhatItAnnouncedAndNothingThatFollows) {
+    QString ten;
+    for (int i = 0; i < 10; ++i)
+        ten += QStringLiteral("r%1,1.5,2.5\r\n").arg(i);
+    struct Case {
+        const char* name;
+        int command;
+        QString text;
+        QString taken; // the records or the list
+    };
+    const Case cases[] = {
+        {"records, then the next reply's frame", akASTO,
+         reply("4ASTO 0 2", "a\r\nb\r\n") + reply("4ASTO 0 10"), "a\r\nb\r\n"},
+        {"a late reply's ten records, then the next reply with its own", akASTO,
+         reply("4ASTO 0 10", ten) + reply("4ASTO 0 2", "r10\r\nr11\r\n"), ten},
+        {"records, then stray text", akASTO, reply("4ASTO 0 1", "a\r\n") + "noise\r\n", "a\r\n"},
+        {"a register list, then the next reply's frame", akLPRC,
+         reply("4LPRC 0 2", "12,38\r\n") + reply("4AREG 0 1 5"), "12,38\r\n"},
+        {"a list ending with a comma, then a list of another", akLPRC,
+         reply("4LPRC 0 3", "1,2,3,\r\n") + reply("5LPRC 0 2", "4,5\r\n"), "1,2,3,\r\n"},
+    };
+    for (const Case& c : cases) {
+        // The register list is read whole, once its listening time is over.
+        const QList<qsizetype> chunks =
+            c.command == akASTO ? QList<qsizetype>{1, 7, c.text.size()} : QList<qsizetype>{c.text.size()};
+        for (qsizetype chunk : chunks) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", chunks of " << chunk);
+            const Expectation e = expect(c.command);
+            replyparse::Scan scan;
+            QString buffer;
+            Outcome outcome;
+            for (qsizetype at = 0; at < c.text.size() && outcome.kind != Outcome::Kind::Complete;
+                 at += chunk) {
+                buffer += c.text.mid(at, chunk);
+                outcome = replyparse::parse(buffer, e, scan);
+                scan = outcome.scan;
+            }
+            ASSERT_EQ(outcome.kind, Outcome::Kind::Complete);
+            EXPECT_EQ(c.command == akASTO ? outcome.results.records : outcome.results.prcList, c.taken);
+        }
+    }
+}
+
+// A reply of another station or command, or an AREG or EREG reply echoing another register
+// than the one asked, is not the awaited one: nothing of it is taken, and the parse says
+// where it ends, so that a reply following it in the same text is read on.
+TEST(ReplyParse, AForeignReplyEndsWhereItsFrameEndsAndWhatFollowsIsReadOn) {
+    struct Case {
+        const char* name;
+        int command;
+        std::optional<qint16> asked;
+        QString foreign;
+        QString awaited;
+        replyparse::Results results;
+    };
+    replyparse::Results areg;
+    areg.status = 0;
+    areg.prc = 1;
+    areg.prcValue = QStringLiteral("7");
+    replyparse::Results ereg;
+    ereg.status = 0;
+    ereg.prc = 38;
+    replyparse::Results records;
+    records.recordCount = 1;
+    records.records = QStringLiteral("r\r\n");
+    const Case cases[] = {
+        {"AREG of another station", akAREG, 1, reply("5AREG 0 1 x"), reply("4AREG 0 1 7"), areg},
+        {"AREG answered for another command", akAREG, 1, reply("4EREG 0 1"), reply("4AREG 0 1 7"), areg},
+        {"AREG of another register", akAREG, 1, reply("4AREG 0 2 x"), reply("4AREG 0 1 7"), areg},
+        {"AREG of another register, written otherwise", akAREG, 1, reply("4AREG 0 2.0 x"),
+         reply("4AREG 0 1.0 7"), areg},
+        {"EREG of another register", akEREG, 38, reply("4EREG 0 39"), reply("4EREG 0 38"), ereg},
+        {"stored records of another station", akASTO, std::nullopt, reply("5ASTO 0 1", "x\r\n"),
+         reply("4ASTO 0 1", "r\r\n"), records},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Expectation e = expect(c.command);
+        e.prc = c.asked;
+        const QString text = c.foreign + c.awaited;
+        const Outcome first = replyparse::parse(text, e);
+        ASSERT_EQ(first.kind, Outcome::Kind::Foreign);
+        EXPECT_EQ(first.results, replyparse::Results());
+        EXPECT_EQ(first.keepFrom, c.foreign.indexOf(QChar(3)) + 3);
+        const Outcome then = replyparse::parse(QStringView(text).mid(first.keepFrom), e);
+        ASSERT_EQ(then.kind, Outcome::Kind::Complete);
+        EXPECT_EQ(then.results, c.results);
+    }
+    // Without a register asked (a host's own parse) any register is taken.
+    Expectation e = expect(akAREG);
+    EXPECT_EQ(replyparse::parse(reply("4AREG 0 2 x"), e).kind, Outcome::Kind::Complete);
+    // The register asked is read as the reply reads its echo.
+    EXPECT_EQ(replyparse::registerEcho(akAREG, QStringLiteral("12")), qint16(12));
+    EXPECT_EQ(replyparse::registerEcho(akEREG, QStringLiteral("abc")), std::nullopt);
 }
 
 } // namespace

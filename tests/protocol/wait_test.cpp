@@ -2,6 +2,7 @@
 #include "protocol/vqsondex.h"
 #include "protocolprobe.h"
 #include "protocoltest.h"
+#include "support/nestedwaits.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ TEST_F(SondexFakeClockWait, AReplyCompletedInTheLastPassIsStillAReply) {
 // still ends ten time-outs after the request. A reply completed before that is taken.
 TEST_F(SondexFakeClockWait, ATricklingLineEndsTheWaitTenTimeOutsAfterTheRequest) {
     control->setTimeOut(1000);
-    for (int ms = 700; ms < 29000; ms += 700)
+    for (int ms = 700; ms < 45000; ms += 700)
         arriveAt(ms, QStringLiteral("?"));
     EXPECT_EQ(control->AREG(12), "Time Out");
     EXPECT_GE(control->ResponseTime(), 10000);
@@ -99,8 +100,10 @@ TEST_F(SondexFakeClockWait, ATricklingLineEndsTheWaitTenTimeOutsAfterTheRequest)
     EXPECT_GE(control->ResponseTime(), 10000);
     EXPECT_LE(control->ResponseTime(), 10020);
 
-    // The third request starts at about 20 s; its reply follows the noise at 29 s.
-    arriveAt(29000, reply("4AREG 0 12 21.5"));
+    // After a time-out a request waits for a quiet line, here in vain: each goes out once ten
+    // TimeOuts have passed, the second at 20 s and the third at 40 s, whose reply follows the
+    // noise at 45 s.
+    arriveAt(45000, reply("4AREG 0 12 21.5"));
     EXPECT_EQ(control->AREG(12), "OK");
     EXPECT_EQ(control->PRCValue().toString(), "21.5");
 }
@@ -140,7 +143,8 @@ TEST_F(SondexFakeClockWait, RawOutputWithoutWaitReturnsThePreviousReplyWord) {
     EXPECT_LE(control->ResponseTime(), 4020);
     EXPECT_EQ(probe->receiveBuffer(), reply("4AREG 0 12 5"));
     probe->setReceiveBuffer(QString());
-    arriveAt(4500, reply("4AREG 0 SE"));
+    // After the time-out the next output waits for one TimeOut of quiet line.
+    arriveAt(time.waiter.nowMs() + control->TimeOut() + 500, reply("4AREG 0 SE"));
     EXPECT_EQ(control->RawOutput(QStringLiteral("x"), true).toString(), "SE");
 }
 
@@ -157,16 +161,6 @@ TEST_F(SondexFakeClockWait, ACommandStartedDuringAWaitIsRefusedAndSendsNothing) 
     // Once the outer command returned, commands run again.
     arriveAt(600, reply("4AREG 0 13 v"));
     EXPECT_EQ(control->AREG(13), "OK");
-}
-
-TEST_F(SondexFakeClockWait, WhatArrivesWhileARequestIsBeingSentIsThrownAway) {
-    // A late reply of an earlier request is handled by the events the send lets run first;
-    // it must not be taken for the reply of the request being sent.
-    QTimer::singleShot(0, control.get(), [this] { probe->receive(reply("4AREG 0 12 stale")); });
-    arriveAt(100, reply("4AREG 0 12 fresh"));
-    control->CommControl(static_cast<talvex::platform::SerialLine*>(nullptr));
-    EXPECT_EQ(control->AREG(12), "OK");
-    EXPECT_EQ(control->PRCValue().toString(), "fresh");
 }
 
 TEST_F(SondexFakeClockWait, ArgumentsThatCannotBeConvertedFailBeforeAnythingChanges) {
@@ -208,15 +202,20 @@ TEST_F(SondexFakeClockWait, LongReplyRequestsNeedALine) {
 
 } // namespace
 
-// Events that run before the write (the send lets pending events run first) are not the
-// instrument's time: an answered request is never reported as "Time Out" because of them.
-TEST_F(SondexFakeClockWait, EventsBeforeTheSendDoNotCountAgainstTheReply) {
+// Sending runs no events: nothing a host has pending runs between a request's start and its
+// write, and SendData itself writes at once.
+TEST_F(SondexFakeClockWait, SendingRunsNoEvents) {
     control->CommControl(static_cast<talvex::platform::SerialLine*>(nullptr));
-    QTimer::singleShot(0, control.get(), [this] { time.clock.advanceMs(2 * control->TimeOut()); });
-    arriveAt(100, reply("4AREG 0 12 21.5"));
-    EXPECT_EQ(control->AREG(12), "OK");
-    EXPECT_EQ(control->PRCValue().toString(), "21.5");
-    EXPECT_LE(control->ResponseTime(), 120);
+    bool ran = false;
+    QTimer::singleShot(0, control.get(), [&] { ran = true; });
+    probe->setReceiveBuffer(QStringLiteral("stale"));
+    control->SendData(QStringLiteral("x"));
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(probe->receiveBuffer(), QString());
+    ASSERT_TRUE(control->start({akAREG, 12, {}}));
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(control->CurrentCommand(), akAREG);
+    control->abandonRequest();
 }
 
 // The asynchronous core: a request started returns at once and ends through requestFinished,
@@ -249,18 +248,32 @@ TEST_F(SondexStartedRequest, EndsThroughItsSignalWithTheMembersWords) {
     };
     const std::vector<Case> cases{
         {"silence", {akAREG, 12, {}}, [](SondexStartedRequest&) {}, "Time Out", 3000, 3020},
-        {"reply", {akAREG, 12, {}},
-         [](SondexStartedRequest& t) { t.arriveAt(t.time.waiter.nowMs() + 500, reply("4AREG 0 12 7")); }, "OK", 490,
+        {"reply",
+         {akAREG, 12, {}},
+         [](SondexStartedRequest& t) { t.arriveAt(t.time.waiter.nowMs() + 500, reply("4AREG 0 12 7")); },
+         "OK",
+         490,
          520},
-        {"chunk renews the silence", {akAKID, {}, {}},
-         [](SondexStartedRequest& t) { t.arriveAt(t.time.waiter.nowMs() + 2500, QChar(2) + QStringLiteral("4AK")); },
-         "Time Out", 5490, 5520},
-        {"syntax error", {akAREG, 99, {}},
-         [](SondexStartedRequest& t) { t.arriveAt(t.time.waiter.nowMs() + 50, reply("4AREG 0 SE")); }, "SE", 40, 70},
+        {"chunk renews the silence",
+         {akAKID, {}, {}},
+         [](SondexStartedRequest& t) {
+             t.arriveAt(t.time.waiter.nowMs() + 2500, QChar(2) + QStringLiteral("4AK"));
+         },
+         "Time Out",
+         5490,
+         5520},
+        {"syntax error",
+         {akAREG, 99, {}},
+         [](SondexStartedRequest& t) { t.arriveAt(t.time.waiter.nowMs() + 50, reply("4AREG 0 SE")); },
+         "SE",
+         40,
+         70},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         probe->setReceiveBuffer(QString());
+        // A quiet line after the last case's time-out: the request goes out at once.
+        time.waiter.sleep(control->TimeOut());
         c.script(*this);
         ASSERT_TRUE(control->start(c.request));
         EXPECT_TRUE(control->requestPending());
@@ -285,14 +298,93 @@ TEST_F(SondexStartedRequest, ASecondStartIsRefusedAndAnAbandonedRequestEndsSilen
 }
 
 TEST_F(SondexStartedRequest, NoRequestStartsInsideASynchronousWait) {
-    VQSondex::resetNestedStarts();
+    talvex::testing::NestedWaits waits;
     std::unique_ptr<VQSondex> other(VQSondex::create({}));
+    waits.watch(other.get());
+    waits.watch(control.get());
     time.waiter.at(time.waiter.nowMs() + 100, [&] { other->start({akAREG, 12, {}}); });
     EXPECT_EQ(control->AREG(12), "Time Out");
     // The other control's request started while this one's member waited: counted.
-    EXPECT_EQ(VQSondex::nestedStarts(), 1);
-    VQSondex::resetNestedStarts();
+    EXPECT_EQ(waits.startsInWaits(), 1);
+    // A request started outside any wait is not.
     ASSERT_TRUE(control->start({akAREG, 12, {}}));
-    EXPECT_EQ(VQSondex::waitDepth(), 0);
-    EXPECT_EQ(VQSondex::nestedStarts(), 0);
+    EXPECT_EQ(waits.depth(), 0);
+    EXPECT_EQ(waits.startsInWaits(), 1);
+}
+
+// After a request ended in "Time Out" its reply may still be on its way: the next request goes
+// out once the line has been quiet for one TimeOut, and what arrives meanwhile is thrown away.
+// After an answered request nothing waits.
+class SondexSettle : public SondexFakeClockWait {
+public:
+    void SetUp() override {
+        SondexFakeClockWait::SetUp();
+        control->setTimeOut(1000);
+        QObject::connect(control.get(), &VQSondex::requestStarted, control.get(),
+                         [this](int) { writtenAt << time.waiter.nowMs(); });
+    }
+    QList<int> writtenAt;
+};
+
+TEST_F(SondexSettle, AfterATimeOutTheNextRequestWaitsForAQuietLineAndDropsWhatArrives) {
+    EXPECT_EQ(control->AREG(12), "Time Out");
+    // The late reply comes during the next request's wait for a quiet line, and that request
+    // goes out one TimeOut after it; its own reply is taken.
+    arriveAt(1500, reply("4AREG 0 12 late"));
+    arriveAt(2600, reply("4AREG 0 12 fresh"));
+    EXPECT_EQ(control->AREG(12), "OK");
+    EXPECT_EQ(writtenAt, (QList<int>{0, 2500}));
+    EXPECT_EQ(control->PRCValue().toString(), "fresh");
+    EXPECT_EQ(control->ResponseTime(), 100);
+}
+
+TEST_F(SondexSettle, NothingWaitsAfterAnAnswerOrOnALineAlreadyQuiet) {
+    arriveAt(100, reply("4AREG 0 12 5"));
+    EXPECT_EQ(control->AREG(12), "OK");
+    ASSERT_TRUE(control->start({akAREG, 12, {}}));
+    EXPECT_EQ(writtenAt.size(), 2) << "written inside start";
+    control->abandonRequest();
+
+    EXPECT_EQ(control->AREG(12), "Time Out");
+    time.waiter.sleep(control->TimeOut());
+    const int before = writtenAt.size();
+    ASSERT_TRUE(control->start({akAREG, 12, {}}));
+    EXPECT_EQ(writtenAt.size(), before + 1) << "written inside start";
+    control->abandonRequest();
+}
+
+// A line that keeps talking gets the request once ten TimeOuts have passed, after its input
+// was thrown away; that request then ends in the usual time-out.
+TEST_F(SondexSettle, ALineThatKeepsTalkingGetsTheRequestAfterTenTimeOuts) {
+    EXPECT_EQ(control->AREG(12), "Time Out");
+    for (int ms = 1500; ms < 25000; ms += 500)
+        arriveAt(ms, QStringLiteral("?"));
+    const int startedAt = time.waiter.nowMs();
+    EXPECT_EQ(control->AREG(12), "Time Out");
+    EXPECT_EQ(writtenAt, (QList<int>{0, startedAt + 10 * control->TimeOut()}));
+    EXPECT_EQ(control->ResponseTime(), 10000);
+}
+
+TEST_F(SondexSettle, AnAbandonedRequestIsNotSentAndTheNextOneStillWaits) {
+    EXPECT_EQ(control->AREG(12), "Time Out");
+    ASSERT_TRUE(control->start({akAREG, 12, {}}));
+    time.waiter.sleep(500);
+    control->abandonRequest();
+    EXPECT_FALSE(control->requestPending());
+    // The line has not been quiet for a TimeOut yet: the next request goes out at 2000, once.
+    arriveAt(2100, reply("4AREG 0 12 fresh"));
+    EXPECT_EQ(control->AREG(12), "OK");
+    EXPECT_EQ(writtenAt, (QList<int>{0, 2000}));
+}
+
+// Events that run before the write (here during the wait for a quiet line) are not the
+// instrument's time: an answered request is never reported as "Time Out" because of them.
+TEST_F(SondexFakeClockWait, EventsBeforeTheSendDoNotCountAgainstTheReply) {
+    control->CommControl(static_cast<talvex::platform::SerialLine*>(nullptr));
+    EXPECT_EQ(control->AREG(12), "Time Out");
+    QTimer::singleShot(0, control.get(), [this] { time.clock.advanceMs(2 * control->TimeOut()); });
+    arriveAt(time.waiter.nowMs() + 100, reply("4AREG 0 12 21.5"));
+    EXPECT_EQ(control->AREG(12), "OK");
+    EXPECT_EQ(control->PRCValue().toString(), "21.5");
+    EXPECT_LE(control->ResponseTime(), 120);
 }

@@ -14,7 +14,7 @@ struct ScreenOutcome {
     enum class Kind {
         Complete,   // reply handled: "OK", command finished, receive buffer emptied
         Incomplete, // more data is needed: nothing changed, the buffer is kept
-        Foreign,    // a reply of another station or command: buffer emptied, command keeps waiting
+        Foreign,    // a reply of another station or command: dropped, the command keeps waiting
         Failed,     // the reply could not be handled: "Error", the error goes to LastError
     };
 

@@ -4,6 +4,7 @@
 // the storage pointers. Everything is checked from the simulator's request log, its
 // registers and what the window shows.
 #include "samplersonthewire.h"
+#include "support/nestedwaits.h"
 #include "support/taskrun.h"
 
 using namespace talvex;
@@ -527,7 +528,8 @@ TEST_F(SamplersOnTheWire, AFilterListReadPressedDuringTheTabsReadsWaitsItsTurn) 
     });
     if (HasFatalFailure())
         return;
-    sondex::VQSondex::resetNestedStarts();
+    NestedWaits waits;
+    waits.watch(window->VQSondex1());
     const qsizetype before = mark();
     window->SSTab1()->setCurrentIndex(4);
     ASSERT_TRUE(talvex::testing::waitUntil([&] { return mark() > before; }, 10000));
@@ -536,7 +538,7 @@ TEST_F(SamplersOnTheWire, AFilterListReadPressedDuringTheTabsReadsWaitsItsTurn) 
     EXPECT_EQ(receivedFrom(before),
               QStringList({"AREG 213", "AREG 228", "AREG 157", "AREG 228", "AREG 213"}) + areg(177, 180) +
                   areg(189, 192) + areg(201, 204));
-    EXPECT_EQ(sondex::VQSondex::nestedStarts(), 0);
+    EXPECT_EQ(waits.startsInNestedWaits(), 0);
     EXPECT_EQ(cellsOf(filterGrid(), 1).value(3), (QStringList{"1D", "4", "D", "0004404", "6.8"}));
 }
 

@@ -3,15 +3,16 @@
 #include "app/connectionsettings.h"
 #include "app/programstate.h"
 #include "platform/beep.h"
+#include "support/nestedwaits.h"
 #include "windows/framework/linewatch.h"
 #include "windows/framework/screen/keypadscreen.h"
 #include "windows/framework/screen/simwindow.h"
 
 #include <QLineEdit>
 
+#include <QTimer>
 #include <algorithm>
 #include <vector>
-#include <QTimer>
 
 using namespace talvex;
 using namespace talvex::windows;
@@ -56,9 +57,10 @@ TEST(ScreenPollOnTheWire, SixWindowsPollTheirScreensWithoutNesting) {
     std::vector<int> fullScreens(models.size(), 0);
     for (const QString& model : models)
         windows.push_back(std::make_unique<SimWindow>(model));
-    sondex::VQSondex::resetNestedStarts();
+    talvex::testing::NestedWaits waits;
     for (size_t i = 0; i < windows.size(); ++i) {
         sondex::VQSondex* control = windows[i]->window->VQSondex1();
+        waits.watch(control);
         QObject::connect(control, &sondex::VQSondex::requestFinished, control,
                          [&fullScreens, i](int command, const QString& word) {
                              if (command == sondex::akSCRF && word.startsWith(u' '))
@@ -67,14 +69,15 @@ TEST(ScreenPollOnTheWire, SixWindowsPollTheirScreensWithoutNesting) {
         windows[i]->window->Timer2()->start(); // a window opening on its Key Pad has not applied it yet
     }
     const bool allShown = waitUntil(
-        [&] { return std::all_of(fullScreens.begin(), fullScreens.end(), [](int n) { return n >= 2; }); }, 60000);
+        [&] { return std::all_of(fullScreens.begin(), fullScreens.end(), [](int n) { return n >= 2; }); },
+        60000);
     for (auto& w : windows)
         w->window->Timer2()->stop();
     EXPECT_TRUE(allShown);
     for (size_t i = 0; i < windows.size(); ++i)
         EXPECT_GE(fullScreens[i], 2) << models[i].toStdString();
-    EXPECT_EQ(sondex::VQSondex::nestedStarts(), 0);
-    EXPECT_EQ(sondex::VQSondex::waitDepth(), 0);
+    EXPECT_EQ(waits.startsInNestedWaits(), 0);
+    EXPECT_EQ(waits.depth(), 0);
 }
 
 // The 3310 re-opens a line found "Disconnected" three times in its life, not a fourth.
