@@ -22,6 +22,10 @@
 //       line), pollers_scrf_p99_ms and pollers_single_scrf_p50_ms (one poller alone, first)
 //   bench_windows --mode downloads --windows N --records R  N windows download at once:
 //       wire_ratio_max, the worst of their ratios
+// With --late-read L in a download mode, the L-th stored-record read of every downloading
+// window is answered half a second after its time-out: the window waits for the quiet line,
+// reads the batch again, and the ratio leaves out that wait (settle_ms, from the late read to
+// the next request), counting the batch read again as wire time.
 // Latencies run from
 // the moment a request's frame is written to the moment the request ends, as the protocol
 // control reports them. "starved" counts windows without a full screen within three times the
@@ -88,8 +92,9 @@ struct Options {
     QString mode;
     int windows = 0;
     int seconds = 0;
-    int records = 0; // download modes: records each downloading instrument holds
-    int others = 0;  // download mode: windows polling their screens meanwhile
+    int records = 0;  // download modes: records each downloading instrument holds
+    int others = 0;   // download mode: windows polling their screens meanwhile
+    int lateRead = 0; // download modes: this stored-record read is answered after its time-out
 };
 
 // The records of a downloading instrument's filter store.
@@ -145,7 +150,26 @@ struct WindowRecord {
     std::optional<Clock::time_point> downloadStart, downloadEnd;
     qsizetype requestsBefore = 0, requestsAfter = 0;
     qint64 recordBytes = 0; // the records with their line ends, as the instrument sends them
+    qint64 againBytes = 0;  // the batch of the late read, sent again
 };
+
+// The `read`-th stored-record read of `sim` is answered half a second after the control's
+// time-out (its default, 3000 ms).
+void answerLate(aksim::Simulator& sim, int read) {
+    aksim::Fault late;
+    late.command = "ASTO";
+    late.times = 1;
+    late.delayMs = 3500;
+    if (read == 1) {
+        sim.addFault(0, late);
+        return;
+    }
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    sim.setRequestObserver([&sim, reads, read, late](const aksim::LoggedRequest& request) {
+        if (request.command == u"ASTO" && ++*reads == read - 1)
+            sim.addFault(0, late);
+    });
+}
 
 struct Latencies {
     std::vector<double> scrf, areg;
@@ -188,6 +212,7 @@ private:
     void stopRun();
     void finish();
     double downloadWireRatio(const WindowRecord& record) const;
+    double settleMs(const WindowRecord& record) const;
     void printDownloadLine() const;
     // Stops every poll, then runs `then` once nothing has been in flight for a while: a
     // request that waits with events running may hold other windows' requests inside it.
@@ -280,6 +305,10 @@ bool Bench::prepare(QString* error) {
             scenario.stores[0].pointer = 0;
             for (const QByteArray& text : scenario.stores[0].records)
                 record->recordBytes += text.size() + 2;
+            if (m_options.lateRead > 0)
+                for (const QByteArray& text :
+                     scenario.stores[0].records.mid((m_options.lateRead - 1) * 10, 10))
+                    record->againBytes += text.size() + 2;
         }
         if (graphMode())
             for (const int prc : {1, 2})
@@ -288,6 +317,8 @@ bool Bench::prepare(QString* error) {
         record->sim = std::make_unique<aksim::Simulator>(scenario);
         if (!record->sim->start(error))
             return false;
+        if (record->downloads && m_options.lateRead > 0)
+            answerLate(*record->sim, m_options.lateRead);
         m_windows.push_back(std::move(record));
     }
     m_rssBefore = residentMegabytes();
@@ -558,11 +589,23 @@ double Bench::downloadWireRatio(const WindowRecord& record) const {
     if (!record.downloadStart || !record.downloadEnd)
         return std::nan("");
     const QList<aksim::LoggedRequest> requests = record.sim->requests();
-    qint64 bytes = record.recordBytes;
+    qint64 bytes = record.recordBytes + record.againBytes;
     for (qsizetype i = record.requestsBefore; i < record.requestsAfter && i < requests.size(); ++i)
         bytes += requests[i].bytes.size() + 20;
     const double wireMs = double(bytes) * 10.0 * 1000.0 / 9600.0;
-    return msSince(*record.downloadStart, *record.downloadEnd) / wireMs;
+    return (msSince(*record.downloadStart, *record.downloadEnd) - settleMs(record)) / wireMs;
+}
+
+// From the late read to the request after it: its time-out and the wait for a quiet line.
+double Bench::settleMs(const WindowRecord& record) const {
+    if (m_options.lateRead <= 0)
+        return 0;
+    const QList<aksim::LoggedRequest> requests = record.sim->requests();
+    int reads = 0;
+    for (qsizetype i = record.requestsBefore; i + 1 < requests.size(); ++i)
+        if (requests[i].command == u"ASTO" && ++reads == m_options.lateRead)
+            return (requests[i + 1].seconds - requests[i].seconds) * 1000.0;
+    return 0;
 }
 
 void Bench::printDownloadLine() const {
@@ -582,6 +625,8 @@ void Bench::printDownloadLine() const {
                              qPrintable(record->window->messageList().value(0)));
         } else
             worst = std::isnan(worst) || ratio > worst ? ratio : worst;
+        if (m_options.lateRead > 0)
+            runs << QStringLiteral("settle_ms=%1").arg(figure(settleMs(*record)));
         runs << QStringLiteral("%1s/x%2/rows=%3")
                     .arg(record->downloadEnd
                              ? QString::number(msSince(*record->downloadStart, *record->downloadEnd) / 1000.0,
@@ -730,7 +775,8 @@ int runEveryCase(int argc, char** argv, int seconds) {
 void usage() {
     std::fprintf(stderr, "usage: bench_windows [--mode keypad|graphic|graph --windows N] [--seconds S]\n"
                          "       bench_windows --mode download --records R --others K\n"
-                         "       bench_windows --mode downloads --windows N --records R\n");
+                         "       bench_windows --mode downloads --windows N --records R\n"
+                         "       (download modes: --late-read L answers the L-th read after its time-out)\n");
 }
 
 } // namespace
@@ -752,6 +798,8 @@ int main(int argc, char** argv) {
             options.records = value.toInt(&ok);
         else if (arg == "--others")
             options.others = value.toInt(&ok);
+        else if (arg == "--late-read")
+            options.lateRead = value.toInt(&ok);
         else
             ok = false;
         if (!ok || value.isEmpty()) {

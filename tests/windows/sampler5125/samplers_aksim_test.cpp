@@ -3,9 +3,11 @@
 // log blocks, the saved files, the filter lists through the grid's editors and tools, and
 // the storage pointers. Everything is checked from the simulator's request log, its
 // registers and what the window shows.
+#include "platform/grid/checklist.h"
 #include "samplersonthewire.h"
 #include "support/nestedwaits.h"
 #include "support/taskrun.h"
+#include "windows/framework/registers/registerview.h"
 
 using namespace talvex;
 using namespace talvex::windows;
@@ -540,6 +542,40 @@ TEST_F(SamplersOnTheWire, AFilterListReadPressedDuringTheTabsReadsWaitsItsTurn) 
                   areg(189, 192) + areg(201, 204));
     EXPECT_EQ(waits.startsInNestedWaits(), 0);
     EXPECT_EQ(cellsOf(filterGrid(), 1).value(3), (QStringList{"1D", "4", "D", "0004404", "6.8"}));
+}
+
+// A register update whose first read is answered after its time-out, while the next read
+// would still wait for its own reply: the late reply is never shown as the next register's
+// value (the line is let fall quiet first, and a reply naming another register is not taken).
+TEST_F(SamplersOnTheWire, ALateRegisterReplyIsNeverShownAsTheNextRegistersValue) {
+    open("5125");
+    if (HasFatalFailure())
+        return;
+    control->setTimeOut(1000);
+    for (const auto& [argument, delay] : {std::pair{"1", 1200}, std::pair{"2", 500}}) {
+        aksim::Fault late;
+        late.command = "AREG";
+        late.argument = argument;
+        late.delayMs = delay;
+        late.times = 1;
+        sim->addFault(0, late);
+    }
+    window->selectTab(TabControl::Main, 1);
+    talvex::testing::settleWindows();
+    platform::RecordGrid& registers = *window->Grid1();
+    for (int r = 1; r <= 4; ++r)
+        registers.setTextMatrix(r, 2, QString());
+    for (int i = 0; i < 4; ++i)
+        window->List1()->setSelected(i, true);
+    ShowTickedRegisters(registers, *window->List1());
+    const qsizetype before = mark();
+    press("ID_UpdateRegisters");
+    talvex::testing::settleWindows();
+    EXPECT_EQ(receivedFrom(before), (QStringList{"AREG 1", "AREG 2", "AREG 3", "AREG 4"}));
+    EXPECT_EQ(registers.TextMatrix(1, 2), QString()); // its reply came too late: not shown
+    EXPECT_EQ(registers.TextMatrix(2, 2), "25077");
+    EXPECT_EQ(registers.TextMatrix(3, 2), "1");
+    EXPECT_EQ(registers.TextMatrix(4, 2), "0");
 }
 
 // The " Storage Pointers" sub-tab reads the record at each kind's pointer (9 requests); a
