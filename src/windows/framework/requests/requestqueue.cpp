@@ -16,8 +16,7 @@ const QString kRefused = QStringLiteral("Error");
 
 } // namespace
 
-RequestQueue::RequestQueue(InstrumentLink& control)
-    : m_control(&control) {}
+RequestQueue::RequestQueue(InstrumentLink& control) : m_control(&control) {}
 
 RequestQueue::~RequestQueue() {
     close();
@@ -66,7 +65,8 @@ void RequestQueue::startNext() {
     if (m_closed || m_running || m_pending || m_queued.isEmpty())
         return;
     Queued next = m_queued.takeFirst();
-    m_running = std::make_unique<Running>(Running{next.key, next.kind, next.job()});
+    m_running = std::make_unique<Running>(Running{next.key, next.kind, std::move(next.job), {}});
+    m_running->task = m_running->job();
     const std::weak_ptr<int> alive = m_alive;
     m_running->task.run([this, alive] {
         if (!alive.expired())
@@ -139,6 +139,16 @@ void RequestQueue::lineLost() {
     notifyIfIdle();
 }
 
+bool RequestQueue::takenByAnother() const {
+    if (!m_pending && !m_waiting)
+        return false;
+    // Only a procedure awaiting the queue outside its jobs meets another one's wait. Taking
+    // the waiter's place would lose its resumption, and the reply of the request in flight
+    // would be written into a frame that has gone.
+    qCWarning(lcQueue) << "refused: another procedure waits on the line";
+    return true;
+}
+
 Task<QString> RequestQueue::request(const sondex::Request& request) {
     RequestAwaiter reply(*this, request);
     co_return co_await reply;
@@ -147,8 +157,12 @@ Task<QString> RequestQueue::request(const sondex::Request& request) {
 bool RequestQueue::RequestAwaiter::await_suspend(std::coroutine_handle<> waiting) {
     RequestQueue& q = m_queue;
     m_alive = q.m_alive; // also for a refusal, which resumes at once
-    if (q.m_closed || q.m_ending || q.m_pending)
+    if (q.m_closed || q.m_ending)
         return false;
+    if (q.takenByAnother()) {
+        m_refused = true;
+        return false;
+    }
     q.m_pending = true;
     q.m_waiting = waiting;
     q.m_reply = &m_word;
@@ -177,17 +191,19 @@ QString RequestQueue::RequestAwaiter::await_resume() {
         throw RequestsEnded();
     if (m_queue.m_closed || m_queue.m_ending)
         throw RequestsEnded();
-    if (m_queue.m_pending)
-        // Refused: another request of the window was in flight when this one was asked for.
+    if (m_refused)
         return kRefused;
     return m_word;
 }
 
 bool RequestQueue::PauseAwaiter::await_suspend(std::coroutine_handle<> waiting) {
     RequestQueue& q = m_queue;
+    m_alive = q.m_alive;
     if (q.m_closed || q.m_ending)
         return false;
-    m_alive = q.m_alive;
+    // Passed over, as a refused request is answered at once.
+    if (q.takenByAnother())
+        return false;
     q.m_waiting = waiting;
     const quint64 id = ++q.m_pauseId;
     platform::currentClock().callAfter(m_ms, &q.m_context, [&q, id] {
