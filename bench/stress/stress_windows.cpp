@@ -5,12 +5,13 @@
 // timers, signals of objects that go), not a measurement: run it under the sanitizers or
 // glibc's heap checks.
 //
-//   stress_windows [--windows N] [--seconds S] [--seed X] [--timed-link] [--runs K]
+//   stress_windows [--windows N] [--seconds S] [--seed X] [--baud B] [--timed-link] [--runs K]
 //
-// N windows (default 50) of mixed models, each on its own simulator over a pseudo-terminal at
-// 9600 baud, for S seconds (default 60) of faults; then every window is closed and must be
-// gone within a bound. The seed (default: from the time) chooses the models and the fault
-// schedule: a failing run is repeated with its seed (the machine's timing still varies).
+// N windows (default 50) of mixed models, each on its own simulator over a pseudo-terminal
+// paced at B baud (default 9600; 0 unpaced), for S seconds (default 60) of faults; then
+// every window is closed and must be gone within a bound. The seed (default: from the time)
+// chooses the models and the fault schedule: a failing run is repeated with its seed (the
+// machine's timing still varies).
 // --timed-link puts a link that times each request around the control's start in front of
 // every control, as a measurement program does. --runs K runs K processes one after another
 // with the seeds X, X+1, ... and names the seeds that failed.
@@ -63,6 +64,7 @@ struct Options {
     int seconds = 60;
     quint64 seed = 0;
     bool seedGiven = false;
+    int baud = 9600;
     bool timedLink = false;
     int runs = 1;
 };
@@ -202,6 +204,7 @@ private:
     QTimer m_chaos;
     bool m_ending = false;
     int m_opened = 0, m_closed = 0, m_gone = 0, m_requests = 0, m_finished = 0, m_timeOuts = 0;
+    QStringList m_living; // every window made and not destroyed yet, by "slot:number(model)"
     int m_actions[int(Action::Count)] = {};
     QStringList m_failures;
 };
@@ -220,8 +223,8 @@ bool Stress::prepare(QString* error) {
 }
 
 bool Stress::startSimulator(Slot& slot, QString* error) {
-    slot.sim = talvex::testing::startModelSimulator(slot.model, error,
-                                                    [](aksim::Scenario& scenario) { scenario.baud = 9600; });
+    slot.sim = talvex::testing::startModelSimulator(
+        slot.model, error, [baud = m_options.baud](aksim::Scenario& scenario) { scenario.baud = baud; });
     if (!slot.sim)
         return false;
     if (!slot.sim->linkSlave(slot.device)) {
@@ -256,16 +259,19 @@ bool Stress::openWindow(Slot& slot) {
     slot.window = window;
     slot.closeAt = CloseAt::None;
     ++m_opened;
+    const QString name = QStringLiteral("%1:%2(%3)").arg(slot.index).arg(m_opened).arg(slot.model);
+    m_living << name;
     // Display's job ends before its window can go: the window waits for its queue to be idle.
     auto ended = std::make_shared<bool>(false);
     connect(window, &InstrumentWindow::displayEnded, this, [this, &slot, ended] {
         *ended = true;
         displayEnded(slot);
     });
-    connect(window, &QObject::destroyed, this, [this, index = slot.index, model = slot.model, ended] {
+    connect(window, &QObject::destroyed, this, [this, name, ended] {
         ++m_gone;
+        m_living.removeOne(name);
         if (!*ended)
-            fail(QStringLiteral("window %1 (%2) went before its Display ended").arg(index).arg(model));
+            fail(QStringLiteral("window %1 went before its Display ended").arg(name));
     });
     if (!talvex::bench::openWindowLine(*window, slot.device))
         return true; // a window on a line that is down fails its Display, as a real one does
@@ -453,6 +459,16 @@ void Stress::checkUnwound(Clock::time_point since) {
         if (slot->window)
             left << QStringLiteral("%1(%2)").arg(slot->index).arg(slot->model);
     if (left.isEmpty()) {
+        if (!m_living.isEmpty())
+            fail(QStringLiteral("windows made and never destroyed: ") + m_living.join(u' '));
+        // Nor any window that no slot knows of any more.
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* window = qobject_cast<InstrumentWindow*>(widget))
+                fail(QStringLiteral("a window (%1) is left: unloaded=%2 display=%3 busy=%4")
+                         .arg(window->model())
+                         .arg(window->isUnloaded())
+                         .arg(window->displayInProgress())
+                         .arg(window->requests().busy()));
         QCoreApplication::exit(clean() ? 0 : 1);
         return;
     }
@@ -499,9 +515,10 @@ QString Stress::summary() const {
 int runOnce(int argc, char** argv, const Options& options) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The headless platform's word on every window shown; the program's own categories speak.
+    // Warnings of the program's own categories only: not the headless platform's word on every
+    // window shown, nor the steps passed over as windows close.
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
-        qputenv("QT_LOGGING_RULES", "default.warning=false");
+        qputenv("QT_LOGGING_RULES", "*.debug=false;*.info=false;default.warning=false");
     QTemporaryDir home;
     qputenv("TALVEX_HOME", home.path().toLocal8Bit());
     QApplication app(argc, argv);
@@ -529,7 +546,8 @@ int runMany(int argc, char** argv, const Options& options) {
         const quint64 seed = options.seed + quint64(i);
         QStringList arguments{QStringLiteral("--windows"), QString::number(options.windows),
                               QStringLiteral("--seconds"), QString::number(options.seconds),
-                              QStringLiteral("--seed"),    QString::number(seed)};
+                              QStringLiteral("--seed"),    QString::number(seed),
+                              QStringLiteral("--baud"),    QString::number(options.baud)};
         if (options.timedLink)
             arguments << QStringLiteral("--timed-link");
         QProcess child;
@@ -550,8 +568,8 @@ int runMany(int argc, char** argv, const Options& options) {
 }
 
 void usage() {
-    std::fprintf(stderr,
-                 "usage: stress_windows [--windows N] [--seconds S] [--seed X] [--timed-link] [--runs K]\n");
+    std::fprintf(stderr, "usage: stress_windows [--windows N] [--seconds S] [--seed X] [--baud B] "
+                         "[--timed-link] [--runs K]\n");
 }
 
 } // namespace
@@ -570,6 +588,8 @@ int main(int argc, char** argv) {
             options.windows = value.toInt(&ok);
         else if (arg == "--seconds")
             options.seconds = value.toInt(&ok);
+        else if (arg == "--baud")
+            options.baud = value.toInt(&ok);
         else if (arg == "--runs")
             options.runs = value.toInt(&ok);
         else if (arg == "--seed") {
@@ -582,7 +602,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (options.windows < 1 || options.seconds < 1 || options.runs < 1) {
+    if (options.windows < 1 || options.seconds < 1 || options.runs < 1 || options.baud < 0) {
         usage();
         return 2;
     }
