@@ -522,6 +522,8 @@ int runOnce(int argc, char** argv, const Options& options) {
     QTemporaryDir home;
     qputenv("TALVEX_HOME", home.path().toLocal8Bit());
     QApplication app(argc, argv);
+    // The run ends when the stress says so, not when the windows on show happen to be closed.
+    QApplication::setQuitOnLastWindowClosed(false);
     int result = 0;
     {
         Stress stress(options, home.path());

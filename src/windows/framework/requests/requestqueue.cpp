@@ -65,8 +65,9 @@ void RequestQueue::startNext() {
     if (m_closed || m_running || m_pending || m_queued.isEmpty())
         return;
     Queued next = m_queued.takeFirst();
-    m_running = std::make_unique<Running>(Running{next.key, next.kind, std::move(next.job), {}});
-    m_running->task = m_running->job();
+    auto running = std::make_unique<Running>(Running{next.key, next.kind, std::move(next.job), {}});
+    running->task = running->job(); // a job that throws here leaves nothing running
+    m_running = std::move(running);
     const std::weak_ptr<int> alive = m_alive;
     m_running->task.run([this, alive] {
         if (!alive.expired())
