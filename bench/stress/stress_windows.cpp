@@ -5,13 +5,16 @@
 // timers, signals of objects that go), not a measurement: run it under the sanitizers or
 // glibc's heap checks.
 //
-//   stress_windows [--windows N] [--seconds S] [--seed X] [--baud B] [--timed-link] [--runs K]
+//   stress_windows [--windows N] [--seconds S] [--seed X] [--baud B] [--modems P] [--timed-link]
+//                  [--runs K]
 //
 // N windows (default 50) of mixed models, each on its own simulator over a pseudo-terminal
 // paced at B baud (default 9600; 0 unpaced), for S seconds (default 60) of faults; then
 // every window is closed and must be gone within a bound. The seed (default: from the time)
 // chooses the models and the fault schedule: a failing run is repeated with its seed (the
-// machine's timing still varies).
+// machine's timing still varies). P percent of the places (default 10) reach their instrument
+// through a simulated modem: dialled before Display, the carrier lost instead of a dropped
+// line, and hung up after a close (the hang-up outlives the window).
 // --timed-link puts a link that times each request around the control's start in front of
 // every control, as a measurement program does. --runs K runs K processes one after another
 // with the seeds X, X+1, ... and names the seeds that failed.
@@ -21,7 +24,10 @@
 #include "aksim/aksim.h"
 #include "bench/support/windowrig.h"
 #include "platform/grid/checklist.h"
+#include "platform/line/modemconfig.h"
+#include "platform/line/modemhangup.h"
 #include "platform/line/serialline.h"
+#include "platform/programfolder.h"
 #include "protocol/vqsondex.h"
 #include "support/modelsimulator.h"
 #include "windows/framework/instrumentlink.h"
@@ -65,6 +71,7 @@ struct Options {
     quint64 seed = 0;
     bool seedGiven = false;
     int baud = 9600;
+    int modems = 10; // percent
     bool timedLink = false;
     int runs = 1;
 };
@@ -125,16 +132,26 @@ enum class CloseAt {
     InsideFinish, // inside the control's requestFinished, after the link's own handler
 };
 
-// One place on the desk: a simulated instrument behind a private device name, and the
-// window of the moment on it (there may be none, between a close and the next open).
+// What is known of one window's Display.
+struct DisplayState {
+    bool called = false;
+    bool ended = false;
+};
+
+// One place on the desk: a simulated instrument behind a private device name (or a modem
+// entry naming it), and the window of the moment on it (there may be none, between a close
+// and the next open).
 struct Slot {
     int index = 0;
     QString model;
+    bool modem = false;
     QString device; // a link to the simulator's slave, kept across its restarts
     std::unique_ptr<aksim::Simulator> sim;
     QPointer<InstrumentWindow> window;
+    std::shared_ptr<DisplayState> display;
     CloseAt closeAt = CloseAt::None;
     Clock::time_point displayStarted;
+    QString modemName() const { return QStringLiteral("Modem %1").arg(index); }
 };
 
 enum class Action {
@@ -186,6 +203,8 @@ private:
     Slot* randomSlot(bool withWindow);
     bool startSimulator(Slot& slot, QString* error);
     bool openWindow(Slot& slot);
+    void openModemLine(Slot& slot, InstrumentWindow& window);
+    void display(Slot& slot);
     void displayEnded(Slot& slot);
     void choosePollingTab(InstrumentWindow& window);
     void act();
@@ -210,21 +229,35 @@ private:
 };
 
 bool Stress::prepare(QString* error) {
+    // The modem entries live in the per-user settings: this run's own.
+    const QString settings = QDir(m_folder).filePath(QStringLiteral("settings"));
+    QDir().mkpath(settings);
+    talvex::platform::redirectUserSettings(settings);
+    QList<talvex::platform::ModemEntry> modems;
     for (int i = 0; i < m_options.windows; ++i) {
         auto slot = std::make_unique<Slot>();
         slot->index = i;
         slot->model = kModels[pick(int(kModels.size()))];
+        slot->modem = pick(100) < m_options.modems;
         slot->device = QDir(m_folder).filePath(QStringLiteral("line%1").arg(i));
+        if (slot->modem)
+            modems.append({slot->modemName(), slot->device, QStringLiteral("AT")});
         if (!startSimulator(*slot, error))
             return false;
         m_slots.push_back(std::move(slot));
     }
+    talvex::platform::setModemEntries(modems);
     return true;
 }
 
 bool Stress::startSimulator(Slot& slot, QString* error) {
     slot.sim = talvex::testing::startModelSimulator(
-        slot.model, error, [baud = m_options.baud](aksim::Scenario& scenario) { scenario.baud = baud; });
+        slot.model, error, [baud = m_options.baud, modem = slot.modem](aksim::Scenario& s) {
+            s.baud = baud;
+            s.modem.enabled = modem;
+            s.modem.dialDelayMs = 50;
+            s.modem.guardTimeMs = 200;
+        });
     if (!slot.sim)
         return false;
     if (!slot.sim->linkSlave(slot.device)) {
@@ -240,10 +273,8 @@ void Stress::start() {
         if (!openWindow(*slot))
             fail(QStringLiteral("window %1 (%2) did not open its line").arg(slot->index).arg(slot->model));
     for (auto& slot : m_slots)
-        if (slot->window) {
-            slot->displayStarted = Clock::now();
-            slot->window->Display();
-        }
+        if (slot->window && !slot->modem)
+            display(*slot);
     connect(&m_chaos, &QTimer::timeout, this, [this] {
         act();
         m_chaos.setInterval(between(10, 120));
@@ -258,22 +289,24 @@ bool Stress::openWindow(Slot& slot) {
         return false;
     slot.window = window;
     slot.closeAt = CloseAt::None;
+    slot.display = std::make_shared<DisplayState>();
     ++m_opened;
     const QString name = QStringLiteral("%1:%2(%3)").arg(slot.index).arg(m_opened).arg(slot.model);
     m_living << name;
     // Display's job ends before its window can go: the window waits for its queue to be idle.
-    auto ended = std::make_shared<bool>(false);
-    connect(window, &InstrumentWindow::displayEnded, this, [this, &slot, ended] {
-        *ended = true;
+    connect(window, &InstrumentWindow::displayEnded, this, [this, &slot, state = slot.display] {
+        state->ended = true;
         displayEnded(slot);
     });
-    connect(window, &QObject::destroyed, this, [this, name, ended] {
+    connect(window, &QObject::destroyed, this, [this, name, state = slot.display] {
         ++m_gone;
         m_living.removeOne(name);
-        if (!*ended)
+        if (state->called && !state->ended)
             fail(QStringLiteral("window %1 went before its Display ended").arg(name));
     });
-    if (!talvex::bench::openWindowLine(*window, slot.device))
+    if (slot.modem)
+        openModemLine(slot, *window);
+    else if (!talvex::bench::openWindowLine(*window, slot.device))
         return true; // a window on a line that is down fails its Display, as a real one does
     if (m_options.timedLink)
         window->setInstrumentLink(std::make_unique<TimedLink>(*window->VQSondex1(), m_figures));
@@ -293,6 +326,36 @@ bool Stress::openWindow(Slot& slot) {
             closeWindow(slot);
     });
     return true;
+}
+
+// The modem dials as Connect has it dial; the window displays once the call is up, or after
+// Connect's ten seconds on a line that did not come up.
+void Stress::openModemLine(Slot& slot, InstrumentWindow& window) {
+    talvex::platform::SerialLine* line = window.SaxComm2();
+    line->setSettings(QStringLiteral("9600,n,8,1"));
+    line->setCommport(slot.modemName());
+    line->setPhoneNumber(QStringLiteral("5551234"));
+    line->setRThreshold(1);
+    window.VQSondex1()->CommControl(line);
+    window.DisplayOnly = false;
+    const auto displayOnce = [this, &slot, at = &window] {
+        if (slot.window == at && !slot.display->called && !m_ending)
+            display(slot);
+    };
+    connect(line, &talvex::platform::SerialLine::lineStateChanged, &window, [line, displayOnce] {
+        if (line->PortOpen())
+            displayOnce();
+    });
+    QTimer::singleShot(10000, &window, displayOnce);
+    line->setPortOpen(true);
+}
+
+void Stress::display(Slot& slot) {
+    if (!slot.window || slot.window->isUnloaded())
+        return;
+    slot.displayStarted = Clock::now();
+    slot.display->called = true;
+    slot.window->Display();
 }
 
 void Stress::displayEnded(Slot& slot) {
@@ -401,12 +464,14 @@ void Stress::act(Action action, Slot& slot) {
             fail(QStringLiteral("window %1 (%2) was not made").arg(slot.index).arg(slot.model));
             return;
         }
-        slot.displayStarted = Clock::now();
-        slot.window->Display();
+        if (!slot.modem)
+            display(slot);
         return;
     }
     case Action::SwitchTab:
-        if (window && window->SSTab1() && !window->displayInProgress()) {
+        // As an operator can: on a window shown once its Display has ended. (A tab chosen
+        // before would queue its reads ahead of Display, which a close then drops unstarted.)
+        if (window && window->SSTab1() && slot.display->ended) {
             if (pick(3) == 0 && window->SSTab2() && window->SSTab2()->count() > 0) {
                 window->SSTab1()->setCurrentIndex(0);
                 window->SSTab2()->setCurrentIndex(pick(window->SSTab2()->count()));
@@ -416,7 +481,7 @@ void Stress::act(Action action, Slot& slot) {
         }
         return;
     case Action::PressKey:
-        if (window && !window->controls().Command7.isEmpty())
+        if (window && slot.display->ended && !window->controls().Command7.isEmpty())
             window->keypadScreen().QueueKey(pick(int(window->controls().Command7.size())));
         return;
     case Action::Stall: {
@@ -469,7 +534,12 @@ void Stress::checkUnwound(Clock::time_point since) {
                          .arg(window->isUnloaded())
                          .arg(window->displayInProgress())
                          .arg(window->requests().busy()));
-        QCoreApplication::exit(clean() ? 0 : 1);
+        // The modems' hang-ups outlive their windows; the program's quit waits for them.
+        talvex::platform::ModemHangUp::whenAllEnded([this] { QCoreApplication::exit(clean() ? 0 : 1); });
+        QTimer::singleShot(kUnwindBoundMs, this, [this] {
+            fail(QStringLiteral("modem hang-ups still running"));
+            QCoreApplication::exit(1);
+        });
         return;
     }
     if (msSince(since) > kUnwindBoundMs) {
@@ -493,8 +563,8 @@ QString Stress::summary() const {
     for (int a = 0; a < int(Action::Count); ++a)
         actions << QStringLiteral("%1=%2").arg(QLatin1String(kActionNames[a])).arg(m_actions[a]);
     QString line =
-        QStringLiteral("stress seed=%1 windows=%2 seconds=%3 opened=%4 closed=%5 gone=%6 requests=%7 "
-                       "finished=%8 time_outs=%9 %10")
+        QStringLiteral("stress seed=%1 windows=%2 modems=%11 seconds=%3 opened=%4 closed=%5 gone=%6 "
+                       "requests=%7 finished=%8 time_outs=%9 %10")
             .arg(m_options.seed)
             .arg(m_options.windows)
             .arg(m_options.seconds)
@@ -504,7 +574,8 @@ QString Stress::summary() const {
             .arg(m_requests)
             .arg(m_finished)
             .arg(m_timeOuts)
-            .arg(actions.join(u' '));
+            .arg(actions.join(u' '))
+            .arg(std::count_if(m_slots.begin(), m_slots.end(), [](const auto& slot) { return slot->modem; }));
     if (m_options.timedLink)
         line += QStringLiteral(" start_ms_max=%1 request_ms_max=%2")
                     .arg(m_figures.startMsMax, 0, 'f', 1)
@@ -549,7 +620,8 @@ int runMany(int argc, char** argv, const Options& options) {
         QStringList arguments{QStringLiteral("--windows"), QString::number(options.windows),
                               QStringLiteral("--seconds"), QString::number(options.seconds),
                               QStringLiteral("--seed"),    QString::number(seed),
-                              QStringLiteral("--baud"),    QString::number(options.baud)};
+                              QStringLiteral("--baud"),    QString::number(options.baud),
+                              QStringLiteral("--modems"),  QString::number(options.modems)};
         if (options.timedLink)
             arguments << QStringLiteral("--timed-link");
         QProcess child;
@@ -571,7 +643,7 @@ int runMany(int argc, char** argv, const Options& options) {
 
 void usage() {
     std::fprintf(stderr, "usage: stress_windows [--windows N] [--seconds S] [--seed X] [--baud B] "
-                         "[--timed-link] [--runs K]\n");
+                         "[--modems P] [--timed-link] [--runs K]\n");
 }
 
 } // namespace
@@ -592,6 +664,8 @@ int main(int argc, char** argv) {
             options.seconds = value.toInt(&ok);
         else if (arg == "--baud")
             options.baud = value.toInt(&ok);
+        else if (arg == "--modems")
+            options.modems = value.toInt(&ok);
         else if (arg == "--runs")
             options.runs = value.toInt(&ok);
         else if (arg == "--seed") {
@@ -604,7 +678,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (options.windows < 1 || options.seconds < 1 || options.runs < 1 || options.baud < 0) {
+    if (options.windows < 1 || options.seconds < 1 || options.runs < 1 || options.baud < 0 ||
+        options.modems < 0 || options.modems > 100) {
         usage();
         return 2;
     }
