@@ -34,23 +34,16 @@
 // The ui figures are how long a call posted every 10 ms from another thread waits before the
 // user-interface thread runs it. A figure a mode does not measure is "-".
 #include "aksim/aksim.h"
-#include "platform/beep.h"
-#include "platform/dialogs.h"
+#include "bench/support/windowrig.h"
 #include "platform/grid/checklist.h"
 #include "platform/grid/recordgrid.h"
-#include "platform/line/serialline.h"
-#include "platform/messagebox.h"
-#include "platform/programfolder.h"
 #include "platform/toolbar/toolbarhost.h"
 #include "protocol/vqsondex.h"
-#include "support/mainwindowstub.h"
 #include "windows/framework/instrumentwindow.h"
-#include "windows/framework/mainwindowlink.h"
 #include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/windowfactory.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -223,14 +216,7 @@ private:
 
     Options m_options;
     std::vector<std::unique_ptr<WindowRecord>> m_windows;
-    talvex::testing::MainWindowStub m_main;
-    talvex::platform::ScriptedMessageBoxes m_boxes;
-    talvex::platform::MessageBoxSeam::Override m_useBoxes{m_boxes};
-    talvex::platform::CountingBeeper m_beeper;
-    talvex::platform::BeepSeam::Override m_useBeeper{m_beeper};
-
-    talvex::platform::ScriptedDialogs m_dialogs;
-    talvex::platform::DialogSeam::Override m_useDialogs{m_dialogs};
+    talvex::bench::WindowRig m_rig;
 
     bool m_many = false; // the phase the requests started in
     bool m_singleRan = false;
@@ -283,12 +269,6 @@ bool Bench::prepare(QString* error) {
     const int downloaders = m_options.mode == u"download"    ? 1
                             : m_options.mode == u"downloads" ? m_options.windows
                                                              : 0;
-    // Every sample PRC file in the program folder, as an installation has them.
-    const QDir samples(QStringLiteral(TALVEX_SOURCE_DIR "/tools/aksim/prc"));
-    for (const QString& name : samples.entryList(QDir::Files))
-        QFile::copy(samples.filePath(name), QDir(talvex::platform::programFolder()).filePath(name));
-    setMainWindowLink(&m_main);
-
     // The instruments start before the memory is measured: the figure is the windows' own.
     for (int i = 0; i < pollers + downloaders; ++i) {
         auto record = std::make_unique<WindowRecord>();
@@ -330,20 +310,13 @@ bool Bench::openWindow(WindowRecord& record) {
     if (!record.window)
         return false;
     InstrumentWindow& window = *record.window;
-    talvex::platform::SerialLine* line = window.SaxComm2();
-    line->setSettings(QStringLiteral("9600,n,8,1"));
-    line->setCommport(record.sim->slaveDevice());
-    line->setRThreshold(1);
-    line->setPortOpen(true);
-    if (!line->PortOpen())
+    if (!talvex::bench::openWindowLine(window, record.sim->slaveDevice()))
         return false;
     sondex::VQSondex* control = window.VQSondex1();
-    control->CommControl(line);
     connect(control, &sondex::VQSondex::requestStarted, this,
             [this, &record](int command) { requestStarted(record, command); });
     connect(control, &sondex::VQSondex::requestFinished, this,
             [this, &record](int command, const QString& word) { requestFinished(record, command, word); });
-    window.DisplayOnly = false;
     // The identification's requests are not the polls measured.
     m_displaying = true;
     {

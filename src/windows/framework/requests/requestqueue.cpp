@@ -65,7 +65,9 @@ void RequestQueue::startNext() {
     if (m_closed || m_running || m_pending || m_queued.isEmpty())
         return;
     Queued next = m_queued.takeFirst();
-    m_running = std::make_unique<Running>(Running{next.key, next.kind, next.job()});
+    auto running = std::make_unique<Running>(Running{next.key, next.kind, std::move(next.job), {}});
+    running->task = running->job(); // a job that throws here leaves nothing running
+    m_running = std::move(running);
     const std::weak_ptr<int> alive = m_alive;
     m_running->task.run([this, alive] {
         if (!alive.expired())
@@ -145,6 +147,16 @@ void RequestQueue::checkOpen(const std::weak_ptr<int>& alive) const {
         throw RequestsEnded(RequestsEnded::Reason::WindowClosed);
 }
 
+bool RequestQueue::takenByAnother() const {
+    if (!m_pending && !m_waiting)
+        return false;
+    // Only a procedure awaiting the queue outside its jobs meets another one's wait. Taking
+    // the waiter's place would lose its resumption, and the reply of the request in flight
+    // would be written into a frame that has gone.
+    qCWarning(lcQueue) << "refused: another procedure waits on the line";
+    return true;
+}
+
 Task<QString> RequestQueue::request(const sondex::Request& request) {
     RequestAwaiter reply(*this, request);
     co_return co_await reply;
@@ -155,8 +167,7 @@ bool RequestQueue::RequestAwaiter::await_suspend(std::coroutine_handle<> waiting
     m_alive = q.m_alive; // also for a refusal, which resumes at once
     if (q.m_closed)
         return false;
-    if (q.m_pending || q.m_waiting) {
-        // Another await of the window is in flight: this one is refused, and sends nothing.
+    if (q.takenByAnother()) {
         m_refused = true;
         return false;
     }
@@ -194,6 +205,9 @@ bool RequestQueue::PauseAwaiter::await_suspend(std::coroutine_handle<> waiting) 
     RequestQueue& q = m_queue;
     m_alive = q.m_alive;
     if (q.m_closed)
+        return false;
+    // Passed over, as a refused request is answered at once.
+    if (q.takenByAnother())
         return false;
     m_waiting.handle = waiting;
     q.m_waiting = &m_waiting;

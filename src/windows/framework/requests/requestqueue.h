@@ -75,8 +75,7 @@ public:
     enum class Outcome {
         Ran,      // started at once (it may still be awaiting its first reply)
         Deferred, // it starts once the jobs before it have ended
-        Dropped,  // a job of the same key waits or (a tick) runs already, too many wait, or the queue is
-                  // closed
+        Dropped,  // one of its key waits or (a tick) runs already, too many wait, or the queue is closed
     };
     Outcome submit(const QString& key, JobKind kind, Job job);
     static constexpr int kMaxQueued = 8;
@@ -96,7 +95,8 @@ public:
         bool await_ready() const noexcept { return false; }
         bool await_suspend(std::coroutine_handle<> waiting);
         // The one guard of every await: a queue ended meanwhile throws instead of resuming
-        // the procedure.
+        // the procedure. A request asked for while another procedure waits on the queue (a
+        // request in flight, a pause) is refused: "Error" at once, nothing sent.
         QString await_resume();
 
     private:
@@ -106,11 +106,11 @@ public:
         bool m_refused = false;
         std::weak_ptr<int> m_alive;
     };
-    // GCC 12 destroys a temporary twice when it is made in an await's operand (an argument
-    // written in place, `request({...})`): requests are named first, as every argument of
-    // an awaited call that is not trivially destroyed.
+    // The request is an aggregate: name it before the statement that awaits it (task.h).
     Task<QString> request(const sondex::Request& request);
-    // Inside a job: resumes after `ms` on the clock (a pause the instrument needs).
+    // Inside a job: resumes after `ms` on the clock (a pause the instrument needs). Ended as
+    // a request is; asked for while another procedure waits on the queue, it is passed over
+    // (resumes at once).
     class PauseAwaiter {
     public:
         PauseAwaiter(RequestQueue& queue, int ms) : m_queue(queue), m_ms(ms) {}
@@ -147,7 +147,8 @@ private:
     struct Running {
         QString key;
         JobKind kind;
-        Task<void> task;
+        Job job;         // a job written as a coroutine lambda keeps its captures here ...
+        Task<void> task; // ... for as long as its frame (destroyed first)
     };
 
     void scheduleNext();
@@ -157,6 +158,8 @@ private:
     // Throws when the queue cannot take an await now (closed, or gone).
     void checkOpen(const std::weak_ptr<int>& alive) const;
     void notifyIfIdle();
+    // Whether another procedure waits on the queue already (a request in flight, a pause).
+    bool takenByAnother() const;
 
     InstrumentLink* m_control;
     QList<Queued> m_queued;

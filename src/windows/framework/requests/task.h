@@ -12,18 +12,37 @@ template <typename T> class Task;
 #include <exception>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 // A procedure of the window that awaits its requests: a C++20 coroutine that starts when it
 // is first awaited (or run by the request queue) and resumes its awaiter when it ends. An
 // exception leaves it through its awaiter. The frame belongs to the Task object.
 //
-// GCC 12 destroys twice a temporary made inside an await's operand (`co_await f(T{...})`,
-// a default argument, an argument converted in place): every argument of an awaited call
-// that is not trivially destroyed is a named variable.
+// An empty task (default-constructed or moved from) has no procedure: awaiting it, or asking
+// what a run of it ended with, throws EmptyTask, and run() ends it at once (its `whenDone` is
+// called before run() returns), so that an owner that logs a failed run logs this one too.
+//
+// The compiler this is built with (g++ 12.2) destroys twice every member of a temporary made
+// by aggregate initialisation inside a full expression that holds a `co_await`: a braced
+// or parenthesised aggregate (`co_await f(Request{...})`, `co_await f({...})`, a defaulted
+// `= {}` argument of aggregate type), a std::array, and a lambda's by-value captures of
+// non-trivially destroyed types (`co_await f([text] {...})`). It does so whether the await
+// suspends or not, and also when the temporary is elsewhere in the full expression
+// (`g(Agg{...}) + co_await h()`); a QString member freed twice corrupts the heap. Classes
+// with a constructor (QString, QVariant, std::function, this file's Task), copies of named
+// objects into by-value parameters and conversions by constructor are destroyed once. So:
+// within a statement that awaits, make no aggregate or capturing lambda; name it first.
+// (A braced list for an std::initializer_list there does not compile with it at all.)
 namespace talvex::windows {
 
 template <typename T = void> class Task;
+
+// What an empty task gives to whoever awaits it or asks for its result: a fault of the caller.
+class EmptyTask : public std::logic_error {
+public:
+    EmptyTask() : std::logic_error("an empty task has no procedure to run") {}
+};
 
 namespace detail {
 
@@ -98,24 +117,37 @@ public:
     bool valid() const { return bool(m_handle); }
     bool done() const { return !m_handle || m_handle.done(); }
 
-    // Awaiting a task runs it; the awaiter resumes when it has ended, with its result.
+    // Awaiting a task runs it; the awaiter resumes when it has ended, with its result. An
+    // empty task is ready at once and throws EmptyTask.
     bool await_ready() const noexcept { return !m_handle || m_handle.done(); }
     std::coroutine_handle<> await_suspend(std::coroutine_handle<> awaiting) noexcept {
         m_handle.promise().continuation = awaiting;
         return m_handle;
     }
-    T await_resume() { return m_handle.promise().take(); }
+    T await_resume() { return promise().take(); }
 
     // Runs a task that no coroutine awaits: `whenDone` is called once it has ended, from
-    // inside its last step; the caller destroys the task only after that step (later).
+    // inside its last step; the caller destroys the task only after that step (later). An
+    // empty task ends at once: `whenDone` is called from here.
     void run(std::function<void()> whenDone) {
+        if (!m_handle) {
+            if (whenDone)
+                whenDone();
+            return;
+        }
         m_handle.promise().whenDone = std::move(whenDone);
         m_handle.resume();
     }
-    // What a task run with run() ended with: rethrows its exception.
-    void result() { m_handle.promise().take(); }
+    // What a task run with run() ended with: rethrows its exception (EmptyTask for an empty
+    // task).
+    void result() { promise().take(); }
 
 private:
+    promise_type& promise() const {
+        if (!m_handle)
+            throw EmptyTask();
+        return m_handle.promise();
+    }
     void destroy() {
         if (m_handle)
             m_handle.destroy();

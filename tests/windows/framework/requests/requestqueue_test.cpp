@@ -188,6 +188,23 @@ TEST(RequestQueue, IdleIsToldOnceEveryPressedToolHasEnded) {
     EXPECT_TRUE(waitUntil([&] { return told; }, 10000));
 }
 
+// A job may be a coroutine lambda: what it captured lives as long as its frame, not only
+// while the queue starts it.
+TEST(RequestQueue, AJobWrittenAsACoroutineLambdaKeepsItsCapturesToItsEnd) {
+    QueueFixture f;
+    f.link.then("AREG 3").then("AREG 4");
+    const QString name = QStringLiteral("a name long enough to live on the heap");
+    f.queue->submit("lambda", Kind::Command, [&f, name, prcs = QList<int>{3, 4}]() -> Task<void> {
+        for (const int prc : prcs) {
+            const sondex::Request read = areg(prc);
+            const QString word = co_await f.queue->request(read);
+            f.notes << name + QStringLiteral(":%1=%2").arg(prc).arg(word);
+        }
+    });
+    ASSERT_TRUE(f.settle());
+    EXPECT_EQ(f.notes, (QStringList{name + ":3=OK", name + ":4=OK"}));
+}
+
 TEST(RequestQueue, WaitingProceduresAreBounded) {
     QueueFixture f;
     QList<Outcome> outcomes;
