@@ -10,7 +10,6 @@
 #include "connections/mainwindow/commanderror.h"
 #include "connections/mainwindow/mainwindow.h"
 #include "connections/mainwindow/modelicons.h"
-#include "connections/windowfactory.h"
 #include "platform/clock.h"
 #include "platform/db/dberror.h"
 #include "platform/line/linesettings.h"
@@ -107,7 +106,7 @@ int slotForNewWindow(const ListItem& item) {
 // Creates the window of the item's model for `slot`; a model without a window type opens
 // nothing and gives its slot back.
 windows::InstrumentWindow* createWindowInSlot(MainWindow& owner, const ListItem& item, int slot) {
-    windows::InstrumentWindow* instrument = createInstrumentWindow(item.subItem(ModelColumn), &owner);
+    windows::InstrumentWindow* instrument = loadInstrumentWindow(item.subItem(ModelColumn), &owner);
     if (!instrument) {
         freeSlot(slot);
         return nullptr;

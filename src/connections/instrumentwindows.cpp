@@ -1,10 +1,12 @@
 #include "connections/instrumentwindows.h"
 
+#include "app/models/modelprofile.h"
 #include "app/programstate.h"
 #include "connections/mainwindow/mainwindow.h"
 #include "windows/framework/drivablewindow.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/mainwindowlink.h"
+#include "windows/framework/windowfactory.h"
 
 #include <QWidget>
 
@@ -103,6 +105,16 @@ QWidget* findOpenWindow(const QString& key) {
 windows::MainWindowLink& mainWindowLinkForWindows() {
     static ConnectionsMainWindowLink link;
     return link;
+}
+
+windows::InstrumentWindow* loadInstrumentWindow(const QString& model, QWidget* parent) {
+    const app::ModelProfile* profile = app::findModelProfile(model);
+    if (!profile)
+        return nullptr;
+    windows::setMainWindowLink(&mainWindowLinkForWindows());
+    windows::InstrumentWindow* window = windows::createInstrumentWindow(*profile, parent);
+    registerLoadedWindow(window);
+    return window;
 }
 
 } // namespace talvex::connections

@@ -38,6 +38,11 @@ InstrumentWindowTable& InstrumentWindows();
 // there is none or the key is empty.
 QWidget* findOpenWindow(const QString& key);
 
+// Creates and loads, hidden, a new instrument window of the model's type through the windows
+// layer's factory; null for a model string the registry does not hold. The window enters the
+// program's loaded windows and reaches the main window through its link.
+windows::InstrumentWindow* loadInstrumentWindow(const QString& model, QWidget* parent = nullptr);
+
 // The main window as the instrument windows reach it (its list, status panel, the current
 // item and window number, the mismatch flags, the scheduler's flags).
 windows::MainWindowLink& mainWindowLinkForWindows();

@@ -8,14 +8,14 @@
 #include "platform/grid/recordgrid.h"
 #include "platform/messagebox.h"
 #include "platform/toolbar/toolbarhost.h"
-#include "windows/framework/display.h"
+#include "windows/framework/identify/display.h"
 #include "windows/framework/instrumentlink.h"
-#include "windows/framework/instrumentwindow.h"
 #include "windows/framework/mainwindowlink.h"
 #include "windows/framework/modelhooks.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/tooldispatch.h"
+#include "windows/framework/windowcontext.h"
 #include "windows/framework/windowtables.h"
 
 #include <QStatusBar>
@@ -32,7 +32,7 @@ const QString kOk = QStringLiteral("OK");
 
 // The chosen file's version is the one this window's reader loads, whatever another
 // window chooses meanwhile.
-void choosePrcFile(InstrumentWindow& window, const QStringList& found, const QString& prefix,
+void choosePrcFile(WindowContext& window, const QStringList& found, const QString& prefix,
                    const QString& version) {
     const PrcChoice choice = PrcChoiceRule(found, prefix, version);
     window.state().PrcVersion = choice.version;
@@ -43,7 +43,7 @@ void choosePrcFile(InstrumentWindow& window, const QStringList& found, const QSt
 
 // The serial register (its value only after "OK"), the identified caption with `modelText`
 // in the model's place, and the status under which the PRC file is read.
-Task<void> finishIdentification(InstrumentWindow& window, const QString& modelText, const QString& version) {
+Task<void> finishIdentification(WindowContext& window, const QString& modelText, const QString& version) {
     const sondex::Request serialRead{sondex::akAREG, window.profile()->identity.serialRegister, {}};
     const QString reply = co_await window.requests().request(serialRead);
     WindowState& state = window.state();
@@ -76,8 +76,8 @@ const QString kCreateUiTool = QStringLiteral("ID_CREATE_UI_FROM_PRC");
 
 // A window no instrument could be identified for gets the views of a PRC file the
 // operator picks, talking to no instrument; its record grids also show their kinds' names.
-void buildFromChosenPrcFile(InstrumentWindow& window) {
-    const app::PrcChooserResult shown = app::ShowPrcFileChooser(&window);
+void buildFromChosenPrcFile(WindowContext& window) {
+    const app::PrcChooserResult shown = app::ShowPrcFileChooser(&window.widget());
     if (!shown)
         throw ToolFailure(shown.error);
     if (!shown.chosen)
@@ -99,7 +99,7 @@ void buildFromChosenPrcFile(InstrumentWindow& window) {
 
 class ContinuousHooks : public ModelHooks {
 public:
-    Task<void> finishModelView(InstrumentWindow&) override {
+    Task<void> finishModelView(WindowContext&) override {
         mainWindowLink().setStatusText(QStringLiteral("Connected"));
         co_return;
     }
@@ -107,20 +107,20 @@ public:
 
 // "Refresh": the whole screen, awaited in its turn on the line. No screen tick falls due while
 // it is asked for; a window closed meanwhile starts its timer no more.
-Task<void> refreshWholeScreen(InstrumentWindow& window) {
+Task<void> refreshWholeScreen(WindowContext& window) {
     QTimer* timer = window.Timer2();
     if (timer)
         timer->stop();
     const sondex::Request screen{sondex::akSCRF, {}, {}};
     co_await window.requests().request(screen);
-    window.repaint();
+    window.widget().repaint();
     if (timer)
         timer->start();
 }
 
 class Hooks6610 final : public ContinuousHooks {
 public:
-    Task<Identification> identifyInstrument(InstrumentWindow& window) override {
+    Task<Identification> identifyInstrument(WindowContext& window) override {
         if (!window.profile() || !window.traits().profile)
             co_return co_await ModelHooks::identifyInstrument(window);
         const QString prefix = window.traits().profile->prc.prefix.toString();
@@ -148,7 +148,7 @@ public:
         co_return Identification::Identified;
     }
 
-    void refreshScreen(InstrumentWindow& window) override {
+    void refreshScreen(WindowContext& window) override {
         window.requests().submit(QStringLiteral("cmdRefresh"), RequestQueue::JobKind::Command,
                                  [&window] { return refreshWholeScreen(window); });
     }
@@ -156,7 +156,7 @@ public:
 
 class Hooks6650 final : public ContinuousHooks {
 public:
-    Task<Identification> identifyInstrument(InstrumentWindow& window) override {
+    Task<Identification> identifyInstrument(WindowContext& window) override {
         if (!window.profile() || !window.traits().profile)
             co_return co_await ModelHooks::identifyInstrument(window);
         RequestQueue& queue = window.requests();
@@ -179,13 +179,13 @@ public:
         }
         choosePrcFile(window, found, prefix, version);
         // The window is shown before its serial is read and its views are built.
-        window.show();
+        window.widget().show();
         setWindowStatus(window, prefix + window.state().PrcVersion);
         co_await finishIdentification(window, prefix, version);
         co_return Identification::Identified;
     }
 
-    bool extraTool(InstrumentWindow& window, platform::Tool& tool) override {
+    bool extraTool(WindowContext& window, platform::Tool& tool) override {
         if (tool.id() != kCreateUiTool)
             return false;
         // An identified window keeps what its instrument's file gave it.

@@ -8,19 +8,20 @@
 #include "platform/text.h"
 #include "platform/toolbar/toolbarhost.h"
 #include "protocol/vqsondex.h"
-#include "windows/framework/display.h"
-#include "windows/framework/downloadtools.h"
+#include "windows/framework/datafiles/datafiletools.h"
+#include "windows/framework/download/downloadtools.h"
 #include "windows/framework/filters/filtereditor.h"
-#include "windows/framework/graphtabs.h"
+#include "windows/framework/graphs/graphtabs.h"
+#include "windows/framework/identify/display.h"
 #include "windows/framework/linewatch.h"
 #include "windows/framework/modelhooks.h"
 #include "windows/framework/profile/windowprofile.h"
-#include "windows/framework/registertab.h"
+#include "windows/framework/registers/registertab.h"
 #include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/screen/keypadscreen.h"
-#include "windows/framework/storagetools.h"
-#include "windows/framework/tabhandling.h"
-#include "windows/framework/tabpages.h"
+#include "windows/framework/storage/storagetools.h"
+#include "windows/framework/tabs/tabhandling.h"
+#include "windows/framework/tabs/tabpages.h"
 #include "windows/framework/windowplacement.h"
 
 #include <QCloseEvent>
@@ -185,15 +186,13 @@ int InstrumentWindow::windowNumber() const {
     return ok ? n : -1;
 }
 
-InstrumentWindow::Busy::Busy(InstrumentWindow& window) : m_window(&window) {
-    ++window.m_busy;
+void InstrumentWindow::handlerEntered() {
+    ++m_busy;
 }
 
-InstrumentWindow::Busy::~Busy() {
-    if (!m_window)
-        return;
-    if (--m_window->m_busy == 0 && m_window->m_deletePending)
-        m_window->deleteWhenUnwound();
+void InstrumentWindow::handlerLeft() {
+    if (--m_busy == 0 && m_deletePending)
+        deleteWhenUnwound();
 }
 
 void InstrumentWindow::Display() {

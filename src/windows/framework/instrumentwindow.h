@@ -8,6 +8,7 @@
 #include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/requests/task.h"
 #include "windows/framework/tooldispatch.h"
+#include "windows/framework/windowcontext.h"
 #include "windows/framework/windowlayout.h"
 #include "windows/framework/windowstate.h"
 
@@ -50,34 +51,6 @@ class ModelHooks;
 class RequestQueue;
 struct WindowProfile;
 
-Q_DECLARE_LOGGING_CATEGORY(lcWindows)
-
-// The window's common dialog, as far as others set it: the scheduler points its save
-// folder here (setSaveFolder) before it presses ID_Save. The members stay readable by
-// their design names as well.
-class CommonDialog : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QString InitDir MEMBER InitDir)
-    Q_PROPERTY(QString FileName MEMBER FileName)
-    Q_PROPERTY(QString DialogTitle MEMBER DialogTitle)
-public:
-    using QObject::QObject;
-    QString InitDir;
-    QString FileName;
-    QString DialogTitle;
-};
-
-// What distinguishes one model's window in the parts every window shares.
-struct WindowTraits {
-    QString model;                              // the model string
-    const app::ModelProfile* profile = nullptr; // its registry row; null for a window of no model
-    // The layout, tools and state the window is built from; null builds the bare window
-    // (its tool bar "Blank" with the message list, and the protocol control).
-    const WindowProfile* layout = nullptr;
-    bool statusToFoundItem = false; // closing writes "Inactive" into the item found by key
-    bool reportsLineDrops = true;   // a dropped line is listed in the message list
-};
-
 // An instrument window: the one base of every model's window. The main window creates it
 // hidden, configures and opens its line SaxComm2, binds the protocol control VQSondex1,
 // sets DisplayOnly and calls Display; the window then lives on its events until it closes.
@@ -88,7 +61,7 @@ struct WindowTraits {
 // One class for every model: the tabs, grids, graphs, key pad, timers and tool bars come
 // from the model's WindowProfile (windowlayout), the commands from the dispatch table that
 // the behaviour units fill (tooldispatch), and what differs in behaviour from ModelHooks.
-class InstrumentWindow : public QWidget, public DrivableWindow, private DispatchTarget {
+class InstrumentWindow : public QWidget, public WindowContext, public DrivableWindow, private DispatchTarget {
     Q_OBJECT
     // The design's names of the window interface; the program's own code goes through
     // DrivableWindow.
@@ -100,94 +73,48 @@ public:
                      QWidget* parent = nullptr);
     ~InstrumentWindow() override;
 
-    const WindowTraits& traits() const { return m_traits; }
-    QString model() const { return m_traits.model; }
-    // The profile the window is built from; null for a bare window.
-    const WindowProfile* profile() const { return m_traits.layout; }
-
-    // The controls made from the profile (all null in a bare window), by the names the
-    // behaviour looks them up by.
-    const WindowControls& controls() const { return m_controls; }
-    QTabWidget* SSTab1() const { return m_controls.SSTab1; }
-    QTabWidget* SSTab2() const { return m_controls.SSTab2; }
-    platform::RecordGrid* G1(int index) const { return m_controls.G1.value(index); }
-    platform::RecordGrid* Grid1() const { return m_controls.Grid1; }
-    platform::CheckList* List1() const { return m_controls.List1; }
-    platform::PlotGraph* CWGraph1() const { return m_controls.CWGraph1; }
-    platform::PlotGraph* CWGraph2() const { return m_controls.CWGraph2; }
-    QTimer* Timer1() const { return m_controls.Timer1; }
-    QTimer* Timer2() const { return m_controls.Timer2; }
-    QTimer* Timer3() const { return m_controls.Timer3; }
-
-    // The window's variables, shared by the behaviour units.
-    WindowState& state() { return m_state; }
-    const WindowState& state() const { return m_state; }
-
-    // The slots of the units that carry the tool commands; a unit fills its own.
-    ToolUnits& toolUnits() { return m_units; }
-
-    // The steps the model's family fills (defaults when none were set).
-    ModelHooks& hooks() const { return *m_hooks; }
-    // The same, for a caller that may wait: hooks replaced meanwhile live until it returns.
-    std::shared_ptr<ModelHooks> sharedHooks() const { return m_hooks; }
+    // The context its parts work on.
+    QWidget& widget() override { return *this; }
+    const WindowTraits& traits() const override { return m_traits; }
+    const WindowControls& controls() const override { return m_controls; }
+    WindowState& state() override { return m_state; }
+    const WindowState& state() const override { return m_state; }
+    ToolUnits& toolUnits() override { return m_units; }
+    ModelHooks& hooks() const override { return *m_hooks; }
+    std::shared_ptr<ModelHooks> sharedHooks() const override { return m_hooks; }
     void setHooks(std::shared_ptr<ModelHooks> hooks);
 
     // The link behind the window's request queue (requests()): the protocol control VQSondex1
     // unless another was put in its place.
     void setInstrumentLink(std::unique_ptr<InstrumentLink> link);
-    // What the last replies left in the control (register value, software version,
-    // configuration, records), read after an awaited request.
-    const InstrumentLink& results() const { return *m_link; }
-    // The window's one request queue: its procedures (ticks, tools, tab reads) run through it
-    // one after another, one request in flight on the line.
-    RequestQueue& requests() const { return *m_queue; }
+    const InstrumentLink& results() const override { return *m_link; }
+    RequestQueue& requests() const override { return *m_queue; }
 
-    // The Key Pad tab (screen poll, key queue, font), the filter grid's editors and tools,
-    // and the line watch.
-    KeypadScreen& keypadScreen() const { return *m_keypadScreen; }
-    FilterEditor& filterEditor() const { return *m_filterEditor; }
-    // The two graphs' behaviour; null in a window built without a profile.
-    GraphTabs* graphTabs() const { return m_graphTabs; }
-    const LineWatch& lineWatch() const { return *m_lineWatch; }
+    KeypadScreen& keypadScreen() const override { return *m_keypadScreen; }
+    FilterEditor& filterEditor() const override { return *m_filterEditor; }
+    GraphTabs* graphTabs() const override { return m_graphTabs; }
+    const LineWatch& lineWatch() const override { return *m_lineWatch; }
 
     // The connection key while the window is open on a connection; "" before Display and
     // after the close.
     QString Tag() const override { return m_tag; }
     void setTag(const QString& tag) { m_tag = tag; }
-    QString Caption() const { return windowTitle(); }
-    void setCaption(const QString& caption) { setWindowTitle(caption); }
-    // The caption's start from Display on: the connection's name, a blank and its model.
-    QString connectionCaption() const { return m_connectionCaption; }
+    QString Caption() const override { return windowTitle(); }
+    void setCaption(const QString& caption) override { setWindowTitle(caption); }
+    QString connectionCaption() const override { return m_connectionCaption; }
     // The window number (its ConnectionSlots index) as decimal text.
     QLineEdit* FormNum() const { return m_formNum; }
 
-    platform::SerialLine* SaxComm2() const { return m_saxComm2; }
-    sondex::VQSondex* VQSondex1() const { return m_sondex; }
-    platform::ToolBarHost* ATB1() const { return m_atb1; }
-    CommonDialog* CD1() const { return m_cd1; }
-
-    // Set by the main window before Display: true for a window opened without a line.
-    bool DisplayOnly = false;
+    platform::SerialLine* SaxComm2() const override { return m_saxComm2; }
+    sondex::VQSondex* VQSondex1() const override { return m_sondex; }
+    platform::ToolBarHost* ATB1() const override { return m_atb1; }
+    CommonDialog* CD1() const override { return m_cd1; }
 
     // Makes the window ready for its connection: takes the current list item and window
     // number at once, then submits the rest as the job "display" of the request queue (the
     // connection command, the settle wait, the identification: runDisplay) and returns.
     // displayEnded() tells when that job has ended; connect to it before calling.
     void Display();
-
-    // Held by every handler of the window that may run a nested event loop (a modal
-    // dialog): a close accepted meanwhile deletes the window only once the last such
-    // handler has returned.
-    class Busy {
-    public:
-        explicit Busy(InstrumentWindow& window);
-        ~Busy();
-        Busy(const Busy&) = delete;
-        Busy& operator=(const Busy&) = delete;
-
-    private:
-        QPointer<InstrumentWindow> m_window;
-    };
 
     // The driving interface of the main window and the scheduler.
     bool isDownloadIdle() const override { return DownloadIdle; }
@@ -198,10 +125,10 @@ public:
 
     // The message list: newest entry first. The entry is the message directly followed by
     // the date and time; by default it is selected and the beep sounds.
-    void PostToMessageList(const QString& message, PostOptions options = {});
+    using WindowContext::PostToMessageList;
+    void PostToMessageList(const QString& message, PostOptions options) override;
     QStringList messageList() const;
-    // One block with `text` in the download log; false when it could not be written.
-    bool AddErrorToDownloadLog(const QString& text);
+    bool AddErrorToDownloadLog(const QString& text) override;
     // The end of a running download: DownloadIdle true, the abort tool off, the tabs and
     // the copy tool on again.
     void EndDownload();
@@ -214,19 +141,13 @@ public:
     bool displayInProgress() const { return m_displayRunning; }
     // A tab handler refused while Display ran (the operator chose a tab on the window shown
     // meanwhile): it runs when Display ends, in the order the tabs were chosen, once each.
-    using TabHandler = void (*)(InstrumentWindow&);
-    void runWhenDisplayEnds(TabHandler handler);
-
-    // Window state shared with the framework's behaviour.
-    bool DownloadIdle = true; // a window that never ran Display runs no download and closes
-    bool DisplayFailed = false;
-    ConnectionItemRef ConnectionItem;
+    void runWhenDisplayEnds(TabHandler handler) override;
 
     // The close handling; true when the window may close.
     bool CloseInstrumentWindow();
     // True once a close went through: the window is on its way out (deleted as soon as none
     // of its procedures or handlers runs) and is not shown again.
-    bool isUnloaded() const { return m_unloaded; }
+    bool isUnloaded() const override { return m_unloaded; }
     // The line-state event of SaxComm2.
     void ReportLineDropped();
 
@@ -271,6 +192,8 @@ protected:
     void reportMissing(const QString& what);
 
 private:
+    void handlerEntered() override;
+    void handlerLeft() override;
     void buildFromProfile(const WindowProfile& profile);
     // DispatchTarget
     bool displayFailed() const override { return DisplayFailed; }

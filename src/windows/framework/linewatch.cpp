@@ -2,13 +2,13 @@
 
 #include "platform/line/serialline.h"
 #include "platform/skiponerror.h"
-#include "windows/framework/instrumentwindow.h"
+#include "windows/framework/windowcontext.h"
 
 #include <QTimer>
 
 namespace talvex::windows {
 
-LineWatch::LineWatch(InstrumentWindow& window) : QObject(&window), m_window(window) {
+LineWatch::LineWatch(WindowContext& window) : QObject(&window.widget()), m_window(window) {
     setObjectName(QStringLiteral("LineWatch"));
     if (QTimer* timer = window.Timer3()) {
         connect(timer, &QTimer::timeout, this, [this] { ReconnectWatch(); });

@@ -6,7 +6,7 @@
 // (Timer3), the others list the drop in their message list.
 namespace talvex::windows {
 
-class InstrumentWindow;
+class WindowContext;
 
 class LineWatch : public QObject {
     Q_OBJECT
@@ -15,7 +15,7 @@ public:
     static constexpr int kReconnectLimit = 3;
 
     // Starts Timer3 where the model has one; it runs until the close stops it.
-    explicit LineWatch(InstrumentWindow& window);
+    explicit LineWatch(WindowContext& window);
 
     // One tick of Timer3: re-opens a line found closed, "Disconnected" up to three times in
     // the window's life, "Connection unavailable" (released first) while that limit is not
@@ -29,7 +29,7 @@ public:
     Return lineReturn() const;
 
 private:
-    InstrumentWindow& m_window;
+    WindowContext& m_window;
 };
 
 } // namespace talvex::windows

@@ -1,8 +1,8 @@
 #include "windows/framework/modelhooks.h"
 
-#include "windows/framework/display.h"
-#include "windows/framework/instrumentwindow.h"
+#include "windows/framework/identify/display.h"
 #include "windows/framework/screen/keypadscreen.h"
+#include "windows/framework/windowcontext.h"
 
 #include <array>
 
@@ -17,30 +17,30 @@ std::array<std::shared_ptr<ModelHooks>, app::ModelCount>& registered() {
 
 } // namespace
 
-Task<Identification> ModelHooks::identifyInstrument(InstrumentWindow& window) {
+Task<Identification> ModelHooks::identifyInstrument(WindowContext& window) {
     const bool identified = co_await identifyByDefault(window);
     co_return identified ? Identification::Identified : Identification::Failed;
 }
 
-Task<bool> ModelHooks::checkModelSettings(InstrumentWindow&) {
+Task<bool> ModelHooks::checkModelSettings(WindowContext&) {
     co_return true;
 }
 
-Task<void> ModelHooks::finishModelView(InstrumentWindow&) {
+Task<void> ModelHooks::finishModelView(WindowContext&) {
     co_return;
 }
 
-void ModelHooks::filterListAction(InstrumentWindow&, int) {}
+void ModelHooks::filterListAction(WindowContext&, int) {}
 
-void ModelHooks::queueKey(InstrumentWindow& window, int button) {
+void ModelHooks::queueKey(WindowContext& window, int button) {
     window.keypadScreen().QueueKey(button);
 }
 
-bool ModelHooks::extraTool(InstrumentWindow&, platform::Tool&) {
+bool ModelHooks::extraTool(WindowContext&, platform::Tool&) {
     return false;
 }
 
-void ModelHooks::refreshScreen(InstrumentWindow&) {}
+void ModelHooks::refreshScreen(WindowContext&) {}
 
 std::shared_ptr<ModelHooks> modelHooks(app::ModelId model) {
     static const auto defaults = std::make_shared<ModelHooks>();

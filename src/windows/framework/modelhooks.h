@@ -14,7 +14,7 @@ class Tool;
 // none registered runs the defaults.
 namespace talvex::windows {
 
-class InstrumentWindow;
+class WindowContext;
 
 // How Display's identification ended.
 enum class Identification {
@@ -35,21 +35,21 @@ public:
     // Display's identification. The default searches the PRC files, reads the firmware
     // register as the contact test, chooses the PRC file, reads the serial, captions the
     // window and shows "Connected"; it reports its own failure (identifyByDefault).
-    virtual Task<Identification> identifyInstrument(InstrumentWindow& window);
+    virtual Task<Identification> identifyInstrument(WindowContext& window);
     // Runs after a successful identification; false ends Display as failed. Default: true.
-    virtual Task<bool> checkModelSettings(InstrumentWindow& window);
+    virtual Task<bool> checkModelSettings(WindowContext& window);
     // The last step of a successful Display. Default: nothing.
-    virtual Task<void> finishModelView(InstrumentWindow& window);
+    virtual Task<void> finishModelView(WindowContext& window);
     // The four filter tools' work: 0 read, 1 write, 2 save, 3 load. Default: nothing.
-    virtual void filterListAction(InstrumentWindow& window, int action);
+    virtual void filterListAction(WindowContext& window, int action);
     // Queues the key codes of one keypad button press. Default: the code of the model's
     // keypad table, with its beep.
-    virtual void queueKey(InstrumentWindow& window, int button);
+    virtual void queueKey(WindowContext& window, int button);
     // A tool the window's command table does not hold; true when the hook handled it.
     // Default: false.
-    virtual bool extraTool(InstrumentWindow& window, platform::Tool& tool);
+    virtual bool extraTool(WindowContext& window, platform::Tool& tool);
     // The screen's refresh button. Default: nothing.
-    virtual void refreshScreen(InstrumentWindow& window);
+    virtual void refreshScreen(WindowContext& window);
 };
 
 // The hooks of a model: those registered for it, else the framework's defaults.

@@ -11,7 +11,7 @@
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/screen/keypadtable.h"
 #include "windows/framework/screen/keypictures.h"
-#include "windows/framework/tabpages.h"
+#include "windows/framework/tabs/tabpages.h"
 
 #include <QComboBox>
 #include <QGridLayout>

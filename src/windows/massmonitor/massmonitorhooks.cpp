@@ -4,12 +4,12 @@
 #include "platform/grid/checklist.h"
 #include "platform/messagebox.h"
 #include "platform/text.h"
-#include "windows/framework/display.h"
+#include "windows/framework/identify/display.h"
 #include "windows/framework/identify/prcchoice.h"
-#include "windows/framework/instrumentwindow.h"
 #include "windows/framework/modelhooks.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/screen/keypadscreen.h"
+#include "windows/framework/windowcontext.h"
 #include "windows/massmonitor/identify3315.h"
 #include "windows/massmonitor/keypad.h"
 
@@ -24,7 +24,7 @@ using namespace massmonitor;
 
 class MassMonitorHooks : public ModelHooks {
 public:
-    void queueKey(InstrumentWindow& window, int button) override {
+    void queueKey(WindowContext& window, int button) override {
         // The mode is kept in the layout's label Label2 and nowhere else.
         QLabel* label = window.controls().keypadModeLabel;
         const KeyPress press = pressKeypadButton(label ? label->text() : QString(), button);
@@ -35,7 +35,7 @@ public:
             return;
         if (press.confirmFirst &&
             platform::messageBox(kRs232Warning, platform::MsgButtons::OKCancel, platform::MsgIcon::None,
-                                 window.Caption(), &window) != platform::MsgResult::OK)
+                                 window.Caption(), &window.widget()) != platform::MsgResult::OK)
             return;
         // The screen poll sends the queue with its next tick.
         window.keypadScreen().appendKey(press.code);
@@ -44,7 +44,7 @@ public:
 
 class Mass3315Hooks : public MassMonitorHooks {
 public:
-    Task<Identification> identifyInstrument(InstrumentWindow& window) override {
+    Task<Identification> identifyInstrument(WindowContext& window) override {
         const WindowProfile* profile = window.profile();
         const app::ModelProfile* model = window.traits().profile;
         if (!profile || !model)

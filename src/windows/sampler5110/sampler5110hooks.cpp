@@ -5,13 +5,13 @@
 #include "platform/grid/checklist.h"
 #include "platform/skiponerror.h"
 #include "protocol/vqsondex.h"
-#include "windows/framework/display.h"
+#include "windows/framework/identify/display.h"
 #include "windows/framework/identify/prcchoice.h"
 #include "windows/framework/instrumentlink.h"
-#include "windows/framework/instrumentwindow.h"
 #include "windows/framework/mainwindowlink.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/requests/requestqueue.h"
+#include "windows/framework/windowcontext.h"
 
 #include <memory>
 
@@ -24,7 +24,7 @@ const QString kAskedVersion = QStringLiteral("??????");
 
 // One PRC version read into the register list and grid, its column names into `table`.
 // A failed read (its file missing) is passed over and leaves the table empty.
-void readPrcVersion(InstrumentWindow& window, const QString& version, HeaderTable& table) {
+void readPrcVersion(WindowContext& window, const QString& version, HeaderTable& table) {
     table.clear();
     platform::skipOnError(lcWindows(), "PRC reader", [&] {
         const app::PrcResult result = readPrcIntoWindow(window, version, table);
@@ -55,7 +55,7 @@ QString locationCaption(const QString& connectionName, const QString& location) 
     return connectionName + QStringLiteral("  Instrument Location ") + location;
 }
 
-Task<Identification> Sampler5110Hooks::identifyInstrument(InstrumentWindow& window) {
+Task<Identification> Sampler5110Hooks::identifyInstrument(WindowContext& window) {
     const WindowProfile* profile = window.profile();
     const app::ModelProfile* model = window.traits().profile;
     if (!profile || !model)

@@ -38,7 +38,7 @@ QString locationCaption(const QString& connectionName, const QString& location);
 
 class Sampler5110Hooks : public ModelHooks {
 public:
-    Task<Identification> identifyInstrument(InstrumentWindow& window) override;
+    Task<Identification> identifyInstrument(WindowContext& window) override;
 };
 
 // Registers the 5110's hooks; called once by registerFamilyHooks().

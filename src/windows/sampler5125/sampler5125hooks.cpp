@@ -11,11 +11,11 @@
 #include "platform/regularfile.h"
 #include "platform/text.h"
 #include "platform/toolbar/toolbarhost.h"
-#include "windows/framework/display.h"
+#include "windows/framework/identify/display.h"
 #include "windows/framework/identify/identification.h"
-#include "windows/framework/instrumentwindow.h"
 #include "windows/framework/mainwindowlink.h"
 #include "windows/framework/requests/requestqueue.h"
+#include "windows/framework/windowcontext.h"
 #include "windows/sampler5125/filterlist.h"
 #include "windows/sampler5125/filterpasses.h"
 
@@ -32,14 +32,14 @@ using namespace sampler5125;
 constexpr PostOptions kQuiet{false, false};
 
 // An outcome without a message only beeps (the speciation sampler's read).
-void post(InstrumentWindow& window, const FilterOutcome& outcome) {
+void post(WindowContext& window, const FilterOutcome& outcome) {
     if (outcome.message.isEmpty())
         platform::beep();
     else
         window.PostToMessageList(outcome.message, outcome.announced ? PostOptions{} : kQuiet);
 }
 
-int filterSystemSize(const InstrumentWindow& window) {
+int filterSystemSize(const WindowContext& window) {
     const platform::Tool* tool = window.ATB1() ? window.ATB1()->tool(QStringLiteral("ID_16/32")) : nullptr;
     return tool && tool->state() != 0 ? 32 : 16;
 }
@@ -53,8 +53,9 @@ void hideEditors(const WindowControls& c) {
 }
 
 // The dialogs propose no name: a filter list is not the last data file.
-void saveList(InstrumentWindow& window, platform::RecordGrid& grid, int rows) {
-    const QString path = platform::DialogSeam::get().saveFileName(&window, QString(), QString(), QString());
+void saveList(WindowContext& window, platform::RecordGrid& grid, int rows) {
+    const QString path =
+        platform::DialogSeam::get().saveFileName(&window.widget(), QString(), QString(), QString());
     if (path.isEmpty())
         return;
     QString error;
@@ -65,8 +66,9 @@ void saveList(InstrumentWindow& window, platform::RecordGrid& grid, int rows) {
     window.PostToMessageList(QStringLiteral("Filter list saved "));
 }
 
-void loadList(InstrumentWindow& window, platform::RecordGrid& grid) {
-    const QString path = platform::DialogSeam::get().openFileName(&window, QString(), QString(), QString());
+void loadList(WindowContext& window, platform::RecordGrid& grid) {
+    const QString path =
+        platform::DialogSeam::get().openFileName(&window.widget(), QString(), QString(), QString());
     if (path.isEmpty())
         return;
     const platform::FileContents file = platform::readRegularFile(path, kFilterListFileCap);
@@ -84,7 +86,7 @@ using FilterTransfer = Task<FilterOutcome> (*)(RequestQueue& queue, platform::Re
 
 // The four actions on either sampler's grid: read and send by the model's own passes, save
 // and load through the one file format.
-Task<void> runFilterAction(InstrumentWindow& window, int action, int rows, FilterTransfer read,
+Task<void> runFilterAction(WindowContext& window, int action, int rows, FilterTransfer read,
                            FilterTransfer send) {
     // Display may have failed while the action waited its turn.
     if (window.DisplayFailed)
@@ -98,7 +100,7 @@ Task<void> runFilterAction(InstrumentWindow& window, int action, int rows, Filte
     }
     // The file dialogs run their own event loop: a close meanwhile deletes the window only
     // once they have returned.
-    const InstrumentWindow::Busy busy(window);
+    const WindowContext::Busy busy(window);
     if (action == 2)
         saveList(window, grid, rows);
     else if (action == 3)
@@ -107,7 +109,7 @@ Task<void> runFilterAction(InstrumentWindow& window, int action, int rows, Filte
 
 // Each action is a job of the window's queue: it waits its turn behind the request in
 // flight, and a close ends it at its next request.
-void submitFilterAction(InstrumentWindow& window, int action, RequestQueue::Job job) {
+void submitFilterAction(WindowContext& window, int action, RequestQueue::Job job) {
     static const QStringList keys{QStringLiteral("filterRetrieve"), QStringLiteral("filterSend"),
                                   QStringLiteral("filterSave"), QStringLiteral("filterLoad")};
     window.requests().submit(keys.value(action, QStringLiteral("filterList")), RequestQueue::JobKind::Command,
@@ -116,7 +118,7 @@ void submitFilterAction(InstrumentWindow& window, int action, RequestQueue::Job 
 
 const QString kInvalidSetting = QStringLiteral("Invalid 5125 Filter Exchange Setting");
 
-void failInvalidSetting(InstrumentWindow& window) {
+void failInvalidSetting(WindowContext& window) {
     MainWindowLink& main = mainWindowLink();
     // Unattended, the failure leaves a trace in the log: a scheduled run would else fail
     // without one.
@@ -124,7 +126,7 @@ void failInvalidSetting(InstrumentWindow& window) {
         window.AddErrorToDownloadLog(kInvalidSetting);
     else
         platform::messageBox(kInvalidSetting, platform::MsgButtons::OK, platform::MsgIcon::None,
-                             QStringLiteral("TALVEX"), &window);
+                             QStringLiteral("TALVEX"), &window.widget());
     window.setCaption(connectionName(window) + QLatin1Char(' ') + window.model() + QStringLiteral("    ") +
                       kInvalidSetting + QLatin1Char('!'));
     main.setStatusText(kInvalidSetting + QLatin1Char('!'));
@@ -154,7 +156,7 @@ ExchangeSetting judgeExchangeSetting(const QString& reply, const QString& value)
     return setting;
 }
 
-Task<bool> Sampler5125Hooks::checkModelSettings(InstrumentWindow& window) {
+Task<bool> Sampler5125Hooks::checkModelSettings(WindowContext& window) {
     const sondex::Request exchangeRead{sondex::akAREG, 128, {}};
     const QString reply = co_await window.requests().request(exchangeRead);
     const ExchangeSetting setting = judgeExchangeSetting(reply, window.results().PRCValue().toString());
@@ -173,7 +175,7 @@ Task<bool> Sampler5125Hooks::checkModelSettings(InstrumentWindow& window) {
     co_return true;
 }
 
-Task<void> Sampler5125Hooks::finishModelView(InstrumentWindow& window) {
+Task<void> Sampler5125Hooks::finishModelView(WindowContext& window) {
     // The dichotomous column names came with the register views: the reader is given
     // IsDichotomous, which checkModelSettings set.
     if (platform::RecordGrid* grid = window.controls().gFilter)
@@ -181,7 +183,7 @@ Task<void> Sampler5125Hooks::finishModelView(InstrumentWindow& window) {
     co_return;
 }
 
-void Sampler5125Hooks::filterListAction(InstrumentWindow& window, int action) {
+void Sampler5125Hooks::filterListAction(WindowContext& window, int action) {
     if (window.DisplayFailed || !window.controls().gFilter)
         return;
     const int positions = filterSystemSize(window);
@@ -206,7 +208,7 @@ std::optional<int> filterGroup(int groupSize, int channel) {
     }
 }
 
-Task<void> Sampler5130Hooks::finishModelView(InstrumentWindow& window) {
+Task<void> Sampler5130Hooks::finishModelView(WindowContext& window) {
     RequestQueue& queue = window.requests();
     // Only the channel count shapes the grid here; the mode and group size are read for
     // the instrument's sake and judged again by every action.
@@ -249,7 +251,7 @@ Task<std::optional<double>> readLayoutNumber(RequestQueue& queue, int prc, doubl
 // layout registers. A layout value counts only from an "OK" reply: without one the count
 // follows the grid's rows and the Group column stays. A value that is no number counts as
 // four channels for the mode, groups of one for the group size.
-Task<int> startChannelAction(InstrumentWindow& window) {
+Task<int> startChannelAction(WindowContext& window) {
     RequestQueue& queue = window.requests();
     const std::optional<double> mode = co_await readLayoutNumber(queue, 157, 0);
     co_await readLayoutNumber(queue, 228, 0);
@@ -266,7 +268,7 @@ Task<int> startChannelAction(InstrumentWindow& window) {
 }
 
 // Every action of the speciation sampler starts with its layout reads, a save and a load too.
-Task<void> runChannelAction(InstrumentWindow& window, int action) {
+Task<void> runChannelAction(WindowContext& window, int action) {
     if (window.DisplayFailed)
         co_return;
     const int channels = co_await startChannelAction(window);
@@ -276,7 +278,7 @@ Task<void> runChannelAction(InstrumentWindow& window, int action) {
 
 } // namespace
 
-void Sampler5130Hooks::filterListAction(InstrumentWindow& window, int action) {
+void Sampler5130Hooks::filterListAction(WindowContext& window, int action) {
     if (window.DisplayFailed || !window.controls().gFilter)
         return;
     submitFilterAction(window, action, [&window, action] { return runChannelAction(window, action); });

@@ -19,17 +19,17 @@ ExchangeSetting judgeExchangeSetting(const QString& reply, const QString& value)
 // filter grid after Display and the four filter-list actions on it.
 class Sampler5125Hooks : public ModelHooks {
 public:
-    Task<bool> checkModelSettings(InstrumentWindow& window) override;
-    Task<void> finishModelView(InstrumentWindow& window) override;
-    void filterListAction(InstrumentWindow& window, int action) override;
+    Task<bool> checkModelSettings(WindowContext& window) override;
+    Task<void> finishModelView(WindowContext& window) override;
+    void filterListAction(WindowContext& window, int action) override;
 };
 
 // The speciation sampler's grid after Display: its layout registers, 5 or 13 rows and the
 // headings; the four filter-list actions on its channels.
 class Sampler5130Hooks : public ModelHooks {
 public:
-    Task<void> finishModelView(InstrumentWindow& window) override;
-    void filterListAction(InstrumentWindow& window, int action) override;
+    Task<void> finishModelView(WindowContext& window) override;
+    void filterListAction(WindowContext& window, int action) override;
 };
 
 // The group of channel `channel` (1 to 12) by the group size register's value `groupSize`;

@@ -95,7 +95,7 @@ TEST_F(DispatchTest, CommandCutsTheListToItsTwentyNewestEntriesUnlessTheFailedWi
             window->toolUnits().fill(ToolUnit(u), [&](platform::Tool& tool) { ran << tool.id(); });
         struct Family : ModelHooks {
             QStringList* ran;
-            bool extraTool(InstrumentWindow&, platform::Tool& tool) override {
+            bool extraTool(WindowContext&, platform::Tool& tool) override {
                 *ran << tool.id();
                 return true;
             }
@@ -238,8 +238,8 @@ TEST_F(DispatchTest, EveryStateOneFromCodeRunsTheCommandAndAReleaseRunsNothing) 
 TEST_F(DispatchTest, KeyPadKeysAndRefreshReachTheModelsHooks) {
     struct Keys : ModelHooks {
         QStringList calls;
-        void queueKey(InstrumentWindow&, int button) override { calls << QString::number(button); }
-        void refreshScreen(InstrumentWindow&) override { calls << "refresh"; }
+        void queueKey(WindowContext&, int button) override { calls << QString::number(button); }
+        void refreshScreen(WindowContext&) override { calls << "refresh"; }
     };
     auto keys = std::make_shared<Keys>();
     std::unique_ptr<InstrumentWindow> continuous = open("6610");

@@ -40,18 +40,18 @@ public:
 struct RecordingHooks : ModelHooks {
     QStringList steps;
     bool settingsValid = true;
-    std::function<void(InstrumentWindow&)> duringCheck; // as a modal dialog of the step would
-    Task<bool> checkModelSettings(InstrumentWindow& window) override {
+    std::function<void(WindowContext&)> duringCheck; // as a modal dialog of the step would
+    Task<bool> checkModelSettings(WindowContext& window) override {
         steps << "check " + window.Caption();
         if (duringCheck)
             duringCheck(window);
         co_return settingsValid;
     }
-    Task<void> finishModelView(InstrumentWindow&) override {
+    Task<void> finishModelView(WindowContext&) override {
         steps << "finish";
         co_return;
     }
-    bool extraTool(InstrumentWindow&, platform::Tool& tool) override {
+    bool extraTool(WindowContext&, platform::Tool& tool) override {
         steps << "extra " + tool.id();
         return true;
     }
@@ -290,8 +290,8 @@ TEST_F(WindowLogicTest, ACloseFromInsideDisplaysJobDeletesTheWindowOnceItHasEnde
     akid.request = "AKID";
     link->then(akid);
     bool aliveAfterClose = false;
-    hooks->duringCheck = [&](InstrumentWindow& w) {
-        EXPECT_TRUE(w.close());
+    hooks->duringCheck = [&](WindowContext& w) {
+        EXPECT_TRUE(w.widget().close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         aliveAfterClose = !window.isNull();
     };

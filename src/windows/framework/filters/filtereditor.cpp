@@ -3,10 +3,10 @@
 #include "platform/grid/recordgrid.h"
 #include "platform/skiponerror.h"
 #include "platform/toolbar/toolbarhost.h"
-#include "windows/framework/instrumentwindow.h"
 #include "windows/framework/modelhooks.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/requests/requestqueue.h"
+#include "windows/framework/windowcontext.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -50,7 +50,7 @@ void layOver(QWidget& editor, platform::RecordGrid& grid, int row, int col) {
 // and leaves them as it found them when the run ends, also by a failure.
 class FilterToolLock {
 public:
-    FilterToolLock(InstrumentWindow& window, const QString& clicked) {
+    FilterToolLock(WindowContext& window, const QString& clicked) {
         if (QTabWidget* tabs = window.SSTab1())
             for (int i = 0; i < tabs->count(); ++i)
                 if (i != kFilterListTab)
@@ -97,8 +97,8 @@ int filterToolAction(const QString& toolId) {
     return int(kFilterTools.indexOf(toolId));
 }
 
-FilterEditor::FilterEditor(InstrumentWindow& window)
-    : QObject(&window), m_window(window),
+FilterEditor::FilterEditor(WindowContext& window)
+    : QObject(&window.widget()), m_window(window),
       m_map(window.profile() ? window.profile()->layout.filterGrid.kind : FilterGridKind::None) {
     setObjectName(QStringLiteral("FilterEditor"));
     const WindowProfile* profile = window.profile();

@@ -13,14 +13,14 @@ class Tool;
 // and ID_16/32).
 namespace talvex::windows {
 
-class InstrumentWindow;
+class WindowContext;
 
 class FilterEditor : public QObject {
     Q_OBJECT
 public:
     // Applies the editors' input rules and connects the grid, the editors and the window's
     // FilterTools slot. A window without the grid gets no editor.
-    explicit FilterEditor(InstrumentWindow& window);
+    explicit FilterEditor(WindowContext& window);
 
     const FilterCellEditorMap& map() const { return m_map; }
 
@@ -40,7 +40,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    InstrumentWindow& m_window;
+    WindowContext& m_window;
     FilterCellEditorMap m_map;
     bool m_actionRunning = false;
 };

@@ -4,10 +4,10 @@
 #include "platform/dialogs.h"
 #include "platform/skiponerror.h"
 #include "protocol/vqsondex.h"
-#include "windows/framework/instrumentwindow.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/screen/keypadtable.h"
+#include "windows/framework/windowcontext.h"
 
 #include <QPushButton>
 #include <QTimer>
@@ -47,8 +47,8 @@ private:
 
 } // namespace
 
-KeypadScreen::KeypadScreen(InstrumentWindow& window)
-    : QObject(&window), m_window(window), m_plan(ScreenPollVariant::C) {
+KeypadScreen::KeypadScreen(WindowContext& window)
+    : QObject(&window.widget()), m_window(window), m_plan(ScreenPollVariant::C) {
     setObjectName(QStringLiteral("KeypadScreen"));
     const WindowProfile* profile = window.profile();
     if (!profile)
@@ -64,7 +64,7 @@ KeypadScreen::KeypadScreen(InstrumentWindow& window)
         connect(c.Timer2, &QTimer::timeout, this, [this] { ScreenPoll(); });
     if (c.changeFont)
         connect(c.changeFont, &QPushButton::clicked, this, [this] {
-            InstrumentWindow::Busy busy(m_window);
+            WindowContext::Busy busy(m_window);
             ChangeFont();
         });
 }
@@ -106,7 +106,7 @@ void KeypadScreen::ChangeFont() {
     // applies that same font again.
     font.setUnderline(false);
     font.setStrikeOut(false);
-    const std::optional<QFont> chosen = platform::DialogSeam::get().chooseFont(&m_window, font);
+    const std::optional<QFont> chosen = platform::DialogSeam::get().chooseFont(&m_window.widget(), font);
     QFont applied = font;
     if (chosen) {
         applied.setBold(chosen->bold());

@@ -11,13 +11,13 @@
 // model's profile.
 namespace talvex::windows {
 
-class InstrumentWindow;
+class WindowContext;
 
 class KeypadScreen : public QObject {
     Q_OBJECT
 public:
     // Labels the window's keypad buttons and connects Timer2 and the font button.
-    explicit KeypadScreen(InstrumentWindow& window);
+    explicit KeypadScreen(WindowContext& window);
 
     const ScreenPollPlan& plan() const { return m_plan; }
     const KeyQueue& keyQueue() const { return m_queue; }
@@ -37,7 +37,7 @@ private:
     Task<void> pollTick();
     void mirrorState();
 
-    InstrumentWindow& m_window;
+    WindowContext& m_window;
     ScreenPollPlan m_plan;
     KeyQueue m_queue;
     KeypadKind m_keypad = KeypadKind::None;

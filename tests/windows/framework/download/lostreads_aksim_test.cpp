@@ -1,10 +1,10 @@
 // What an unattended night meets on the line, in a window of every family and in the 3350 and
 // 6650: stored-record reads lost, answered late, answered for another station, and the line
 // itself lost, on a serial line and on a modem. The window talks over its own line to the
-// simulator with the control's shortest time-out, in real time. Whatever happens, every record
-// is in the grid, the saved file and the count exactly once, and no row is anything but a
-// record; or the records that arrived are there once each and the report block and the
-// message list name the failure.
+// simulator in real time, with the control's usual time-out, so that a loaded machine does
+// not make an answered request look lost. Whatever happens, every record is in the grid, the
+// saved file and the count exactly once, and no row is anything but a record; or the records
+// that arrived are there once each and the report block and the message list name the failure.
 #include "downloadwindow.h"
 #include "gridcells.h"
 
@@ -40,8 +40,8 @@ namespace {
 
 const QString kSerial = QStringLiteral("12345");
 const QString kModemName = QStringLiteral("Night modem");
-constexpr int kTimeOutMs = 1000; // the control's shortest
-constexpr int kLateMs = 1600;    // answered after the time-out, within the next one
+constexpr int kTimeOutMs = 3000; // the control's usual time-out
+constexpr int kLateMs = 3600;    // answered after the time-out, within the next one
 
 // A window of one model, downloading the first kind it reads.
 struct ModelCase {

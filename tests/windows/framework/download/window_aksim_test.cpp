@@ -17,7 +17,7 @@
 #include "support/mainwindowstub.h"
 #include "support/settledtime.h"
 #include "support/taskrun.h"
-#include "windows/framework/display.h"
+#include "windows/framework/identify/display.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/profile/downloadlog.h"
 #include "windows/framework/profile/windowprofile.h"

@@ -215,7 +215,7 @@ struct FilterHooks : ModelHooks {
     QStringList seen;
     bool fail = false;
     std::function<void()> during;
-    void filterListAction(InstrumentWindow& w, int action) override {
+    void filterListAction(WindowContext& w, int action) override {
         if (during)
             during();
         QStringList enabledTabs;
@@ -279,12 +279,12 @@ namespace {
 // between them.
 struct QueuedFilterHooks : ModelHooks {
     QStringList seen;
-    static Task<void> run(InstrumentWindow& w, QStringList& seen, int action) {
+    static Task<void> run(WindowContext& w, QStringList& seen, int action) {
         co_await w.requests().pause(1);
         seen << QString::number(action) + (w.SSTab1()->isTabEnabled(0) ? " open" : " locked");
         co_await w.requests().pause(1);
     }
-    void filterListAction(InstrumentWindow& w, int action) override {
+    void filterListAction(WindowContext& w, int action) override {
         w.requests().submit(QStringLiteral("filter"), RequestQueue::JobKind::Command,
                             [&w, this, action] { return run(w, seen, action); });
     }

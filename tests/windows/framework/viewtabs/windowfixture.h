@@ -4,7 +4,7 @@
 #include "platform/graph/plotgraph.h"
 #include "platform/grid/checklist.h"
 #include "platform/grid/recordgrid.h"
-#include "windows/framework/graphtabs.h"
+#include "windows/framework/graphs/graphtabs.h"
 #include "windows/framework/instrumentwindow.h"
 
 #include <QStringList>

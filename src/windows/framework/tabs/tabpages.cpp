@@ -1,4 +1,4 @@
-#include "windows/framework/tabpages.h"
+#include "windows/framework/tabs/tabpages.h"
 
 #include "platform/toolbar/toolbarhost.h"
 #include "windows/framework/profile/windowprofile.h"

@@ -1,16 +1,16 @@
-#include "windows/framework/downloadtools.h"
+#include "windows/framework/download/downloadtools.h"
 
 #include "app/downloadprogress.h"
 #include "platform/line/serialline.h"
 #include "platform/toolbar/toolbarhost.h"
 #include "windows/framework/download/downloadengine.h"
 #include "windows/framework/download/recordgridtarget.h"
-#include "windows/framework/instrumentwindow.h"
 #include "windows/framework/linewatch.h"
 #include "windows/framework/mainwindowlink.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/requests/requestqueue.h"
-#include "windows/framework/tabpages.h"
+#include "windows/framework/tabs/tabpages.h"
+#include "windows/framework/windowcontext.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -27,7 +27,7 @@ const QString kStart = QStringLiteral("ID_Start");
 const QString kContinue = QStringLiteral("ID_Continue");
 const QString kAbort = QStringLiteral("ID_Abort");
 
-QList<platform::RecordGrid*> gridsOf(const InstrumentWindow& window) {
+QList<platform::RecordGrid*> gridsOf(const WindowContext& window) {
     QList<platform::RecordGrid*> grids;
     for (int g = 0; g < window.controls().G1.size(); ++g)
         grids << window.G1(g);
@@ -37,7 +37,7 @@ QList<platform::RecordGrid*> gridsOf(const InstrumentWindow& window) {
 // The window as the engine drives it.
 class WindowRunControls final : public DownloadControls {
 public:
-    explicit WindowRunControls(InstrumentWindow& window) : m_window(window) {}
+    explicit WindowRunControls(WindowContext& window) : m_window(window) {}
     bool downloadIdle() const override { return m_window.DownloadIdle; }
     void setDownloadIdle(bool idle) override { m_window.DownloadIdle = idle; }
     bool toolDown(const QString& id) const override {
@@ -83,17 +83,17 @@ public:
     bool scheduled() const override { return mainWindowLink().ScheduledDownload(); }
 
 private:
-    InstrumentWindow& m_window;
+    WindowContext& m_window;
 };
 
 // One progress window per run, owned by the instrument window.
 class WindowProgress final : public DownloadProgress {
 public:
-    explicit WindowProgress(InstrumentWindow& window) : m_window(window) {}
+    explicit WindowProgress(WindowContext& window) : m_window(window) {}
     ~WindowProgress() override { release(); }
     void show() override {
         if (!m_progress)
-            m_progress = new app::DownloadProgressWindow(&m_window);
+            m_progress = new app::DownloadProgressWindow(&m_window.widget());
         if (!m_progress->isVisible()) {
             m_progress->show();
             m_progress->activateWindow();
@@ -118,13 +118,13 @@ public:
     }
 
 private:
-    InstrumentWindow& m_window;
+    WindowContext& m_window;
     QPointer<app::DownloadProgressWindow> m_progress;
 };
 
 class WindowReporting final : public DownloadReporting {
 public:
-    WindowReporting(InstrumentWindow& window, DownloadProgress& progress)
+    WindowReporting(WindowContext& window, DownloadProgress& progress)
         : m_window(window), m_progress(progress) {}
     void post(const QString& message, bool beep) override {
         m_window.PostToMessageList(message, PostOptions{.select = true, .beep = beep});
@@ -148,13 +148,13 @@ public:
     }
 
 private:
-    InstrumentWindow& m_window;
+    WindowContext& m_window;
     DownloadProgress& m_progress;
 };
 
 // Everything a run of the window talks to, for the run's length.
 struct WindowHost {
-    explicit WindowHost(InstrumentWindow& window)
+    explicit WindowHost(WindowContext& window)
         : controls(window), grids(gridsOf(window)), progress(window), reporting(window, progress) {}
     DownloadHost host() { return DownloadHost{controls, grids, progress, reporting}; }
 
@@ -166,7 +166,7 @@ struct WindowHost {
 
 // The run as a job of the window's queue. The queue is the window's: a closing window ends
 // the job at its next await before it goes, so the window outlives the job.
-Task<void> downloadJob(InstrumentWindow& window, bool fromStart) {
+Task<void> downloadJob(WindowContext& window, bool fromStart) {
     const WindowProfile* profile = window.profile();
     if (!profile)
         co_return;
@@ -175,23 +175,22 @@ Task<void> downloadJob(InstrumentWindow& window, bool fromStart) {
     co_await RunDownload(*profile, window.requests(), host, fromStart);
 }
 
-void pressDownload(InstrumentWindow& window, bool fromStart) {
+void pressDownload(WindowContext& window, bool fromStart) {
     // A press during a run does nothing; one pressed after ID_Abort, while the aborted run
     // still ends, starts after it.
     if (!window.DownloadIdle)
         return;
-    InstrumentWindow* target = &window;
+    WindowContext* target = &window;
     window.requests().submit(QStringLiteral("download"), RequestQueue::JobKind::Command,
                              [target, fromStart] { return downloadJob(*target, fromStart); });
 }
 
 } // namespace
 
-void installDownloadTools(InstrumentWindow& window) {
-    const QPointer<InstrumentWindow> target(&window);
+void installDownloadTools(WindowContext& window) {
+    // The tool units are the window's own: they go with it.
+    WindowContext* target = &window;
     window.toolUnits().fill(ToolUnit::Download, [target](platform::Tool& tool) {
-        if (!target)
-            return;
         if (tool.id() == kAbort) {
             WindowRunControls controls(*target);
             AbortDownload(controls);
@@ -201,7 +200,7 @@ void installDownloadTools(InstrumentWindow& window) {
     });
 }
 
-void endWindowDownload(InstrumentWindow& window) {
+void endWindowDownload(WindowContext& window) {
     const WindowProfile* profile = window.profile();
     if (!profile) {
         window.DownloadIdle = true;

@@ -18,13 +18,13 @@ class Tool;
 // division combos' events; owned by the window.
 namespace talvex::windows {
 
-class InstrumentWindow;
+class WindowContext;
 
 class GraphTabs : public QObject {
     Q_OBJECT
 public:
     // Nothing is wired for a window without the graphs.
-    explicit GraphTabs(InstrumentWindow& window);
+    explicit GraphTabs(WindowContext& window);
     ~GraphTabs() override;
 
     // The List4 position where the next tick starts looking; kept until the window closes.
@@ -44,7 +44,7 @@ private:
     bool pollAllowed() const;
     Task<void> pollTick();
 
-    InstrumentWindow& m_window;
+    WindowContext& m_window;
     std::unique_ptr<DownloadGraph> m_downloadGraph;
     std::unique_ptr<GraphViewTools> m_viewTools;
     std::unique_ptr<RealTimeGraph> m_realTime;

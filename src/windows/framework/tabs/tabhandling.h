@@ -7,24 +7,24 @@
 // (ReapplyMainTab). What each change does comes from framework/tabs as data.
 namespace talvex::windows {
 
-class InstrumentWindow;
+class WindowContext;
 struct TabEffect;
 
 // Connects the handlers and applies the opening tabs' tool bars (no timer, no read: the
 // window's Display shows its opening tab in full once it has run).
-void wireTabHandlers(InstrumentWindow& window);
+void wireTabHandlers(WindowContext& window);
 
 // The handlers themselves, for the window's tab controls and for code that selects a tab.
-void ShowMainTab(InstrumentWindow& window);
-void ShowDownloadTab(InstrumentWindow& window);
-void ReapplyMainTab(InstrumentWindow& window);
+void ShowMainTab(WindowContext& window);
+void ShowDownloadTab(WindowContext& window);
+void ReapplyMainTab(WindowContext& window);
 
 // Reads one record at each storage kind's pointer into its storage line, as a procedure of
 // the window's request queue (one such read queued at a time). False when it was not taken.
-bool readStoragePointers(InstrumentWindow& window);
+bool readStoragePointers(WindowContext& window);
 
 // Applies `effect`: the tool bars in order, the timers, the saved graph ranges, ID_Graph,
 // the storage read.
-void applyTabEffect(InstrumentWindow& window, const TabEffect& effect);
+void applyTabEffect(WindowContext& window, const TabEffect& effect);
 
 } // namespace talvex::windows

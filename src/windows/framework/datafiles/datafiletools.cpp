@@ -1,6 +1,6 @@
 // ID_Save and ID_Load of the instrument windows: the kinds' grids to numbered data files and
 // one data file back into the grid of its kind.
-#include "windows/framework/downloadtools.h"
+#include "windows/framework/datafiles/datafiletools.h"
 
 #include "app/models/modelprofile.h"
 #include "app/prcfile.h"
@@ -11,11 +11,11 @@
 #include "platform/toolbar/toolbarhost.h"
 #include "windows/framework/datafiles/datafilecontent.h"
 #include "windows/framework/datafiles/datafilename.h"
-#include "windows/framework/display.h"
-#include "windows/framework/instrumentwindow.h"
+#include "windows/framework/identify/display.h"
 #include "windows/framework/mainwindowlink.h"
 #include "windows/framework/profile/windowprofile.h"
-#include "windows/framework/tabpages.h"
+#include "windows/framework/tabs/tabpages.h"
+#include "windows/framework/windowcontext.h"
 #include "windows/framework/windowtables.h"
 
 #include <QFileInfo>
@@ -64,7 +64,7 @@ void writeDataFile(const QString& path, const QByteArray& bytes) {
         throw ToolFailure(file.errorString());
 }
 
-void saveDataFiles(InstrumentWindow& window) {
+void saveDataFiles(WindowContext& window) {
     const WindowProfile& profile = *window.profile();
     const int shown = window.SSTab2() ? window.SSTab2()->currentIndex() : 0;
     if (saveBlockedOn(profile, shown))
@@ -87,8 +87,8 @@ void saveDataFiles(InstrumentWindow& window) {
         dialog.DialogTitle = file.dialogTitle;
         if (!unattended) {
             // The dialog asks before it replaces a file.
-            const QString chosen = platform::DialogSeam::get().saveFileName(&window, dialog.DialogTitle,
-                                                                            dialog.FileName, kTextFiles);
+            const QString chosen = platform::DialogSeam::get().saveFileName(
+                &window.widget(), dialog.DialogTitle, dialog.FileName, kTextFiles);
             if (chosen.isEmpty())
                 throw DialogCancelled();
             dialog.FileName = chosen;
@@ -101,12 +101,12 @@ void saveDataFiles(InstrumentWindow& window) {
         writeDataFile(dialog.FileName, dataFileBytes(file.lineOne, gridRow(*grid, 0), rows));
     }
     if (profile.repaintsAfterSave)
-        window.repaint();
+        window.widget().repaint();
 }
 
 // An older file names the PRC version its columns were named by: the register list, the
 // register grid and the column names come from that file, when it is there.
-void reloadOlderFileNames(InstrumentWindow& window, const DataFileContents& contents) {
+void reloadOlderFileNames(WindowContext& window, const DataFileContents& contents) {
     const WindowProfile& profile = *window.profile();
     WindowState& state = window.state();
     QString version;
@@ -136,12 +136,12 @@ void reloadOlderFileNames(InstrumentWindow& window, const DataFileContents& cont
     state.PrcVersion = version;
 }
 
-void loadDataFile(InstrumentWindow& window) {
+void loadDataFile(WindowContext& window) {
     const WindowProfile& profile = *window.profile();
     CommonDialog& dialog = *window.CD1();
     dialog.DialogTitle = QStringLiteral("Load File");
-    const QString path =
-        platform::DialogSeam::get().openFileName(&window, dialog.DialogTitle, dialog.InitDir, kTextFiles);
+    const QString path = platform::DialogSeam::get().openFileName(&window.widget(), dialog.DialogTitle,
+                                                                  dialog.InitDir, kTextFiles);
     if (path.isEmpty())
         throw DialogCancelled();
     dialog.FileName = path;
@@ -187,12 +187,13 @@ void loadDataFile(InstrumentWindow& window) {
 
 } // namespace
 
-void installDataFileTools(InstrumentWindow& window) {
-    const QPointer<InstrumentWindow> target(&window);
+void installDataFileTools(WindowContext& window) {
+    // The tool units are the window's own: they go with it.
+    WindowContext* target = &window;
     window.toolUnits().fill(ToolUnit::DataFiles, [target](platform::Tool& tool) {
-        if (!target || !target->profile())
+        if (!target->profile())
             return;
-        InstrumentWindow::Busy busy(*target);
+        WindowContext::Busy busy(*target);
         if (tool.id() == kSave)
             saveDataFiles(*target);
         else if (tool.id() == kLoad)

@@ -1,20 +1,20 @@
-#include "windows/framework/graphtabs.h"
+#include "windows/framework/graphs/graphtabs.h"
 
 #include "app/programstate.h"
 #include "platform/graph/graphlegend.h"
 #include "platform/grid/checklist.h"
 #include "platform/toolbar/toolbarhost.h"
-#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/graphs/realtimegraph.h"
-#include "windows/framework/instrumentwindow.h"
 #include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/requests/requestqueue.h"
+#include "windows/framework/windowcontext.h"
 
 #include <QTabWidget>
 #include <QTimer>
 
 namespace talvex::windows {
 
-GraphTabs::GraphTabs(InstrumentWindow& window) : QObject(&window), m_window(window) {
+GraphTabs::GraphTabs(WindowContext& window) : QObject(&window.widget()), m_window(window) {
     setObjectName(QStringLiteral("GraphTabs"));
     const WindowControls& c = window.controls();
     const WindowProfile* profile = window.profile();
@@ -84,7 +84,7 @@ void GraphTabs::runDownloadGraphTool(platform::Tool& tool) {
         if (result.failed)
             throw ToolFailure(result.error);
     } else if (id == u"ID_Print") {
-        if (!m_downloadGraph->ID_Print(&m_window))
+        if (!m_downloadGraph->ID_Print(&m_window.widget()))
             throw DialogCancelled();
     }
 }

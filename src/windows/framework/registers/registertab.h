@@ -4,10 +4,10 @@
 // Grid1, and the tab's tools (update, select all, save) fill the window's Registers slot.
 namespace talvex::windows {
 
-class InstrumentWindow;
+class WindowContext;
 
 // Connects List1 and fills the Registers slot of the window's tool units. Nothing for a
 // window without the tab.
-void wireRegisterTab(InstrumentWindow& window);
+void wireRegisterTab(WindowContext& window);
 
 } // namespace talvex::windows

@@ -1,13 +1,13 @@
-#include "windows/framework/tabhandling.h"
+#include "windows/framework/tabs/tabhandling.h"
 
 #include "platform/toolbar/toolbarhost.h"
 #include "protocol/vqsondex.h"
-#include "windows/framework/graphtabs.h"
-#include "windows/framework/instrumentwindow.h"
+#include "windows/framework/graphs/graphtabs.h"
 #include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/storage/storageplan.h"
-#include "windows/framework/storagetools.h"
+#include "windows/framework/storage/storagetools.h"
 #include "windows/framework/tabs/tabhandlers.h"
+#include "windows/framework/windowcontext.h"
 
 #include <QTabWidget>
 #include <QTimer>
@@ -17,7 +17,7 @@ namespace talvex::windows {
 namespace {
 
 // The registers a tab reads when it shows; their values are not shown.
-Task<void> readRegisters(InstrumentWindow& window, QList<int> prcs) {
+Task<void> readRegisters(WindowContext& window, QList<int> prcs) {
     for (const int prc : prcs) {
         const sondex::Request read{sondex::akAREG, prc, {}};
         co_await window.requests().request(read);
@@ -25,10 +25,10 @@ Task<void> readRegisters(InstrumentWindow& window, QList<int> prcs) {
 }
 
 // One record at each storage kind's pointer, each line shown as soon as it is read.
-Task<void> readStorageLines(InstrumentWindow& window) {
+Task<void> readStorageLines(WindowContext& window) {
     StoragePlanView view;
     view.showLine = [&window](int recData, const QString& text) { showStorageLine(window, recData, text); };
-    view.repaint = [&window] { window.repaint(); };
+    view.repaint = [&window] { window.widget().repaint(); };
     const StoragePlan plan = storagePointerReadPlan(*window.profile());
     co_await runStoragePlan(window.requests(), plan, view);
 }
@@ -44,7 +44,7 @@ void setTimer(QTimer* timer, const std::optional<bool>& on) {
 
 } // namespace
 
-void applyTabEffect(InstrumentWindow& window, const TabEffect& effect) {
+void applyTabEffect(WindowContext& window, const TabEffect& effect) {
     platform::ToolBarHost& host = *window.ATB1();
     for (const BarChange& change : effect.bars)
         host.setBarVisible(change.bar, change.visible);
@@ -64,7 +64,7 @@ void applyTabEffect(InstrumentWindow& window, const TabEffect& effect) {
             [&window, prcs = effect.registerReads] { return readRegisters(window, prcs); });
 }
 
-void ShowMainTab(InstrumentWindow& window) {
+void ShowMainTab(WindowContext& window) {
     const WindowProfile* profile = window.profile();
     if (profile && window.displayRunning()) {
         window.runWhenDisplayEnds(ShowMainTab);
@@ -76,7 +76,7 @@ void ShowMainTab(InstrumentWindow& window) {
                    mainTabEffect(*profile, window.SSTab1()->currentIndex(), window.SSTab2()->currentIndex()));
 }
 
-void ShowDownloadTab(InstrumentWindow& window) {
+void ShowDownloadTab(WindowContext& window) {
     const WindowProfile* profile = window.profile();
     if (profile && window.displayRunning()) {
         window.runWhenDisplayEnds(ShowDownloadTab);
@@ -87,12 +87,12 @@ void ShowDownloadTab(InstrumentWindow& window) {
     applyTabEffect(window, downloadTabEffect(*profile, window.SSTab2()->currentIndex(), window.DisplayOnly));
 }
 
-void ReapplyMainTab(InstrumentWindow& window) {
+void ReapplyMainTab(WindowContext& window) {
     if (window.profile() && reappliesMainTab(*window.profile()))
         ShowMainTab(window);
 }
 
-bool readStoragePointers(InstrumentWindow& window) {
+bool readStoragePointers(WindowContext& window) {
     const WindowProfile* profile = window.profile();
     if (!profile)
         return false;
@@ -101,7 +101,7 @@ bool readStoragePointers(InstrumentWindow& window) {
     }) != RequestQueue::Outcome::Dropped;
 }
 
-void wireTabHandlers(InstrumentWindow& window) {
+void wireTabHandlers(WindowContext& window) {
     const WindowProfile* profile = window.profile();
     QTabWidget* main = window.SSTab1();
     QTabWidget* sub = window.SSTab2();
@@ -109,11 +109,12 @@ void wireTabHandlers(InstrumentWindow& window) {
         return;
     // The opening tabs get their tool bars only: their timers wait until Display is done.
     applyTabEffect(window, openingTabEffect(*profile));
-    QObject::connect(main, &QTabWidget::currentChanged, &window, [&window] { ShowMainTab(window); });
-    QObject::connect(sub, &QTabWidget::currentChanged, &window, [&window] { ShowDownloadTab(window); });
+    QObject::connect(main, &QTabWidget::currentChanged, &window.widget(), [&window] { ShowMainTab(window); });
+    QObject::connect(sub, &QTabWidget::currentChanged, &window.widget(),
+                     [&window] { ShowDownloadTab(window); });
     // Qt's tab control has no event for a click on the tab already on show: a click on it
     // is taken as that event.
-    QObject::connect(main, &QTabWidget::tabBarClicked, &window, [&window, main](int index) {
+    QObject::connect(main, &QTabWidget::tabBarClicked, &window.widget(), [&window, main](int index) {
         if (index == main->currentIndex())
             ReapplyMainTab(window);
     });

@@ -1,12 +1,12 @@
-#include "windows/framework/storagetools.h"
+#include "windows/framework/storage/storagetools.h"
 
 #include "platform/grid/recordgrid.h"
 #include "platform/toolbar/toolbarhost.h"
-#include "windows/framework/requests/requestqueue.h"
-#include "windows/framework/instrumentwindow.h"
 #include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/storage/kindtools.h"
 #include "windows/framework/storage/storageplan.h"
+#include "windows/framework/windowcontext.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -27,7 +27,7 @@ QStringList downTools(const platform::ToolBarHost& host) {
     return down;
 }
 
-void kindClicked(InstrumentWindow& window, platform::Tool& tool) {
+void kindClicked(WindowContext& window, platform::Tool& tool) {
     // A tool released here arrives up and releases nothing in turn.
     for (const QString& id : kindToolReleases(*window.profile(), tool.id(), tool.state() == 1))
         if (platform::Tool* released = window.ATB1()->tool(id))
@@ -36,16 +36,16 @@ void kindClicked(InstrumentWindow& window, platform::Tool& tool) {
 
 // A storage tool's requests wait their turn behind what uses the line; a download started
 // meanwhile has the pointers to itself.
-Task<void> runStorageTool(InstrumentWindow& window, StoragePlan plan) {
+Task<void> runStorageTool(WindowContext& window, StoragePlan plan) {
     if (!window.DownloadIdle)
         co_return;
     StoragePlanView view;
     view.showLine = [&window](int recData, const QString& text) { showStorageLine(window, recData, text); };
-    view.repaint = [&window] { window.repaint(); };
+    view.repaint = [&window] { window.widget().repaint(); };
     co_await runStoragePlan(window.requests(), plan, view);
 }
 
-void storageTool(InstrumentWindow& window, platform::Tool& tool) {
+void storageTool(WindowContext& window, platform::Tool& tool) {
     const std::optional<StorageTool> which = storageToolOf(tool.id());
     if (!which)
         return;
@@ -60,14 +60,14 @@ void storageTool(InstrumentWindow& window, platform::Tool& tool) {
                              [&window, plan] { return runStorageTool(window, plan); });
 }
 
-platform::RecordGrid* shownGrid(InstrumentWindow& window, bool (*inRange)(const WindowProfile&, int)) {
+platform::RecordGrid* shownGrid(WindowContext& window, bool (*inRange)(const WindowProfile&, int)) {
     const int subTab = window.SSTab2() ? window.SSTab2()->currentIndex() : -1;
     if (!inRange(*window.profile(), subTab))
         return nullptr;
     return window.G1(subTab);
 }
 
-void gridTool(InstrumentWindow& window, platform::Tool& tool) {
+void gridTool(WindowContext& window, platform::Tool& tool) {
     if (tool.id() == QLatin1String("ID_Clear")) {
         if (platform::RecordGrid* grid = shownGrid(window, clearsSubTab)) {
             grid->Clear();
@@ -90,16 +90,16 @@ void gridTool(InstrumentWindow& window, platform::Tool& tool) {
 
 } // namespace
 
-void showStorageLine(InstrumentWindow& window, int recData, const QString& text) {
+void showStorageLine(WindowContext& window, int recData, const QString& text) {
     if (QLabel* line = window.controls().RecData.value(recData))
         line->setText(text);
 }
 
-void fillStorageToolUnits(InstrumentWindow& window) {
+void fillStorageToolUnits(WindowContext& window) {
     if (!window.profile())
         return;
     ToolUnits& units = window.toolUnits();
-    InstrumentWindow* w = &window;
+    WindowContext* w = &window;
     units.fill(ToolUnit::KindSelection, [w](platform::Tool& tool) { kindClicked(*w, tool); });
     units.fill(ToolUnit::StoragePointer, [w](platform::Tool& tool) { storageTool(*w, tool); });
     units.fill(ToolUnit::GridTools, [w](platform::Tool& tool) { gridTool(*w, tool); });

@@ -1,12 +1,12 @@
-#include "windows/framework/registertab.h"
+#include "windows/framework/registers/registertab.h"
 
 #include "platform/grid/checklist.h"
 #include "platform/grid/recordgrid.h"
 #include "platform/toolbar/toolbarhost.h"
-#include "windows/framework/instrumentwindow.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/registers/registerview.h"
 #include "windows/framework/requests/requestqueue.h"
+#include "windows/framework/windowcontext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,7 +16,7 @@ namespace talvex::windows {
 namespace {
 
 // The update reads over the line, so it waits its turn behind a tick or tool using it.
-Task<void> updateRegisters(InstrumentWindow& window) {
+Task<void> updateRegisters(WindowContext& window) {
     try {
         co_await ID_UpdateRegisters(*window.Grid1(), *window.List1(), window.requests(),
                                     window.profile()->graphs.registerPumpPauseMs);
@@ -34,9 +34,10 @@ QString dialogStart(const CommonDialog& CD1) {
     return CD1.FileName.isEmpty() ? CD1.InitDir : QDir(CD1.InitDir).filePath(CD1.FileName);
 }
 
-void saveRegisters(InstrumentWindow& window) {
-    const RegisterSaveResult result = ID_RSave(
-        &window, *window.Grid1(), RegisterReport::forModel(window.model()), dialogStart(*window.CD1()));
+void saveRegisters(WindowContext& window) {
+    const RegisterSaveResult result =
+        ID_RSave(&window.widget(), *window.Grid1(), RegisterReport::forModel(window.model()),
+                 dialogStart(*window.CD1()));
     switch (result.outcome) {
     case RegisterSaveResult::Cancelled:
         throw DialogCancelled();
@@ -51,7 +52,7 @@ void saveRegisters(InstrumentWindow& window) {
 
 } // namespace
 
-void wireRegisterTab(InstrumentWindow& window) {
+void wireRegisterTab(WindowContext& window) {
     platform::CheckList* List1 = window.List1();
     platform::RecordGrid* Grid1 = window.Grid1();
     if (!List1 || !Grid1 || !window.profile())

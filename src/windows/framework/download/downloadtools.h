@@ -4,23 +4,19 @@
 
 #include <QString>
 
-// The window's download and data-file tools: ID_Start, ID_Continue and ID_Abort run the
-// download engine against the window's grids, progress window and message list; ID_Save and
-// ID_Load write and read the kinds' data files.
+// The window's download tools: ID_Start, ID_Continue and ID_Abort run the download engine
+// against the window's grids, progress window and message list.
 namespace talvex::windows {
 
-class InstrumentWindow;
+class WindowContext;
 // Fills the window's Download slot. A run is one job of the window's request queue (key
 // "download"), so that no tick or tool sends a request between the run's own; a press while
 // a run goes on does nothing, a press while the window's line is busy waits its turn.
 // ID_Abort sends nothing and never waits for the queue.
-void installDownloadTools(InstrumentWindow& window);
-
-// Fills the window's DataFiles slot.
-void installDataFileTools(InstrumentWindow& window);
+void installDownloadTools(WindowContext& window);
 
 // The engine's clean-up at the end of a run, on the window.
-void endWindowDownload(InstrumentWindow& window);
+void endWindowDownload(WindowContext& window);
 
 // One finished kind, as the window's end-of-kind step takes it.
 struct FinishedKind {
@@ -39,10 +35,10 @@ struct FinishedKind {
 // message-list entry and the grid's column names. Returns the count text for the progress
 // window. Throws when the log cannot be written. A step of the download's job: the header
 // line some windows name their columns from is awaited in the window's queue.
-Task<QString> finishWindowKind(InstrumentWindow& window, const FinishedKind& kind);
+Task<QString> finishWindowKind(WindowContext& window, const FinishedKind& kind);
 
 // PrepareHeadings on the window: row 0 of PrcHeaders for the mass monitors (their stored
 // variables are awaited in the window's queue).
-Task<void> prepareWindowHeadings(InstrumentWindow& window);
+Task<void> prepareWindowHeadings(WindowContext& window);
 
 } // namespace talvex::windows

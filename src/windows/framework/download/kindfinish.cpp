@@ -1,15 +1,15 @@
 // The end of a downloaded kind and the mass monitors' heading preparation, on the window.
-#include "windows/framework/downloadtools.h"
+#include "windows/framework/download/downloadtools.h"
 
 #include "platform/grid/checklist.h"
 #include "platform/grid/recordgrid.h"
 #include "platform/toolbar/toolbarhost.h"
 #include "protocol/akenums.h"
-#include "windows/framework/instrumentwindow.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/report/headings.h"
 #include "windows/framework/report/kindreport.h"
 #include "windows/framework/requests/requestqueue.h"
+#include "windows/framework/windowcontext.h"
 #include "windows/framework/windowtables.h"
 
 #include <stdexcept>
@@ -20,7 +20,7 @@ namespace {
 
 const QString kOk = QStringLiteral("OK");
 
-QStringList registerNames(const InstrumentWindow& window) {
+QStringList registerNames(const WindowContext& window) {
     QStringList names;
     if (const platform::CheckList* list = window.List1()) {
         for (int i = 0; i < list->ListCount(); ++i)
@@ -31,7 +31,7 @@ QStringList registerNames(const InstrumentWindow& window) {
 
 } // namespace
 
-Task<QString> finishWindowKind(InstrumentWindow& window, const FinishedKind& finished) {
+Task<QString> finishWindowKind(WindowContext& window, const FinishedKind& finished) {
     const WindowProfile& profile = *window.profile();
     const KindReport report = kindReport(profile, KindResult{
                                                       .lastReply = finished.lastReply,
@@ -69,7 +69,7 @@ Task<QString> finishWindowKind(InstrumentWindow& window, const FinishedKind& fin
     co_return report.countText;
 }
 
-Task<void> prepareWindowHeadings(InstrumentWindow& window) {
+Task<void> prepareWindowHeadings(WindowContext& window) {
     const WindowProfile& profile = *window.profile();
     QList<std::optional<QString>> storageVariables;
     if (profile.headingSource == HeadingSource::StorageVariableRegisters) {

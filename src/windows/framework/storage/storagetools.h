@@ -7,13 +7,13 @@
 // the request queue, ID_Clear and ID_Copy act on the record grid of the sub-tab on show.
 namespace talvex::windows {
 
-class InstrumentWindow;
+class WindowContext;
 
 // Fills the KindSelection, StoragePointer and GridTools slots of the window's tool units
 // and makes each record grid repaint when a mouse button is released over it.
-void fillStorageToolUnits(InstrumentWindow& window);
+void fillStorageToolUnits(WindowContext& window);
 
 // Puts a record read into the storage line RecData(recData).
-void showStorageLine(InstrumentWindow& window, int recData, const QString& text);
+void showStorageLine(WindowContext& window, int recData, const QString& text);
 
 } // namespace talvex::windows

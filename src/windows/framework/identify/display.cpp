@@ -1,4 +1,4 @@
-#include "windows/framework/display.h"
+#include "windows/framework/identify/display.h"
 #include "windows/framework/windowtables.h"
 
 #include "app/models/modelprofile.h"
@@ -13,9 +13,9 @@
 #include "platform/programfolder.h"
 #include "platform/skiponerror.h"
 #include "protocol/vqsondex.h"
-#include "windows/framework/instrumentwindow.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/requests/requestqueue.h"
+#include "windows/framework/windowcontext.h"
 
 #include <QComboBox>
 #include <QStatusBar>
@@ -25,39 +25,39 @@ namespace talvex::windows {
 namespace {
 
 // The profile of a window of no model: the texts every window shares.
-const WindowProfile& profileOrDefault(const InstrumentWindow& window) {
+const WindowProfile& profileOrDefault(const WindowContext& window) {
     static const WindowProfile none;
     return window.profile() ? *window.profile() : none;
 }
 
 } // namespace
 
-QString connectionName(const InstrumentWindow& window) {
+QString connectionName(const WindowContext& window) {
     return window.ConnectionItem ? window.ConnectionItem->text() : QString();
 }
 
-QString connectionModel(const InstrumentWindow& window) {
+QString connectionModel(const WindowContext& window) {
     return window.ConnectionItem ? window.ConnectionItem->subItem(ModelSubItem) : window.model();
 }
 
-void setWindowStatus(InstrumentWindow& window, const QString& text) {
+void setWindowStatus(WindowContext& window, const QString& text) {
     if (QStatusBar* status = window.controls().StatusBar1)
         status->showMessage(text);
 }
 
 namespace {
 
-void tellOperator(InstrumentWindow& window, const QString& boxText, const QString& logLine) {
+void tellOperator(WindowContext& window, const QString& boxText, const QString& logLine) {
     if (!boxText.isEmpty())
         platform::messageBox(boxText, platform::MsgButtons::OK, platform::MsgIcon::None,
-                             QStringLiteral("TALVEX"), &window);
+                             QStringLiteral("TALVEX"), &window.widget());
     if (!logLine.isEmpty())
         window.AddErrorToDownloadLog(logLine);
 }
 
 // The identification reply as the contact test, for a window built without a model's
 // profile: it has no PRC files to choose from.
-Task<bool> identifyBareWindow(InstrumentWindow& window) {
+Task<bool> identifyBareWindow(WindowContext& window) {
     const sondex::Request identification{sondex::akAKID, {}, {}};
     const QString word = co_await window.requests().request(identification);
     if (word != QLatin1String("OK"))
@@ -70,7 +70,7 @@ Task<bool> identifyBareWindow(InstrumentWindow& window) {
 
 } // namespace
 
-void showInList1(InstrumentWindow& window, const QStringList& names) {
+void showInList1(WindowContext& window, const QStringList& names) {
     if (platform::CheckList* list = window.List1()) {
         list->Clear();
         for (const QString& name : names)
@@ -78,13 +78,13 @@ void showInList1(InstrumentWindow& window, const QStringList& names) {
     }
 }
 
-QStringList listPrcFilesIntoList1(InstrumentWindow& window, const QString& prefix) {
+QStringList listPrcFilesIntoList1(WindowContext& window, const QString& prefix) {
     const QStringList found = listPrcFiles(prefix + profileOrDefault(window).identity.prcPattern);
     showInList1(window, found);
     return found;
 }
 
-void reportMismatch(InstrumentWindow& window) {
+void reportMismatch(WindowContext& window) {
     const WindowProfile& profile = profileOrDefault(window);
     MainWindowLink& main = mainWindowLink();
     const bool unattended = main.ScheduledDownload();
@@ -101,7 +101,7 @@ void reportMismatch(InstrumentWindow& window) {
         main.setStatusText(report.mainStatus);
 }
 
-void startDisplay(InstrumentWindow& window) {
+void startDisplay(WindowContext& window) {
     if (!window.profile())
         return;
     const WindowProfile& profile = *window.profile();
@@ -114,11 +114,11 @@ void startDisplay(InstrumentWindow& window) {
         setWindowStatus(window, *status);
 }
 
-bool sendsConnectionCommand(const InstrumentWindow& window) {
+bool sendsConnectionCommand(const WindowContext& window) {
     return !(window.DisplayOnly && window.profile() && window.profile()->identity.connectionCommandNeedsLine);
 }
 
-Task<bool> identifyByDefault(InstrumentWindow& window) {
+Task<bool> identifyByDefault(WindowContext& window) {
     if (!window.profile() || !window.traits().profile)
         co_return co_await identifyBareWindow(window);
     const WindowProfile& profile = *window.profile();
@@ -158,7 +158,7 @@ Task<bool> identifyByDefault(InstrumentWindow& window) {
     co_return true;
 }
 
-void failDisplay(InstrumentWindow& window, DisplayFailure failure) {
+void failDisplay(WindowContext& window, DisplayFailure failure) {
     const FailureReport report =
         failureReport(profileOrDefault(window), failure, mainWindowLink().ScheduledDownload(),
                       connectionName(window), connectionModel(window));
@@ -176,7 +176,7 @@ namespace {
 // path), or by its path whatever the model.
 enum class PrcFileRef { VersionOrPath, Path };
 
-app::PrcResult readIntoWindow(InstrumentWindow& window, const QString& file, PrcFileRef ref,
+app::PrcResult readIntoWindow(WindowContext& window, const QString& file, PrcFileRef ref,
                               HeaderTable& names) {
     const app::ModelProfile* model = window.traits().profile;
     platform::CheckList* list = window.List1();
@@ -199,7 +199,7 @@ app::PrcResult readIntoWindow(InstrumentWindow& window, const QString& file, Prc
 // taken from the folder's listing is read under the folder's spelling of its name, which
 // may differ in letter case from the prefix; without one, the file of the chosen version
 // (a reader given a path gets it built from a version of the version's form only).
-app::PrcResult readChosenPrcFile(InstrumentWindow& window, const app::PrcModel& prc) {
+app::PrcResult readChosenPrcFile(WindowContext& window, const app::PrcModel& prc) {
     WindowState& state = window.state();
     if (!state.PrcFileName.isEmpty()) {
         state.PrcHeaders.clear();
@@ -214,16 +214,16 @@ app::PrcResult readChosenPrcFile(InstrumentWindow& window, const app::PrcModel& 
 
 } // namespace
 
-app::PrcResult readPrcIntoWindow(InstrumentWindow& window, const QString& versionOrPath, HeaderTable& names) {
+app::PrcResult readPrcIntoWindow(WindowContext& window, const QString& versionOrPath, HeaderTable& names) {
     return readIntoWindow(window, versionOrPath, PrcFileRef::VersionOrPath, names);
 }
 
-app::PrcResult readPrcIntoWindow(InstrumentWindow& window, const QString& versionOrPath) {
+app::PrcResult readPrcIntoWindow(WindowContext& window, const QString& versionOrPath) {
     window.state().PrcHeaders.clear();
     return readPrcIntoWindow(window, versionOrPath, window.state().PrcHeaders);
 }
 
-void prepareRegisterViews(InstrumentWindow& window, RegisterViewsSource source) {
+void prepareRegisterViews(WindowContext& window, RegisterViewsSource source) {
     const WindowProfile* profile = window.profile();
     const app::ModelProfile* model = window.traits().profile;
     platform::CheckList* list = window.List1();
