@@ -1,5 +1,6 @@
 #include "windows/framework/instrumentlink.h"
 
+#include "protocol/replywords.h"
 #include "protocol/vqsondex.h"
 
 #include <QTimer>
@@ -23,16 +24,33 @@ SondexLink::~SondexLink() {
 }
 
 void SondexLink::start(const sondex::Request& request, Done done) {
-    if (!m_control.start(request)) {
-        QTimer::singleShot(0, &m_control, [done = std::move(done)] { done(QStringLiteral("Error")); });
-        return;
-    }
+    const quint64 id = ++m_startId;
+    // Held before the control starts: whatever drops the request while the frame goes out (a
+    // line lost during the write) drops this `done` with it.
     m_done = std::move(done);
+    bool started = false;
+    try {
+        started = m_control.start(request);
+    } catch (...) {
+        if (id == m_startId)
+            m_done = {};
+        throw;
+    }
+    if (started || id != m_startId)
+        return;
+    // Refused: another request holds the control, and its end is not this one's.
+    QTimer::singleShot(0, &m_context, [this, id, refused = std::exchange(m_done, {})] {
+        if (id == m_startId)
+            refused(sondex::replywords::Error);
+    });
 }
 
 void SondexLink::abandon() {
-    m_done = {};
-    m_control.abandonRequest();
+    ++m_startId;
+    // The control's pending request is this link's only while its `done` waits here; a
+    // refused request never held the control, and another caller's request is not dropped.
+    if (std::exchange(m_done, {}))
+        m_control.abandonRequest();
 }
 
 QString SondexLink::SoftwareVersion() const {

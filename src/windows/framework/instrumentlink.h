@@ -29,7 +29,8 @@ public:
     // what the control raises for an argument it cannot convert.
     using Done = std::function<void(const QString& word)>;
     virtual void start(const sondex::Request& request, Done done) = 0;
-    // Drops the request started last: its `done` is never called.
+    // Drops the request started last: its `done` is never called, not even for a refused
+    // request whose "Error" is still to come.
     virtual void abandon() = 0;
 
     // Results of the last matching replies.
@@ -62,6 +63,10 @@ public:
 private:
     sondex::VQSondex& m_control;
     Done m_done;
+    // Counts the requests started and dropped: a posted refusal of one that was dropped
+    // since finds another count.
+    quint64 m_startId = 0;
+    QObject m_context; // posted refusals die with the link
     QMetaObject::Connection m_finished;
 };
 
