@@ -85,42 +85,17 @@ public:
 
     // Answers from the next turn of the event loop, as the control does.
     void start(const sondex::Request& request, Done done) override {
-        QString word;
-        switch (request.command) {
-        case sondex::akSSTO:
-            word = SSTO(request.first);
-            break;
-        case sondex::akASTO:
-            word = ASTO(request.first, request.second.toInt());
-            break;
-        default:
-            word = ok();
-            break;
+        if (request.command == sondex::akSSTO) {
+            m_pointer = 0;
+        } else if (request.command == sondex::akASTO) {
+            const qsizetype n = qMin<qsizetype>(request.first.toInt(), m_records.size() - m_pointer);
+            m_held = m_records.mid(m_pointer, n);
+            m_pointer += n;
         }
-        QTimer::singleShot(0, &m_context, [done = std::move(done), word] { done(word); });
+        QTimer::singleShot(0, &m_context, [done = std::move(done)] { done(QStringLiteral("OK")); });
     }
     void abandon() override {}
 
-    QVariant RawOutput(const QString&, bool) override { return ok(); }
-    QString AKID() override { return ok(); }
-    QString AREG(const QVariant&) override { return ok(); }
-    QString EREG(const QVariant&, const QVariant&) override { return ok(); }
-    QString SSTO(const QVariant&) override {
-        m_pointer = 0;
-        return ok();
-    }
-    QString ASTO(const QVariant& nRecords, int) override {
-        const qsizetype n = qMin<qsizetype>(nRecords.toInt(), m_records.size() - m_pointer);
-        m_held = m_records.mid(m_pointer, n);
-        m_pointer += n;
-        return ok();
-    }
-    QString LDHD(qint16) override { return ok(); }
-    QString LCFG() override { return ok(); }
-    QString SCRF() override { return ok(); }
-    QString SCUP() override { return ok(); }
-    QString CRSR() override { return ok(); }
-    QString KEYB(const QString&) override { return ok(); }
     QString SoftwareVersion() const override { return {}; }
     QVariant PRCValue() const override { return {}; }
     QVariant InstrumentConfiguration() const override { return 0; }
@@ -129,7 +104,6 @@ public:
     QVariant Headers(qint16, int) const override { return QStringList(); }
 
 private:
-    static QString ok() { return QStringLiteral("OK"); }
     QStringList m_records;
     QStringList m_held;
     qsizetype m_pointer = 0;

@@ -4,8 +4,8 @@
 #include "platform/graph/plotgraph.h"
 #include "platform/grid/checklist.h"
 #include "windows/framework/graphs/realtimegraph.h"
-#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/instrumentlink.h"
+#include "windows/framework/requests/requestqueue.h"
 
 #include <QApplication>
 #include <QFile>
@@ -29,26 +29,11 @@ class InstantInstrument final : public windows::InstrumentLink {
 public:
     // A register read started is answered on the next turn of the event loop.
     void start(const sondex::Request& request, Done done) override {
-        const QString word = request.command == sondex::akAREG ? AREG(request.first) : QStringLiteral("OK");
-        QTimer::singleShot(0, [done = std::move(done), word] { done(word); });
+        if (request.command == sondex::akAREG)
+            read(request.first.toInt());
+        QTimer::singleShot(0, [done = std::move(done)] { done(QStringLiteral("OK")); });
     }
     void abandon() override {}
-    QVariant RawOutput(const QString&, bool) override { return QStringLiteral("OK"); }
-    QString AKID() override { return QStringLiteral("OK"); }
-    QString AREG(const QVariant& PRC) override {
-        ++m_reads;
-        m_value = QString::number(20 + 5 * PRC.toInt() + 8 * std::sin(m_reads / 600.0), 'f', 3);
-        return QStringLiteral("OK");
-    }
-    QString EREG(const QVariant&, const QVariant&) override { return QStringLiteral("OK"); }
-    QString SSTO(const QVariant&) override { return QStringLiteral("OK"); }
-    QString ASTO(const QVariant&, int) override { return QStringLiteral("OK"); }
-    QString LDHD(qint16) override { return QStringLiteral("OK"); }
-    QString LCFG() override { return QStringLiteral("OK"); }
-    QString SCRF() override { return QStringLiteral("OK"); }
-    QString SCUP() override { return QStringLiteral("OK"); }
-    QString CRSR() override { return QStringLiteral("OK"); }
-    QString KEYB(const QString&) override { return QStringLiteral("OK"); }
     QString SoftwareVersion() const override { return {}; }
     QVariant PRCValue() const override { return m_value; }
     QVariant InstrumentConfiguration() const override { return 0; }
@@ -57,6 +42,10 @@ public:
     QVariant Headers(qint16, int) const override { return {}; }
 
 private:
+    void read(int prc) {
+        ++m_reads;
+        m_value = QString::number(20 + 5 * prc + 8 * std::sin(m_reads / 600.0), 'f', 3);
+    }
     qint64 m_reads = 0;
     QString m_value;
 };

@@ -1,3 +1,4 @@
+#include "app/models/modelprofile.h"
 #include "app/prcreader.h"
 #include "platform/grid/checklist.h"
 #include "platform/grid/recordgrid.h"
@@ -46,7 +47,8 @@ void readLargePrc(benchmark::State& state) {
     RecordGridRegisters cells(grid);
     PrcHeaderTable headers(5);
     for (auto _ : state) {
-        const PrcResult result = ReadPrcFile6650(path, registers, cells, headers);
+        const PrcResult result =
+            ReadModelPrcFile(modelProfile(ModelId::Model6650), registers, cells, path, headers);
         if (!result.ok)
             state.SkipWithError(result.error.toUtf8().constData());
         QApplication::processEvents();

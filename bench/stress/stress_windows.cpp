@@ -100,18 +100,6 @@ public:
         m_figures.startMsMax = std::max(m_figures.startMsMax, msSince(began));
     }
     void abandon() override { m_link.abandon(); }
-    QVariant RawOutput(const QString& d, bool w) override { return m_link.RawOutput(d, w); }
-    QString AKID() override { return m_link.AKID(); }
-    QString AREG(const QVariant& p) override { return m_link.AREG(p); }
-    QString EREG(const QVariant& p, const QVariant& v) override { return m_link.EREG(p, v); }
-    QString SSTO(const QVariant& a) override { return m_link.SSTO(a); }
-    QString ASTO(const QVariant& n, int t) override { return m_link.ASTO(n, t); }
-    QString LDHD(qint16 i) override { return m_link.LDHD(i); }
-    QString LCFG() override { return m_link.LCFG(); }
-    QString SCRF() override { return m_link.SCRF(); }
-    QString SCUP() override { return m_link.SCUP(); }
-    QString CRSR() override { return m_link.CRSR(); }
-    QString KEYB(const QString& k) override { return m_link.KEYB(k); }
     QString SoftwareVersion() const override { return m_link.SoftwareVersion(); }
     QVariant PRCValue() const override { return m_link.PRCValue(); }
     QVariant InstrumentConfiguration() const override { return m_link.InstrumentConfiguration(); }

@@ -106,7 +106,7 @@ struct PrcResult {
     static PrcResult failure(const QString& error) { return {false, error}; }
 };
 
-// Each reader empties the register list, then reads the file. On success the list holds the
+// The reader empties the register list, then reads the file. On success the list holds the
 // register names in file order, unticked; the grid has one heading row ("PRC", "Name",
 // "Value") and one hidden row per register (its number, its name, 18 blanks), columns as
 // wide as their widest text and a "W"; and the column names of each record section the
@@ -120,41 +120,16 @@ struct PrcResult {
 // - a grid of fewer than 3 columns: the grid is not written.
 // The reader runs no events: the list and the grid repaint once the caller returns to the
 // event loop.
-// The reader of a model's profile, on which the twelve below are built: `versionOrPath` is
-// the version, or the file's full path for the models whose readers are given one;
-// `dichotomous` picks the profile's dichotomous sections where it has them.
+//
+// It reads with a model's profile: `versionOrPath` is the version, or the file's full path
+// for the models read by path (the 6610 and 6650; their `headers` need kinds 0 to 4);
+// `dichotomous` picks the profile's dichotomous sections where it has them (the 5125 reads
+// "[Dichot Filter Data]" for kind 0 instead of "[Single Filter Data]").
 PrcResult ReadModelPrcFile(const ModelProfile& profile, PrcRegisterList& list, PrcRegisterGrid& grid,
                            const QString& versionOrPath, PrcHeaderTable& headers, bool dichotomous = false);
 // The same reader on the file at `path`, for any model: the file a window chose from the
 // program folder's listing is read under the name the folder gives it.
 PrcResult ReadModelPrcFileAt(const ModelProfile& profile, PrcRegisterList& list, PrcRegisterGrid& grid,
                              const QString& path, PrcHeaderTable& headers, bool dichotomous = false);
-PrcResult ReadPrcFile3310(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
-                          PrcHeaderTable& headers);
-PrcResult ReadPrcFile3315(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
-                          PrcHeaderTable& headers);
-PrcResult ReadPrcFile3350(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
-                          PrcHeaderTable& headers);
-PrcResult ReadPrcFile5120FRM(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
-                             PrcHeaderTable& headers);
-PrcResult ReadPrcFile5120D(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
-                           PrcHeaderTable& headers);
-PrcResult ReadPrcFile5120HUB(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
-                             PrcHeaderTable& headers);
-PrcResult ReadPrcFile5110(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
-                          PrcHeaderTable& headers);
-// Any value of `isDichotomous` other than 0 reads "[Dichot Filter Data]" for kind 0 instead of
-// "[Single Filter Data]".
-PrcResult ReadPrcFile5125(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
-                          PrcHeaderTable& headers, qint16 isDichotomous);
-PrcResult ReadPrcFile5130(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
-                          PrcHeaderTable& headers);
-PrcResult ReadPrcFile6630(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
-                          PrcHeaderTable& headers);
-// These two are given the file's full path; `headers` needs kinds 0 to 4.
-PrcResult ReadPrcFile6610(const QString& path, PrcRegisterList& list, PrcRegisterGrid& grid,
-                          PrcHeaderTable& headers);
-PrcResult ReadPrcFile6650(const QString& path, PrcRegisterList& list, PrcRegisterGrid& grid,
-                          PrcHeaderTable& headers);
 
 } // namespace talvex::app

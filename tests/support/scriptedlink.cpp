@@ -27,11 +27,6 @@ ScriptedLink& ScriptedLink::then(const QString& request, const QString& reply) {
 }
 
 QString ScriptedLink::answer(const QString& request) {
-    requests << request;
-    return answerRecorded(request);
-}
-
-QString ScriptedLink::answerRecorded(const QString& request) {
     if (m_steps.isEmpty() || m_steps.first().request != request) {
         // An unscripted request is answered as silence, and the test is told.
         unexpected << request;
@@ -103,7 +98,7 @@ void ScriptedLink::start(const sondex::Request& request, Done done) {
     QTimer::singleShot(0, &m_context, [this, id, text, rawWithoutWait, previous] {
         if (id != m_startId || !m_done)
             return;
-        const QString reply = answerRecorded(text);
+        const QString reply = answer(text);
         if (id != m_startId)
             return; // abandoned from the step's callback
         Done done = std::exchange(m_done, {});
@@ -114,60 +109,6 @@ void ScriptedLink::start(const sondex::Request& request, Done done) {
 void ScriptedLink::abandon() {
     m_done = {};
     ++m_startId;
-}
-
-QVariant ScriptedLink::RawOutput(const QString& OutputData, bool Wait) {
-    const QString previous = m_lastReply;
-    const QString reply = answer(QStringLiteral("RAW ") + OutputData);
-    // Without a wait the control returns the reply the previous request left.
-    return Wait ? reply : previous;
-}
-
-QString ScriptedLink::AKID() {
-    return answer(QStringLiteral("AKID"));
-}
-
-QString ScriptedLink::AREG(const QVariant& PRC) {
-    return answer(QStringLiteral("AREG ") + argText(PRC));
-}
-
-QString ScriptedLink::EREG(const QVariant& PRC, const QVariant& Value) {
-    return answer(QStringLiteral("EREG ") + argText(PRC) + QLatin1Char(' ') + argText(Value));
-}
-
-QString ScriptedLink::SSTO(const QVariant& Action) {
-    return answer(QStringLiteral("SSTO ") + argText(Action));
-}
-
-QString ScriptedLink::ASTO(const QVariant& nRecords, int ASTOType) {
-    // A read from the start drops the records of the previous read, whatever it brings.
-    if (ASTOType == sondex::vqStart)
-        m_records.clear();
-    return answer(QStringLiteral("ASTO ") + argText(nRecords) + QLatin1Char(' ') + QString::number(ASTOType));
-}
-
-QString ScriptedLink::LDHD(qint16 Index) {
-    return answer(QStringLiteral("LDHD ") + QString::number(Index));
-}
-
-QString ScriptedLink::LCFG() {
-    return answer(QStringLiteral("LCFG"));
-}
-
-QString ScriptedLink::SCRF() {
-    return answer(QStringLiteral("SCRF"));
-}
-
-QString ScriptedLink::SCUP() {
-    return answer(QStringLiteral("SCUP"));
-}
-
-QString ScriptedLink::CRSR() {
-    return answer(QStringLiteral("CRSR"));
-}
-
-QString ScriptedLink::KEYB(const QString& KeyString) {
-    return answer(QStringLiteral("KEYB ") + KeyString);
 }
 
 QVariant ScriptedLink::Records(int ListType) const {

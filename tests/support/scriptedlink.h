@@ -52,19 +52,6 @@ public:
     // request on the line at a time).
     int overlappingStarts = 0;
 
-    QVariant RawOutput(const QString& OutputData, bool Wait) override;
-    QString AKID() override;
-    QString AREG(const QVariant& PRC) override;
-    QString EREG(const QVariant& PRC, const QVariant& Value) override;
-    QString SSTO(const QVariant& Action) override;
-    QString ASTO(const QVariant& nRecords, int ASTOType) override;
-    QString LDHD(qint16 Index) override;
-    QString LCFG() override;
-    QString SCRF() override;
-    QString SCUP() override;
-    QString CRSR() override;
-    QString KEYB(const QString& KeyString) override;
-
     QString SoftwareVersion() const override { return m_softwareVersion; }
     QVariant PRCValue() const override { return m_prcValue; }
     QVariant InstrumentConfiguration() const override { return m_configuration; }
@@ -75,10 +62,8 @@ public:
     QVariant Headers(qint16 Index, int ListType) const override;
 
 private:
-    // Records `request`, runs its step's callback, applies its results, returns its reply.
+    // Runs the step of a request recorded already: its callback, its results, its reply.
     QString answer(const QString& request);
-    // The same for a request recorded already.
-    QString answerRecorded(const QString& request);
     QString requestText(const sondex::Request& request) const;
 
     Done m_done;

@@ -21,46 +21,12 @@ public:
     CountingLink(std::unique_ptr<windows::InstrumentLink> inner, int& sent)
         : m_inner(std::move(inner)), m_sent(sent) {}
 
+    // Counted before the request goes out, so that the wait knows one is on its way.
     void start(const sondex::Request& request, Done done) override {
         ++m_sent;
         m_inner->start(request, std::move(done));
     }
     void abandon() override { m_inner->abandon(); }
-    QVariant RawOutput(const QString& data, bool wait) override { return m_inner->RawOutput(data, wait); }
-    QString AKID() override {
-        return sent([&] { return m_inner->AKID(); });
-    }
-    QString AREG(const QVariant& prc) override {
-        return sent([&] { return m_inner->AREG(prc); });
-    }
-    QString EREG(const QVariant& prc, const QVariant& value) override {
-        return sent([&] { return m_inner->EREG(prc, value); });
-    }
-    QString SSTO(const QVariant& action) override {
-        return sent([&] { return m_inner->SSTO(action); });
-    }
-    QString ASTO(const QVariant& n, int type) override {
-        return sent([&] { return m_inner->ASTO(n, type); });
-    }
-    QString LDHD(qint16 index) override {
-        return sent([&] { return m_inner->LDHD(index); });
-    }
-    QString LCFG() override {
-        return sent([&] { return m_inner->LCFG(); });
-    }
-    QString SCRF() override {
-        return sent([&] { return m_inner->SCRF(); });
-    }
-    QString SCUP() override {
-        return sent([&] { return m_inner->SCUP(); });
-    }
-    QString CRSR() override {
-        return sent([&] { return m_inner->CRSR(); });
-    }
-    QString KEYB(const QString& keys) override {
-        return sent([&] { return m_inner->KEYB(keys); });
-    }
-
     QString SoftwareVersion() const override { return m_inner->SoftwareVersion(); }
     QVariant PRCValue() const override { return m_inner->PRCValue(); }
     QVariant InstrumentConfiguration() const override { return m_inner->InstrumentConfiguration(); }
@@ -69,11 +35,6 @@ public:
     QVariant Headers(qint16 index, int type) const override { return m_inner->Headers(index, type); }
 
 private:
-    // Counted before the request goes out, so that the wait knows one is on its way.
-    template <typename F> QString sent(F request) {
-        ++m_sent;
-        return request();
-    }
     std::unique_ptr<windows::InstrumentLink> m_inner;
     int& m_sent;
 };

@@ -8,6 +8,7 @@
 #include "platform/line/modemhangup.h"
 #include "platform/line/serialline.h"
 #include "protocol/akconvert.h"
+#include "protocol/replywords.h"
 #include "protocol/vqsondex.h"
 
 #include <QApplication>
@@ -263,15 +264,15 @@ int main(int argc, char** argv) {
         io.err << "akcli: " << error.description() << '\n';
         return 1;
     }
-    const bool ok = reply == QLatin1String("OK") ||
+    const bool ok = reply == sondex::replywords::Ok ||
                     (word == QLatin1String("SCRF") &&
                      QRegularExpression(QStringLiteral("^ \\d+$")).match(reply).hasMatch()) ||
-                    (word == QLatin1String("RAWOUTPUT") && reply != QLatin1String("SE") &&
-                     reply != QLatin1String("Error"));
+                    (word == QLatin1String("RAWOUTPUT") && reply != sondex::replywords::SyntaxError &&
+                     reply != sondex::replywords::Error);
     io.out << reply << '\n';
     if (ok && found->second.results)
         found->second.results(*control, arguments, io);
-    if (reply == QLatin1String("Error"))
+    if (reply == sondex::replywords::Error)
         io.line(
             QStringLiteral("LastError"),
             QStringLiteral("%1 %2").arg(control->LastError().number).arg(control->LastError().description));

@@ -8,6 +8,7 @@
 #include "platform/grid/recordgrid.h"
 #include "platform/messagebox.h"
 #include "platform/toolbar/toolbarhost.h"
+#include "protocol/replywords.h"
 #include "windows/framework/identify/display.h"
 #include "windows/framework/instrumentlink.h"
 #include "windows/framework/mainwindowlink.h"
@@ -27,8 +28,6 @@
 namespace talvex::windows {
 
 namespace {
-
-const QString kOk = QStringLiteral("OK");
 
 // The chosen file's version is the one this window's reader loads, whatever another
 // window chooses meanwhile.
@@ -58,7 +57,7 @@ Task<void> finishIdentification(WindowContext& window, const QString& modelText,
 Task<bool> askIdentification(RequestQueue& queue) {
     const sondex::Request identification{sondex::akAKID, {}, {}};
     const QString word = co_await queue.request(identification);
-    co_return word == kOk;
+    co_return word == sondex::replywords::Ok;
 }
 
 // The configuration request; its reply is not judged (see configuration()).

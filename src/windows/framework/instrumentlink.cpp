@@ -1,5 +1,6 @@
 #include "windows/framework/instrumentlink.h"
 
+#include "protocol/replywords.h"
 #include "protocol/vqsondex.h"
 
 #include <QTimer>
@@ -8,11 +9,12 @@ namespace talvex::windows {
 
 SondexLink::SondexLink(sondex::VQSondex& control) : m_control(control) {
     m_finished = QObject::connect(&m_control, &sondex::VQSondex::requestFinished, &m_control,
-                     [this](int, const QString& word) {
-                         // Requests of the synchronous members end here too; they have no `done`.
-                         if (Done done = std::exchange(m_done, {}))
-                             done(word);
-                     });
+                                  [this](int, const QString& word) {
+                                      // An outside caller's requests (the synchronous members) end here too,
+                                      // with no `done`.
+                                      if (Done done = std::exchange(m_done, {}))
+                                          done(word);
+                                  });
 }
 
 SondexLink::~SondexLink() {
@@ -22,54 +24,35 @@ SondexLink::~SondexLink() {
 }
 
 void SondexLink::start(const sondex::Request& request, Done done) {
-    if (!m_control.start(request)) {
-        QTimer::singleShot(0, &m_control, [done = std::move(done)] { done(QStringLiteral("Error")); });
-        return;
-    }
+    const quint64 id = ++m_startId;
+    // Held before the control starts: whatever drops the request while the frame goes out (a
+    // line lost during the write) drops this `done` with it.
     m_done = std::move(done);
+    bool started = false;
+    try {
+        started = m_control.start(request);
+    } catch (...) {
+        if (id == m_startId)
+            m_done = {};
+        throw;
+    }
+    if (started || id != m_startId)
+        return;
+    // Refused: another request holds the control, and its end is not this one's.
+    QTimer::singleShot(0, &m_context, [this, id, refused = std::exchange(m_done, {})] {
+        if (id == m_startId)
+            refused(sondex::replywords::Error);
+    });
 }
 
 void SondexLink::abandon() {
-    m_done = {};
-    m_control.abandonRequest();
+    ++m_startId;
+    // The control's pending request is this link's only while its `done` waits here; a
+    // refused request never held the control, and another caller's request is not dropped.
+    if (std::exchange(m_done, {}))
+        m_control.abandonRequest();
 }
 
-QVariant SondexLink::RawOutput(const QString& OutputData, bool Wait) {
-    return m_control.RawOutput(OutputData, Wait);
-}
-QString SondexLink::AKID() {
-    return m_control.AKID();
-}
-QString SondexLink::AREG(const QVariant& PRC) {
-    return m_control.AREG(PRC);
-}
-QString SondexLink::EREG(const QVariant& PRC, const QVariant& Value) {
-    return m_control.EREG(PRC, Value);
-}
-QString SondexLink::SSTO(const QVariant& Action) {
-    return m_control.SSTO(Action);
-}
-QString SondexLink::ASTO(const QVariant& nRecords, int ASTOType) {
-    return m_control.ASTO(nRecords, ASTOType);
-}
-QString SondexLink::LDHD(qint16 Index) {
-    return m_control.LDHD(Index);
-}
-QString SondexLink::LCFG() {
-    return m_control.LCFG();
-}
-QString SondexLink::SCRF() {
-    return m_control.SCRF();
-}
-QString SondexLink::SCUP() {
-    return m_control.SCUP();
-}
-QString SondexLink::CRSR() {
-    return m_control.CRSR();
-}
-QString SondexLink::KEYB(const QString& KeyString) {
-    return m_control.KEYB(KeyString);
-}
 QString SondexLink::SoftwareVersion() const {
     return m_control.SoftwareVersion();
 }

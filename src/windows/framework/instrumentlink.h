@@ -23,30 +23,15 @@ class InstrumentLink {
 public:
     virtual ~InstrumentLink() = default;
 
-    // Starts a request; `done` receives its reply word ("OK", "SE", "Error", "Time Out"; a
-    // shown full screen: its byte count after a blank) from a later turn of the event loop,
-    // never inside this call. A request that cannot be started ends with "Error". Raises
+    // Starts a request; `done` receives its reply word (protocol/replywords.h; a shown full
+    // screen: its byte count after a blank) from a later turn of the event loop, never
+    // inside this call. A request that cannot be started ends with "Error". Raises
     // what the control raises for an argument it cannot convert.
     using Done = std::function<void(const QString& word)>;
     virtual void start(const sondex::Request& request, Done done) = 0;
-    // Drops the request started last: its `done` is never called.
+    // Drops the request started last: its `done` is never called, not even for a refused
+    // request whose "Error" is still to come.
     virtual void abandon() = 0;
-
-    // The synchronous requests of the automation surface: each returns its reply word and
-    // runs the event loop while it waits. The windows never call them (they await theirs
-    // through the request queue); tests drive a scripted instrument with them.
-    virtual QVariant RawOutput(const QString& OutputData, bool Wait) = 0;
-    virtual QString AKID() = 0;
-    virtual QString AREG(const QVariant& PRC) = 0;
-    virtual QString EREG(const QVariant& PRC, const QVariant& Value = QVariant()) = 0;
-    virtual QString SSTO(const QVariant& Action) = 0;
-    virtual QString ASTO(const QVariant& nRecords, int ASTOType = sondex::vqStart) = 0;
-    virtual QString LDHD(qint16 Index) = 0;
-    virtual QString LCFG() = 0;
-    virtual QString SCRF() = 0;
-    virtual QString SCUP() = 0;
-    virtual QString CRSR() = 0;
-    virtual QString KEYB(const QString& KeyString) = 0;
 
     // Results of the last matching replies.
     virtual QString SoftwareVersion() const = 0;
@@ -68,19 +53,6 @@ public:
     void start(const sondex::Request& request, Done done) override;
     void abandon() override;
 
-    QVariant RawOutput(const QString& OutputData, bool Wait) override;
-    QString AKID() override;
-    QString AREG(const QVariant& PRC) override;
-    QString EREG(const QVariant& PRC, const QVariant& Value) override;
-    QString SSTO(const QVariant& Action) override;
-    QString ASTO(const QVariant& nRecords, int ASTOType) override;
-    QString LDHD(qint16 Index) override;
-    QString LCFG() override;
-    QString SCRF() override;
-    QString SCUP() override;
-    QString CRSR() override;
-    QString KEYB(const QString& KeyString) override;
-
     QString SoftwareVersion() const override;
     QVariant PRCValue() const override;
     QVariant InstrumentConfiguration() const override;
@@ -91,6 +63,10 @@ public:
 private:
     sondex::VQSondex& m_control;
     Done m_done;
+    // Counts the requests started and dropped: a posted refusal of one that was dropped
+    // since finds another count.
+    quint64 m_startId = 0;
+    QObject m_context; // posted refusals die with the link
     QMetaObject::Connection m_finished;
 };
 

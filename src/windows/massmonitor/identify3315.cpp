@@ -1,5 +1,6 @@
 #include "windows/massmonitor/identify3315.h"
 
+#include "protocol/replywords.h"
 #include "protocol/vqsondex.h"
 #include "windows/framework/identify/identification.h"
 #include "windows/framework/instrumentlink.h"
@@ -12,11 +13,9 @@ namespace talvex::windows::massmonitor {
 
 namespace {
 
-const QString kOk = QStringLiteral("OK");
-
 // A time-out leaves the previous request's value in the control: never this one's.
 QString valueOfOk(const QString& reply, const QVariant& value) {
-    return reply == kOk ? value.toString().trimmed() : QString();
+    return reply == sondex::replywords::Ok ? value.toString().trimmed() : QString();
 }
 
 } // namespace

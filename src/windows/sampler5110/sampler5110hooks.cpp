@@ -4,6 +4,7 @@
 #include "app/prcreader.h"
 #include "platform/grid/checklist.h"
 #include "platform/skiponerror.h"
+#include "protocol/replywords.h"
 #include "protocol/vqsondex.h"
 #include "windows/framework/identify/display.h"
 #include "windows/framework/identify/prcchoice.h"
@@ -19,7 +20,6 @@ namespace talvex::windows {
 
 namespace {
 
-const QString kOk = QStringLiteral("OK");
 const QString kAskedVersion = QStringLiteral("??????");
 
 // One PRC version read into the register list and grid, its column names into `table`.
@@ -47,7 +47,8 @@ Task<LocationOutcome> identifyByLocation(RequestQueue& queue, const InstrumentLi
     // The value is kept whatever the reply: only the reply word tells contact.
     outcome.location = results.PRCValue().toString();
     outcome.prcVersion = kAskedVersion;
-    outcome.result = reply == kOk ? LocationOutcome::Result::Identified : LocationOutcome::Result::NoContact;
+    outcome.result = reply == sondex::replywords::Ok ? LocationOutcome::Result::Identified
+                                                     : LocationOutcome::Result::NoContact;
     co_return outcome;
 }
 

@@ -1,6 +1,7 @@
 #include "windows/sampler5125/filterpasses.h"
 
 #include "platform/grid/recordgrid.h"
+#include "protocol/replywords.h"
 #include "protocol/vqsondex.h"
 #include "windows/framework/requests/requestqueue.h"
 
@@ -13,7 +14,6 @@ namespace {
 
 const QString kReadError = QStringLiteral("Error receiving filter list ");
 const QString kSendError = QStringLiteral("Error send filter list ");
-const QString kOk = QStringLiteral("OK");
 
 // What one attempt of a pass did: its position is done, it asks for another try, or the
 // pass gives up.
@@ -81,7 +81,7 @@ RegisterPass readPass(const InstrumentLink& link, platform::RecordGrid& grid, co
         // The control has taken no register value yet: nothing to show for this flag.
         if (block.kind == CellKind::Blank && (!value.isValid() || value.toString().isEmpty()))
             return Attempt::Done;
-        if (reply != kOk)
+        if (reply != sondex::replywords::Ok)
             return Attempt::Retry;
         const QString text = value.toString();
         switch (block.kind) {
@@ -126,7 +126,9 @@ RegisterPass sendPass(const platform::RecordGrid& grid, const ColumnBlock& block
             return Attempt::Done;
         return sondex::Request{sondex::akEREG, prc, *code};
     };
-    pass.judge = [](int, const QString& reply) { return reply == kOk ? Attempt::Done : Attempt::Retry; };
+    pass.judge = [](int, const QString& reply) {
+        return reply == sondex::replywords::Ok ? Attempt::Done : Attempt::Retry;
+    };
     return pass;
 }
 

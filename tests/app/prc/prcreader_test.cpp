@@ -1,5 +1,6 @@
 #include "prcfixture.h"
 
+#include "app/models/modelprofile.h"
 #include "app/prcfile.h"
 #include "app/prcparse.h"
 #include "app/prcreader.h"
@@ -9,8 +10,6 @@
 #include <QDir>
 #include <QTimer>
 
-#include <functional>
-
 #include <sys/stat.h>
 
 using namespace talvex::app;
@@ -18,10 +17,16 @@ using namespace talvex::testing;
 
 namespace {
 
-// Reads VQ5120FRM1.000 of the program folder (a reader with two record sections).
+// Reads VQ5120FRM1.000 of the program folder (a model with two record sections).
 PrcResult read5120(MemoryList& list, MemoryGrid& grid, PrcHeaderTable& headers,
                    const QString& version = "1.000") {
-    return ReadPrcFile5120FRM(list, grid, version, headers);
+    return ReadModelPrcFile(modelProfile(ModelId::Model5120FRM), list, grid, version, headers);
+}
+
+// Reads VQ3310<version> of the program folder (a model with no record section).
+PrcResult read3310(PrcRegisterList& list, PrcRegisterGrid& grid, const QString& version,
+                   PrcHeaderTable& headers) {
+    return ReadModelPrcFile(modelProfile(ModelId::Model3310), list, grid, version, headers);
 }
 
 QStringList headerRow(const PrcHeaderTable& headers, int kind, int count) {
@@ -91,7 +96,7 @@ TEST(PrcRegisterSection, OpensOnlyOnTheExactMarkerAndClosesOnAMarkerAnywhereInAL
         MemoryList list;
         MemoryGrid grid;
         PrcHeaderTable headers;
-        const PrcResult result = ReadPrcFile3310(list, grid, "1.000", headers);
+        const PrcResult result = read3310(list, grid, "1.000", headers);
         EXPECT_EQ(result.ok, c.ok) << result.error.toStdString();
         EXPECT_EQ(list.items, c.items);
         EXPECT_EQ(list.clears, 1);
@@ -124,7 +129,7 @@ TEST(PrcRegisterSection, LinesEndAtCrOrCrLfButNotAtLfAlone) {
         MemoryList list;
         MemoryGrid grid;
         PrcHeaderTable headers;
-        ReadPrcFile3310(list, grid, "1.000", headers);
+        read3310(list, grid, "1.000", headers);
         EXPECT_EQ(list.items, c.items);
     }
 }
@@ -139,7 +144,7 @@ TEST(PrcRegisterGrid, HoldsAHeadingRowAndOneHiddenRowPerRegisterSizedToTheWidest
     // The read runs no events of its own: a tick due before it comes after it.
     bool ticked = false;
     QTimer::singleShot(0, [&] { ticked = true; });
-    ASSERT_TRUE(ReadPrcFile3310(list, grid, "1.000", headers).ok);
+    ASSERT_TRUE(read3310(list, grid, "1.000", headers).ok);
     EXPECT_FALSE(ticked);
     ASSERT_TRUE(waitUntil([&] { return ticked; }, 5000));
 
@@ -170,7 +175,7 @@ TEST(PrcRegisterGrid, AnEmptyRegisterSectionLeavesOnlyTheHeadingRow) {
     MemoryList list;
     MemoryGrid grid;
     PrcHeaderTable headers;
-    ASSERT_TRUE(ReadPrcFile3310(list, grid, "1.000", headers).ok);
+    ASSERT_TRUE(read3310(list, grid, "1.000", headers).ok);
     EXPECT_EQ(list.count(), 0);
     EXPECT_EQ(grid.rowCount, 1);
     EXPECT_EQ(grid.textMatrix(0, 1), "Name");
@@ -186,7 +191,7 @@ TEST(PrcRegisterGrid, AGridOfFewerThanThreeColumnsIsNotWritten) {
     MemoryGrid grid;
     grid.colCount = 2;
     PrcHeaderTable headers;
-    EXPECT_FALSE(ReadPrcFile3310(list, grid, "1.000", headers).ok);
+    EXPECT_FALSE(read3310(list, grid, "1.000", headers).ok);
     EXPECT_EQ(list.items, QStringList{"A"});
     EXPECT_EQ(grid.rowCount, 500);
     EXPECT_TRUE(grid.cells.isEmpty());
@@ -289,47 +294,27 @@ TEST(PrcRecordSections, EachModelReadsItsSectionsIntoItsKindsAndNoOthers) {
     for (const QString& name : all)
         lines += section(name, {name + " 0", name + " 1"});
 
-    using Reader = std::function<PrcResult(MemoryList&, MemoryGrid&, PrcHeaderTable&)>;
-    auto byVersion = [](auto reader) {
-        return Reader(
-            [reader](MemoryList& l, MemoryGrid& g, PrcHeaderTable& h) { return reader(l, g, "1.000", h); });
-    };
     struct Case {
         QString file;
-        Reader read;
+        ModelId model;
         QStringList kinds; // section read into kind 0, 1, ... ("" = not written)
+        bool dichotomous = false;
     };
-    const QString path6610 = talvex::platform::programFile("VQ66101.000");
-    const QString path6650 = talvex::platform::programFile("VQ6650S1.000");
     const Case cases[] = {
-        {"VQ33101.000", byVersion(ReadPrcFile3310), {"", "", ""}},
-        {"VQ33151.000", byVersion(ReadPrcFile3315), {"", "", ""}},
-        {"VQ33501.000", byVersion(ReadPrcFile3350), {"", "", ""}},
-        {"VQ5120FRM1.000", byVersion(ReadPrcFile5120FRM), {"Filter Data", "Interval Data", ""}},
-        {"VQ5120D1.000", byVersion(ReadPrcFile5120D), {"Filter Data", "Interval Data", ""}},
-        {"VQ5120HUB1.000", byVersion(ReadPrcFile5120HUB), {"Filter Data", "Interval Data", ""}},
-        {"VQ51101.000", byVersion(ReadPrcFile5110), {"Filter Data", "Input Data", ""}},
-        {"VQ51251.000",
-         [](MemoryList& l, MemoryGrid& g, PrcHeaderTable& h) { return ReadPrcFile5125(l, g, "1.000", h, 0); },
-         {"Single Filter Data", "Interval Data", "Input Data"}},
-        {"VQ51251.000",
-         [](MemoryList& l, MemoryGrid& g, PrcHeaderTable& h) {
-             return ReadPrcFile5125(l, g, "1.000", h, -1);
-         },
-         {"Dichot Filter Data", "Interval Data", "Input Data"}},
-        {"VQ51301.000", byVersion(ReadPrcFile5130), {"Filter Data", "Interval Data", "Input Data"}},
-        {"VQ66301.000",
-         byVersion(ReadPrcFile6630),
-         {"Set Point Data Screen", "Data Screen", "Calibration Screen"}},
-        {"VQ66101.000",
-         [path6610](MemoryList& l, MemoryGrid& g, PrcHeaderTable& h) {
-             return ReadPrcFile6610(path6610, l, g, h);
-         },
-         {"Cycle Data", "Data Logger", "", "System Log", ""}},
+        {"VQ33101.000", ModelId::Model3310, {"", "", ""}},
+        {"VQ33151.000", ModelId::Model3315, {"", "", ""}},
+        {"VQ33501.000", ModelId::Model3350, {"", "", ""}},
+        {"VQ5120FRM1.000", ModelId::Model5120FRM, {"Filter Data", "Interval Data", ""}},
+        {"VQ5120D1.000", ModelId::Model5120D, {"Filter Data", "Interval Data", ""}},
+        {"VQ5120HUB1.000", ModelId::Model5120HUB, {"Filter Data", "Interval Data", ""}},
+        {"VQ51101.000", ModelId::Model5110, {"Filter Data", "Input Data", ""}},
+        {"VQ51251.000", ModelId::Model5125, {"Single Filter Data", "Interval Data", "Input Data"}},
+        {"VQ51251.000", ModelId::Model5125, {"Dichot Filter Data", "Interval Data", "Input Data"}, true},
+        {"VQ51301.000", ModelId::Model5130, {"Filter Data", "Interval Data", "Input Data"}},
+        {"VQ66301.000", ModelId::Model6630, {"Set Point Data Screen", "Data Screen", "Calibration Screen"}},
+        {"VQ66101.000", ModelId::Model6610, {"Cycle Data", "Data Logger", "", "System Log", ""}},
         {"VQ6650S1.000",
-         [path6650](MemoryList& l, MemoryGrid& g, PrcHeaderTable& h) {
-             return ReadPrcFile6650(path6650, l, g, h);
-         },
+         ModelId::Model6650,
          {"Cycle Data", "Data Logger", "Flash Data", "Analyzer Audit Data", "Aqueous Standards Data"}},
     };
     for (const Case& c : cases) {
@@ -341,7 +326,11 @@ TEST(PrcRecordSections, EachModelReadsItsSectionsIntoItsKindsAndNoOthers) {
         for (int k = 0; k < headers.kinds(); ++k)
             for (int col = 0; col < 3; ++col)
                 headers.set(k, col, "marker");
-        ASSERT_TRUE(c.read(list, grid, headers).ok);
+        const ModelProfile& profile = modelProfile(c.model);
+        // The models read by path are given the file; the others its version.
+        const QString versionOrPath =
+            profile.prc.readsByPath ? talvex::platform::programFile(c.file) : QStringLiteral("1.000");
+        ASSERT_TRUE(ReadModelPrcFile(profile, list, grid, versionOrPath, headers, c.dichotomous).ok);
         EXPECT_EQ(list.items, QStringList{"R1"});
         for (int k = 0; k < headers.kinds(); ++k) {
             const QString name = c.kinds[k];
@@ -357,7 +346,8 @@ TEST(PrcRecordSections, TheDichotomousReaderNeedsItsOwnFilterSection) {
                                         section("Interval Data", {"interval"}) +
                                         section("Input Data", {"input"}));
     Untouched t;
-    EXPECT_FALSE(ReadPrcFile5125(t.list, t.grid, "1.000", t.headers, 1).ok);
+    EXPECT_FALSE(
+        ReadModelPrcFile(modelProfile(ModelId::Model5125), t.list, t.grid, "1.000", t.headers, true).ok);
     EXPECT_EQ(t.list.items, QStringList{"A"});
     t.expectGridAndHeadersUnchanged();
     EXPECT_EQ(t.headers.at(1, 0), "") << "the reader ended before [Interval Data]";
@@ -372,7 +362,7 @@ TEST(PrcSectionCounts, The6650StoresEachSectionCountAsItReadsIt) {
     MemoryList list;
     MemoryGrid grid;
     PrcHeaderTable headers(5);
-    ASSERT_TRUE(ReadPrcFile6650(path, list, grid, headers).ok);
+    ASSERT_TRUE(ReadModelPrcFile(modelProfile(ModelId::Model6650), list, grid, path, headers).ok);
     EXPECT_EQ((std::vector<qint16>(PrcSectionCounts.begin(), PrcSectionCounts.end())),
               (std::vector<qint16>{3, 0, 1, 2, 4, -7, -7, -7, -7, -7, -7}));
 
@@ -380,7 +370,7 @@ TEST(PrcSectionCounts, The6650StoresEachSectionCountAsItReadsIt) {
     writeProgramFile("VQ6650N2.000", prcList({"A"}) + section("Cycle Data", {"a"}) +
                                          section("Data Logger", {"b"}) + QStringList{"[Flash Data]", "x"});
     PrcSectionCounts.fill(-7);
-    EXPECT_FALSE(ReadPrcFile6650(path, list, grid, headers).ok);
+    EXPECT_FALSE(ReadModelPrcFile(modelProfile(ModelId::Model6650), list, grid, path, headers).ok);
     EXPECT_EQ((std::vector<qint16>(PrcSectionCounts.begin(), PrcSectionCounts.begin() + 5)),
               (std::vector<qint16>{1, 1, -7, -7, -7}));
     EXPECT_EQ(headers.at(2, 0), "x");
@@ -390,7 +380,7 @@ TEST(PrcSectionCounts, The6650StoresEachSectionCountAsItReadsIt) {
         writeProgramFile("VQ66101.000", prcList({"A"}) + section("Cycle Data", {"a"}) +
                                             section("Data Logger", {"b"}) + section("System Log", {"c"}));
     PrcSectionCounts.fill(-7);
-    ASSERT_TRUE(ReadPrcFile6610(path6610, list, grid, headers).ok);
+    ASSERT_TRUE(ReadModelPrcFile(modelProfile(ModelId::Model6610), list, grid, path6610, headers).ok);
     EXPECT_EQ(PrcSectionCounts[0], -7);
     PrcSectionCounts.fill(0);
 }
@@ -430,8 +420,8 @@ TEST(PrcVersions, BlanksAroundAreIgnoredAndOnlyTheVersionFormNamesAFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         Untouched t;
-        const PrcResult result = c.anyLength ? ReadPrcFile3350(t.list, t.grid, c.version, t.headers)
-                                             : ReadPrcFile3310(t.list, t.grid, c.version, t.headers);
+        const ModelId model = c.anyLength ? ModelId::Model3350 : ModelId::Model3310;
+        const PrcResult result = ReadModelPrcFile(modelProfile(model), t.list, t.grid, c.version, t.headers);
         EXPECT_EQ(result.ok, !c.items.isEmpty());
         EXPECT_EQ(t.list.items, c.items);
         if (c.items.isEmpty())
@@ -501,7 +491,7 @@ TEST(PrcBadInput, EndsWithADefinedResultAndNeverHangs) {
         MemoryList list;
         MemoryGrid grid;
         PrcHeaderTable headers;
-        const PrcResult result = ReadPrcFile3310(list, grid, c.version, headers);
+        const PrcResult result = read3310(list, grid, c.version, headers);
         EXPECT_EQ(result.ok, c.ok) << result.error.toStdString();
         if (c.items >= 0) {
             EXPECT_EQ(list.count(), c.items);
@@ -513,7 +503,7 @@ TEST(PrcBadInput, EndsWithADefinedResultAndNeverHangs) {
     MemoryList list;
     MemoryGrid grid;
     PrcHeaderTable headers;
-    ASSERT_TRUE(ReadPrcFile3310(list, grid, "6.000", headers).ok);
+    ASSERT_TRUE(read3310(list, grid, "6.000", headers).ok);
     EXPECT_EQ(list.itemText(0).size(), 1 << 20);
     EXPECT_EQ(grid.colWidth(1), grid.textWidth(QString(1 << 20, u'N') + "W"));
 }
@@ -531,7 +521,7 @@ TEST(PrcBadInput, AFileLargerThanAnyPrcFileIsRefusedUnreadWithAClearMessage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
         Untouched t;
-        const PrcResult result = ReadPrcFile3310(t.list, t.grid, c.version, t.headers);
+        const PrcResult result = read3310(t.list, t.grid, c.version, t.headers);
         EXPECT_FALSE(result.ok);
         EXPECT_TRUE(result.error.contains(c.says)) << result.error.toStdString();
         EXPECT_TRUE(t.list.items.isEmpty());

@@ -1,5 +1,6 @@
 #include "prcfixture.h"
 
+#include "app/models/modelprofile.h"
 #include "app/prcfilechooser.h"
 #include "app/prcreader.h"
 #include "app/programstate.h"
@@ -174,7 +175,7 @@ TEST(PrcReaderOnWidgets, FillsTheRegisterListAndGridOfAWindow) {
     CheckListRegisters list(List1);
     RecordGridRegisters grid(Grid1);
     List1.AddItem("from before");
-    ASSERT_TRUE(ReadPrcFile6650(path, list, grid, PrcHeaders).ok);
+    ASSERT_TRUE(ReadModelPrcFile(modelProfile(ModelId::Model6650), list, grid, path, PrcHeaders).ok);
 
     ASSERT_EQ(List1.ListCount(), 3);
     EXPECT_EQ(List1.List(2), "A rather long register name");
@@ -198,12 +199,14 @@ TEST(PrcReaderOnWidgets, FillsTheRegisterListAndGridOfAWindow) {
     // The window's own width measure takes the place of the grid's.
     RecordGridRegisters measured(Grid1,
                                  [](const QString& text) { return static_cast<int>(text.size()) * 10; });
-    ASSERT_TRUE(ReadPrcFile6650(path, list, measured, PrcHeaders).ok);
+    ASSERT_TRUE(ReadModelPrcFile(modelProfile(ModelId::Model6650), list, measured, path, PrcHeaders).ok);
     EXPECT_EQ(Grid1.ColWidth(1), 280);
 
     // Handed the program folder itself (nothing chosen), the reader ends at opening with
     // the list emptied and the grid as it was.
-    EXPECT_FALSE(ReadPrcFile6650(talvex::platform::programFolder(), list, grid, PrcHeaders).ok);
+    EXPECT_FALSE(ReadModelPrcFile(modelProfile(ModelId::Model6650), list, grid,
+                                  talvex::platform::programFolder(), PrcHeaders)
+                     .ok);
     EXPECT_EQ(List1.ListCount(), 0);
     EXPECT_EQ(Grid1.Rows(), 4);
 }

@@ -1,11 +1,11 @@
 #include "prcfixture.h"
 
+#include "app/models/modelprofile.h"
 #include "app/prcfile.h"
 #include "app/prcreader.h"
 #include "app/programstate.h"
 
 #include <QFile>
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -91,22 +91,12 @@ TEST(PrcSamples, MatchTheSimulatorScenarios) {
         MemoryGrid grid;
         PrcHeaderTable headers(model->readsByPath ? 5 : 3);
         PrcSectionCounts.fill(0);
-        using VersionReader =
-            PrcResult (*)(PrcRegisterList&, PrcRegisterGrid&, const QString&, PrcHeaderTable&);
-        const QHash<QString, VersionReader> byVersion = {
-            {"3310", ReadPrcFile3310},       {"3315", ReadPrcFile3315},   {"3350", ReadPrcFile3350},
-            {"5120FRM", ReadPrcFile5120FRM}, {"5120D", ReadPrcFile5120D}, {"5120HUB", ReadPrcFile5120HUB},
-            {"5110", ReadPrcFile5110},       {"5130", ReadPrcFile5130},   {"6630", ReadPrcFile6630}};
-        const QString version = c.file.mid(model->prefix.size());
-        PrcResult result;
-        if (c.model == "5125")
-            result = ReadPrcFile5125(list, grid, version, headers, c.dichotomous ? 1 : 0);
-        else if (c.model == "6610")
-            result = ReadPrcFile6610(path, list, grid, headers);
-        else if (c.model == "6650")
-            result = ReadPrcFile6650(path, list, grid, headers);
-        else
-            result = byVersion.value(c.model)(list, grid, version, headers);
+        const ModelProfile* profile = findModelProfile(c.model);
+        ASSERT_NE(profile, nullptr);
+        // The models read by path are given the file; the others its version.
+        const QString versionOrPath = model->readsByPath ? path : c.file.mid(model->prefix.size());
+        const PrcResult result =
+            ReadModelPrcFile(*profile, list, grid, versionOrPath, headers, c.dichotomous);
         ASSERT_TRUE(result.ok) << result.error.toStdString();
 
         EXPECT_EQ(list.items, registerNames(sim));

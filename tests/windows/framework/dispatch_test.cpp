@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/programfolder.h"
 #include "platform/toolbar/toolbarhost.h"
+#include "protocol/vqsondex.h"
 #include "support/mainwindowstub.h"
 #include "support/scriptedlink.h"
 #include "windows/framework/modelhooks.h"
@@ -153,11 +154,13 @@ TEST_F(DispatchTest, FailureHandlersPostTheDescriptionAndEndOnlyAFailedDownload)
         beeper.count = 0;
         main.scheduled = c.scheduled;
         std::unique_ptr<InstrumentWindow> window = open(c.model);
-        // Every unit's command asks the instrument first; the scripted one does not answer.
+        // Every unit's command asks the instrument first and ends before the reply comes.
         link->then("AREG 1", "Time Out");
         for (int u = 0; u < int(ToolUnit::Count); ++u) {
             window->toolUnits().fill(ToolUnit(u), [&](platform::Tool&) {
-                if (link->AREG(1) != QLatin1String("OK") && c.outcome == Outcome::Fails)
+                const sondex::Request read{sondex::akAREG, 1, {}};
+                link->start(read, [](const QString&) {});
+                if (c.outcome == Outcome::Fails)
                     throw ToolFailure("Communication Error");
                 throw DialogCancelled();
             });

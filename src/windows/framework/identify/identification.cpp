@@ -1,6 +1,7 @@
 #include "windows/framework/identify/identification.h"
 
 #include "platform/text.h"
+#include "protocol/replywords.h"
 #include "protocol/vqsondex.h"
 #include "windows/framework/instrumentlink.h"
 #include "windows/framework/profile/windowprofile.h"
@@ -9,8 +10,6 @@
 namespace talvex::windows {
 
 namespace {
-
-const QString kOk = QStringLiteral("OK");
 
 QString stateText(const WindowProfile& profile, const char* name) {
     const StateMember* member = findStateMember(profile, QString::fromLatin1(name));
@@ -98,7 +97,7 @@ MismatchReport mismatchReport(const WindowProfile& profile, bool unattended, boo
 
 QString serialFromRegister(const QString& reply, const QString& value, const QString& fallback) {
     // A time-out leaves the previous register's value in the control: never a serial.
-    if (reply != kOk)
+    if (reply != sondex::replywords::Ok)
         return fallback;
     const QString text = value.trimmed();
     if (text.isEmpty())
@@ -123,7 +122,7 @@ Task<IdentifyOutcome> identifyDefault(RequestQueue& queue, const InstrumentLink&
     // The contact test: only a value this read brought counts.
     const sondex::Request firmwareRead{sondex::akAREG, profile.identity.firmwareRegister, {}};
     const QString reply = co_await queue.request(firmwareRead);
-    const QString firmware = reply == kOk ? results.PRCValue().toString() : QString();
+    const QString firmware = reply == sondex::replywords::Ok ? results.PRCValue().toString() : QString();
     if (firmware.isEmpty()) {
         outcome.result = IdentifyOutcome::Result::NoContact;
         co_return outcome;

@@ -44,10 +44,7 @@ TEST_F(DownloadOverLine, BothKindsOfA5120FrmArriveRowForRow) {
 TEST_F(DownloadOverLine, A3310ContinuesWithTheRecordsStoredSinceItsLastRun) {
     const QList<QByteArray> first = aksim::generateRecords({1003, "{date},{time},0,0,{seq:16}"});
     start("3310", {first});
-    window.onPrepareHeadings = [this] {
-        for (int r = 77; r <= 84; ++r)
-            link->AREG(r);
-    };
+    window.onPrepareHeadings = [this] { return readStorageVariables(*queue); };
 
     DownloadRun run = download();
     ASSERT_EQ(run.kinds.size(), 1);

@@ -100,10 +100,7 @@ protected:
         // The mass monitors name their columns from registers 77-84 before the reads; the
         // report unit does it, so the stand-in sends what it would.
         if (p->headingSource == HeadingSource::StorageVariableRegisters)
-            window.onPrepareHeadings = [this] {
-                for (int r = 77; r <= 84; ++r)
-                    link.AREG(r);
-            };
+            window.onPrepareHeadings = [this] { return talvex::testing::readStorageVariables(queue); };
         return *p;
     }
 

@@ -2,6 +2,7 @@
 
 // A window as the download engine sees it, recording what the engine did to it.
 #include "windows/framework/download/downloadengine.h"
+#include "windows/framework/requests/requestqueue.h"
 
 #include <QMap>
 #include <QSet>
@@ -17,6 +18,15 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 }
 
 namespace talvex::testing {
+
+// The mass monitors' stored variables (registers 77-84), read through the run's queue as
+// the window's heading preparation reads them.
+inline windows::Task<void> readStorageVariables(windows::RequestQueue& queue) {
+    for (int r = 77; r <= 84; ++r) {
+        const sondex::Request read{sondex::akAREG, r, {}};
+        co_await queue.request(read);
+    }
+}
 
 class RecordingHost : public windows::DownloadControls,
                       public windows::DownloadGrids,
@@ -109,7 +119,9 @@ public:
     QStringList logged;
     QList<windows::KindOutcome> finished;
     int headingsPrepared = 0;
-    std::function<void()> onPrepareHeadings;
+    // What the window's heading preparation awaits inside the run (the mass monitors read
+    // their stored variables: readStorageVariables).
+    std::function<windows::Task<void>()> onPrepareHeadings;
     std::function<void(const windows::KindOutcome&)> onFinishKind;
 
     void post(const QString& message, bool beep) override { posts << Post{message, beep}; }
@@ -117,8 +129,7 @@ public:
     windows::Task<void> prepareHeadings() override {
         ++headingsPrepared;
         if (onPrepareHeadings)
-            onPrepareHeadings();
-        co_return;
+            co_await onPrepareHeadings();
     }
     windows::Task<void> finishKind(const windows::KindOutcome& outcome) override {
         finished << outcome;

@@ -8,12 +8,12 @@
 #include "platform/beep.h"
 #include "platform/dialogs.h"
 #include "protocol/vqsondex.h"
-#include "windows/framework/requests/requestqueue.h"
+#include "support/testenv.h"
 #include "windows/framework/instrumentlink.h"
 #include "windows/framework/instrumentwindow.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/screen/rhythm.h"
 #include "windows/framework/windowfactory.h"
-#include "support/testenv.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -58,24 +58,6 @@ public:
         ++m_started;
     }
 
-    QVariant RawOutput(const QString& text, bool) override { return answer("RAW " + text); }
-    QString AKID() override { return answer("AKID"); }
-    QString AREG(const QVariant& prc) override { return answer("AREG " + prc.toString()); }
-    QString EREG(const QVariant& prc, const QVariant&) override { return answer("EREG " + prc.toString()); }
-    QString SSTO(const QVariant&) override { return answer("SSTO"); }
-    QString ASTO(const QVariant&, int) override { return answer("ASTO"); }
-    QString LDHD(qint16) override { return answer("LDHD"); }
-    QString LCFG() override { return answer("LCFG"); }
-    QString SCRF() override { return answer("SCRF"); }
-    QString SCUP() override { return answer("SCUP"); }
-    QString CRSR() override { return answer("CRSR"); }
-    QString KEYB(const QString& keys) override {
-        QString codes;
-        for (QChar c : keys)
-            codes += u' ' + QString::number(c.unicode());
-        answer("KEYB" + codes);
-        return keybReply;
-    }
     QString SoftwareVersion() const override { return {}; }
     QVariant PRCValue() const override { return {}; }
     QVariant InstrumentConfiguration() const override { return 0; }
@@ -87,15 +69,20 @@ private:
     QString answerRequest(const sondex::Request& r) {
         switch (r.command) {
         case sondex::akSCRF:
-            return SCRF();
+            return answer("SCRF");
         case sondex::akSCUP:
-            return SCUP();
+            return answer("SCUP");
         case sondex::akCRSR:
-            return CRSR();
-        case sondex::akKEYB:
-            return KEYB(r.first.toString());
+            return answer("CRSR");
+        case sondex::akKEYB: {
+            QString codes;
+            for (QChar c : r.first.toString())
+                codes += u' ' + QString::number(c.unicode());
+            answer("KEYB" + codes);
+            return keybReply;
+        }
         case sondex::akAREG:
-            return AREG(r.first);
+            return answer("AREG " + r.first.toString());
         default:
             return answer(QStringLiteral("COMMAND ") + QString::number(r.command));
         }
