@@ -47,7 +47,6 @@ public:
     // or in flight for the one before ends.
     void setControl(InstrumentLink& control);
 
-    bool requestPending() const { return m_pending; }
     // A request pending, or a job running or waiting.
     bool busy() const { return m_pending || m_running || !m_queued.isEmpty(); }
 
