@@ -498,7 +498,7 @@ void Stress::finish() {
     m_ending = true;
     m_chaos.stop();
     for (auto& slot : m_slots) {
-        if (slot->window && slot->window->displayInProgress() &&
+        if (slot->window && slot->display->called && !slot->display->ended &&
             msSince(slot->displayStarted) > kDisplayBoundMs)
             fail(QStringLiteral("window %1 (%2): Display still running").arg(slot->index).arg(slot->model));
         closeWindow(*slot);
@@ -517,10 +517,9 @@ void Stress::checkUnwound(Clock::time_point since) {
         // Nor any window that no slot knows of any more.
         for (QWidget* widget : QApplication::allWidgets())
             if (auto* window = qobject_cast<InstrumentWindow*>(widget))
-                fail(QStringLiteral("a window (%1) is left: unloaded=%2 display=%3 busy=%4")
+                fail(QStringLiteral("a window (%1) is left: unloaded=%2 busy=%3")
                          .arg(window->model())
                          .arg(window->isUnloaded())
-                         .arg(window->displayInProgress())
                          .arg(window->requests().busy()));
         // The modems' hang-ups outlive their windows; the program's quit waits for them.
         talvex::platform::ModemHangUp::whenAllEnded([this] { QCoreApplication::exit(clean() ? 0 : 1); });

@@ -322,9 +322,13 @@ bool Bench::openWindow(WindowRecord& record) {
     {
         // Display is a job of the window's queue: the bench waits for its end.
         QEventLoop displayed;
-        connect(&window, &InstrumentWindow::displayEnded, &displayed, &QEventLoop::quit);
+        bool ended = false;
+        connect(&window, &InstrumentWindow::displayEnded, &displayed, [&] {
+            ended = true;
+            displayed.quit();
+        });
         window.Display();
-        if (record.window && window.displayInProgress())
+        if (record.window && !ended)
             displayed.exec();
     }
     m_displaying = false;

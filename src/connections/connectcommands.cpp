@@ -4,7 +4,6 @@
 #include "app/modelchoicedialog.h"
 #include "app/programstate.h"
 #include "app/settingsdb.h"
-#include "connections/awaits.h"
 #include "connections/connectionpropertiesdialog.h"
 #include "connections/instrumentwindows.h"
 #include "connections/mainwindow/commanderror.h"
@@ -23,9 +22,7 @@
 
 #include <QCoreApplication>
 #include <QFont>
-#include <QHash>
 #include <QLoggingCategory>
-#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -73,16 +70,6 @@ QFont screenFont() {
     font.setStrikeOut(false);
     font.setUnderline(false);
     return font;
-}
-
-// Connect commands under way by connection key, and Display-only commands under way.
-QHash<QString, int>& connectsUnderWay() {
-    static QHash<QString, int> underWay;
-    return underWay;
-}
-int& displaysUnderWay() {
-    static int underWay = 0;
-    return underWay;
 }
 
 // A settings value read as the classic numeric value of its text, rounded half to even.
@@ -154,20 +141,13 @@ int takeWindowSlot(const QString& key) {
 }
 
 ConnectCommands::ConnectCommands(std::unique_ptr<ConnectionCommands> scheduling)
-    : m_scheduling(std::move(scheduling)) {}
+    : m_scheduling(std::move(scheduling)), m_procedures(lcConnect()) {}
 
 ConnectCommands::~ConnectCommands() {
-    // The procedures still awaiting end here; no callback of theirs comes after.
-    m_alive.reset();
-    m_procedures.clear();
-}
-
-bool connectUnderWay(const QString& key) {
-    return connectsUnderWay().value(key) > 0;
-}
-
-bool connectCommandsIdle() {
-    return connectsUnderWay().isEmpty() && displaysUnderWay() == 0;
+    // The procedures still awaiting end with m_procedures, where they wait. Whoever waits for
+    // one of them is told from a later turn: it will do no more.
+    for (std::function<void()>& done : std::exchange(m_openingWaiters, {}))
+        QTimer::singleShot(0, QCoreApplication::instance(), std::move(done));
 }
 
 void ConnectCommands::chooseModel(MainWindow& window, ListItem item) {
@@ -284,19 +264,13 @@ void ConnectCommands::connect(MainWindow& window) {
     const InstrumentRef instrument = createWindowInSlot(window, item, slot);
     if (!instrument)
         return;
-    start(openLine(window, item, slot, settings, instrument), QStringLiteral("connect"));
+    start(openLine(window, item, slot, settings, instrument), QStringLiteral("connect"), item.key());
 }
 
 windows::Task<void> ConnectCommands::openLine(MainWindow& window, ListItem item, int slot,
                                               app::ConnectionSettings settings, InstrumentRef instrument) {
-    const QString key = item.key();
-    ++connectsUnderWay()[key];
-    const auto ended = qScopeGuard([key] {
-        if (--connectsUnderWay()[key] <= 0)
-            connectsUnderWay().remove(key);
-    });
     // The new window's own events run before its line is set up.
-    co_await ClockPause(m_context, 100);
+    co_await m_procedures.pause(100);
     if (!instrument) {
         freeSlot(slot);
         co_return;
@@ -329,7 +303,7 @@ windows::Task<void> ConnectCommands::openLine(MainWindow& window, ListItem item,
     const auto lineOpen = [&instrument] { return instrument && instrument->SaxComm2()->PortOpen(); };
     QDateTime seen = platform::currentClock().now();
     for (int changes = 0; changes < 10 && instrument && !lineOpen();) {
-        co_await ClockPause(m_context, 100);
+        co_await m_procedures.pause(100);
         const QDateTime now = platform::currentClock().now();
         if (now.toSecsSinceEpoch() != seen.toSecsSinceEpoch()) {
             ++changes;
@@ -387,14 +361,12 @@ void ConnectCommands::display(MainWindow& window) {
     const InstrumentRef instrument = createWindowInSlot(window, item, slot);
     if (!instrument)
         return;
-    start(openWithoutLine(item, slot, instrument), QStringLiteral("display only"));
+    start(openWithoutLine(item, slot, instrument), QStringLiteral("display only"), item.key());
 }
 
 windows::Task<void> ConnectCommands::openWithoutLine(ListItem item, int slot, InstrumentRef instrument) {
-    ++displaysUnderWay();
-    const auto ended = qScopeGuard([] { --displaysUnderWay(); });
     // The new window's own events run first.
-    co_await ClockPause(m_context, 0);
+    co_await m_procedures.pause(0);
     item.setSubItem(StatusColumn, kDisplayOnly);
     if (!instrument) {
         freeSlot(slot);
@@ -413,31 +385,33 @@ windows::Task<void> ConnectCommands::displayEnded(const InstrumentRef& instrumen
         co_return;
     // Display is the window's first job; its queue also falls idle when the window closes.
     // (The awaiter's arguments are named: see task.h.)
-    const CallbackAwait::Start whenIdle = [&instrument](std::function<void()> resume) {
+    const windows::Procedures::Start whenIdle = [&instrument](std::function<void()> resume) {
         if (instrument)
             instrument->requests().whenIdle(std::move(resume));
         else
             QTimer::singleShot(0, QCoreApplication::instance(), std::move(resume));
     };
-    const std::weak_ptr<int> alive = m_alive;
-    co_await CallbackAwait(whenIdle, alive);
+    co_await m_procedures.whenCalled(whenIdle);
 }
 
-void ConnectCommands::start(windows::Task<void> procedure, const QString& what) {
-    // Those that have ended are past their last step by now.
-    m_procedures.removeIf([](const std::shared_ptr<windows::Task<void>>& task) { return task->done(); });
-    auto task = std::make_shared<windows::Task<void>>(std::move(procedure));
-    m_procedures.append(task);
-    const std::weak_ptr<windows::Task<void>> weak = task;
-    task->run([weak, what] {
-        if (const std::shared_ptr<windows::Task<void>> ended = weak.lock()) {
-            try {
-                ended->result();
-            } catch (const std::exception& failure) {
-                qCWarning(lcConnect) << what << "failed:" << failure.what();
-            }
-        }
+void ConnectCommands::start(windows::Task<void> procedure, const QString& what, const QString& key) {
+    ++m_opening[key];
+    m_procedures.start(std::move(procedure), what, [this, key] {
+        if (--m_opening[key] > 0)
+            return;
+        m_opening.remove(key);
+        // Told from a later turn: this is the procedure's last step.
+        for (std::function<void()>& done : m_openingWaiters.values(key))
+            QTimer::singleShot(0, QCoreApplication::instance(), std::move(done));
+        m_openingWaiters.remove(key);
     });
+}
+
+void ConnectCommands::whenOpeningEnded(const QString& key, std::function<void()> done) {
+    if (m_opening.contains(key))
+        m_openingWaiters.insert(key, std::move(done));
+    else
+        QTimer::singleShot(0, QCoreApplication::instance(), std::move(done));
 }
 
 void ConnectCommands::disconnect(MainWindow& window) {

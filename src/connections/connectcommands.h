@@ -3,12 +3,14 @@
 #include "app/connectionsettings.h"
 #include "connections/mainwindow/connectioncommands.h"
 #include "connections/mainwindow/connectionlist.h"
+#include "windows/framework/requests/procedures.h"
 #include "windows/framework/requests/task.h"
 
+#include <QHash>
 #include <QList>
-#include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace talvex::windows {
@@ -23,7 +25,9 @@ namespace talvex::connections {
 //
 // Connect and Display only return once the window is made; the rest (the wait for the line,
 // the window's Display, showing it) goes on as a procedure of the commands that awaits the
-// clock and the window while the program runs on. A window that closes meanwhile ends it.
+// clock and the window while the program runs on. It ends once the window's Display has
+// ended, or once the line failed to open and the window was closed; a window that closes
+// meanwhile ends it. whenOpeningEnded tells its end (the scheduler awaits it).
 class ConnectCommands : public ConnectionCommands {
 public:
     explicit ConnectCommands(std::unique_ptr<ConnectionCommands> scheduling = nullptr);
@@ -38,6 +42,7 @@ public:
     void disconnect(MainWindow& window) override;
     void schedule(MainWindow& window) override;
     void schedulerTick(MainWindow& window) override;
+    void whenOpeningEnded(const QString& key, std::function<void()> done) override;
 
 private:
     using InstrumentRef = QPointer<windows::InstrumentWindow>;
@@ -48,22 +53,17 @@ private:
                                  app::ConnectionSettings settings, InstrumentRef instrument);
     // Display only from the new window on.
     windows::Task<void> openWithoutLine(ListItem item, int slot, InstrumentRef instrument);
-    // Runs a procedure of the commands; it goes when it has ended or with the commands.
-    void start(windows::Task<void> procedure, const QString& what);
+    // Runs the opening of the window of connection `key` (Connect, Display only); it goes
+    // when it has ended or with the commands.
+    void start(windows::Task<void> procedure, const QString& what, const QString& key);
     // Awaits the end of the window's Display (nothing of the window's left in its queue).
     windows::Task<void> displayEnded(const InstrumentRef& instrument);
 
     std::unique_ptr<ConnectionCommands> m_scheduling;
-    QObject m_context; // the procedures' timers go with the commands
-    QList<std::shared_ptr<windows::Task<void>>> m_procedures;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    QHash<QString, int> m_opening; // Connects and Displays only under way, by connection key
+    QMultiHash<QString, std::function<void()>> m_openingWaiters;
+    windows::Procedures m_procedures; // last: what still runs goes first
 };
-
-// Whether a Connect of the connection `key` is under way: from the press until the new
-// window has ended its Display, or until the line has failed to open.
-bool connectUnderWay(const QString& key);
-// Whether no Connect or Display only of any connection is under way.
-bool connectCommandsIdle();
 
 // A connection key not yet used: the key of `now` ("MM-dd-yyyy HH:mm:ss"), or, when the
 // list or the settings hold it already, the next second's key that neither holds.

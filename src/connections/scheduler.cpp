@@ -2,8 +2,6 @@
 
 #include "app/programstate.h"
 #include "app/settingsdb.h"
-#include "connections/awaits.h"
-#include "connections/connectcommands.h"
 #include "connections/mainwindow/connectioncommands.h"
 #include "connections/mainwindow/mainwindow.h"
 #include "connections/scheduledialog.h"
@@ -87,15 +85,12 @@ QString dateText(const QDate& date) {
 
 } // namespace
 
-Scheduler::Scheduler(MainWindow& window) : QObject(&window), m_window(window) {
+Scheduler::Scheduler(MainWindow& window) : QObject(&window), m_window(window), m_procedures(lcSchedule()) {
     setObjectName(QStringLiteral("Scheduler"));
 }
 
-Scheduler::~Scheduler() {
-    // A run in progress ends here, with its window; the main window's list is going too.
-    m_closing = true;
-    m_run = {};
-}
+// A run in progress ends with m_procedures, where it waits; the main window's list is going too.
+Scheduler::~Scheduler() = default;
 
 Scheduler& Scheduler::of(MainWindow& window) {
     // One scheduler per main window; it goes with its window, and so does its entry here.
@@ -254,15 +249,11 @@ bool Scheduler::firstIsDue(const QDateTime& now) const {
 }
 
 void Scheduler::startRun(const QString& text, const QString& key) {
-    // The run before has ended: its frame is past its last step and goes now.
-    m_run = run(text, key);
-    m_run.run([this, text] {
-        try {
-            m_run.result();
-        } catch (const std::exception& failure) {
-            qCWarning(lcSchedule) << "scheduled download failed:" << text << failure.what();
-        }
-    });
+    // However the run ends, it takes its own item off the list (a download is never tried
+    // twice); an item that a rebuild dropped meanwhile is not there. A run that goes with the
+    // scheduler leaves the list alone: it is going too.
+    m_procedures.start(run(text, key), QStringLiteral("scheduled download ") + text,
+                       [this, text, key] { removePending(text, key); });
 }
 
 namespace {
@@ -270,27 +261,21 @@ namespace {
 // How long a run waits at most for a Connect to end before it looks for the window anyway;
 // Connect's own wait for the line and the window's Display end long before.
 constexpr int kConnectBoundMs = 10 * 60 * 1000;
-constexpr int kConnectLookMs = 100;
 
 const QString kClosedBeforeSave =
     QStringLiteral("Scheduled download: the window was closed before its data was saved; nothing was saved");
 
-bool sameSecond(const QDateTime& a, const QDateTime& b) {
-    return a.toSecsSinceEpoch() == b.toSecsSinceEpoch();
+// What is left of the clock's current second.
+int msToNextSecond() {
+    return 1000 - platform::currentClock().now().time().msec();
 }
 
 } // namespace
 
 windows::Task<void> Scheduler::run(QString text, QString key) {
     app::ScheduledDownload = true;
-    // However the run ends, it ends unattended mode and takes its own item off the list (a
-    // download is never tried twice); an item that a rebuild dropped meanwhile is not there.
-    const auto finish = qScopeGuard([this, text, key] {
-        app::ScheduledDownload = false;
-        if (!m_closing)
-            removePending(text, key);
-    });
-    const std::weak_ptr<int> alive = m_alive;
+    // However the run ends, also with the scheduler, it ends unattended mode.
+    const auto finish = qScopeGuard([] { app::ScheduledDownload = false; });
 
     const ScheduleEntry* found = nullptr;
     for (const ScheduleEntry& candidate : std::as_const(m_entries)) {
@@ -319,13 +304,15 @@ windows::Task<void> Scheduler::run(QString text, QString key) {
         connectedHere = true;
         pressMainTool(m_window, "ID_Connect");
         // Connect ends once the line has opened and the window has identified the
-        // instrument, or once the line has failed to open.
-        for (int waited = 0; connectUnderWay(key) && waited < kConnectBoundMs; waited += kConnectLookMs)
-            co_await ClockPause(*this, kConnectLookMs);
+        // instrument, or once the line has failed to open; whichever comes first of its end
+        // and the bound resumes the run.
+        const windows::Procedures::Start connectEnded = [this, key](std::function<void()> resume) {
+            m_window.whenOpeningEnded(key, resume);
+            platform::currentClock().callAfter(kConnectBoundMs, m_procedures.context(), std::move(resume));
+        };
+        co_await m_procedures.whenCalled(connectEnded);
         // Then the clock's second changes once more.
-        const QDateTime ended = platform::currentClock().now();
-        while (sameSecond(platform::currentClock().now(), ended))
-            co_await ClockPause(*this, kConnectLookMs);
+        co_await m_procedures.pause(msToNextSecond());
     }
 
     std::unique_ptr<ScheduledWindow> window = findScheduledWindow(key);
@@ -336,13 +323,17 @@ windows::Task<void> Scheduler::run(QString text, QString key) {
     }
     // Each press waits for the window's work before it (its Display, a read the tab started,
     // the tool pressed before) and then for its own: a press never meets a busy window.
-    const auto idle = [&window, alive] {
-        return CallbackAwait([&window](std::function<void()> resume) { window->whenIdle(std::move(resume)); },
-                             alive);
+    const auto idle = [this, &window] {
+        const windows::Procedures::Start start = [&window](std::function<void()> resume) {
+            window->whenIdle(std::move(resume));
+        };
+        return m_procedures.whenCalled(start);
     };
-    const auto press = [&window, alive](const QString& id) {
-        return CallbackAwait(
-            [&window, id](std::function<void()> resume) { window->pressTool(id, std::move(resume)); }, alive);
+    const auto press = [this, &window](const QString& id) {
+        const windows::Procedures::Start start = [&window, id](std::function<void()> resume) {
+            window->pressTool(id, std::move(resume));
+        };
+        return m_procedures.whenCalled(start);
     };
     QStringList tools;
     QList<int> clearTabs;

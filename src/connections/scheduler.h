@@ -1,5 +1,6 @@
 #pragma once
 
+#include "windows/framework/requests/procedures.h"
 #include "windows/framework/requests/task.h"
 
 #include <QDate>
@@ -22,10 +23,10 @@
 //      the instrument window as an operator would: connect when not connected, clear, choose
 //      the record kinds, download, save into the schedule's folder, and disconnect when it
 //      connected. Nothing is written back and nothing is tried again.
-// A run is a procedure of its own that awaits each step's end (the Connect, the window's
-// Display, the work of every tool it presses) while the program goes on; a tick meanwhile
-// lists but runs nothing, so a second due download waits, first in the list, for the run in
-// progress to end.
+// A run is a procedure of the scheduler's own Procedures that awaits each step's end (the
+// Connect, the window's Display, the work of every tool it presses) while the program goes
+// on; a tick meanwhile lists but runs nothing, so a second due download waits, first in the
+// list, for the run in progress to end.
 // The main window calls SchedulerTick(window) from its timer.
 namespace talvex::connections {
 
@@ -57,7 +58,7 @@ public:
     int ScheduleEntryCount() const { return int(m_entries.size()); }
 
     // A run started by a tick has not ended yet.
-    bool runInProgress() const { return m_run.valid() && !m_run.done(); }
+    bool runInProgress() const { return m_procedures.count() > 0; }
 
     // A slot's time of day in whole seconds (0 .. 86399): the stored fraction rounded to the
     // second; a value past one day counts by its time of day, a negative one as 0:00, and
@@ -77,9 +78,7 @@ private:
 
     MainWindow& m_window;
     QList<ScheduleEntry> m_entries;
-    windows::Task<void> m_run;
-    bool m_closing = false;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0); // callbacks of a run check it
+    windows::Procedures m_procedures; // the run; it goes with the scheduler
 };
 
 // The tick of the main window's timer Schedule.

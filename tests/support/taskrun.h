@@ -85,20 +85,6 @@ inline bool waitForToolWork(windows::InstrumentWindow& window, int maxMs = 30000
     return waitUntil([&] { return *told; }, maxMs);
 }
 
-// Whether the Display of every instrument window had ended within maxMs (a connection made
-// through the main window displays its window as a job of the window's queue).
-inline bool settleDisplays(int maxMs = 30000) {
-    return waitUntil(
-        [] {
-            for (QWidget* widget : QApplication::allWidgets())
-                if (auto* window = qobject_cast<windows::InstrumentWindow*>(widget))
-                    if (window->displayInProgress())
-                        return false;
-            return true;
-        },
-        maxMs);
-}
-
 // Calls the window's Display and waits until its job has ended (displayEnded), events
 // running meanwhile; false when it had not ended within maxMs. The window may be gone by
 // then when something closed it meanwhile.

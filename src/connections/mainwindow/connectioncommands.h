@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+
+#include <functional>
 #include <memory>
 
 // ---------------------------------------------------------------------------------------
@@ -10,7 +13,8 @@
 //   ID_DeleteConnection          -> deleteConnection  ID_Properties       -> properties
 //   ID_Connect                   -> connect           ID_Disconnect       -> disconnect
 //   ID_Display                   -> display           ID_Sched            -> schedule
-// and the tick of the scheduler timer `Schedule` (every 5000 ms) to schedulerTick.
+// and the tick of the scheduler timer `Schedule` (every 5000 ms) to schedulerTick. Connect
+// and Display only may go on after they return; whenOpeningEnded tells when they have ended.
 // Each command runs under the handler's error routine: throw CommandError (or let a
 // platform::DbError through) to end the command with one message box.
 //
@@ -35,6 +39,9 @@ public:
     virtual void disconnect(MainWindow& window) = 0;
     virtual void schedule(MainWindow& window) = 0;
     virtual void schedulerTick(MainWindow& window) = 0;
+    // Calls `done` from a later turn once no Connect or Display only of connection `key` is
+    // under way (the next turn when none is): the scheduler awaits this after its Connect.
+    virtual void whenOpeningEnded(const QString& key, std::function<void()> done);
 };
 
 // The commands a new main window gets.

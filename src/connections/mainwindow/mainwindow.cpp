@@ -235,6 +235,10 @@ void MainWindow::setConnectionCommands(std::unique_ptr<ConnectionCommands> comma
         m_commands = std::move(commands);
 }
 
+void MainWindow::whenOpeningEnded(const QString& key, std::function<void()> done) {
+    m_commands->whenOpeningEnded(key, std::move(done));
+}
+
 // --- the group list ---------------------------------------------------------------------
 
 void MainWindow::clearItems() {

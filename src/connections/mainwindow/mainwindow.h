@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -62,6 +63,9 @@ public:
 
     // The connection commands behind the list's tools; see connectioncommands.h.
     void setConnectionCommands(std::unique_ptr<ConnectionCommands> commands);
+    // Calls `done` from a later turn once no Connect or Display only of connection `key` is
+    // under way (ConnectionCommands::whenOpeningEnded).
+    void whenOpeningEnded(const QString& key, std::function<void()> done);
 
     // Sets the caption for CurrentGroup ("Talvex     Connection List    Group <name>").
     void showGroupCaption() override;

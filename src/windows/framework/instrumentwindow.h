@@ -137,8 +137,6 @@ public:
     // tab handlers meanwhile: it is shown during its identification, before the views they
     // act on are built.
     bool displayRunning() const override;
-    // From Display until its job has ended (displayEnded), whatever the profile.
-    bool displayInProgress() const { return m_displayRunning; }
     // A tab handler refused while Display ran (the operator chose a tab on the window shown
     // meanwhile): it runs when Display ends, in the order the tabs were chosen, once each.
     void runWhenDisplayEnds(TabHandler handler) override;

@@ -91,22 +91,25 @@ protected:
         QApplication::processEvents();
     }
 
-    // Presses a main-window tool and follows what it started (Connect, Display only) to its
-    // end; a fake clock in force moves by the looks the command takes at it.
+    // Presses a main-window tool and follows what it started on the selected connection
+    // (Connect, Display only) to its end; a fake clock in force moves by the looks the command
+    // takes at it.
     void press(const char* id) {
+        const QString key = list().count() > 0 ? list().selectedItem().key() : QString();
         window->SSActiveToolBars1().tools(QString::fromLatin1(id)).setState(1);
-        settleCommands();
-    }
-    static bool settleCommands(int maxMs = 30000) {
-        return waitUntil(
-            [] {
-                if (connections::connectCommandsIdle())
+        auto ended = std::make_shared<bool>(false);
+        window->whenOpeningEnded(key, [ended] { *ended = true; });
+        // Told at the next turn when nothing goes on: the clock stays where it is then.
+        QApplication::processEvents();
+        waitUntil(
+            [&] {
+                if (*ended)
                     return true;
                 if (auto* fake = dynamic_cast<platform::FakeClock*>(&platform::currentClock()))
                     fake->advanceMs(100);
                 return false;
             },
-            maxMs);
+            30000);
     }
     connections::ConnectionListView& list() { return window->ListView1(); }
 

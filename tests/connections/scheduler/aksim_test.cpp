@@ -165,7 +165,7 @@ TEST_F(SchedulerAksimTest, ConnectionAlreadyOpenIsUsedAndStaysOpen) {
     auto sim = scheduleInstrument("Roof", kKey);
     select(kKey);
     press("ID_Connect"); // the operator connected earlier
-    ASSERT_TRUE(waitUntil([] { return connections::connectCommandsIdle(); }, 30000));
+    ASSERT_TRUE(openingEnded(kKey));
     windows::InstrumentWindow* open = openWindow(kKey);
     ASSERT_NE(open, nullptr);
     ASSERT_TRUE(open->SaxComm2()->PortOpen());

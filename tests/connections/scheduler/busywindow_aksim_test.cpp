@@ -45,7 +45,7 @@ protected:
         scheduleAtNoon(*sim, kKey, QStringLiteral("3310"), folder.path(), false);
         select(kKey);
         press("ID_Connect");
-        EXPECT_TRUE(waitUntil([] { return connections::connectCommandsIdle(); }, 30000));
+        EXPECT_TRUE(openingEnded(kKey));
         auto* opened = qobject_cast<windows::InstrumentWindow*>(connections::findOpenWindow(kKey));
         EXPECT_TRUE(opened && !opened->DisplayFailed);
         return opened && !opened->DisplayFailed ? opened : nullptr;

@@ -116,6 +116,73 @@ TEST_F(RunTest, EveryPressIsUnattendedOnTheDownloadTab) {
     EXPECT_GE(clock.now().toSecsSinceEpoch(), before.toSecsSinceEpoch() + 1); // waited for the next second
 }
 
+// The run awaits the end of its Connect however late it comes (a line that takes its time, a
+// long identification), and a Connect that never ends for as long as the bound; then the
+// clock's next second. A Connect that ends without a window ends the run, its item dropped.
+TEST_F(RunTest, TheRunAwaitsTheEndOfItsConnect) {
+    constexpr int kBoundMs = 10 * 60 * 1000;
+    struct Case {
+        const char* name;
+        bool opens;      // the Connect leaves a window open
+        bool endsLate;   // else it never ends: the bound lets the run go on
+        int heldMs;      // how long the clock moves while it is under way
+        QStringList log; // the presses of the run
+    };
+    const QStringList presses{"ID_Clear 0", "ID_Clear 1", "ID_Clear 2", "ID_Start",
+                              "ID_Save /data/scheduled /data/scheduled"};
+    const std::vector<Case> cases{
+        {"ends late with its window", true, true, 7300, presses},
+        {"fails late: the line did not open", false, true, 7300, {}},
+        {"never ends", true, false, kBoundMs - 100, presses},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->ListView1().clear();
+        app::settingsDb().database().Execute(R"(DELETE FROM "Schedule")");
+        commands->calls.clear();
+        log.clear();
+        scheduleConnection("Roof", kKey, "5125", dayFraction(12, 0));
+        commands->holdOpenings = true;
+        QDateTime firstPress;
+        commands->onConnect = [&](connections::MainWindow& main) {
+            if (!c.opens)
+                return;
+            openWindow(main.ListView1().selectedItem().key())->duringPress = [&](const QString&) {
+                if (!firstPress.isValid())
+                    firstPress = clock.now();
+            };
+        };
+        setNow(kWednesday, QTime(11, 59, 59));
+        tick();
+        setNow(kWednesday, QTime(12, 0, 3));
+        connections::SchedulerTick(*window); // the run starts; the test moves the clock itself
+
+        for (int moved = 0; moved < c.heldMs; moved += 100) {
+            clock.advanceMs(100);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(scheduler().runInProgress());
+        EXPECT_TRUE(log.isEmpty()) << "nothing pressed while Connect is under way";
+        EXPECT_EQ(commands->calls, QStringList{"connect " + kKey});
+        const QDateTime ended = clock.now();
+        if (c.endsLate)
+            commands->endOpenings();
+        ASSERT_TRUE(finishRun());
+
+        EXPECT_EQ(log, c.log);
+        if (c.opens) {
+            EXPECT_GT(firstPress.toSecsSinceEpoch(), ended.toSecsSinceEpoch()) << "after the next second";
+            EXPECT_EQ(commands->calls, QStringList({"connect " + kKey, "disconnect " + kKey}));
+        } else {
+            EXPECT_EQ(commands->calls, QStringList{"connect " + kKey});
+        }
+        EXPECT_FALSE(app::ScheduledDownload);
+        EXPECT_EQ(pending(), QStringList{" 12/10/2026 12:00 Roof | " + kKey});
+        commands->endOpenings();
+        delete windows.value(kKey).data();
+    }
+}
+
 TEST_F(RunTest, EntryForTheNextMinuteRunsAtTheTickAfterItIsDue) {
     scheduleConnection("Roof", kKey, "5125", dayFraction(17, 7));
     setNow(kWednesday, QTime(17, 6, 59)); // one second before

@@ -77,11 +77,26 @@ inline double dayFraction(int hours, int minutes, int seconds = 0) {
 }
 
 // Connection commands whose schedule command and tick are the real ones; Connect and
-// Disconnect are the test's to script.
+// Disconnect are the test's to script. A Connect ends within its press, or, while
+// `holdOpenings` is set, only once endOpenings() is called (a Connect that goes on, as a
+// real one awaits its line and its window's Display).
 struct SchedulingCommands : connections::ConnectionCommands {
     QStringList calls; // "connect <key>", "disconnect <key>"
     std::function<void(connections::MainWindow&)> onConnect;
     std::function<void(connections::MainWindow&)> onDisconnect;
+    bool holdOpenings = false;
+    QList<std::function<void()>> openingWaiters;
+    void whenOpeningEnded(const QString& key, std::function<void()> done) override {
+        if (holdOpenings)
+            openingWaiters << std::move(done);
+        else
+            ConnectionCommands::whenOpeningEnded(key, std::move(done));
+    }
+    void endOpenings() {
+        holdOpenings = false;
+        for (std::function<void()>& done : std::exchange(openingWaiters, {}))
+            done();
+    }
     void newConnection(connections::MainWindow&) override {}
     void editConnection(connections::MainWindow&) override {}
     void deleteConnection(connections::MainWindow&) override {}
@@ -147,11 +162,20 @@ protected:
     platform::Tool& tool(const char* id) {
         return window->SSActiveToolBars1().tools(QString::fromLatin1(id));
     }
-    // A press of the operator, and the end of the Display of any window it opened.
+    // A press of the operator, and the end of the Connect or Display only it started on the
+    // selected connection (its window's Display has ended, or its line failed).
     void press(const char* id) {
+        const connections::ConnectionListView& list = window->ListView1();
+        const QString key = list.count() > 0 ? list.selectedItem().key() : QString();
         tool(id).setState(0);
         tool(id).setState(1);
-        EXPECT_TRUE(talvex::testing::settleDisplays());
+        EXPECT_TRUE(openingEnded(key));
+    }
+    // Whether the Connect or Display only of `key` under way had ended within maxMs.
+    bool openingEnded(const QString& key, int maxMs = 30000) {
+        auto ended = std::make_shared<bool>(false);
+        window->whenOpeningEnded(key, [ended] { *ended = true; });
+        return waitUntil([&] { return *ended; }, maxMs);
     }
     // A tick of the scheduler's timer; a run it starts is followed to its end, the fake clock
     // moving by the looks the run takes at it (a tick inside a run only lists).

@@ -187,9 +187,10 @@ TEST_F(WindowLogicTest, AToolOrTabTheWindowLacksIsReportedNotPassedOver) {
 
 namespace {
 
-// A tool's job: notes what it finds at its start, then reads register 5.
-Task<void> readFive(InstrumentWindow& window, QStringList& ran) {
-    ran << window.Caption() + (window.displayInProgress() ? " during" : " after");
+// A tool's job: notes what it finds at its start (whether Display has ended), then reads
+// register 5.
+Task<void> readFive(InstrumentWindow& window, QStringList& ran, const int& displaysEnded) {
+    ran << window.Caption() + (displaysEnded == 0 ? " during" : " after");
     const sondex::Request read{sondex::akAREG, 5, {}};
     co_await window.requests().request(read);
 }
@@ -206,13 +207,13 @@ TEST_F(WindowLogicTest, AToolPressedDuringDisplayRunsAfterIt) {
     link = owned.get();
     window->setInstrumentLink(std::move(owned));
     QStringList ran;
+    int ended = 0;
     table->toolCommands().add({"ID_Start"}, [&](platform::Tool& tool) {
         InstrumentWindow* w = window;
         w->requests().submit(tool.id(), RequestQueue::JobKind::Command,
-                             [w, &ran] { return readFive(*w, ran); });
+                             [w, &ran, &ended] { return readFive(*w, ran, ended); });
     });
     addTool("ID_Start");
-    int ended = 0;
     QObject::connect(window, &InstrumentWindow::displayEnded, window, [&] { ++ended; });
 
     ScriptedLink::Step akid;
@@ -221,7 +222,7 @@ TEST_F(WindowLogicTest, AToolPressedDuringDisplayRunsAfterIt) {
     akid.duringWait = [&] { window->pressTool("ID_Start"); };
     link->then(akid).then("AREG 5");
     window->Display();
-    EXPECT_TRUE(window->displayInProgress());
+    EXPECT_EQ(ended, 0);
     ASSERT_TRUE(talvex::testing::waitForRequests(*window));
 
     EXPECT_EQ(link->requests, (QStringList{"AKID", "AREG 5"}));
@@ -274,7 +275,7 @@ TEST_F(WindowLogicTest, ACloseDuringTheSettleWaitSendsNoIdentification) {
     // The command has gone out and its (unawaited) end has passed: the settle wait runs.
     ASSERT_TRUE(
         talvex::testing::waitUntil([&] { return !link->inFlight() && !link->requests.isEmpty(); }, 5000));
-    EXPECT_TRUE(window->displayInProgress());
+    EXPECT_EQ(ended, 0) << "Display is under way";
     EXPECT_TRUE(window->close());
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(link->requests, QStringList{"RAW X"});

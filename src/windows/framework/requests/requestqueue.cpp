@@ -16,16 +16,14 @@ const QString kRefused = QStringLiteral("Error");
 
 } // namespace
 
-RequestQueue::RequestQueue(InstrumentLink& control) : m_control(&control) {}
+RequestQueue::RequestQueue(InstrumentLink& control) : m_control(&control), m_jobs(lcQueue()) {}
 
 RequestQueue::~RequestQueue() {
     close();
     // Whoever waits for this window's work is told from a later turn: it will do no more.
     for (std::function<void()>& done : std::exchange(m_idleWaiters, {}))
         QTimer::singleShot(0, QCoreApplication::instance(), std::move(done));
-    // A job that ended inside close() is destroyed here, after its last step returned.
-    m_ended.reset();
-    m_running.reset();
+    // A job that ended inside close() goes with m_jobs, after its last step returned.
 }
 
 void RequestQueue::setControl(InstrumentLink& control) {
@@ -60,32 +58,21 @@ void RequestQueue::scheduleNext() {
 }
 
 void RequestQueue::startNext() {
-    // The frame of the job before has returned from its last step by now.
-    m_ended.reset();
     if (m_closed || m_running || m_pending || m_queued.isEmpty())
         return;
     Queued next = m_queued.takeFirst();
-    auto running = std::make_unique<Running>(Running{next.key, next.kind, std::move(next.job), {}});
-    running->task = running->job(); // a job that throws here leaves nothing running
-    m_running = std::move(running);
-    const std::weak_ptr<int> alive = m_alive;
-    m_running->task.run([this, alive] {
-        if (!alive.expired())
-            jobEnded();
-    });
+    m_running = Running{next.key, next.kind};
+    try {
+        m_jobs.start(std::move(next.job), next.key, [this] { jobEnded(); });
+    } catch (...) {
+        m_running.reset(); // a job that throws as it is made leaves nothing running
+        throw;
+    }
 }
 
 void RequestQueue::jobEnded() {
-    m_ended = std::move(m_running);
-    try {
-        m_ended->task.result();
-    } catch (const RequestsEnded&) {
-        // Ended by a close or a lost line: nothing to report.
-    } catch (const std::exception& failure) {
-        qCWarning(lcQueue) << m_ended->key << "failed:" << failure.what();
-    } catch (...) {
-        qCWarning(lcQueue) << m_ended->key << "failed";
-    }
+    // A failure of the job was logged by m_jobs; its frame goes after this last step.
+    m_running.reset();
     if (!m_closed)
         scheduleNext();
     notifyIfIdle();

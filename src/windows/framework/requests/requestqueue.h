@@ -2,6 +2,7 @@
 
 #include "protocol/vqsondex.h"
 #include "windows/framework/instrumentlink.h"
+#include "windows/framework/requests/procedures.h"
 #include "windows/framework/requests/task.h"
 
 #include <QList>
@@ -18,7 +19,8 @@
 //
 // A procedure is a job: a coroutine that awaits its requests (`co_await queue.request(r)`)
 // and holds the queue from its start to its end, so that nothing interleaves with its
-// requests. Jobs start in the order they were submitted, once the job before them has ended:
+// requests. The queue's Procedures keep the running job (procedures.h). Jobs start in the
+// order they were submitted, once the job before them has ended:
 //
 // - a timer tick is a job of its tick kind; it is dropped while a job of the same kind is
 //   queued or running, so a slow line never piles up ticks;
@@ -31,26 +33,6 @@
 //   flight; that job may go on (a download reports the kind it was reading, or waits for the
 //   line to come back), and the queue takes jobs again afterwards.
 namespace talvex::windows {
-
-// What an awaited request or pause throws when the queue has ended it. It is not a
-// std::exception, so that a procedure's `catch (const std::exception&)` for its own failures
-// cannot swallow it; it says whether the window is closing or its line was lost.
-class RequestsEnded {
-public:
-    enum class Reason {
-        WindowClosed, // the queue is closed (or gone): nothing of the window is touched any more
-        LineLost,     // the line went down: the procedure may end its work in the window
-    };
-    explicit RequestsEnded(Reason reason) : m_reason(reason) {}
-    Reason reason() const { return m_reason; }
-    bool lineLost() const { return m_reason == Reason::LineLost; }
-    const char* what() const {
-        return m_reason == Reason::LineLost ? "the window's line was lost" : "the window is closing";
-    }
-
-private:
-    Reason m_reason;
-};
 
 class RequestQueue {
 public:
@@ -65,7 +47,6 @@ public:
     // or in flight for the one before ends.
     void setControl(InstrumentLink& control);
 
-    bool requestPending() const { return m_pending; }
     // A request pending, or a job running or waiting.
     bool busy() const { return m_pending || m_running || !m_queued.isEmpty(); }
 
@@ -147,8 +128,6 @@ private:
     struct Running {
         QString key;
         JobKind kind;
-        Job job;         // a job written as a coroutine lambda keeps its captures here ...
-        Task<void> task; // ... for as long as its frame (destroyed first)
     };
 
     void scheduleNext();
@@ -163,15 +142,15 @@ private:
 
     InstrumentLink* m_control;
     QList<Queued> m_queued;
-    std::unique_ptr<Running> m_running;
-    std::unique_ptr<Running> m_ended; // destroyed after its last step has returned
-    Waiting* m_waiting = nullptr;     // the await in flight (a request or a pause)
+    std::optional<Running> m_running;
+    Waiting* m_waiting = nullptr; // the await in flight (a request or a pause)
     bool m_pending = false;
     bool m_closed = false;
     quint64 m_pauseId = 0;
     QList<std::function<void()>> m_idleWaiters;
     QObject m_context; // posted steps die with the queue
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    Procedures m_jobs; // last: a job still waiting goes first, with the queue whole
 };
 
 } // namespace talvex::windows

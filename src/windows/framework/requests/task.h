@@ -16,8 +16,8 @@ template <typename T> class Task;
 #include <utility>
 
 // A procedure of the window that awaits its requests: a C++20 coroutine that starts when it
-// is first awaited (or run by the request queue) and resumes its awaiter when it ends. An
-// exception leaves it through its awaiter. The frame belongs to the Task object.
+// is first awaited (or run by its owner, procedures.h) and resumes its awaiter when it ends.
+// An exception leaves it through its awaiter. The frame belongs to the Task object.
 //
 // An empty task (default-constructed or moved from) has no procedure: awaiting it, or asking
 // what a run of it ended with, throws EmptyTask, and run() ends it at once (its `whenDone` is
@@ -34,9 +34,38 @@ template <typename T> class Task;
 // objects into by-value parameters and conversions by constructor are destroyed once. So:
 // within a statement that awaits, make no aggregate or capturing lambda; name it first.
 // (A braced list for an std::initializer_list there does not compile with it at all.)
+//
+// The one rule for awaits: a frame is never resumed once the owner of what it awaits has gone.
+// Every await belongs to an owner: a request queue (its requests and pauses) or the Procedures
+// that runs the frame (its clock pauses and callbacks, procedures.h). The await holds its
+// owner's liveness token and resumes its frame at most once: a reply, timer or callback that
+// comes later, or after the owner has gone, resumes nothing. An owner ends its waits itself:
+// ended while it lives (a close, a lost line), or when a queue goes, the await resumes and
+// throws RequestsEnded with the reason; a Procedures that goes destroys the frames it runs
+// where they wait, so they never resume.
 namespace talvex::windows {
 
 template <typename T = void> class Task;
+
+// What an await throws when its owner has ended it. It is no std::exception, so that a
+// procedure's `catch (const std::exception&)` for its own failures cannot swallow it; it says
+// whether the window is closing or its line was lost, so nothing need ask the queue.
+class RequestsEnded {
+public:
+    enum class Reason {
+        WindowClosed, // the queue is closed (or gone): nothing of the window is touched any more
+        LineLost,     // the line went down: the procedure may end its work in the window
+    };
+    explicit RequestsEnded(Reason reason) : m_reason(reason) {}
+    Reason reason() const { return m_reason; }
+    bool lineLost() const { return m_reason == Reason::LineLost; }
+    const char* what() const {
+        return m_reason == Reason::LineLost ? "the window's line was lost" : "the window is closing";
+    }
+
+private:
+    Reason m_reason;
+};
 
 // What an empty task gives to whoever awaits it or asks for its result: a fault of the caller.
 class EmptyTask : public std::logic_error {
@@ -48,7 +77,7 @@ namespace detail {
 
 template <typename T> struct TaskPromiseBase {
     std::coroutine_handle<> continuation;
-    std::function<void()> whenDone; // a task run by the queue, awaited by no coroutine
+    std::function<void()> whenDone; // a task run by its owner, awaited by no coroutine
     std::exception_ptr error;
 
     std::suspend_always initial_suspend() noexcept { return {}; }

@@ -712,7 +712,7 @@ TEST_F(WindowDownloadTest, StartPressedDuringAScreenPollRunsAfterItAndReadsEvery
                                              aksim::generateRecords({3, "{date},{time},1,2,3"})};
     open(QStringLiteral("5125"), stores);
     ASSERT_TRUE(window->keypadScreen().ScreenPoll());
-    ASSERT_TRUE(window->requests().requestPending());
+    ASSERT_TRUE(control->requestPending());
     // A tick of the poll in the middle of the run waits for its end.
     bool tickTaken = false;
     QTimer watch;
@@ -765,7 +765,7 @@ TEST_F(WindowDownloadTest, StartAfterAbortWaitsForTheAbortedRunsReport) {
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (grid(*window, 0).Rows() > 100) {
             watch.stop();
-            ASSERT_TRUE(window->requests().requestPending());
+            ASSERT_TRUE(control->requestPending());
             window->pressTool(QStringLiteral("ID_Abort"));
             window->pressTool(QStringLiteral("ID_Start"));
         }

@@ -67,20 +67,23 @@ TEST(RequestQueue, ProceduresRunInTurnAndAreNeverInterleaved) {
     const std::vector<Case> cases{
         {"tools run in the order pressed, behind the procedure in flight",
          [](QueueFixture& f) {
-             return QList<Outcome>{f.submit("ID_B", Kind::Command, {21}), f.submit("ID_C", Kind::Command, {31, 32})};
+             return QList<Outcome>{f.submit("ID_B", Kind::Command, {21}),
+                                   f.submit("ID_C", Kind::Command, {31, 32})};
          },
          {"AREG 1", "AREG 2", "AREG 21", "AREG 31", "AREG 32"},
          {Outcome::Deferred, Outcome::Deferred}},
         {"a second press of a waiting tool adds nothing",
          [](QueueFixture& f) {
-             return QList<Outcome>{f.submit("ID_B", Kind::Command, {21}), f.submit("ID_B", Kind::Command, {22})};
+             return QList<Outcome>{f.submit("ID_B", Kind::Command, {21}),
+                                   f.submit("ID_B", Kind::Command, {22})};
          },
          {"AREG 1", "AREG 2", "AREG 21"},
          {Outcome::Deferred, Outcome::Dropped}},
         {"a tick is dropped while its kind runs or waits; another kind waits its turn",
          [](QueueFixture& f) {
              return QList<Outcome>{f.submit("first", Kind::Tick, {9}), f.submit("Graph", Kind::Tick, {41}),
-                                   f.submit("Graph", Kind::Tick, {42}), f.submit("ID_B", Kind::Command, {21})};
+                                   f.submit("Graph", Kind::Tick, {42}),
+                                   f.submit("ID_B", Kind::Command, {21})};
          },
          {"AREG 1", "AREG 2", "AREG 41", "AREG 21"},
          {Outcome::Dropped, Outcome::Deferred, Outcome::Dropped, Outcome::Deferred}},
@@ -93,7 +96,7 @@ TEST(RequestQueue, ProceduresRunInTurnAndAreNeverInterleaved) {
         for (int i = 1; i < c.requests.size(); ++i)
             f.link.then(c.requests[i]);
         EXPECT_EQ(f.submit("first", Kind::Tick, {1, 2}), Outcome::Ran);
-        EXPECT_TRUE(f.queue->requestPending()) << "the first request is in flight at once";
+        EXPECT_TRUE(f.link.inFlight()) << "the first request is in flight at once";
         ASSERT_TRUE(f.settle());
         EXPECT_EQ(outcomes, c.outcomes);
         EXPECT_EQ(f.link.requests, c.requests);
@@ -122,7 +125,8 @@ TEST(RequestQueue, CloseOrLostLineEndsWhatWaitsAndSendsNothingMore) {
         ASSERT_TRUE(f.settle());
         QCoreApplication::processEvents();
         EXPECT_EQ(f.link.requests, QStringList{"AREG 1"});
-        EXPECT_TRUE(f.notes.isEmpty()) << "the procedure did not go on past its await: " << f.notes.join(", ").toStdString();
+        EXPECT_TRUE(f.notes.isEmpty())
+            << "the procedure did not go on past its await: " << f.notes.join(", ").toStdString();
         EXPECT_FALSE(f.link.inFlight());
         // A closed queue takes nothing more; after a lost line the next procedure runs.
         f.link.then("AREG 5");

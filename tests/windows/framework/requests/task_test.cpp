@@ -1,15 +1,16 @@
 // The window procedures' Task and the awaits they suspend at: results and exceptions through
 // nested awaits, runs that no coroutine awaits, empty tasks, frames destroyed while suspended,
 // temporaries of an awaiting statement, and every kind of await ending when what it waits on
-// ends (the request queue's requests and pauses, the connection commands' clock pauses and
-// callbacks) without resuming a frame that has gone.
+// ends (the request queue's requests and pauses, the Procedures' clock pauses and callbacks)
+// without resuming a frame whose owner has gone.
 #include "windows/framework/requests/task.h"
 
-#include "connections/awaits.h"
 #include "platform/clock.h"
 #include "protocol/vqsondex.h"
 #include "support/scriptedlink.h"
+#include "windows/framework/requests/procedures.h"
 #include "windows/framework/requests/requestqueue.h"
+#include "windows/framework/requests/testgate.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -21,18 +22,10 @@
 #include <stdexcept>
 
 using namespace talvex::windows;
+using talvex::testing::Gate;
 using talvex::testing::ScriptedLink;
 
 namespace {
-
-// Where a coroutine waits until the test lets it go on; the frame waiting, if any.
-struct Gate {
-    std::coroutine_handle<> waiting;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) noexcept { waiting = h; }
-    void await_resume() const noexcept {}
-    void open() { std::exchange(waiting, {}).resume(); }
-};
 
 // A value whose every construction and destruction is counted by number, so that one
 // destroyed twice or never is seen (without freeing anything twice).
@@ -441,14 +434,16 @@ TEST(TaskAwaits, AnAwaitWhileAnotherWaitsOnTheQueueIsRefusedAndLeavesTheOtherAlo
     }
 }
 
-// --- The connection commands' awaits ---
+// --- The awaits of a Procedures ---
 
-Task<void> clockPauseThenNote(QObject& context, QStringList& notes, int ms) {
-    co_await talvex::connections::ClockPause(context, ms);
+Q_LOGGING_CATEGORY(lcAwaits, "talvex.test.awaits")
+
+Task<void> clockPauseThenNote(Procedures& owner, QStringList& notes, int ms) {
+    co_await owner.pause(ms);
     notes << "resumed";
 }
 
-TEST(TaskAwaits, AClockPauseResumesOnTimeAndNothingOnceItsContextAndFrameHaveGone) {
+TEST(TaskAwaits, AClockPauseResumesOnTimeAndNothingOnceItsOwnerHasGone) {
     talvex::platform::FakeClock clock;
     talvex::platform::ClockSeam::Override useClock{clock};
     auto advance = [&](int ms) {
@@ -458,45 +453,52 @@ TEST(TaskAwaits, AClockPauseResumesOnTimeAndNothingOnceItsContextAndFrameHaveGon
     for (const bool ownerGoes : {false, true}) {
         SCOPED_TRACE(ownerGoes ? "owner gone meanwhile" : "runs out");
         QStringList notes;
-        auto context = std::make_unique<QObject>();
-        auto task = std::make_unique<Task<void>>(clockPauseThenNote(*context, notes, 200));
-        task->run([] {});
+        auto owner = std::make_unique<Procedures>(lcAwaits());
+        owner->start(clockPauseThenNote(*owner, notes, 200), "pause");
         advance(199);
         EXPECT_TRUE(notes.isEmpty());
-        if (ownerGoes) {
-            // The owner of the frame goes with its context, as the connection commands do.
-            task.reset();
-            context.reset();
-        }
+        if (ownerGoes)
+            owner.reset(); // its frame goes with it, where it waits
         advance(1);
         advance(0);
         EXPECT_EQ(notes, ownerGoes ? QStringList{} : QStringList{"resumed"});
     }
 }
 
-TEST(TaskAwaits, ACallbackAwaitResumesWhenCalledAndNothingOnceItsOwnerHasGone) {
-    for (const bool ownerGoes : {false, true}) {
-        SCOPED_TRACE(ownerGoes ? "owner gone meanwhile" : "called");
+TEST(TaskAwaits, ACallbackAwaitResumesOnceWhenCalledAndNothingOnceItsOwnerHasGone) {
+    struct Case {
+        const char* name;
+        bool calledInsideStart;
+        bool ownerGoes;
+        QStringList notes;
+    };
+    const std::vector<Case> cases{
+        {"called later", false, false, {"resumed"}},
+        {"called inside its start", true, false, {"resumed"}},
+        {"owner gone meanwhile", false, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::function<void()> resume;
         QStringList notes;
-        auto alive = std::make_shared<int>(0);
-        auto task = std::make_unique<Task<void>>(
-            [](std::function<void()>& resume, QStringList& notes, std::weak_ptr<int> alive) -> Task<void> {
-                const talvex::connections::CallbackAwait::Start start = [&resume](std::function<void()> r) {
-                    resume = std::move(r);
-                };
-                co_await talvex::connections::CallbackAwait(start, alive);
-                notes << "resumed";
-            }(resume, notes, alive));
-        task->run([] {});
+        auto owner = std::make_unique<Procedures>(lcAwaits());
+        const Procedures::Start start = [&](std::function<void()> r) {
+            resume = std::move(r);
+            if (c.calledInsideStart)
+                resume();
+        };
+        auto body = [](Procedures& owner, const Procedures::Start& start, QStringList& notes) -> Task<void> {
+            co_await owner.whenCalled(start);
+            notes << "resumed";
+        };
+        owner->start(body(*owner, start, notes), "callback");
         ASSERT_TRUE(resume);
-        EXPECT_TRUE(notes.isEmpty());
-        if (ownerGoes) {
-            alive.reset();
-            task.reset();
-        }
+        EXPECT_EQ(notes, c.calledInsideStart ? QStringList{"resumed"} : QStringList{});
+        if (c.ownerGoes)
+            owner.reset();
         resume();
-        EXPECT_EQ(notes, ownerGoes ? QStringList{} : QStringList{"resumed"});
+        resume(); // a second call resumes nothing
+        EXPECT_EQ(notes, c.notes);
     }
 }
 

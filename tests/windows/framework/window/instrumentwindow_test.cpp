@@ -436,7 +436,7 @@ TEST(InstrumentWindowBase, ACloseDuringDisplayOnTheWireSendsNothingMore) {
     w->Display();
     w->show();
     ASSERT_TRUE(sim.waitForRequests(1, 5000));
-    EXPECT_TRUE(w->displayInProgress());
+    EXPECT_EQ(ended, 0) << "Display is under way";
 
     EXPECT_TRUE(w->close());
     EXPECT_EQ(ended, 1);
