@@ -11,6 +11,7 @@
 #include "platform/regularfile.h"
 #include "platform/text.h"
 #include "platform/toolbar/toolbarhost.h"
+#include "protocol/replywords.h"
 #include "windows/framework/identify/display.h"
 #include "windows/framework/identify/identification.h"
 #include "windows/framework/mainwindowlink.h"
@@ -140,7 +141,7 @@ ExchangeSetting judgeExchangeSetting(const QString& reply, const QString& value)
     ExchangeSetting setting;
     // Judged only on the register's own reply: another reply leaves the last register's
     // value in place, which says nothing about this setting.
-    if (reply != QLatin1String("OK"))
+    if (reply != sondex::replywords::Ok)
         return setting;
     bool ok = false;
     const double n = QLocale::c().toDouble(value.trimmed(), &ok);
@@ -215,7 +216,7 @@ Task<void> Sampler5130Hooks::finishModelView(WindowContext& window) {
     const sondex::Request modeRead{sondex::akAREG, 157, {}};
     co_await queue.request(modeRead);
     const sondex::Request countRead{sondex::akAREG, 228, {}};
-    const bool countAnswered = co_await queue.request(countRead) == QLatin1String("OK");
+    const bool countAnswered = co_await queue.request(countRead) == sondex::replywords::Ok;
     bool numeric = false;
     const double count = QLocale::c().toDouble(window.results().PRCValue().toString().trimmed(), &numeric);
     const sondex::Request groupRead{sondex::akAREG, 213, {}};
@@ -240,7 +241,7 @@ namespace {
 // no number.
 Task<std::optional<double>> readLayoutNumber(RequestQueue& queue, int prc, double notANumber) {
     const sondex::Request read{sondex::akAREG, prc, {}};
-    if (co_await queue.request(read) != QLatin1String("OK"))
+    if (co_await queue.request(read) != sondex::replywords::Ok)
         co_return std::nullopt;
     bool ok = false;
     const double value = QLocale::c().toDouble(queue.results().PRCValue().toString().trimmed(), &ok);

@@ -2,6 +2,7 @@
 
 #include "platform/skiponerror.h"
 #include "protocol/akenums.h"
+#include "protocol/replywords.h"
 #include "protocol/vqsondex.h"
 #include "windows/framework/instrumentlink.h"
 #include "windows/framework/profile/windowprofile.h"
@@ -18,9 +19,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcDownload, "talvex.windows.download")
 
-const QString kOk = QStringLiteral("OK");
-const QString kTimeOut = QStringLiteral("Time Out");
-const QString kError = QStringLiteral("Error");
+using sondex::replywords::Error;
+using sondex::replywords::Ok;
+const QString kTimeOut{sondex::replywords::TimeOut};
 constexpr int kRecordsPerRead = 10;
 constexpr int kModemPortType = 2;
 constexpr int kProgressEnd = 100;
@@ -202,7 +203,7 @@ private:
 
     Task<bool> rewindPointer() {
         const sondex::Request first{sondex::akSSTO, QStringLiteral("B"), {}};
-        co_return co_await ask(first) == kOk;
+        co_return co_await ask(first) == Ok;
     }
 
     // The instrument that needs it is left alone for a while after its pointer was set back.
@@ -239,7 +240,7 @@ private:
         const sondex::Request batch{sondex::akASTO, kRecordsPerRead, int(sondex::vqStart)};
         read.reply = co_await ask(batch);
         read.lineLost = m_lineDropped;
-        if (read.reply == kOk)
+        if (read.reply == Ok)
             read.records = recordsOfReply(m_requests.results().Records(sondex::vqStringArray));
         ++m_kind.passes;
         co_return read;
@@ -279,7 +280,7 @@ private:
             co_return rewound;
         }
         const sondex::Request back{sondex::akSSTO, -kRecordsPerRead, {}};
-        co_return co_await ask(back) == kOk;
+        co_return co_await ask(back) == Ok;
     }
 
     // After a lost line, the window's line watch may bring it back (the 3310 and 3315
@@ -377,7 +378,7 @@ private:
             if (read.lost)
                 break;
             const bool productive = take(read);
-            if (!productive && first && !read.again && read.reply == kOk && m_policy.emptyFirstReadEnds) {
+            if (!productive && first && !read.again && read.reply == Ok && m_policy.emptyFirstReadEnds) {
                 m_host.progress.hide();
                 storeEmpty = true;
                 break;
@@ -506,7 +507,7 @@ bool isProductiveRead(const QString& reply, const QStringList& records) {
 
 std::optional<QString> selectStopMessage(const DownloadPolicy& policy, const QString& reply) {
     for (const SelectStop& stop : policy.selectStops) {
-        const bool matches = stop.reply.isEmpty() ? reply != kOk : reply == stop.reply;
+        const bool matches = stop.reply.isEmpty() ? reply != Ok : reply == stop.reply;
         if (matches)
             return stop.message;
     }
@@ -519,7 +520,7 @@ KindEnd kindEnd(bool aborted, const QString& lastReply, bool reconnectsEnded, bo
         return KindEnd::Aborted;
     if (batchLost)
         return KindEnd::TimedOut; // whatever the lost reply said: records are missing
-    if (lastReply != kOk && lastReply != kTimeOut)
+    if (lastReply != Ok && lastReply != kTimeOut)
         return KindEnd::Error;
     if (lastReply == kTimeOut || reconnectsEnded)
         return KindEnd::TimedOut;
@@ -533,9 +534,9 @@ ReadStep nextStep(const ReadFacts& read) {
         return ReadStep::Take;
     // The second try must be answered: after a refusal the pointer stands a batch back.
     if (read.secondTry)
-        return read.productive || read.reply == kOk ? ReadStep::Take : ReadStep::BatchLost;
+        return read.productive || read.reply == Ok ? ReadStep::Take : ReadStep::BatchLost;
     // "SE": the instrument refused the read and kept its pointer.
-    const bool lost = !read.productive && (read.reply == kTimeOut || read.reply == kError);
+    const bool lost = !read.productive && (read.reply == kTimeOut || read.reply == Error);
     if (!lost)
         return ReadStep::Take;
     return read.canSetBack ? ReadStep::ReadAgain : ReadStep::BatchLost;

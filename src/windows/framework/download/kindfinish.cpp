@@ -5,6 +5,7 @@
 #include "platform/grid/recordgrid.h"
 #include "platform/toolbar/toolbarhost.h"
 #include "protocol/akenums.h"
+#include "protocol/replywords.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/report/headings.h"
 #include "windows/framework/report/kindreport.h"
@@ -18,7 +19,6 @@ namespace talvex::windows {
 
 namespace {
 
-const QString kOk = QStringLiteral("OK");
 
 QStringList registerNames(const WindowContext& window) {
     QStringList names;
@@ -59,7 +59,7 @@ Task<QString> finishWindowKind(WindowContext& window, const FinishedKind& finish
     if (profile.headingSource == HeadingSource::StoreHeaderLine) {
         RequestQueue& requests = window.requests();
         const sondex::Request header{sondex::akLDHD, 0, {}};
-        if (co_await requests.request(header) == kOk)
+        if (co_await requests.request(header) == sondex::replywords::Ok)
             sources.storeHeaderLine = requests.results().Headers(0, sondex::vqStringArray).toStringList();
     }
     if (const auto headings = downloadedHeadings(profile, *kind, grid->Cols(), sources))
@@ -76,7 +76,7 @@ Task<void> prepareWindowHeadings(WindowContext& window) {
         RequestQueue& requests = window.requests();
         for (int i = 0; i < kStorageVariables; ++i) {
             const sondex::Request read{sondex::akAREG, kStorageVariableRegister + i, {}};
-            if (co_await requests.request(read) == kOk)
+            if (co_await requests.request(read) == sondex::replywords::Ok)
                 storageVariables << requests.results().PRCValue().toString();
             else
                 storageVariables << std::nullopt;

@@ -6,6 +6,7 @@
 #include "platform/graph/graphlegend.h"
 #include "platform/graph/plotgraph.h"
 #include "platform/grid/checklist.h"
+#include "protocol/replywords.h"
 #include "windows/framework/requests/requestqueue.h"
 
 namespace talvex::windows {
@@ -48,7 +49,7 @@ Task<void> RealTimeGraph::pollEntry(int index) {
     const QString value = m_requests.results().PRCValue().toString();
     double number = 0;
     platform::Plot* plot = m_graph.plot(index + 1);
-    if (plot && reply == u"OK" && platform::graphNumber(value, &number)) {
+    if (plot && reply == sondex::replywords::Ok && platform::graphNumber(value, &number)) {
         plot->appendPoint(platform::dateTimeSerial(platform::currentClock().now()), number);
         if (!plot->isVisible())
             m_legend.showPlot(*plot, m_list.List(index).trimmed(), index % 14 + 1);

@@ -12,6 +12,7 @@
 #include "platform/messagebox.h"
 #include "platform/programfolder.h"
 #include "platform/skiponerror.h"
+#include "protocol/replywords.h"
 #include "protocol/vqsondex.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/requests/requestqueue.h"
@@ -60,7 +61,7 @@ void tellOperator(WindowContext& window, const QString& boxText, const QString& 
 Task<bool> identifyBareWindow(WindowContext& window) {
     const sondex::Request identification{sondex::akAKID, {}, {}};
     const QString word = co_await window.requests().request(identification);
-    if (word != QLatin1String("OK"))
+    if (word != sondex::replywords::Ok)
         co_return false;
     window.setCaption(window.connectionCaption() + QStringLiteral("  Version ") +
                       window.results().SoftwareVersion());

@@ -4,6 +4,8 @@
 
 #include "windows/framework/profile/windowprofile.h"
 
+#include "protocol/replywords.h"
+
 #include <array>
 #include <utility>
 
@@ -552,7 +554,7 @@ QList<ModelRow> modelRows() {
         .kinds = sampler5120Kinds(),
         .coverage = coverage({0, 1}, {0, 1}, {0, 1}, {0, 1, 2}),
         .download =
-            kindDownload({{QStringLiteral("Time Out"), QStringLiteral("Communication Port Timed Out ")},
+            kindDownload({{QString(sondex::replywords::TimeOut), QStringLiteral("Communication Port Timed Out ")},
                           {QString(), kCommunicationError}}),
         .failureHandler = FailureHandler::Sampler5120,
         .furtherDispatch = {"ID_All", "ID_IntervalData", "ID_FilterData"},
@@ -590,12 +592,12 @@ QList<ModelRow> modelRows() {
     s5110Identity.prcFilenameStatus = false;
     s5110Identity.connectionCommandNeedsLine = true;
 
-    DownloadPolicy s5110Download = kindDownload({{QStringLiteral("Time Out"), kPortTimedOut}});
+    DownloadPolicy s5110Download = kindDownload({{QString(sondex::replywords::TimeOut), kPortTimedOut}});
     s5110Download.skipsRecordsWithoutSeparator = true;
-    DownloadPolicy s5125Download = kindDownload({{QStringLiteral("Time Out"), kPortTimedOut}});
+    DownloadPolicy s5125Download = kindDownload({{QString(sondex::replywords::TimeOut), kPortTimedOut}});
     s5125Download.rowUpdates = RowUpdates::EventsAfterEachRow;
     s5125Download.progressBeforeRows = true;
-    DownloadPolicy c6650Download = kindDownload({{QStringLiteral("Time Out"), kPortTimedOut}});
+    DownloadPolicy c6650Download = kindDownload({{QString(sondex::replywords::TimeOut), kPortTimedOut}});
     c6650Download.pauseAfterRewindMs = 2000;
     c6650Download.hidesProgressPerKind = true;
 
@@ -701,8 +703,8 @@ QList<ModelRow> modelRows() {
         .kinds = carbonMonitorKinds(),
         .coverage = coverage({0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}),
         .download =
-            kindDownload({{QStringLiteral("Time Out"), QStringLiteral("Communication Port Time out ")},
-                          {QStringLiteral("Error"), kCommunicationError}}),
+            kindDownload({{QString(sondex::replywords::TimeOut), QStringLiteral("Communication Port Time out ")},
+                          {QString(sondex::replywords::Error), kCommunicationError}}),
         .furtherDispatch = {"ID_Print", "ID_FilterRetrieve", "ID_FilterSend", "ID_FilterSave",
                             "ID_FilterLoad", "ID_16/32", "ID_All", "ID_Calibration", "ID_DataScreen",
                             "ID_SetPoint"},
@@ -742,7 +744,7 @@ QList<ModelRow> modelRows() {
         .kinds = continuous6610Kinds(),
         .coverage = coverage({0, 1, 3}, {0, 1, 3}, {0, 1}, {0, 1, 2, 3, 4, 5}),
         .lineOneVersion = VersionSource::OwnPrcName,
-        .download = kindDownload({{QStringLiteral("Time Out"), kPortTimedOut}}),
+        .download = kindDownload({{QString(sondex::replywords::TimeOut), kPortTimedOut}}),
         .furtherDispatch = {"ID_Print", "ID_16/32", "ID_All", "ID_CycleData", "ID_DataLogger", "ID_FlashData",
                             "ID_SystemLog", "ID_AqueousData", "ID_AuditData"},
         .prcHeaderKinds = 5,

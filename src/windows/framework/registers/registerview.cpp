@@ -4,6 +4,7 @@
 #include "platform/grid/checklist.h"
 #include "platform/grid/recordgrid.h"
 #include "platform/text.h"
+#include "protocol/replywords.h"
 #include "windows/framework/requests/requestqueue.h"
 
 namespace talvex::windows {
@@ -49,7 +50,7 @@ Task<void> ID_UpdateRegisters(platform::RecordGrid& Grid1, const platform::Check
         if (!rowShown(Grid1, r))
             continue;
         const sondex::Request read{sondex::akAREG, r, {}};
-        if (co_await requests.request(read) == u"OK") {
+        if (co_await requests.request(read) == sondex::replywords::Ok) {
             Grid1.setTextMatrix(r, 2, requests.results().PRCValue().toString());
             if (!Grid1.RowIsVisible(r))
                 Grid1.setTopRow(r);

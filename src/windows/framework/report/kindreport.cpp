@@ -1,5 +1,6 @@
 #include "windows/framework/report/kindreport.h"
 
+#include "protocol/replywords.h"
 #include "windows/framework/profile/downloadlog.h"
 
 namespace talvex::windows {
@@ -22,9 +23,9 @@ KindReport kindReport(const WindowProfile& profile, const KindResult& outcome) {
 
     if (!texts.writesReport) {
         // These windows tell only what the last reply says, also after an abort.
-        if (outcome.lastReply == kReplyTimeOut || outcome.batchLost)
+        if (outcome.lastReply == sondex::replywords::TimeOut || outcome.batchLost)
             report.posted = kCommunicationError;
-        else if (outcome.lastReply != kReplyOk)
+        else if (outcome.lastReply != sondex::replywords::Ok)
             report.posted = texts.errorPosted;
         else
             report.posted = completed;
@@ -36,13 +37,13 @@ KindReport kindReport(const WindowProfile& profile, const KindResult& outcome) {
         report.posted = texts.abortPosted;
         report.beep = texts.abortBeeps;
         statusLine = kAbortedLine;
-    } else if (outcome.lastReply == kReplyTimeOut || outcome.batchLost ||
-               (outcome.reconnectsEnded && outcome.lastReply == kReplyOk)) {
+    } else if (outcome.lastReply == sondex::replywords::TimeOut || outcome.batchLost ||
+               (outcome.reconnectsEnded && outcome.lastReply == sondex::replywords::Ok)) {
         // A line the watch gave up on, or a batch that never arrived, never reads as a
         // completed download.
         report.posted = kCommunicationError;
         statusLine = texts.timeOutLine;
-    } else if (outcome.lastReply != kReplyOk) {
+    } else if (outcome.lastReply != sondex::replywords::Ok) {
         report.posted = texts.errorPosted;
         statusLine = kUnknownErrorLine;
     } else if (texts.reportsEmptyStore && outcome.storeWasEmpty) {

@@ -12,8 +12,6 @@
 // reply word of the kind's last read and from whether the operator aborted.
 namespace talvex::windows {
 
-inline const QString kReplyOk = QStringLiteral("OK");
-inline const QString kReplyTimeOut = QStringLiteral("Time Out");
 
 // A kind's end as its report sees it (the engine's KindOutcome carries more).
 struct KindResult {

@@ -1,6 +1,7 @@
 #include "windows/framework/requests/requestqueue.h"
 
 #include "platform/clock.h"
+#include "protocol/replywords.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -12,7 +13,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcQueue, "talvex.windows.requests", QtWarningMsg)
 
-const QString kRefused = QStringLiteral("Error");
+const QString kRefused{sondex::replywords::Error};
 
 } // namespace
 

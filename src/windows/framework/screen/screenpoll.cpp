@@ -1,5 +1,6 @@
 #include "windows/framework/screen/screenpoll.h"
 
+#include "protocol/replywords.h"
 #include "windows/framework/profile/windowprofile.h"
 
 namespace talvex::windows {
@@ -96,7 +97,7 @@ Task<bool> runScreenPollTick(ScreenPollPlan& plan, KeyQueue& queue, ScreenPollGa
         co_await link.request(command);
     const KeyQueue::Send send = queue.beginSend();
     if (!send.isEmpty()) {
-        const bool acknowledged = co_await link.KEYB(send.keys) == u"OK";
+        const bool acknowledged = co_await link.KEYB(send.keys) == sondex::replywords::Ok;
         if (acknowledged)
             link.beep();
         // Whatever the reply: the instrument may have taken the key even when it did not say so.
