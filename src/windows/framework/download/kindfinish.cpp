@@ -19,7 +19,6 @@ namespace talvex::windows {
 
 namespace {
 
-
 QStringList registerNames(const WindowContext& window) {
     QStringList names;
     if (const platform::CheckList* list = window.List1()) {

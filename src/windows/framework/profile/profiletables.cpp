@@ -553,9 +553,9 @@ QList<ModelRow> modelRows() {
         .storageKindRule = StorageKindRule::KPlusOne,
         .kinds = sampler5120Kinds(),
         .coverage = coverage({0, 1}, {0, 1}, {0, 1}, {0, 1, 2}),
-        .download =
-            kindDownload({{QString(sondex::replywords::TimeOut), QStringLiteral("Communication Port Timed Out ")},
-                          {QString(), kCommunicationError}}),
+        .download = kindDownload(
+            {{QString(sondex::replywords::TimeOut), QStringLiteral("Communication Port Timed Out ")},
+             {QString(), kCommunicationError}}),
         .failureHandler = FailureHandler::Sampler5120,
         .furtherDispatch = {"ID_All", "ID_IntervalData", "ID_FilterData"},
         .graphs = {.dateRule = GraphDateRule::InnerDateTime},
@@ -702,9 +702,9 @@ QList<ModelRow> modelRows() {
         .storageKindRule = StorageKindRule::TwiceK,
         .kinds = carbonMonitorKinds(),
         .coverage = coverage({0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}),
-        .download =
-            kindDownload({{QString(sondex::replywords::TimeOut), QStringLiteral("Communication Port Time out ")},
-                          {QString(sondex::replywords::Error), kCommunicationError}}),
+        .download = kindDownload(
+            {{QString(sondex::replywords::TimeOut), QStringLiteral("Communication Port Time out ")},
+             {QString(sondex::replywords::Error), kCommunicationError}}),
         .furtherDispatch = {"ID_Print", "ID_FilterRetrieve", "ID_FilterSend", "ID_FilterSave",
                             "ID_FilterLoad", "ID_16/32", "ID_All", "ID_Calibration", "ID_DataScreen",
                             "ID_SetPoint"},

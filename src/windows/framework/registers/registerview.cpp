@@ -42,8 +42,8 @@ void ID_RSelectAll(platform::RecordGrid& Grid1, const platform::CheckList& List1
         Grid1.setRowHeight(r, Grid1.RowHeight(0));
 }
 
-Task<void> ID_UpdateRegisters(platform::RecordGrid& Grid1, const platform::CheckList& List1, RequestQueue& requests,
-                              int pumpPauseMs) {
+Task<void> ID_UpdateRegisters(platform::RecordGrid& Grid1, const platform::CheckList& List1,
+                              RequestQueue& requests, int pumpPauseMs) {
     // The count and the rows are read afresh for every register: the operator may change
     // the ticks while a read waits.
     for (int r = 1; r <= List1.ListCount(); ++r) {

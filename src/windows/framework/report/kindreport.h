@@ -12,7 +12,6 @@
 // reply word of the kind's last read and from whether the operator aborted.
 namespace talvex::windows {
 
-
 // A kind's end as its report sees it (the engine's KindOutcome carries more).
 struct KindResult {
     QString lastReply{};          // the reply word of the kind's last read

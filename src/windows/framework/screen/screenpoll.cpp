@@ -90,7 +90,8 @@ void ScreenPollPlan::advance() {
     ScreenTick = static_cast<qint16>(ScreenTick + 1 > *wrap ? 0 : ScreenTick + 1);
 }
 
-Task<bool> runScreenPollTick(ScreenPollPlan& plan, KeyQueue& queue, ScreenPollGate gate, ScreenPollLink& link) {
+Task<bool> runScreenPollTick(ScreenPollPlan& plan, KeyQueue& queue, ScreenPollGate gate,
+                             ScreenPollLink& link) {
     if (!plan.tickRuns(gate.DisplayFailed, gate.DisplayOnly))
         co_return false;
     for (sondex::AKCommandType command : plan.beginTick())
