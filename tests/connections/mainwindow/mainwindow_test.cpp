@@ -3,8 +3,8 @@
 #include "connections/mainwindow/modelicons.h"
 #include "mainwindowfixture.h"
 #include "platform/db/dberror.h"
-#include "windows/framework/drivablewindow.h"
 #include "platform/line/qtprint.h"
+#include "windows/framework/drivablewindow.h"
 
 #include <QAction>
 #include <QDir>

@@ -4,7 +4,6 @@
 // tools, the Key Pad tab, and a scheduled run. What the window sent is read from the
 // simulator's request log.
 #include "app/connectionsettings.h"
-#include "support/taskrun.h"
 #include "app/models/modelprofile.h"
 #include "app/programstate.h"
 #include "platform/beep.h"
@@ -18,6 +17,7 @@
 #include "protocol/protocoltest.h"
 #include "support/downloadlogtext.h"
 #include "support/faketime.h"
+#include "support/taskrun.h"
 #include "windows/framework/display/displayfixture.h"
 #include "windows/framework/download/gridcells.h"
 #include "windows/framework/profile/downloadlog.h"

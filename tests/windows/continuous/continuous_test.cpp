@@ -1,8 +1,8 @@
 // The 6610 and 6650 windows' identification on a scripted instrument: the exact requests,
 // the captions and statuses on the way, the PRC variant and file chosen, the failures
 // interactive and unattended; and the 6610's screen refresh.
-#include "windows/continuous/continuoushooks.h"
 #include "support/taskrun.h"
+#include "windows/continuous/continuoushooks.h"
 #include "windows/framework/display/displayfixture.h"
 
 #include "app/programstate.h"

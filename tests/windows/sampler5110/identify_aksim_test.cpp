@@ -1,8 +1,8 @@
 // The 5110 window against the simulator on a pseudo-terminal: Display identifies by the
 // location register and loads both PRC versions; the storage pointers are read and moved
 // through the store select, register 6 with the kind's number.
-#include "windows/framework/display/displayfixture.h"
 #include "support/taskrun.h"
+#include "windows/framework/display/displayfixture.h"
 
 #include "prcsamples.h"
 

@@ -2,8 +2,8 @@
 // fake clock: identification by the location register, the download of both stores with the
 // column names their width picks, the log blocks and messages of every ending, the data files
 // it saves and loads, the register report, the download graph's print and the main tabs.
-#include "windows/framework/display/displayfixture.h"
 #include "support/taskrun.h"
+#include "windows/framework/display/displayfixture.h"
 #include "windows/framework/download/gridcells.h"
 
 #include "prcsamples.h"

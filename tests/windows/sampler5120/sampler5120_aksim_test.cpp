@@ -3,8 +3,8 @@
 // its tool bar. What the instrument received comes from the simulator's request log; what
 // the user sees from the window, the download log and the files written. The windows share
 // their behaviour, so most cases run once per window from one table.
-#include "windows/framework/display/displayfixture.h"
 #include "support/taskrun.h"
+#include "windows/framework/display/displayfixture.h"
 #include "windows/framework/download/gridcells.h"
 #include "windows/framework/download/simulatedline.h"
 

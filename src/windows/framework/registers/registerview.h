@@ -31,8 +31,8 @@ void ID_RSelectAll(platform::RecordGrid& Grid1, const platform::CheckList& List1
 // alone between registers for one turn of the event loop after a value and three after a
 // failure, each turn `pumpPauseMs` long on the models that ask for a pause. A procedure of
 // the window's request queue; the grid and list must outlive it.
-Task<void> ID_UpdateRegisters(platform::RecordGrid& Grid1, const platform::CheckList& List1, RequestQueue& requests,
-                              int pumpPauseMs);
+Task<void> ID_UpdateRegisters(platform::RecordGrid& Grid1, const platform::CheckList& List1,
+                              RequestQueue& requests, int pumpPauseMs);
 
 // The shown rows of Grid1, header row first, as the report lists them.
 QList<QStringList> shownRegisterRows(const platform::RecordGrid& Grid1);

@@ -85,6 +85,7 @@ struct ScreenPollGate {
 
 // One tick of Timer2 (ScreenPoll). False when the tick did nothing. The plan, the queue and
 // the link must outlive the task.
-Task<bool> runScreenPollTick(ScreenPollPlan& plan, KeyQueue& queue, ScreenPollGate gate, ScreenPollLink& link);
+Task<bool> runScreenPollTick(ScreenPollPlan& plan, KeyQueue& queue, ScreenPollGate gate,
+                             ScreenPollLink& link);
 
 } // namespace talvex::windows

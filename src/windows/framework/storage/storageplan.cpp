@@ -1,8 +1,8 @@
 #include "windows/framework/storage/storageplan.h"
 
 #include "protocol/akenums.h"
-#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/storage/kindtools.h"
 
 namespace talvex::windows {

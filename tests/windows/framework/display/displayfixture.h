@@ -11,10 +11,10 @@
 #include "windows/framework/mainwindowlink.h"
 #include "windows/framework/windowfactory.h"
 
+#include "support/taskrun.h"
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include "support/taskrun.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 #include "platform/grid/checklist.h"
 #include "protocol/protocoltest.h"
 #include "protocol/vqsondex.h"
+#include "support/taskrun.h"
 #include "windows/framework/graphs/registersread.h"
 #include "windows/framework/instrumentlink.h"
 #include "windows/framework/requests/requestqueue.h"
-#include "support/taskrun.h"
 
 #include <QTimer>
 
@@ -59,7 +59,8 @@ TEST(RealTimeGraphOnALine, TwoTickedRegistersAreReadInTurnOneRequestPerTick) {
     QTimer Timer1;
     Timer1.setInterval(5);
     QObject::connect(&Timer1, &QTimer::timeout, [&] {
-        requests.submit(QStringLiteral("RealTimePoll"), RequestQueue::JobKind::Tick, [&] { return tick(graph); });
+        requests.submit(QStringLiteral("RealTimePoll"), RequestQueue::JobKind::Tick,
+                        [&] { return tick(graph); });
     });
     Timer1.start();
     ASSERT_TRUE(sondex::testing::runUntil([&] { return sim.requests().size() >= 6; }, 20000));

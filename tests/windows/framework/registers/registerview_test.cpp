@@ -1,9 +1,9 @@
 #include "windows/framework/registers/registerview.h"
 
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/grid/checklist.h"
 #include "platform/grid/recordgrid.h"
-#include "platform/clock.h"
 #include "platform/waiter.h"
 #include "support/scriptedlink.h"
 #include "support/taskrun.h"

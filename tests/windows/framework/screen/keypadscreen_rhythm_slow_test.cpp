@@ -3,8 +3,8 @@
 // screen area shows. Every whole screen waits for the line to fall silent, so each variant
 // takes many seconds.
 #include "aksim/graphic/monobitmap.h"
-#include "support/taskrun.h"
 #include "protocol/screens/screenssimulated.h"
+#include "support/taskrun.h"
 #include "windows/framework/screen/keypadscreen.h"
 #include "windows/framework/screen/rhythm.h"
 #include "windows/framework/screen/simwindow.h"

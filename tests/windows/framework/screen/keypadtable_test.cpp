@@ -143,7 +143,9 @@ TEST(KeypadTableTest, FrontPanelPlaces) {
         const QString f = kind == KeypadKind::Table1 ? QStringLiteral("F ") : QStringLiteral("F");
         const int functionKeys = kind == KeypadKind::Table1 ? 11 : 5;
         for (int n = 1; n <= functionKeys; ++n)
-            EXPECT_EQ(at(f + QString::number(n)), n <= 5 ? std::make_pair(1, n - 1) : std::make_pair(0, n - 6)) << n;
+            EXPECT_EQ(at(f + QString::number(n)),
+                      n <= 5 ? std::make_pair(1, n - 1) : std::make_pair(0, n - 6))
+                << n;
         // The control column right of the block, top to bottom.
         QStringList column = {"ESC", "Menu", "Edit", "Enter"};
         if (kind == KeypadKind::Table3)

@@ -3,13 +3,13 @@
 #include "aksim/aksim.h"
 #include "protocol/protocoltest.h"
 #include "protocol/vqsondex.h"
-#include "windows/framework/requests/requestqueue.h"
+#include "support/taskrun.h"
 #include "windows/framework/identify/identification.h"
 #include "windows/framework/instrumentlink.h"
+#include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/simrequests.h"
 #include "windows/framework/storage/storageplan.h"
 #include "windows/framework/windowprofilefixture.h"
-#include "support/taskrun.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -128,15 +128,18 @@ TEST_F(StorageOnTheWire, TickAndToolDuringASlowReplyWaitTheirTurn) {
         if (ticks.size() == 2) {
             tick.stop();
             requests.submit("ID_MoveFirst", RequestQueue::JobKind::Command, [&] {
-                return runTool(requests,
-                               storageToolPlan(profileOf("5125"), StorageTool::MoveFirst, "1", {"ID_InputData"}));
+                return runTool(requests, storageToolPlan(profileOf("5125"), StorageTool::MoveFirst, "1",
+                                                         {"ID_InputData"}));
             });
         }
     });
-    requests.submit("Display", RequestQueue::JobKind::Command, [&] { return readRegisters(requests, {1, 2}); });
+    requests.submit("Display", RequestQueue::JobKind::Command, [&] {
+        return readRegisters(requests, {1, 2});
+    });
     tick.start();
     ASSERT_TRUE(sondex::testing::runUntil([&] { return ticks.size() >= 2 && !requests.busy(); }, 10000));
-    EXPECT_EQ(ticks, (QList<RequestQueue::Outcome>{RequestQueue::Outcome::Deferred, RequestQueue::Outcome::Dropped}));
+    EXPECT_EQ(ticks, (QList<RequestQueue::Outcome>{RequestQueue::Outcome::Deferred,
+                                                   RequestQueue::Outcome::Dropped}));
     EXPECT_EQ(received(),
               (QStringList{"AREG 1", "AREG 2", "AREG 3", "EREG 31 2", "SSTO B", "ASTO 1", "SSTO B"}));
 }

@@ -24,7 +24,6 @@ QMap<int, QString> runPlan(talvex::testing::ScriptedLink& link, const StoragePla
     return talvex::testing::finishTask(runStoragePlan(requests, plan, view));
 }
 
-
 // The plan without its event passes: what reaches the instrument and the lines.
 QStringList requestsOf(const StoragePlan& plan) {
     QStringList texts = planText(plan);
@@ -182,8 +181,8 @@ TEST(StorageTools, RunOverTheLinkSendsThePlan) {
     read.request = "ASTO 1 0";
     read.records = {"42,1.5"};
     link.then("EREG 31 0").then("SSTO 10").then(read).then("SSTO -1");
-    const QMap<int, QString> lines = runPlan(
-        link, storageToolPlan(profileOf("5125"), StorageTool::StepForward, "10", {"ID_FilterData"}));
+    const QMap<int, QString> lines =
+        runPlan(link, storageToolPlan(profileOf("5125"), StorageTool::StepForward, "10", {"ID_FilterData"}));
     EXPECT_EQ(link.requests, (QStringList{"EREG 31 0", "SSTO 10", "ASTO 1 0", "SSTO -1"}));
     EXPECT_TRUE(link.unexpected.isEmpty());
     EXPECT_EQ(lines, (QMap<int, QString>{{0, "42,1.5\r\n"}}));
