@@ -216,10 +216,8 @@ private:
     // read it belongs to is lost, and the run decides whether the line can come back.
     // Nothing goes out on a line known to be down: the request is lost at once.
     Task<QString> ask(const sondex::Request& request) {
-        if (m_lineDown && m_host.controls.lineOutlook() != LineOutlook::Open) {
-            m_lineDropped = true;
+        if (m_lineDown && m_host.controls.lineOutlook() != LineOutlook::Open)
             co_return kTimeOut;
-        }
         m_lineDown = false;
         try {
             co_return co_await m_requests.request(request);
@@ -228,7 +226,6 @@ private:
                 throw;
         }
         m_lineDown = true;
-        m_lineDropped = true;
         co_return kTimeOut;
     }
 
@@ -236,10 +233,9 @@ private:
     // control the records of an earlier one, which the kind holds already.
     Task<Read> nextRead() {
         Read read;
-        m_lineDropped = false;
         const sondex::Request batch{sondex::akASTO, kRecordsPerRead, int(sondex::vqStart)};
         read.reply = co_await ask(batch);
-        read.lineLost = m_lineDropped;
+        read.lineLost = m_lineDown; // as ask() left it for this read
         if (read.reply == Ok)
             read.records = recordsOfReply(m_requests.results().Records(sondex::vqStringArray));
         ++m_kind.passes;
@@ -274,7 +270,7 @@ private:
     // Back to where the lost batch began: the kind's first record while it holds nothing of
     // a download from the start, else one batch back, as the storage tools step it.
     Task<bool> setPointerBack() {
-        if (m_fromStart && m_keptTail.isEmpty()) {
+        if (fromKindStart()) {
             const bool rewound = co_await rewindPointer();
             co_await pauseAfterRewind();
             co_return rewound;
@@ -323,11 +319,15 @@ private:
         return read;
     }
 
+    // A download from the start that holds nothing of the kind yet: its pointer goes back to
+    // the kind's first record.
+    bool fromKindStart() const { return m_fromStart && m_keptTail.isEmpty(); }
+
     ReadFacts factsOf(const Read& read, bool secondTry) const {
         return ReadFacts{
             .reply = read.reply,
             .productive = isProductiveRead(read.reply, read.records),
-            .canSetBack = (m_fromStart && m_keptTail.isEmpty()) || pointerMoves(m_profile, m_kind.k),
+            .canSetBack = fromKindStart() || pointerMoves(m_profile, m_kind.k),
             .secondTry = secondTry,
             .stopping = m_host.controls.downloadIdle() || reconnectsExhausted(),
         };
@@ -456,10 +456,9 @@ private:
     const bool m_fromStart;
     DownloadRun m_result;
     KindOutcome m_kind;
-    bool m_kindOpen = false;    // a kind's reads began and it is not reported yet
-    bool m_lineDown = false;    // a request of the run lost its line, and it has not been seen back
-    bool m_lineDropped = false; // the last request of the run lost its line
-    bool m_lineGone = false;    // the line went down and did not come back
+    bool m_kindOpen = false; // a kind's reads began and it is not reported yet
+    bool m_lineDown = false; // the run's last request lost its line, or went unsent on a line still down
+    bool m_lineGone = false; // the line went down and did not come back
     int m_emptyPolls = 0;
     int m_progressValue = 0;
     int m_firstRecordFields = 0;
