@@ -75,7 +75,8 @@ public:
     Task<void> prepareHeadings() override { co_return; }
     Task<void> finishKind(const KindOutcome&) override { co_return; }
 
-    DownloadHost host() { return DownloadHost{*this, *this, *this, *this}; }
+    StoreCursors cursors;
+    DownloadHost host() { return DownloadHost{*this, *this, *this, *this, cursors}; }
 };
 
 // An instrument answering at once from memory: the engine's own work without a line.
@@ -147,7 +148,7 @@ void downloadFromMemory(benchmark::State& state, DownloadGrids* grids) {
     for (auto _ : state) {
         MemoryStore link(records);
         PlainWindow window;
-        DownloadHost host{window, grids ? *grids : window, window, window};
+        DownloadHost host{window, grids ? *grids : window, window, window, window.cursors};
         const DownloadRun run = runDownload(link, host);
         if (run.kinds.size() != 1 || run.kinds[0].recordsReceived != records.size()) {
             state.SkipWithError("records lost");

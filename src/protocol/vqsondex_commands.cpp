@@ -511,6 +511,12 @@ void VQSondex::abandonRequest() {
     if (!m_pending.active)
         return;
     restoreNotification();
+    // A frame that went out may still be answered: the next one waits for a quiet line, as
+    // after a time-out. One that never left needs nothing of the kind.
+    if (!m_pending.settling) {
+        m_settleFirst = true;
+        m_quietSince = currentClock().seconds();
+    }
     m_pending.active = false;
     m_busy = false;
     // Whatever is still to come belongs to the dropped request.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/graph/plotgraph.h"
+#include "windows/framework/download/storecursor.h"
 
 #include <QDateTime>
 #include <QList>
@@ -69,6 +70,8 @@ struct WindowState {
     QString LastSaveFolder;
     int PlotIndex = 0;
     int ScreenTick = 0;
+    // Where each kind's storage pointer stands after the downloads so far.
+    StoreCursors storeCursors;
 };
 
 // The state of a new window of the profile: the header tables sized by the profile's state

@@ -21,6 +21,7 @@ Q_LOGGING_CATEGORY(lcDownload, "talvex.windows.download")
 
 using sondex::replywords::Error;
 using sondex::replywords::Ok;
+using sondex::replywords::SyntaxError;
 const QString kTimeOut{sondex::replywords::TimeOut};
 constexpr int kRecordsPerRead = 10;
 constexpr int kModemPortType = 2;
@@ -29,6 +30,21 @@ constexpr int kProgressEnd = 100;
 // watch keeps failing to re-open after this long (a dial under way ends by its own time-out).
 constexpr int kLineLookMs = 250;
 constexpr int kLineRetryBoundMs = 20000;
+// The latest records a kind keeps to tell a step back's opening by: enough for the step and
+// for records still to be passed over after it.
+constexpr int kTailRecords = 3 * kRecordsPerRead;
+// Batches read again in a row that brought nothing new end the kind: a line that loses every
+// other reply would otherwise step back and forth for ever.
+constexpr int kFruitlessReadAgains = 3;
+// A pointer move that is not answered "OK" is tried once more.
+constexpr int kPointerTries = 2;
+
+const QString kPointerNotKnown =
+    QStringLiteral("Storage pointer not known after the last download: press Start to download again ");
+const QString kCannotTell = QStringLiteral(
+    "A read was lost and the records held cannot tell where it ended: press Start to download again ");
+const QString kHeldRecordsChanged =
+    QStringLiteral("Stored records changed during the download: press Start to download again ");
 
 int lastMainTab(const WindowProfile& profile) {
     return int(profile.layout.mainTabs.captions.size()) - 1;
@@ -38,13 +54,17 @@ int lastSubTab(const WindowProfile& profile) {
     return int(profile.layout.subTabs.captions.size()) - 1;
 }
 
-// One read of stored records: the reply word and the records it delivered, taken at once so
-// that nothing the window does before they are shown can replace them.
+using Pointer = StoreCursor::Pointer;
+
+// One read of stored records: the reply word and the records it delivered that the kind does
+// not hold yet, taken at once so that nothing the window does before they are shown can
+// replace them.
 struct Read {
     QString reply;
     QStringList records;
     bool lineLost = false; // the line went down while it waited (its reply reads "Time Out")
-    bool again = false;    // a second try: its records are those the kind did not hold yet
+    bool again = false;    // a second try
+    bool heldOnly = false; // it brought records, all of them held already
     bool lost = false;     // its batch could not be read again: the kind ends with it
 };
 
@@ -60,24 +80,24 @@ public:
         m_result.started = true;
         m_host.controls.setDownloadIdle(false);
         std::optional<QString> failure;
-        bool lineLost = false;
+        bool interrupted = false;
         try {
             if (m_profile.coverage.downloadShownSubTab)
                 co_await runShownSubTab();
             else
                 co_await runKinds();
         } catch (const RequestsEnded& ended) {
-            // A closing window is not touched any more; a lost line ends the run below, with
-            // the kind it was reading reported.
-            if (!ended.lineLost())
+            // A closing window is not touched any more; a lost line or an abort ends the run
+            // below, with the kind it was reading reported.
+            if (ended.reason() == RequestsEnded::Reason::WindowClosed)
                 throw;
-            lineLost = true;
+            interrupted = true;
         } catch (const std::exception& error) {
             failure = QString::fromLocal8Bit(error.what());
         } catch (...) {
             failure = QStringLiteral("Unknown error");
         }
-        if (lineLost)
+        if (interrupted)
             co_await reportInterruptedKind();
         if (failure)
             fail(*failure);
@@ -102,10 +122,17 @@ private:
                                   [&] { m_host.reporting.addErrorToDownloadLog(text); });
     }
 
-    // The line went down where the run does not read (the heading steps): a kind that was
-    // being read still gets its report, as timed out.
+    // Why a kind cannot go on, beyond its time-out texts: in the message list, and in the
+    // download log of an unattended run.
+    void tell(const QString& message) {
+        qCWarning(lcDownload) << "kind" << m_kind.k << ":" << message;
+        m_host.reporting.post(message, true);
+        logWhenUnattended(message.trimmed());
+    }
+
+    // The line went down, or the operator aborted, where the run does not read (the heading
+    // steps): a kind that was being read still gets its report.
     Task<void> reportInterruptedKind() {
-        qCWarning(lcDownload) << "the line was lost during the download";
         if (!m_kindOpen)
             co_return;
         Read lost;
@@ -114,7 +141,7 @@ private:
         try {
             co_await finishKind(lost, false);
         } catch (const RequestsEnded& ended) {
-            if (!ended.lineLost())
+            if (ended.reason() == RequestsEnded::Reason::WindowClosed)
                 throw;
         }
     }
@@ -162,10 +189,11 @@ private:
             m_result.selectStop = *stop;
             co_return false;
         }
-        co_await rewind(kind.grid);
+        // The kind is open from here: whatever ends it now is reported.
         startKind(kind.k, kind.grid);
-        const Read read = co_await nextBatch();
-        m_host.progress.show();
+        const Read read = co_await firstBatch();
+        if (!read.lost)
+            m_host.progress.show();
         co_await readLoop(read, m_policy.emptyPollLimit);
         co_return true;
     }
@@ -179,10 +207,13 @@ private:
         // gets it reported.
         startKind(shown, shown);
         co_await m_host.reporting.prepareHeadings();
-        co_await rewind(shown);
         std::optional<Read> read;
         if (!m_policy.readFirst)
-            read = co_await nextBatch();
+            read = co_await firstBatch();
+        if (read && read->lost) {
+            co_await finishKind(*read, false);
+            co_return;
+        }
         m_host.progress.show();
         const int limit =
             controls.portType() == kModemPortType ? m_policy.emptyPollLimitModem : m_policy.emptyPollLimit;
@@ -192,29 +223,44 @@ private:
             co_await readFirstLoop(limit);
     }
 
-    // ID_Start: the pointer to the store's first record and the grid cut to its names row.
-    Task<void> rewind(int grid) {
-        if (!m_fromStart)
-            co_return;
-        co_await rewindPointer(); // its reply shows only in what the reads bring
-        m_host.grids.cut(grid);
-        co_await pauseAfterRewind();
+    // The kind's first batch: on Start after the pointer was set to the store's first record
+    // and the grid cut to its names row; on Continue after the pointer was brought back to
+    // where the kind's reads end, where an earlier run left it elsewhere. A lost read when the
+    // pointer cannot be placed.
+    Task<Read> firstBatch() {
+        // A pointer that could not be placed was tried twice already.
+        const Read lost = lostPointerRead();
+        if (m_fromStart) {
+            if (!co_await placePointer(0))
+                co_return lostFor(lost);
+            m_cursor = StoreCursor();
+            m_cursor.count = 0;
+            m_cursor.tail = QStringList();
+            m_host.grids.cut(m_kind.grid);
+        } else if (m_cursor.pointer == Pointer::OneReadAhead && !m_cursor.count) {
+            // An earlier run's read that was never answered: its batch is read again.
+            co_return co_await readAgain(lost);
+        } else if (m_cursor.pointer != Pointer::AsLeft) {
+            if (!m_cursor.count) {
+                tell(kPointerNotKnown);
+                co_return lostFor(lost);
+            }
+            if (!co_await placePointer(*m_cursor.count))
+                co_return lostFor(lost);
+        }
+        co_return co_await nextBatch();
     }
 
-    Task<bool> rewindPointer() {
-        const sondex::Request first{sondex::akSSTO, QStringLiteral("B"), {}};
-        co_return co_await ask(first) == Ok;
-    }
-
-    // The instrument that needs it is left alone for a while after its pointer was set back.
-    Task<void> pauseAfterRewind() {
-        if (m_policy.pauseAfterRewindMs > 0)
-            co_await m_requests.pause(m_policy.pauseAfterRewindMs);
+    static Read lostPointerRead() {
+        Read read;
+        read.reply = kTimeOut;
+        return read;
     }
 
     // A request of the run. A line lost while it waits gives its reply as "Time Out": the
-    // read it belongs to is lost, and the run decides whether the line can come back.
-    // Nothing goes out on a line known to be down: the request is lost at once.
+    // read it belongs to is lost, and the run decides whether the line can come back. An abort
+    // ends it the same way. Nothing goes out on a line known to be down: the request is lost
+    // at once.
     Task<QString> ask(const sondex::Request& request) {
         if (m_lineDown && m_host.controls.lineOutlook() != LineOutlook::Open)
             co_return kTimeOut;
@@ -222,24 +268,85 @@ private:
         try {
             co_return co_await m_requests.request(request);
         } catch (const RequestsEnded& ended) {
-            if (!ended.lineLost())
+            if (ended.reason() == RequestsEnded::Reason::WindowClosed)
                 throw;
+            m_lineDown = ended.lineLost();
         }
-        m_lineDown = true;
         co_return kTimeOut;
     }
 
-    // Only an answered read brings records: a read refused or unanswered leaves in the
-    // control the records of an earlier one, which the kind holds already.
+    // A pause of the run; false when the line went down or the operator aborted meanwhile.
+    Task<bool> pause(int ms) {
+        try {
+            co_await m_requests.pause(ms);
+            co_return true;
+        } catch (const RequestsEnded& ended) {
+            if (ended.reason() == RequestsEnded::Reason::WindowClosed)
+                throw;
+            m_lineDown = m_lineDown || ended.lineLost();
+        }
+        co_return false;
+    }
+
+    // Sets the pointer to the store's first record and on by `count` records, each move
+    // answered "OK"; the pair is tried once more (a move whose reply was lost may have been
+    // made: only the pair from the first record lands in one place). The instrument that
+    // needs it is left alone for a while after its pointer was set back.
+    Task<bool> placePointer(qint64 count, int tries = kPointerTries) {
+        for (int attempt = 0; attempt < tries; ++attempt) {
+            if (m_host.controls.downloadIdle())
+                break;
+            if (m_lineDown && !co_await lineBack())
+                break;
+            const sondex::Request first{sondex::akSSTO, QStringLiteral("B"), {}};
+            if (co_await ask(first) != Ok)
+                continue;
+            if (m_policy.pauseAfterRewindMs > 0 && !co_await pause(m_policy.pauseAfterRewindMs))
+                continue;
+            if (count > 0) {
+                const sondex::Request on{sondex::akSSTO, count, {}};
+                if (co_await ask(on) != Ok)
+                    continue;
+            }
+            m_cursor.pointer = Pointer::AsLeft;
+            m_cursor.skip = 0;
+            co_return true;
+        }
+        m_cursor.pointer = Pointer::Unknown;
+        co_return false;
+    }
+
+    // A read of the next batch. Records the pointer passes although the kind holds them (after
+    // a step back) are passed over here. The pointer stays where it was only when the read was
+    // answered or refused; any other end leaves it up to a batch ahead.
     Task<Read> nextRead() {
         Read read;
         const sondex::Request batch{sondex::akASTO, kRecordsPerRead, int(sondex::vqStart)};
         read.reply = co_await ask(batch);
         read.lineLost = m_lineDown; // as ask() left it for this read
-        if (read.reply == Ok)
-            read.records = recordsOfReply(m_requests.results().Records(sondex::vqStringArray));
         ++m_kind.passes;
+        if (read.reply == Ok) {
+            read.records = recordsOfReply(m_requests.results().Records(sondex::vqStringArray));
+            passOverHeld(read);
+        } else if (read.reply != SyntaxError) {
+            m_cursor.pointer = m_cursor.pointer == Pointer::AsLeft ? Pointer::OneReadAhead : Pointer::Unknown;
+        }
         co_return read;
+    }
+
+    // The records a step back brings again before the new ones. They must be the ones held:
+    // anything else means the store is not what the kind read from it.
+    void passOverHeld(Read& read) {
+        if (m_cursor.skip == 0 || read.records.isEmpty())
+            return;
+        const int passed = std::min<int>(m_cursor.skip, int(read.records.size()));
+        if (!agreesWithKept(keptTail(), m_cursor.skip, read.records, passed)) {
+            m_heldChanged = true;
+            return;
+        }
+        read.records = read.records.mid(passed);
+        read.heldOnly = read.records.isEmpty();
+        m_cursor.skip -= passed;
     }
 
     // The next batch. One whose reply was lost (unanswered, unreadable, or its line gone) may
@@ -247,36 +354,91 @@ private:
     // from where the batch began, and what that brings again is not added twice.
     Task<Read> nextBatch() {
         Read read = co_await nextRead();
-        ReadStep step = nextStep(factsOf(read, false));
+        if (m_heldChanged) {
+            tell(kHeldRecordsChanged);
+            m_cursor.pointer = Pointer::Unknown;
+            co_return co_await batchLost(read);
+        }
+        // The judgement is named first: an aggregate made in a statement that awaits is
+        // destroyed twice (task.h).
+        const ReadStep step = nextStep(factsOf(read, false));
         if (step == ReadStep::Take)
             co_return read;
+        if (step == ReadStep::ReadAgain)
+            co_return co_await readAgain(read);
         if (read.lineLost && !co_await lineBack())
             co_return lostFor(read);
-        if (step == ReadStep::ReadAgain) {
-            qCInfo(lcDownload) << "a read of kind" << m_kind.k << "was lost:" << read.reply
-                               << "- reading it again";
-            if (!co_await setPointerBack())
-                co_return lostFor(read);
-            read = co_await nextRead();
-            step = nextStep(factsOf(read, true));
-            read.records = recordsNotKept(m_keptTail, read.records);
-            read.again = true;
-            if (step == ReadStep::Take)
-                co_return read;
-        }
-        co_return lostFor(read);
+        co_return co_await batchLost(read);
     }
 
-    // Back to where the lost batch began: the kind's first record while it holds nothing of
-    // a download from the start, else one batch back, as the storage tools step it.
-    Task<bool> setPointerBack() {
-        if (fromKindStart()) {
-            const bool rewound = co_await rewindPointer();
-            co_await pauseAfterRewind();
-            co_return rewound;
+    // The batch of a lost read, read again once the pointer is back where it began.
+    Task<Read> readAgain(Read read) {
+        qCInfo(lcDownload) << "a read of kind" << m_kind.k << "was lost:" << read.reply
+                           << "- reading it again";
+        if (read.lineLost && !co_await lineBack())
+            co_return lostFor(read);
+        const int skipped = m_cursor.skip;
+        if (!co_await setPointerBack())
+            co_return lostFor(read); // it was just tried
+        m_cursor.skip = 0;           // the read again tells what it brings again
+        Read again = co_await nextRead();
+        again.again = true;
+        const ReadStep step = nextStep(factsOf(again, true));
+        if (step != ReadStep::Take)
+            co_return co_await batchLost(again);
+        if (!m_cursor.count && again.reply == Ok) {
+            // Without a count, the records held tell where the step back landed.
+            const std::optional<int> held = recordsHeldAtOpening(keptTail(), skipped, again.records);
+            if (!held) {
+                tell(kCannotTell);
+                m_cursor.pointer = Pointer::Unknown;
+                co_return co_await batchLost(again);
+            }
+            m_cursor.skip = std::max(0, *held - int(again.records.size()));
+            again.heldOnly = *held >= again.records.size() && !again.records.isEmpty();
+            again.records = again.records.mid(*held);
+            m_cursor.pointer = Pointer::AsLeft;
         }
-        const sondex::Request back{sondex::akSSTO, -kRecordsPerRead, {}};
-        co_return co_await ask(back) == Ok;
+        if (again.records.isEmpty() && again.heldOnly && ++m_fruitless >= kFruitlessReadAgains) {
+            qCWarning(lcDownload) << "kind" << m_kind.k << ": reads again bring nothing new";
+            co_return co_await batchLost(again);
+        }
+        co_return again;
+    }
+
+    // Back to where the lost batch began: with a count of the records received, exactly there
+    // from the store's first record; without, a step back a little more than a batch, which
+    // the records read again tell.
+    Task<bool> setPointerBack() {
+        if (m_cursor.count) {
+            if (*m_cursor.count > 0 && !pointerMoves(m_profile, m_kind.k))
+                co_return false;
+            co_return co_await placePointer(*m_cursor.count);
+        }
+        if (m_cursor.pointer != Pointer::OneReadAhead || !pointerMoves(m_profile, m_kind.k)) {
+            m_cursor.pointer = Pointer::Unknown;
+            co_return false;
+        }
+        const sondex::Request back{sondex::akSSTO, -kStepBackRecords, {}};
+        if (co_await ask(back) != Ok) {
+            m_cursor.pointer = Pointer::Unknown;
+            co_return false;
+        }
+        co_return true;
+    }
+
+    // The batch cannot be read: the kind ends with it. Where the records received are
+    // counted and the line allows, the pointer is left where the batch began, so that a
+    // Continue, also in another window, reads exactly the records the kind lacks.
+    Task<Read> batchLost(Read read) {
+        if (m_cursor.count && m_cursor.pointer != Pointer::AsLeft && !m_host.controls.downloadIdle() &&
+            !m_lineGone && !reconnectsExhausted() &&
+            (*m_cursor.count == 0 || pointerMoves(m_profile, m_kind.k))) {
+            // Once: the batch's reads were just lost on this line.
+            if (!m_lineDown || m_host.controls.lineOutlook() == LineOutlook::Open)
+                co_await placePointer(*m_cursor.count, 1);
+        }
+        co_return lostFor(read);
     }
 
     // After a lost line, the window's line watch may bring it back (the 3310 and 3315
@@ -303,34 +465,41 @@ private:
                 }
                 break;
             }
-            try {
-                co_await m_requests.pause(kLineLookMs);
-            } catch (const RequestsEnded& ended) {
-                if (!ended.lineLost()) // a re-open that failed again tells the queue too
-                    throw;
-            }
+            // A re-open that failed again tells the queue too: the pause ends early.
+            co_await pause(kLineLookMs);
         }
     }
 
     Read lostFor(Read read) {
         qCWarning(lcDownload) << "a batch of kind" << m_kind.k << "was lost:" << read.reply;
         read.lost = true;
+        read.records.clear();
         m_lineGone = m_lineGone || read.lineLost;
         return read;
     }
 
-    // A download from the start that holds nothing of the kind yet: its pointer goes back to
-    // the kind's first record.
-    bool fromKindStart() const { return m_fromStart && m_keptTail.isEmpty(); }
-
     ReadFacts factsOf(const Read& read, bool secondTry) const {
+        const bool counted = m_cursor.count.has_value();
         return ReadFacts{
             .reply = read.reply,
             .productive = isProductiveRead(read.reply, read.records),
-            .canSetBack = fromKindStart() || pointerMoves(m_profile, m_kind.k),
+            .canSetBack =
+                counted ? *m_cursor.count == 0 || pointerMoves(m_profile, m_kind.k)
+                        : m_cursor.pointer == Pointer::OneReadAhead && pointerMoves(m_profile, m_kind.k),
             .secondTry = secondTry,
             .stopping = m_host.controls.downloadIdle() || reconnectsExhausted(),
         };
+    }
+
+    // The latest records the kind holds: those received, or where the window has none (a new
+    // window, a loaded data file), its grid's last rows.
+    QStringList keptTail() const {
+        if (m_cursor.tail)
+            return *m_cursor.tail;
+        QStringList tail;
+        for (const QStringList& cells : m_host.grids.lastRows(m_kind.grid, kTailRecords))
+            tail << cells.join(QLatin1Char(','));
+        return tail;
     }
 
     void startKind(int k, int grid) {
@@ -339,12 +508,9 @@ private:
         m_kind.grid = grid;
         m_kindOpen = true;
         m_emptyPolls = 0;
-        // A continued download reads on behind the rows the grid holds: a batch read again
-        // from a batch back may open with them.
-        m_keptTail.clear();
-        if (!m_fromStart)
-            for (const QStringList& cells : m_host.grids.lastRows(grid, kRecordsPerRead))
-                m_keptTail << cells.join(QLatin1Char(','));
+        m_fruitless = 0;
+        m_heldChanged = false;
+        m_cursor = m_host.cursors.value(k);
     }
 
     bool reconnectsExhausted() const {
@@ -374,7 +540,11 @@ private:
         bool storeEmpty = false;
         bool first = true;
         do {
-            read = co_await nextBatch();
+            // Two awaits in one conditional expression would both run (g++ 12).
+            if (first)
+                read = co_await firstBatch();
+            else
+                read = co_await nextBatch();
             if (read.lost)
                 break;
             const bool productive = take(read);
@@ -392,12 +562,13 @@ private:
         if (!isProductiveRead(read.reply, read.records)) {
             // A second try that brought only records the kind holds is no empty poll: the
             // store goes on behind them.
-            if (!read.again)
+            if (!(read.again && read.heldOnly))
                 ++m_emptyPolls;
             return false;
         }
         addRecords(read);
         m_emptyPolls = 0;
+        m_fruitless = 0;
         return true;
     }
 
@@ -421,9 +592,12 @@ private:
             grids.refresh(grid);
         if (!m_policy.progressBeforeRows)
             stepProgress(read);
-        m_keptTail += read.records;
-        if (m_keptTail.size() > kRecordsPerRead)
-            m_keptTail = m_keptTail.mid(m_keptTail.size() - kRecordsPerRead);
+        // What the kind received, one-field records included: a step back brings them again.
+        QStringList tail = keptTail();
+        tail += read.records;
+        m_cursor.tail = tail.mid(std::max<qsizetype>(0, tail.size() - kTailRecords));
+        if (m_cursor.count)
+            *m_cursor.count += read.records.size();
     }
 
     void stepProgress(const Read& read) {
@@ -435,6 +609,9 @@ private:
 
     Task<void> finishKind(const Read& last, bool storeEmpty) {
         m_kindOpen = false;
+        // Where the pointer stands goes to the window first: the report's own requests (a
+        // header line) may end the run.
+        m_host.cursors.insert(m_kind.k, m_cursor);
         m_kind.lastReply = last.reply;
         m_kind.aborted = m_host.controls.downloadIdle();
         m_kind.reconnectsEnded = !m_kind.aborted && reconnectsExhausted();
@@ -456,13 +633,15 @@ private:
     const bool m_fromStart;
     DownloadRun m_result;
     KindOutcome m_kind;
-    bool m_kindOpen = false; // a kind's reads began and it is not reported yet
-    bool m_lineDown = false; // the run's last request lost its line, or went unsent on a line still down
-    bool m_lineGone = false; // the line went down and did not come back
+    StoreCursor m_cursor;       // the kind's, while it is read
+    bool m_kindOpen = false;    // a kind's reads began and it is not reported yet
+    bool m_lineDown = false;    // the run's last request lost its line, or went unsent on a line still down
+    bool m_lineGone = false;    // the line went down and did not come back
+    bool m_heldChanged = false; // records passed over were not those held
     int m_emptyPolls = 0;
+    int m_fruitless = 0; // batches read again in a row that brought nothing new
     int m_progressValue = 0;
     int m_firstRecordFields = 0;
-    QStringList m_keptTail; // the kind's latest records (of this run, or the grid's before it)
 };
 
 } // namespace
@@ -489,8 +668,9 @@ void EndDownload(const WindowProfile& profile, DownloadHost& host) {
     controls.setDownloadIdle(true);
 }
 
-void AbortDownload(DownloadControls& controls) {
+void AbortDownload(DownloadControls& controls, RequestQueue& requests) {
     controls.setDownloadIdle(true);
+    requests.interrupt();
 }
 
 QStringList recordsOfReply(const QVariant& recordArray) {
@@ -545,27 +725,43 @@ bool pointerMoves(const WindowProfile& profile, int k) {
     return profile.coverage.storageTools.contains(k);
 }
 
-QString recordKey(const QString& record) {
+namespace {
+
+// A record as it compares: without the empty fields it ends with.
+QStringView recordKey(const QString& record) {
     qsizetype end = record.size();
     while (end > 0 && record.at(end - 1) == QLatin1Char(','))
         --end;
-    return record.left(end);
+    return QStringView(record).left(end);
 }
 
-QStringList recordsNotKept(const QStringList& keptTail, const QStringList& again) {
-    QStringList kept, read;
-    for (const QString& record : keptTail)
-        kept << recordKey(record);
-    for (const QString& record : again)
-        read << recordKey(record);
-    // The longest opening of `again` that ends with the kept records (all of them, or as many
-    // as it holds) is what the kind has already.
-    for (qsizetype opening = read.size(); opening > 0; --opening) {
-        const qsizetype compared = std::min(opening, kept.size());
-        if (compared > 0 && read.mid(opening - compared, compared) == kept.mid(kept.size() - compared))
-            return again.mid(opening);
+} // namespace
+
+bool agreesWithKept(const QStringList& keptTail, int behind, const QStringList& records, int count) {
+    count = std::min<int>(count, int(records.size()));
+    for (int i = 0; i < count; ++i) {
+        const qsizetype kept = keptTail.size() - behind + i;
+        if (kept >= 0 && kept < keptTail.size() && recordKey(records[i]) != recordKey(keptTail[kept]))
+            return false;
     }
-    return again;
+    return true;
+}
+
+std::optional<int> recordsHeldAtOpening(const QStringList& keptTail, int skip, const QStringList& again) {
+    if (keptTail.isEmpty() || again.isEmpty())
+        return std::nullopt;
+    // The pointer stood `skip` records before the end of the kept ones; the lost read moved it
+    // on by none up to a batch, the step back took it kStepBackRecords back (or to the store's
+    // first record).
+    std::optional<int> held;
+    for (int opening = std::max(1, skip); opening <= skip + kStepBackRecords; ++opening) {
+        if (!agreesWithKept(keptTail, opening, again, opening))
+            continue;
+        if (held)
+            return std::nullopt; // the kept records repeat: either count would do
+        held = opening;
+    }
+    return held;
 }
 
 QString recordsDownloadedText(int total) {

@@ -12,8 +12,16 @@
 
 // The download engine of the instrument windows: ID_Start reads every selected record kind
 // from its first stored record into an emptied grid, ID_Continue reads on from the
-// instrument's storage pointer and appends, ID_Abort asks a run to stop. One algorithm for
+// instrument's storage pointer and appends, ID_Abort stops a run at once. One algorithm for
 // every model; what differs stands in the profile's download policy.
+//
+// Every record arrives once, or the kind's report says that some are missing. A read whose
+// reply is lost may have moved the instrument's pointer by anything up to a batch, so the
+// pointer is set back and the batch read again: where the records received since the store's
+// first one are counted (since Start), to exactly that count from the first record; else a
+// little more than a batch back, the records read again being told by comparing them with the
+// latest ones held, where they can tell. The window keeps where each kind's pointer stands
+// (StoreCursor), so that a Continue after a failed run reads exactly what the kind lacks.
 namespace talvex::windows {
 
 class RequestQueue;
@@ -40,8 +48,9 @@ struct KindOutcome {
     int recordsReceived = 0;      // records the kind's reads delivered
     int recordRows = 0;           // rows of the grid below its header row at the end (old ones too)
     int passes = 0;               // reads of the kind
-    // A batch whose reply was lost could not be read again: records may be missing, and the
-    // kind is reported as timed out.
+    // A batch whose reply was lost could not be read again, or the pointer could not be set
+    // where the kind's reads begin: records may be missing, and the kind is reported as timed
+    // out.
     bool batchLost = false;
     // Fields of the first record of the run's latest read that brought records; kept across
     // kinds, 0 before any.
@@ -58,7 +67,7 @@ struct DownloadRun {
 
 // RunDownload(FromStart): FromStart for ID_Start, false for ID_Continue. A procedure of the
 // window's request queue: it awaits every request of the run there, so nothing else of the
-// window reaches the line between them, and ID_Abort is noticed after each await. A closing
+// window reaches the line between them, and ID_Abort ends the await in flight. A closing
 // window ends the run at its next await with RequestsEnded, and nothing of the window is
 // touched. A lost line is a lost read: where the window's line watch brings the line back
 // the batch is read again, otherwise the kind ends as timed out with its report and the run
@@ -70,8 +79,9 @@ Task<DownloadRun> RunDownload(const WindowProfile& profile, RequestQueue& reques
 // ID_Abort disabled, DownloadIdle true. Every step is tried, so the window is idle after it.
 void EndDownload(const WindowProfile& profile, DownloadHost& host);
 
-// ID_Abort: only asks; the run notices it at its next test.
-void AbortDownload(DownloadControls& controls);
+// ID_Abort: DownloadIdle true, and the run's await in flight (a request, its wait for a quiet
+// line, a pause) ends at once; the run then reports the kind as aborted and sends nothing more.
+void AbortDownload(DownloadControls& controls, RequestQueue& requests);
 
 // ---------------------------------------------------------------------------------------
 // The pure pieces of a read.
@@ -94,9 +104,9 @@ KindEnd kindEnd(bool aborted, const QString& lastReply, bool reconnectsEnded, bo
 struct ReadFacts {
     QString reply;
     bool productive = false;
-    // The pointer can be set back to where the batch began: to the kind's first record while
-    // a download from the start holds nothing of it, else a batch back where the kind's
-    // storage pointer can be stepped.
+    // The pointer can be set back to where the batch began: to the kind's first record and
+    // on by the records received where their count is known, else a step back where the
+    // kind's storage pointer can be stepped.
     bool canSetBack = false;
     bool secondTry = false; // the read is the second try of a batch whose reply was lost
     bool stopping = false;  // the loop ends at its next test anyway (abort, line watch)
@@ -110,18 +120,28 @@ enum class ReadStep {
 
 // What follows a read. A reply that timed out, was dropped, could not be read or lost its
 // line may have moved the instrument's pointer past a batch that never arrived: that batch
-// is read again, the first of a kind included, where the pointer can be set back.
+// is read again, the first of a kind included, where the pointer can be set back. Only the
+// instrument's own refusal ("SE") left the pointer where it was.
 ReadStep nextStep(const ReadFacts& read);
 
-// Whether the storage pointer of kind k can be stepped back: the window's storage tools reach
-// the kind's store.
+// Whether the storage pointer of kind k can be stepped: the window's storage tools reach the
+// kind's store.
 bool pointerMoves(const WindowProfile& profile, int k);
 
-// The records of a batch read again that the kind does not hold yet. The read starts a batch
-// before where the lost one began, so it opens with the records kept last (`keptTail`, the
-// kind's latest records, oldest first), or with older ones before them. Records compare
-// without the empty fields they end with (a grid row is as wide as its grid).
-QStringList recordsNotKept(const QStringList& keptTail, const QStringList& again);
+// A batch read again without a count of the records received: the pointer was stepped back
+// `kStepBackRecords` from where the lost read left it, so the batch opens with records the
+// kind holds already (at least `skip` + 1 of them where the kind holds any, at most
+// `skip` + `kStepBackRecords`: the lost read may have passed nothing or a whole batch). How
+// many is told by the latest records held (`keptTail`, oldest first): the one count of
+// records at the opening that agrees with them. None when more than one count agrees (the
+// kept records repeat) or none does: the contents cannot tell, and nothing is guessed.
+// Records compare without the empty fields they end with (a grid row is as wide as its grid).
+inline constexpr int kStepBackRecords = 11;
+std::optional<int> recordsHeldAtOpening(const QStringList& keptTail, int skip, const QStringList& again);
+
+// Whether the first `count` of `records` are those held `behind` records before the end of
+// `keptTail` and on (compared as above); records older than the kept ones cannot disagree.
+bool agreesWithKept(const QStringList& keptTail, int behind, const QStringList& records, int count);
 
 // The label under the progress bar.
 QString recordsDownloadedText(int total);

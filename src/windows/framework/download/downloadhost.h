@@ -1,5 +1,6 @@
 #pragma once
 
+#include "windows/framework/download/storecursor.h"
 #include "windows/framework/requests/task.h"
 
 #include <QString>
@@ -93,6 +94,7 @@ struct DownloadHost {
     DownloadGrids& grids;
     DownloadProgress& progress;
     DownloadReporting& reporting;
+    StoreCursors& cursors; // the window's, kept from one run to the next
 };
 
 } // namespace talvex::windows

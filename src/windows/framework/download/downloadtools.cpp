@@ -155,9 +155,13 @@ private:
 // Everything a run of the window talks to, for the run's length.
 struct WindowHost {
     explicit WindowHost(WindowContext& window)
-        : controls(window), grids(gridsOf(window)), progress(window), reporting(window, progress) {}
-    DownloadHost host() { return DownloadHost{controls, grids, progress, reporting}; }
+        : window(window), controls(window), grids(gridsOf(window)), progress(window),
+          reporting(window, progress) {}
+    DownloadHost host() {
+        return DownloadHost{controls, grids, progress, reporting, window.state().storeCursors};
+    }
 
+    WindowContext& window;
     WindowRunControls controls;
     RecordGridTarget grids;
     WindowProgress progress;
@@ -192,8 +196,11 @@ void installDownloadTools(WindowContext& window) {
     WindowContext* target = &window;
     window.toolUnits().fill(ToolUnit::Download, [target](platform::Tool& tool) {
         if (tool.id() == kAbort) {
+            // Only a running download is stopped: the await in flight is then its own.
+            if (target->DownloadIdle)
+                return;
             WindowRunControls controls(*target);
-            AbortDownload(controls);
+            AbortDownload(controls, target->requests());
         } else if (tool.id() == kStart || tool.id() == kContinue) {
             pressDownload(*target, tool.id() == kStart);
         }

@@ -55,7 +55,8 @@ Task<QString> finishWindowKind(WindowContext& window, const FinishedKind& finish
     const app::PrcHeaderTable headers1060 = prcHeaderTable(window.state().PrcHeaders1060);
     HeadingSources sources{
         .prcHeaders = &headers, .prcHeaders1060 = &headers1060, .fieldCount = finished.firstRecordFields};
-    if (profile.headingSource == HeadingSource::StoreHeaderLine) {
+    // An aborted download sends nothing more: its columns keep the names they have.
+    if (profile.headingSource == HeadingSource::StoreHeaderLine && !finished.aborted) {
         RequestQueue& requests = window.requests();
         const sondex::Request header{sondex::akLDHD, 0, {}};
         if (co_await requests.request(header) == sondex::replywords::Ok)

@@ -130,6 +130,11 @@ void RequestQueue::lineLost() {
     notifyIfIdle();
 }
 
+void RequestQueue::interrupt() {
+    if (!m_closed)
+        endInFlight(RequestsEnded::Reason::Interrupted);
+}
+
 void RequestQueue::checkOpen(const std::weak_ptr<int>& alive) const {
     if (alive.expired() || m_closed)
         throw RequestsEnded(RequestsEnded::Reason::WindowClosed);

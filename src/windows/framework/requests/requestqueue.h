@@ -31,7 +31,8 @@
 //   sent after it, and no job resumes into a window that is going away. Losing the line ends
 //   what is queued and throws RequestsEnded (LineLost) at the running job's await in
 //   flight; that job may go on (a download reports the kind it was reading, or waits for the
-//   line to come back), and the queue takes jobs again afterwards.
+//   line to come back), and the queue takes jobs again afterwards. Interrupting a job (the
+//   download's Abort) ends only its await in flight, with RequestsEnded (Interrupted).
 namespace talvex::windows {
 
 class RequestQueue {
@@ -118,6 +119,10 @@ public:
     bool closed() const { return m_closed; }
     // The line is gone: what is queued and in flight ends, later jobs are taken again.
     void lineLost();
+    // The operator stopped the procedure that waits: its await in flight (a request, also
+    // while it waits for a quiet line, or a pause) ends at once with RequestsEnded
+    // (Interrupted). Nothing else changes.
+    void interrupt();
 
 private:
     struct Queued {

@@ -49,18 +49,28 @@ template <typename T = void> class Task;
 
 // What an await throws when its owner has ended it. It is no std::exception, so that a
 // procedure's `catch (const std::exception&)` for its own failures cannot swallow it; it says
-// whether the window is closing or its line was lost, so nothing need ask the queue.
+// whether the window is closing, its line was lost or the operator stopped the procedure, so
+// nothing need ask the queue.
 class RequestsEnded {
 public:
     enum class Reason {
         WindowClosed, // the queue is closed (or gone): nothing of the window is touched any more
         LineLost,     // the line went down: the procedure may end its work in the window
+        Interrupted,  // the operator stopped the procedure: it ends its work without the line
     };
     explicit RequestsEnded(Reason reason) : m_reason(reason) {}
     Reason reason() const { return m_reason; }
     bool lineLost() const { return m_reason == Reason::LineLost; }
     const char* what() const {
-        return m_reason == Reason::LineLost ? "the window's line was lost" : "the window is closing";
+        switch (m_reason) {
+        case Reason::LineLost:
+            return "the window's line was lost";
+        case Reason::Interrupted:
+            return "the procedure was stopped";
+        case Reason::WindowClosed:
+            break;
+        }
+        return "the window is closing";
     }
 
 private:

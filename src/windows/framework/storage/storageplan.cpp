@@ -104,6 +104,16 @@ std::optional<QString> acceptStepText(const QString& typed) {
     return text;
 }
 
+std::optional<QList<int>> storageToolKinds(const WindowProfile& profile, const QStringList& downTools) {
+    if (singleStore(profile))
+        return std::nullopt;
+    QList<int> moved;
+    for (const RecordKind* kind : storageKinds(profile))
+        if (kindChosen(*kind, downTools))
+            moved << kind->k;
+    return moved;
+}
+
 StoragePlan storageToolPlan(const WindowProfile& profile, StorageTool tool, const QString& step,
                             const QStringList& downTools) {
     QVariant position;

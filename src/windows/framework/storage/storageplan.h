@@ -60,6 +60,10 @@ std::optional<QString> acceptStepText(const QString& typed);
 StoragePlan storageToolPlan(const WindowProfile& profile, StorageTool tool, const QString& step,
                             const QStringList& downTools);
 
+// The record kinds whose stores a storage tool moves: each one `downTools` chooses, or none
+// (std::nullopt) on a window with one store, whose every kind it moves.
+std::optional<QList<int>> storageToolKinds(const WindowProfile& profile, const QStringList& downTools);
+
 // What a plan fills in the window while it runs: each storage line as soon as its record is
 // read (RecData index and text), and a repaint for the Repaint steps.
 struct StoragePlanView {

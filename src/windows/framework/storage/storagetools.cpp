@@ -7,6 +7,7 @@
 #include "windows/framework/storage/kindtools.h"
 #include "windows/framework/storage/storageplan.h"
 #include "windows/framework/windowcontext.h"
+#include "windows/framework/windowstate.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -35,13 +36,20 @@ void kindClicked(WindowContext& window, platform::Tool& tool) {
 }
 
 // A storage tool's requests wait their turn behind what uses the line; a download started
-// meanwhile has the pointers to itself.
-Task<void> runStorageTool(WindowContext& window, StoragePlan plan) {
+// meanwhile has the pointers to itself. The pointers it moved stand where the operator put
+// them: a Continue reads on from there, and the window forgets where its downloads left them.
+Task<void> runStorageTool(WindowContext& window, StoragePlan plan, std::optional<QList<int>> kinds) {
     if (!window.DownloadIdle)
         co_return;
     StoragePlanView view;
     view.showLine = [&window](int recData, const QString& text) { showStorageLine(window, recData, text); };
     view.repaint = [&window] { window.widget().repaint(); };
+    StoreCursors& cursors = window.state().storeCursors;
+    if (!kinds)
+        cursors.clear();
+    else
+        for (int k : *kinds)
+            cursors.remove(k);
     co_await runStoragePlan(window.requests(), plan, view);
 }
 
@@ -52,12 +60,14 @@ void storageTool(WindowContext& window, platform::Tool& tool) {
     platform::ToolBarHost& host = *window.ATB1();
     const platform::Tool* step = host.tool(kStepTool);
     // The step amount and the chosen kinds as they are at the click.
-    const StoragePlan plan = storageToolPlan(*window.profile(), *which,
-                                             step ? step->text() : QStringLiteral("1"), downTools(host));
+    const QStringList down = downTools(host);
+    const StoragePlan plan =
+        storageToolPlan(*window.profile(), *which, step ? step->text() : QStringLiteral("1"), down);
     if (plan.isEmpty())
         return;
+    const std::optional<QList<int>> kinds = storageToolKinds(*window.profile(), down);
     window.requests().submit(tool.id(), RequestQueue::JobKind::Command,
-                             [&window, plan] { return runStorageTool(window, plan); });
+                             [&window, plan, kinds] { return runStorageTool(window, plan, kinds); });
 }
 
 platform::RecordGrid* shownGrid(WindowContext& window, bool (*inRange)(const WindowProfile&, int)) {

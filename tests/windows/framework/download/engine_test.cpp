@@ -314,15 +314,22 @@ TEST_P(UnproductiveTail, RepliesWithoutRecordsAfterProductiveReadsEndTheKindWith
     scriptFirstKindStart(p);
     // The control keeps the count of the last records it read; the records are gone.
     scriptStore(link, storedRecords("r", 12), 0);
+    // Read again from the store's first record and on by the twelve received, then the pointer
+    // left there once more.
     if (c.readAgain)
-        link.then(kAsto, c.tailReply).then("SSTO -10").then(kAsto, c.tailReply);
+        link.then(kAsto, c.tailReply)
+            .then("SSTO B")
+            .then("SSTO 12")
+            .then(kAsto, c.tailReply)
+            .then("SSTO B")
+            .then("SSTO 12");
     else
         scriptStore(link, {}, c.astos - 2, c.tailReply);
 
     const DownloadRun run = start(p);
 
     EXPECT_EQ(link.requests.count(kAsto), c.astos);
-    EXPECT_EQ(link.requests.contains("SSTO -10"), c.readAgain);
+    EXPECT_EQ(link.requests.contains("SSTO 12"), c.readAgain);
     EXPECT_EQ(run.kinds[0].batchLost, c.readAgain);
     ASSERT_EQ(run.kinds.size(), 1);
     EXPECT_EQ(run.kinds[0].recordsReceived, 12);
@@ -361,9 +368,10 @@ TEST_F(DownloadTest, ASilentLineEndsTheKindOnceItsFirstReadWasTriedAgain) {
                                        ? kRewind3310
                                        : QStringList{QStringLiteral("SSTO B")};
         scriptRequests(link, rewind);
-        link.then(kAsto, "Time Out").then("SSTO B").then(kAsto, "Time Out");
+        // The last move tries once to leave the pointer where the lost batch began.
+        link.then(kAsto, "Time Out").then("SSTO B").then(kAsto, "Time Out").then("SSTO B", "Time Out");
         const DownloadRun run = start(p);
-        EXPECT_EQ(link.requests, rewind + (QStringList{kAsto, "SSTO B", kAsto}));
+        EXPECT_EQ(link.requests, rewind + (QStringList{kAsto, "SSTO B", kAsto, "SSTO B"}));
         ASSERT_EQ(run.kinds.size(), 1);
         EXPECT_EQ(run.kinds[0].end, KindEnd::TimedOut);
         EXPECT_TRUE(run.kinds[0].batchLost);
@@ -477,7 +485,7 @@ TEST_F(DownloadTest, TheWindowsRecordGridsTakeTheRowsWholeAndAreCutAtTheNextStar
     g0.setCols(2);
     g0.setTextMatrix(0, 0, "Date");
     RecordGridTarget grids({&g0});
-    DownloadHost host{window, grids, window, window};
+    DownloadHost host{window, grids, window, window, window.cursors};
     link.then("EREG 32 0").then("SSTO B");
     scriptStore(link, {"a,b,c", QStringLiteral("1,tab\there,3,4"), "x"}, 4);
 
@@ -542,22 +550,19 @@ TEST_F(DownloadTest, ARefusedReadCountsNoRecordHeldFromTheReadBefore) {
     EXPECT_TRUE(window.restored());
 }
 
-TEST_F(DownloadTest, AReadLostInTheMiddleOfAStoreIsReadAgainFromABatchBack) {
+// The pointer goes back to the store's first record and on by the records received, wherever
+// the lost read left it: the same requests whether it passed a batch or nothing.
+TEST_F(DownloadTest, AReadLostInTheMiddleOfAStoreIsReadAgainFromWhereItsBatchBegan) {
     const QStringList stored = storedRecords("s", 25);
-    struct Case {
-        const char* reply;
-        int passed;
-    };
-    const Case cases[] = {{"Time Out", 10}, {"Time Out", 0}, {"Error", 10}, {"Error", 0}};
     for (const WindowProfile& p : windowProfiles()) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(p.model.toStdString() + " " + c.reply + " passing " + std::to_string(c.passed));
+        for (const char* reply : {"Time Out", "Error"}) {
+            SCOPED_TRACE(p.model.toStdString() + " " + reply);
             window = RecordingHost();
             profile(qPrintable(p.model));
             scriptFirstKindStart(p);
             scriptStore(link, stored.mid(0, 10), 0);
-            link.then(kAsto, QString::fromLatin1(c.reply)).then("SSTO -10");
-            scriptStore(link, stored.mid(c.passed), closingReads(p));
+            link.then(kAsto, QString::fromLatin1(reply)).then("SSTO B").then("SSTO 10");
+            scriptStore(link, stored.mid(10), closingReads(p));
 
             const DownloadRun run = start(p);
 
@@ -588,20 +593,36 @@ TEST_F(DownloadTest, ABatchThatCannotBeReadAgainEndsTheKindAsTimedOut) {
         s.reply = QString::fromLatin1(reply);
         return s;
     };
+    // A second try that was not answered leaves the pointer where the batch began, once more.
     const QList<Case> cases = {
         {"second try lost",
          "5125",
          "ID_FilterData",
-         {step("SSTO -10", "OK"), step("ASTO 10 0", "Time Out")},
+         {step("SSTO B", "OK"), step("SSTO 20", "OK"), step("ASTO 10 0", "Time Out"), step("SSTO B", "OK"),
+          step("SSTO 20", "OK")},
          "Time Out"},
-        {"second try unreadable", "3310", "", {step("SSTO -10", "OK"), step("ASTO 10 0", "Error")}, "Error"},
+        {"second try unreadable",
+         "3310",
+         "",
+         {step("SSTO B", "OK"), step("SSTO 20", "OK"), step("ASTO 10 0", "Error"), step("SSTO B", "OK"),
+          step("SSTO 20", "OK")},
+         "Error"},
         {"second try refused",
          "6630",
          "ID_SetPoint",
-         {step("SSTO -10", "OK"), step("ASTO 10 0", "SE")},
+         {step("SSTO B", "OK"), step("SSTO 20", "OK"), step("ASTO 10 0", "SE")},
          "SE"},
-        {"pointer step refused", "5120FRM", "ID_FilterData", {step("SSTO -10", "SE")}, "Time Out"},
-        {"pointer step lost", "5110", "ID_FilterData", {step("SSTO -10", "Time Out")}, "Time Out"},
+        // A pointer move not answered is tried once more.
+        {"pointer move refused",
+         "5120FRM",
+         "ID_FilterData",
+         {step("SSTO B", "SE"), step("SSTO B", "SE")},
+         "Time Out"},
+        {"pointer move lost",
+         "5110",
+         "ID_FilterData",
+         {step("SSTO B", "OK"), step("SSTO 20", "Time Out"), step("SSTO B", "Time Out")},
+         "Time Out"},
         // The storage tools never reach the 6610's system log: its pointer cannot be stepped back.
         {"no pointer step", "6610", "ID_SystemLog", {}, "Time Out"},
     };
@@ -655,17 +676,20 @@ TEST_F(DownloadTest, ALostFirstReadIsReadAgainFromWhereTheKindBeganButNotAfterAn
         EXPECT_EQ(window.records(0), rowsOf(storedRecords("s", 15)));
     }
 
-    // Continued: the grid holds s0..s4; the lost read had passed s5..s9.
+    // Continued in a new window whose grid holds s0..s4: nothing counts the records from the
+    // store's first one, so the records held tell where the step back landed. The lost read
+    // had passed s5..s9, the step back stops at the store's first record.
     link.requests.clear();
+    window.cursors.clear();
     window.grid(0) = {QStringList()};
     window.grid(0) << rowsOf(storedRecords("s", 5));
     window.cols[0] = 4; // wider than the records: their rows end in empty cells
     for (qsizetype r = 1; r < window.grid(0).size(); ++r)
         window.grid(0)[r] << QString() << QString();
-    link.then("EREG 38 1").then(kAsto, "Time Out").then("SSTO -10");
+    link.then("EREG 38 1").then(kAsto, "Time Out").then("SSTO -11");
     ScriptedLink::Step again;
     again.request = kAsto;
-    again.records = storedRecords("s", 10); // from a batch back: s0..s9
+    again.records = storedRecords("s", 10); // from the first record: s0..s9
     link.then(again);
     scriptStore(link, storedRecords("s", 15).mid(10), 4);
     DownloadRun run = start(p, false);
@@ -681,10 +705,10 @@ TEST_F(DownloadTest, ALostFirstReadIsReadAgainFromWhereTheKindBeganButNotAfterAn
     ScriptedLink::Step aborted;
     aborted.request = kAsto;
     aborted.reply = QStringLiteral("Time Out");
-    aborted.duringWait = [this] { AbortDownload(window); };
+    aborted.duringWait = [this] { AbortDownload(window, queue); };
     link.then(aborted);
     run = start(p);
-    EXPECT_FALSE(link.requests.contains("SSTO -10"));
+    EXPECT_EQ(link.requests.last(), kAsto); // the read in flight ends, nothing follows
     EXPECT_EQ(run.kinds[0].end, KindEnd::Aborted);
     EXPECT_FALSE(run.kinds[0].batchLost);
 }
@@ -734,7 +758,7 @@ TEST_F(DownloadTest, ALineLostDuringAReadIsWaitedForWhereItComesBackElseTheKindE
         };
         link.then(dropped);
         if (c.readAgain) {
-            link.then("SSTO -10");
+            link.then("SSTO B").then("SSTO 10");
             scriptStore(link, stored.mid(10), closingReads(p));
         }
 
@@ -803,30 +827,46 @@ TEST(DownloadPieces, OnlyThe6610sSystemLogCannotBeSteppedBack) {
     }
 }
 
-TEST(DownloadPieces, ARepeatedBatchGivesOnlyTheRecordsNotKept) {
-    const QStringList kept = {"k1", "k2", "k3", "k4"};
+// A batch read again a little more than a batch back, without a count: the records held tell
+// how many of it the kind has already, where exactly one count agrees with them.
+TEST(DownloadPieces, TheRecordsHeldTellWhereAStepBackLandedOrNothingIsGuessed) {
+    const QStringList kept = storedRecords("k", 12); // k0 .. k11, the latest last
+    const QStringList news = storedRecords("n", 10);
+    const QString a = QStringLiteral("a,1");
     struct Case {
         const char* what;
+        QStringList kept;
+        int skip;
         QStringList again;
-        QStringList added;
+        std::optional<int> held;
     };
     const QList<Case> cases = {
-        {"the lost read passed nothing", {"k1", "k2", "k3", "k4"}, {}},
-        {"it passed two", {"k3", "k4", "n1", "n2"}, {"n1", "n2"}},
-        {"it passed a whole batch", {"n1", "n2", "n3", "n4"}, {"n1", "n2", "n3", "n4"}},
-        {"it passed the store's last record", {"k2", "k3", "k4", "n1"}, {"n1"}},
-        // A read that reaches back beyond the records kept in this run (a continued download).
-        {"older records first", {"o1", "o2", "k1", "k2", "k3", "k4", "n1"}, {"n1"}},
-        {"equal records in a row", {"k4", "k4", "n1"}, {"k4", "n1"}},
-        {"nothing came", {}, {}},
+        {"the lost read passed nothing", kept, 0, kept.mid(1, 10), 11},
+        {"it passed a whole batch", kept, 0, kept.mid(11) + news.mid(0, 9), 1},
+        {"it passed the store's last three", kept, 0, kept.mid(4) + news.mid(0, 2), 8},
+        {"a new record equal to the last one held", kept, 0,
+         QStringList{kept.last(), kept.last()} + news.mid(0, 8), 1},
+        {"records still to be passed over before it", kept, 1, kept.mid(0, 10), 12},
+        // The step back stopped at the store's first record: the kind holds records 0 .. 4.
+        {"the store's first record", kept.mid(0, 5), 0, kept.mid(0, 5) + news.mid(0, 5), 5},
+        {"only one record held", kept.mid(11), 0, news, 11},
+        {"the kept records repeat", QStringList(12, a), 0, QStringList(10, a), std::nullopt},
+        {"a repeating pair", storedRecords("p", 2) + storedRecords("p", 2) + storedRecords("p", 2), 0,
+         storedRecords("p", 2) + storedRecords("p", 2), std::nullopt},
+        {"nothing held", {}, 0, news, std::nullopt},
+        {"nothing read", kept, 0, {}, std::nullopt},
+        {"records that are not the kind's", kept, 0, news, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(recordsNotKept(kept, c.again), c.added);
+        EXPECT_EQ(recordsHeldAtOpening(c.kept, c.skip, c.again), c.held);
     }
-    EXPECT_EQ(recordsNotKept({"a", "a"}, {"a", "a", "b"}), QStringList{"b"});
     // A grid row kept is as wide as its grid: its empty last cells are no difference.
-    EXPECT_EQ(recordsNotKept({"k3,1,,", "k4,2,,"}, {"k3,1", "k4,2", "n1,3"}), QStringList{"n1,3"});
+    EXPECT_EQ(recordsHeldAtOpening({"k3,1,,", "k4,2,,"}, 0, QStringList{"k4,2"} + news.mid(0, 9)), 1);
+    EXPECT_TRUE(agreesWithKept({"k3,1,,", "k4,2,,"}, 2, {"k3,1", "k4,2"}, 2));
+    EXPECT_FALSE(agreesWithKept({"k3,1", "k4,2"}, 2, {"k3,1", "k5,2"}, 2));
+    // Records older than those kept cannot disagree.
+    EXPECT_TRUE(agreesWithKept({"k4,2"}, 3, {"o1", "o2", "k4,2"}, 3));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -941,7 +981,7 @@ TEST_F(DownloadTest, AnAbortDuringTheSelectEndsTheRunWithoutReportOrMessage) {
     window.down << QStringLiteral("ID_All");
     ScriptedLink::Step select;
     select.request = "EREG 32 0";
-    select.duringWait = [this] { AbortDownload(window); };
+    select.duringWait = [this] { AbortDownload(window, queue); };
     link.then(select);
 
     const DownloadRun run = start(p);
@@ -953,7 +993,9 @@ TEST_F(DownloadTest, AnAbortDuringTheSelectEndsTheRunWithoutReportOrMessage) {
     EXPECT_TRUE(window.restored());
 }
 
-TEST_F(DownloadTest, AnAbortDuringTheReadsTakesTheAwaitedReadAndReadsNoFurtherKind) {
+// Abort ends the read in flight at once: its records never come, nothing more is sent, and a
+// Continue afterwards puts the pointer back where the kind's reads end before it reads on.
+TEST_F(DownloadTest, AnAbortEndsTheReadInFlightAndAContinueReadsOnFromWhereTheRecordsEnd) {
     const WindowProfile& p = profile("5120FRM");
     window.down << QStringLiteral("ID_All");
     link.then("EREG 38 1").then("SSTO B");
@@ -969,7 +1011,7 @@ TEST_F(DownloadTest, AnAbortDuringTheReadsTakesTheAwaitedReadAndReadsNoFurtherKi
                            !window.mainTabEnabled.contains(4) && window.subTabEnabled[0] &&
                            !window.subTabEnabled[1] && !window.subTabEnabled[4] &&
                            window.toolEnabled["ID_Abort"] && !window.toolEnabled["ID_Copy"];
-        AbortDownload(window);
+        AbortDownload(window, queue);
     };
     link.then(first).then(awaited);
 
@@ -978,10 +1020,19 @@ TEST_F(DownloadTest, AnAbortDuringTheReadsTakesTheAwaitedReadAndReadsNoFurtherKi
     EXPECT_TRUE(lockedDuringRead);
     ASSERT_EQ(run.kinds.size(), 1);
     EXPECT_EQ(run.kinds[0].end, KindEnd::Aborted);
-    EXPECT_EQ(run.kinds[0].recordsReceived, 20);
-    EXPECT_EQ(window.records(0), rowsOf(storedRecords("a", 10) + storedRecords("b", 10)));
+    EXPECT_EQ(run.kinds[0].recordsReceived, 10);
+    EXPECT_EQ(window.records(0), rowsOf(storedRecords("a", 10)));
+    EXPECT_EQ(link.requests, (QStringList{"EREG 38 1", "SSTO B", kAsto, kAsto}));
     EXPECT_TRUE(window.posts.isEmpty()); // the abort text is the report's, without a beep
     EXPECT_TRUE(window.restored());
+
+    link.requests.clear();
+    window.down = {QStringLiteral("ID_FilterData")};
+    link.then("EREG 38 1").then("SSTO B").then("SSTO 10");
+    scriptStore(link, storedRecords("b", 10), 4);
+    const DownloadRun continued = start(p, false);
+    EXPECT_EQ(continued.kinds[0].end, KindEnd::Completed);
+    EXPECT_EQ(window.records(0), rowsOf(storedRecords("a", 10) + storedRecords("b", 10)));
 }
 
 TEST_F(DownloadTest, The6650HidesItsProgressWindowAfterEveryKind) {
@@ -1009,10 +1060,11 @@ TEST_F(DownloadTest, An3315EndsAfterThePassInWhichTheOperatorAbortsOrTheLineWatc
         std::function<void(RecordingHost&)> duringSecondRead;
         KindEnd end;
         bool reconnectsEnded;
+        int received; // an abort ends the second read before its records come
     };
     const QList<Case> cases = {
-        {"abort", [](RecordingHost& w) { AbortDownload(w); }, KindEnd::Aborted, false},
-        {"third re-open", [](RecordingHost& w) { w.reconnects = 3; }, KindEnd::TimedOut, true},
+        {"abort", [this](RecordingHost& w) { AbortDownload(w, queue); }, KindEnd::Aborted, false, 10},
+        {"third re-open", [](RecordingHost& w) { w.reconnects = 3; }, KindEnd::TimedOut, true, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1031,7 +1083,7 @@ TEST_F(DownloadTest, An3315EndsAfterThePassInWhichTheOperatorAbortsOrTheLineWatc
         ASSERT_EQ(run.kinds.size(), 1);
         EXPECT_EQ(run.kinds[0].end, c.end);
         EXPECT_EQ(run.kinds[0].reconnectsEnded, c.reconnectsEnded);
-        EXPECT_EQ(run.kinds[0].recordsReceived, 20);
+        EXPECT_EQ(run.kinds[0].recordsReceived, c.received);
         EXPECT_EQ(run.kinds[0].passes, 2);
         EXPECT_TRUE(window.posts.isEmpty());
         EXPECT_TRUE(window.restored());

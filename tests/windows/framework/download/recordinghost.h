@@ -138,7 +138,10 @@ public:
         co_return;
     }
 
-    windows::DownloadHost host() { return windows::DownloadHost{*this, *this, *this, *this}; }
+    // --- where the kinds' pointers stand, from one run to the next
+    windows::StoreCursors cursors;
+
+    windows::DownloadHost host() { return windows::DownloadHost{*this, *this, *this, *this, cursors}; }
 
     // The window after EndDownload: every tab enabled, ID_Copy on, ID_Abort off, idle.
     bool restored() const {
