@@ -403,7 +403,8 @@ TEST_F(MassMonitorOnTheWire, AModemLineReadsThirtyEmptyPollsMore) {
 }
 
 // A silent instrument ends the download as a communication error once its first read was
-// tried again from the store's first record; an abort is reported without a beep.
+// tried again from the store's first record (and the pointer once more left there); an abort
+// is reported without a beep, and a Continue after it brings exactly the records it lacks.
 TEST_F(MassMonitorOnTheWire, SilenceAndAbortEndTheDownloadWithTheirTexts) {
     identified("3310");
     aksim::Fault mute;
@@ -413,7 +414,7 @@ TEST_F(MassMonitorOnTheWire, SilenceAndAbortEndTheDownloadWithTheirTexts) {
     press("ID_Start");
     talvex::testing::settleWindows();
     EXPECT_EQ(count("ASTO 10"), 2);
-    EXPECT_EQ(count("SSTO B"), 2);
+    EXPECT_EQ(count("SSTO B"), 3);
     EXPECT_TRUE(window->messageList().first().startsWith("Communication Error "));
     EXPECT_EQ(logWithoutTimes(),
               logBlock(window->Caption(), {"Downloaded 0 records", "Time Out Error During Download "}));
@@ -437,13 +438,22 @@ TEST_F(MassMonitorOnTheWire, SilenceAndAbortEndTheDownloadWithTheirTexts) {
     EXPECT_EQ(beeper.count, beepsBefore);
     const int rows = grid().Rows() - 1;
     EXPECT_LT(rows, 36);
-    // The read awaited at the abort is added too: the grid holds every record the
-    // instrument's pointer has passed.
-    EXPECT_EQ(rows, sim->storePointer(0));
+    // The read awaited at the abort ends without its records, whatever the instrument's
+    // pointer has passed.
+    EXPECT_EQ(rows % 10, 0);
     EXPECT_EQ(logWithoutTimes(),
               logBlock(window->Caption(),
                        {QStringLiteral("Downloaded %1 records").arg(rows), "Download aborted by user"}));
     EXPECT_TRUE(window->DownloadIdle);
+
+    // Continue sets the pointer where the grid's records end and reads on.
+    const qsizetype sent = received().size();
+    press("ID_Continue");
+    talvex::testing::settleWindows();
+    EXPECT_EQ(received().mid(sent, kStorageVariables.size() + 3),
+              kStorageVariables + QStringList({"SSTO B", QStringLiteral("SSTO %1").arg(rows), "ASTO 10"}));
+    EXPECT_EQ(cellsOf(grid()).mid(1),
+              rowsOf(talvex::testing::scenarioOf(QStringLiteral("3310")).stores[0].records));
 }
 
 // ID_Clear and ID_Load would rewrite the grid being filled: during a download they do nothing.

@@ -429,8 +429,9 @@ TEST_F(Sampler5110Window, EndingsOfADownload) {
     EXPECT_EQ(headings(0), names(window->state().PrcHeaders1060, 0, 13));
 
     // The reads after the records are answered with what the control cannot take apart: the
-    // batch the first of them may have passed is read again, unreadable too, and the kind
-    // ends as timed out with the records that arrived.
+    // batch the first of them may have passed is read again from the store's first record
+    // and on by the thirty received, unreadable too, and the kind ends as timed out with the
+    // records that arrived, its pointer left where the batch began.
     open();
     if (HasFatalFailure())
         return;
@@ -443,13 +444,15 @@ TEST_F(Sampler5110Window, EndingsOfADownload) {
     beeper.count = 0;
     press("ID_Start");
     talvex::testing::settleWindows();
-    EXPECT_EQ(receivedSinceMark(), kindFromStart(0, 4) + QStringList({"SSTO -10", "ASTO 10"}));
+    EXPECT_EQ(receivedSinceMark(),
+              kindFromStart(0, 4) + QStringList({"SSTO B", "SSTO 30", "ASTO 10", "SSTO B", "SSTO 30"}));
     EXPECT_EQ(logWithoutTimes(),
               logBlock(kCaption, {"Downloaded 30 records", "Time Out Error During Download "}));
     EXPECT_TRUE(newestMessage().startsWith("Communication Error ")) << newestMessage().toStdString();
     EXPECT_EQ(beeper.count, 1);
 
-    // The instrument falls silent after the records: the step back is not answered either.
+    // The instrument falls silent after the records: the pointer's moves are not answered
+    // either, and are tried once more.
     open();
     if (HasFatalFailure())
         return;
@@ -458,7 +461,7 @@ TEST_F(Sampler5110Window, EndingsOfADownload) {
     choose("ID_FilterData");
     press("ID_Start");
     talvex::testing::settleWindows();
-    EXPECT_EQ(receivedSinceMark(), kindFromStart(0, 4) + QStringList{"SSTO -10"});
+    EXPECT_EQ(receivedSinceMark(), kindFromStart(0, 4) + QStringList({"SSTO B", "SSTO B"}));
     EXPECT_EQ(logWithoutTimes(),
               logBlock(kCaption, {"Downloaded 30 records", "Time Out Error During Download "}));
     EXPECT_TRUE(newestMessage().startsWith("Communication Error ")) << newestMessage().toStdString();

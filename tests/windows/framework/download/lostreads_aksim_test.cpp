@@ -188,11 +188,14 @@ protected:
         EXPECT_TRUE(window->DownloadIdle);
     }
 
-    // Whether the pointer was stepped back: the batch was read again.
+    // Whether the pointer was set back after the first read: the batch was read again.
     bool steppedBack() const {
-        for (const aksim::LoggedRequest& request : sim->requests())
-            if (request.command == QLatin1String("SSTO") && request.bytes.endsWith(" -10\x03"))
+        bool read = false;
+        for (const aksim::LoggedRequest& request : sim->requests()) {
+            if (read && request.command == QLatin1String("SSTO"))
                 return true;
+            read |= request.command == QLatin1String("ASTO");
+        }
         return false;
     }
 

@@ -114,8 +114,8 @@ TEST_F(DownloadJob, PressedWhileAnotherRequestWaitsItStartsAfterItAndReadsEveryt
               talvex::testing::logBlock("Roof 5125", {"Downloaded 25 records", "Download completed"}));
 }
 
-// ID_Abort pressed while a read waits, and ID_Start right after it: the new run starts only
-// once the aborted one has taken its read, reported the kind and ended.
+// ID_Abort pressed while a read waits, and ID_Start right after it: the aborted run ends at
+// once without the read's records and reports the kind; the new run starts after it.
 TEST_F(DownloadJob, StartAfterAbortRunsOnceTheAbortedRunHasEndedAndReported) {
     const QStringList first = storedRecords("a", 20);
     const QStringList again = storedRecords("b", 25);
@@ -148,14 +148,14 @@ TEST_F(DownloadJob, StartAfterAbortRunsOnceTheAbortedRunHasEndedAndReported) {
     press("ID_Start");
     ASSERT_TRUE(talvex::testing::waitForToolWork(*window));
 
-    EXPECT_EQ(sentAtPress, 4);
+    EXPECT_EQ(sentAtPress, 5); // the new run's select: the aborted one had ended
     EXPECT_EQ(link->requests,
               QStringList({kSelectFilters, "SSTO B", kAsto, kAsto, kSelectFilters, "SSTO B"}) + reads);
     expectScriptUsed();
     const QByteArray aborted =
-        talvex::testing::logBlock("Roof 5125", {"Downloaded 20 records", "Download aborted by user"});
+        talvex::testing::logBlock("Roof 5125", {"Downloaded 10 records", "Download aborted by user"});
     EXPECT_EQ(atSecondSelect.log, aborted);
-    EXPECT_EQ(atSecondSelect.rows, rowsOf(first));
+    EXPECT_EQ(atSecondSelect.rows, rowsOf(first.mid(0, 10)));
     EXPECT_FALSE(atSecondSelect.idle);
     EXPECT_EQ(rows(), rowsOf(again));
     EXPECT_EQ(talvex::testing::logWithoutTimes(),

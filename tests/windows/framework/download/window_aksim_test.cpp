@@ -489,9 +489,12 @@ TEST_F(WindowDownloadTest, AReplyLostInTheMiddleOfAStoreLosesNoRecordWithoutAWor
                 EXPECT_TRUE(window->messageList().first().startsWith("Communication Error "))
                     << window->messageList().first().toStdString();
             }
-            bool steppedBack = false;
-            for (const aksim::LoggedRequest& request : sim->requests())
-                steppedBack |= request.command == QLatin1String("SSTO") && request.bytes.endsWith(" -10\x03");
+            // Read again: the pointer moved after the first read.
+            bool steppedBack = false, read = false;
+            for (const aksim::LoggedRequest& request : sim->requests()) {
+                read |= request.command == QLatin1String("ASTO");
+                steppedBack |= read && request.command == QLatin1String("SSTO");
+            }
             EXPECT_EQ(steppedBack, c.readAgain);
             EXPECT_TRUE(window->DownloadIdle);
             TearDown();
@@ -519,8 +522,9 @@ TEST_F(WindowDownloadTest, ARecordOf120FieldsIsDownloadedWhole) {
     EXPECT_EQ(logWithoutTimes(), logBlock(window->Caption(), {"Downloaded 2 records", "Download completed"}));
 }
 
-// ID_Abort during the reads ends the run: the kind keeps what arrived and reports the abort,
-// the next kind is not read.
+// ID_Abort during the reads ends the run at once: the read on the wire ends without its
+// records, the kind keeps what arrived before it and reports the abort, the next kind is not
+// read.
 TEST_F(WindowDownloadTest, AbortDuringTheReadsEndsTheRun) {
     const QList<QByteArray> filter = aksim::generateRecords({1500, "{date},{time},{i}"});
     const QList<QByteArray> interval = aksim::generateRecords({40, "{date},{time},{i},1"});
@@ -531,9 +535,11 @@ TEST_F(WindowDownloadTest, AbortDuringTheReadsEndsTheRun) {
     } duringRun;
     QTimer watch;
     watch.setInterval(0);
+    int rowsAtAbort = -1;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (grid(*window, 0).Rows() > 200) {
             watch.stop();
+            rowsAtAbort = grid(*window, 0).Rows() - 1;
             // Meanwhile the other tabs and ID_Copy are locked, and the progress window counts.
             duringRun.tabEnabled = window->SSTab1()->isTabEnabled(1);
             duringRun.copyEnabled = window->ATB1()->tool(QStringLiteral("ID_Copy"))->enabled();
@@ -548,7 +554,7 @@ TEST_F(WindowDownloadTest, AbortDuringTheReadsEndsTheRun) {
 
     EXPECT_TRUE(window->DownloadIdle);
     const QList<QStringList> arrived = records(*window, 0);
-    ASSERT_GT(arrived.size(), 200);
+    ASSERT_EQ(arrived.size(), rowsAtAbort);
     ASSERT_LT(arrived.size(), 1500);
     EXPECT_EQ(arrived, rowsOf(filter.mid(0, arrived.size())));
     EXPECT_TRUE(window->messageList().first().startsWith("Download Aborted By User"));
@@ -741,8 +747,8 @@ TEST_F(WindowDownloadTest, StartPressedDuringAScreenPollRunsAfterItAndReadsEvery
     EXPECT_TRUE(window->DownloadIdle);
 }
 
-// ID_Abort, then ID_Start, while a read is on the wire: the new run starts only after the
-// aborted one has ended and written its report, and reads the whole store again.
+// ID_Abort, then ID_Start, while a read is on the wire: the aborted run ends at the abort and
+// writes its report, the new one starts after it and reads the whole store again.
 TEST_F(WindowDownloadTest, StartAfterAbortWaitsForTheAbortedRunsReport) {
     const QList<QByteArray> filter = aksim::generateRecords({600, "{date},{time},{i}"});
     open(QStringLiteral("5120FRM"), {filter}, {}, {QStringLiteral("ID_FilterData")});
@@ -762,10 +768,12 @@ TEST_F(WindowDownloadTest, StartAfterAbortWaitsForTheAbortedRunsReport) {
     });
     QTimer watch;
     watch.setInterval(0);
+    int rowsAtAbort = -1;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (grid(*window, 0).Rows() > 100) {
             watch.stop();
             ASSERT_TRUE(control->requestPending());
+            rowsAtAbort = grid(*window, 0).Rows() - 1;
             window->pressTool(QStringLiteral("ID_Abort"));
             window->pressTool(QStringLiteral("ID_Start"));
         }
@@ -775,7 +783,7 @@ TEST_F(WindowDownloadTest, StartAfterAbortWaitsForTheAbortedRunsReport) {
 
     ASSERT_EQ(atSecondRun.selects, 2);
     EXPECT_FALSE(atSecondRun.idle);
-    ASSERT_GT(atSecondRun.rows, 100);
+    ASSERT_EQ(atSecondRun.rows, rowsAtAbort);
     ASSERT_LT(atSecondRun.rows, 600);
     const QByteArray aborted = logBlock(
         caption, {QStringLiteral("Downloaded %1 records").arg(atSecondRun.rows), "Download aborted by user"});
