@@ -510,7 +510,9 @@ private:
         m_emptyPolls = 0;
         m_fruitless = 0;
         m_heldChanged = false;
-        m_cursor = m_host.cursors.value(k);
+        // The windows with one store keep one pointer, whichever sub-tab shows its records.
+        m_cursorKey = m_profile.coverage.downloadShownSubTab ? 0 : k;
+        m_cursor = m_host.cursors.value(m_cursorKey);
     }
 
     bool reconnectsExhausted() const {
@@ -611,7 +613,7 @@ private:
         m_kindOpen = false;
         // Where the pointer stands goes to the window first: the report's own requests (a
         // header line) may end the run.
-        m_host.cursors.insert(m_kind.k, m_cursor);
+        m_host.cursors.insert(m_cursorKey, m_cursor);
         m_kind.lastReply = last.reply;
         m_kind.aborted = m_host.controls.downloadIdle();
         m_kind.reconnectsEnded = !m_kind.aborted && reconnectsExhausted();
@@ -633,7 +635,8 @@ private:
     const bool m_fromStart;
     DownloadRun m_result;
     KindOutcome m_kind;
-    StoreCursor m_cursor;       // the kind's, while it is read
+    StoreCursor m_cursor; // the kind's, while it is read
+    int m_cursorKey = 0;  // where the window keeps it
     bool m_kindOpen = false;    // a kind's reads began and it is not reported yet
     bool m_lineDown = false;    // the run's last request lost its line, or went unsent on a line still down
     bool m_lineGone = false;    // the line went down and did not come back

@@ -30,7 +30,7 @@ struct StoreCursor {
     int skip = 0;
 };
 
-// By record kind.
+// By record kind; the windows with one store keep one, under 0.
 using StoreCursors = QHash<int, StoreCursor>;
 
 } // namespace talvex::windows
