@@ -1,7 +1,8 @@
 // The reply parse on arbitrary received text, for every awaited command: it never crashes;
 // reading the text as it arrives, resuming where the last arrival left off, comes to the
 // same result as reading the whole text at once; a reply never takes more than it announced
-// (stored records: exactly that many lines; a register list: up to its line ending); and a
+// (stored records: exactly that many lines; a register list: up to its line ending); a
+// syntax error is taken only from a frame that begins with this station's digit; and a
 // foreign reply is dropped up to its end, the text after it read on as the control does.
 #include "platform/text.h"
 #include "protocol/replyparse.h"
@@ -76,8 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             scan = resumed.scan;
             const Outcome whole = sondex::replyparse::parse(buffer, expected);
             check(sameOutcome(resumed, whole));
-            if (resumed.kind == Outcome::Kind::SyntaxError)
+            if (resumed.kind == Outcome::Kind::SyntaxError) {
                 check(resumed.keepFrom >= 0 && resumed.keepFrom <= buffer.size());
+                check(sondex::replyparse::cutFrame(buffer, expected.replyEnding)
+                          .text.startsWith(QString::number(expected.station)));
+            }
             if (resumed.kind == Outcome::Kind::Complete)
                 checkTaken(resumed);
             if (resumed.kind != Outcome::Kind::Foreign) {

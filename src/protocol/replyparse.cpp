@@ -171,9 +171,15 @@ void readFrame(QStringView buffer, const Frame& frame, const Expectation& expect
     const QStringList fields = convert::split(frameText, kBlank, splitsInThree(expected.command) ? 3 : -1);
     Results& r = out.results;
 
-    // The instrument's syntax-error reply completes whatever command waits, and leaves what
-    // follows it for a later parse.
-    if (frameText.mid(8, 2) == replywords::SyntaxError) {
+    // This instrument's syntax-error reply completes whatever command waits, and leaves what
+    // follows it for a later parse. A syntax error is this instrument's only when its first
+    // field begins with this station's digit. One whose first field begins with anything else
+    // (another digit, a letter, a blank) does not name this instrument and is foreign, as is
+    // every other reply whose first field is not this station's: taking it as a refusal would
+    // end the command on a word this instrument may never have said, while dropping it lets
+    // the wait end in "Time Out", which callers already take for a lost reply.
+    const bool syntaxError = frameText.mid(8, 2) == replywords::SyntaxError;
+    if (syntaxError && frameText.startsWith(QString::number(expected.station))) {
         out.kind = Outcome::Kind::SyntaxError;
         out.keepFrom = frame.tailStart;
         r.status = convert::toInt32(field(fields, 2));
@@ -184,9 +190,10 @@ void readFrame(QStringView buffer, const Frame& frame, const Expectation& expect
         return;
     }
     // A reply naming another station, command or register is not this command's; what follows
-    // it is read on.
+    // it is read on. Another station's syntax error is foreign also to the commands whose
+    // first field is not checked otherwise.
     const QString word = commandWord(expected);
-    if ((!word.isEmpty() && field(fields, 1) != QString::number(expected.station) + word) ||
+    if (syntaxError || (!word.isEmpty() && field(fields, 1) != QString::number(expected.station) + word) ||
         ((expected.command == akAREG || expected.command == akEREG) &&
          echoesAnotherRegister(fields, expected))) {
         out.kind = Outcome::Kind::Foreign;

@@ -89,9 +89,11 @@ struct Outcome {
         NoReply,     // no ETX + reply ending yet: nothing to read, the buffer is kept
         Waiting,     // the reply is not complete yet: the buffer is kept
         Ignored,     // no command waits: the buffer is kept for whoever asks next
-        Foreign,     // another station's, command's or register's reply: it is dropped up to `keepFrom`,
-                     // where the text that follows it is read on; the command waits on
-        SyntaxError, // the instrument's "SE": the text from `keepFrom` on stays for a later parse
+        Foreign,     // another station's reply (its "SE" too), or another command's or register's:
+                     // it is dropped up to `keepFrom`, where the text that follows it is read on;
+                     // the command waits on
+        SyntaxError, // this instrument's "SE" (its station digit leads the frame): the text from
+                     // `keepFrom` on stays for a later parse
         Complete,    // "OK": store the results, empty the buffer
         Failed,      // "Error": store what was read, keep the error, empty the buffer
         Screen,      // a screen reply: the screen components read it (frameText is the frame,

@@ -169,6 +169,42 @@ TEST_F(SondexSimulated, AForeignReplyAndTheAwaitedOneInOneChunk) {
     }
 }
 
+// A syntax error naming another station on the line is not this instrument's refusal: the
+// stored-record read waits on and ends "Time Out", or takes its own reply when that follows in
+// the same write. Only this instrument's syntax error ends it "SE".
+TEST_F(SondexSimulated, AnotherStationsSyntaxErrorToAStoredRecordReadIsNotARefusal) {
+    start();
+    control->setTimeOut(1000);
+    struct Case {
+        const char* name;
+        int station; // of the syntax error; -1: this instrument's
+        QByteArray after;
+        QString word;
+        QString records;
+    };
+    const Case cases[] = {
+        {"another station's, alone", 7, {}, "Time Out", ""},
+        {"another station's, then the reply", 7, QByteArray("\x02") + "4ASTO 0 2" + "\x03\r\na,1\r\nb,2\r\n",
+         "OK", "a,1\r\nb,2\r\n"},
+        {"this instrument's", -1, {}, "SE", ""},
+    };
+    int request = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        aksim::Fault se;
+        se.syntaxError = true;
+        se.station = c.station;
+        se.textAfter = c.after;
+        fault(++request, se);
+        EXPECT_EQ(control->ASTO(2), c.word);
+        EXPECT_EQ(control->Records().toString(), c.records);
+        if (c.word == "Time Out") {
+            EXPECT_GE(control->ResponseTime(), 1000);
+        }
+    }
+    EXPECT_EQ(sim->requests().size(), 3);
+}
+
 // The frame has no escape, so an argument holding STX or ETX would end the request early and
 // make the instrument run the rest as a request of its own: it is refused before anything
 // goes out. Unframed output sends its bytes as they are.

@@ -63,7 +63,103 @@ TEST(ReplyParse, TheFirstFieldMustNameTheStationAndTheAwaitedCommand) {
     EXPECT_EQ(replyparse::parse(reply("5SCUP 0 1 \"x\""), expect(akSCUP)).kind, Outcome::Kind::Screen);
     EXPECT_EQ(replyparse::parse(reply("5SCRF 0 0 \"x\""), expect(akSCRF)).kind, Outcome::Kind::Screen);
     // The instrument's syntax error completes whatever waits.
-    EXPECT_EQ(replyparse::parse(reply("5LSAV 0 SE"), expect(akLSAV)).kind, Outcome::Kind::SyntaxError);
+    EXPECT_EQ(replyparse::parse(reply("5LSAV 0 SE"), expect(akLSAV, 5)).kind, Outcome::Kind::SyntaxError);
+}
+
+// A syntax error is this instrument's refusal only when its first field begins with this
+// station's digit, whatever command waits and whatever command word it names. Any other first
+// field (another digit, a letter, a blank) makes it foreign: nothing is taken, it is dropped
+// up to its end and the awaited reply behind it is read on.
+TEST(ReplyParse, OnlyThisStationsSyntaxErrorIsARefusal) {
+    struct Case {
+        const char* name;
+        int command;
+        QString frame; // the syntax error, as station 4 reads it
+        Outcome::Kind kind;
+        bool graphic = false;
+    };
+    const Case cases[] = {
+        {"own, stored records", akASTO, "4ASTO 0 SE", Outcome::Kind::SyntaxError},
+        {"own, another command word", akASTO, "4XXXX 0 SE", Outcome::Kind::SyntaxError},
+        {"own, register read", akAREG, "4AREG 0 SE", Outcome::Kind::SyntaxError},
+        {"own, pointer", akSSTO, "4SSTO 0 SE", Outcome::Kind::SyntaxError},
+        {"own, cursor (its field is not checked otherwise)", akCRSR, "4XXXX 0 SE",
+         Outcome::Kind::SyntaxError},
+        {"own, text screen", akSCRF, "4SCRF 0 SE", Outcome::Kind::SyntaxError},
+        {"own, with further digits", akASTO, "45XXX 0 SE", Outcome::Kind::SyntaxError},
+        {"other station, stored records", akASTO, "7XXXX 0 SE", Outcome::Kind::Foreign},
+        {"other station, stored records' word", akASTO, "7ASTO 0 SE", Outcome::Kind::Foreign},
+        {"other station, register read", akAREG, "7AREG 0 SE", Outcome::Kind::Foreign},
+        {"other station, register write", akEREG, "7EREG 0 SE", Outcome::Kind::Foreign},
+        {"other station, pointer", akSSTO, "7SSTO 0 SE", Outcome::Kind::Foreign},
+        {"other station, function", akSFXX, "7SF07 0 SE", Outcome::Kind::Foreign},
+        {"other station, keys", akKEYB, "7KEYB 0 SE", Outcome::Kind::Foreign},
+        {"other station, identification", akAKID, "9XXXX 0 SE", Outcome::Kind::Foreign},
+        {"other station, register list", akLPRC, "7LPRC 0 SE", Outcome::Kind::Foreign},
+        {"other station, cursor", akCRSR, "7CRSR 0 SE", Outcome::Kind::Foreign},
+        {"other station, text screen", akSCUP, "7SCUP 0 SE", Outcome::Kind::Foreign},
+        {"other station, graphic screen", akSCRF, "7SCRF 0 SE", Outcome::Kind::Foreign, true},
+        {"no station digit", akASTO, "XXXXX 0 SE", Outcome::Kind::Foreign},
+        {"an empty first field", akASTO, " 4XXX 0 SE", Outcome::Kind::Foreign},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Expectation e = expect(c.command);
+        e.graphicScreen = c.graphic;
+        if (c.command == akAREG)
+            e.prc = 12;
+        const QString se = reply(c.frame);
+        const Outcome alone = replyparse::parse(se, e);
+        ASSERT_EQ(alone.kind, c.kind);
+        EXPECT_EQ(alone.keepFrom, se.size());
+        if (c.kind == Outcome::Kind::SyntaxError) {
+            EXPECT_EQ(alone.results.status, 0);
+            continue;
+        }
+        EXPECT_EQ(alone.results, replyparse::Results());
+        // Nothing whole is left after it: the command waits on.
+        EXPECT_EQ(replyparse::parse(QStringView(se).mid(alone.keepFrom), e).kind, Outcome::Kind::NoReply);
+    }
+    // With nothing waiting another station's syntax error is kept, as any reply is.
+    EXPECT_EQ(replyparse::parse(reply("7XXXX 0 SE"), expect(AKNone)).kind, Outcome::Kind::Ignored);
+    EXPECT_EQ(replyparse::parse(reply("4XXXX 0 SE"), expect(AKNone)).kind, Outcome::Kind::SyntaxError);
+
+    // Another station's syntax error ahead of the awaited reply in one arrival: the reply
+    // behind it is read on and completes the command, as it arrives.
+    struct Then {
+        int command;
+        QString awaited;
+    };
+    const Then thens[] = {
+        {akASTO, reply("4ASTO 0 1", "r\r\n")},
+        {akAREG, reply("4AREG 0 12 5")},
+        {akSSTO, reply("4SSTO 0 0")},
+    };
+    for (const Then& t : thens) {
+        for (qsizetype chunk : {1, 5, 64}) {
+            SCOPED_TRACE(::testing::Message() << t.awaited.toStdString() << ", chunks of " << chunk);
+            const Expectation e = expect(t.command);
+            const QString text = reply("7XXXX 0 SE") + t.awaited;
+            QString buffer;
+            replyparse::Scan scan;
+            Outcome outcome;
+            QList<Outcome::Kind> kinds;
+            for (qsizetype at = 0; at < text.size() && outcome.kind != Outcome::Kind::Complete; at += chunk) {
+                buffer += text.mid(at, chunk);
+                for (;;) {
+                    outcome = replyparse::parse(buffer, e, scan);
+                    scan = outcome.scan;
+                    if (outcome.kind != Outcome::Kind::Foreign)
+                        break;
+                    kinds << outcome.kind;
+                    buffer = buffer.mid(outcome.keepFrom);
+                    scan = {};
+                }
+            }
+            EXPECT_EQ(kinds, QList<Outcome::Kind>{Outcome::Kind::Foreign});
+            EXPECT_EQ(outcome.kind, Outcome::Kind::Complete);
+        }
+    }
 }
 
 // Reading a buffer as it grows, resuming with the last scan, comes to what reading it whole

@@ -55,12 +55,14 @@ struct RecordStore {
     QList<RecordAppend> appends; // added while serving, after the numbered request
 };
 
-// Misbehaviour of one reply. Every member left at its default changes nothing, so several
-// kinds combine (for example a delay and chunks).
+// Misbehaviour of one request or its reply. Every member left at its default changes nothing,
+// so several kinds combine (for example a delay and chunks).
 struct Fault {
     int request = 0;          // request number it applies to (from 1); 0 = every request
     QByteArray command;       // only requests with this command word; empty = any
     bool noReply = false;     // the request is not answered
+    bool unheard = false;     // the request is lost on its way: the instrument neither acts on it
+                              // nor answers (it is still numbered and logged as received)
     bool dropLine = false;    // instead of replying, the line drops (modem: carrier lost)
     int delayMs = 0;          // silence before the reply starts
     int chunkSize = 0;        // > 0: the reply goes out in pieces of this many bytes ...

@@ -105,12 +105,12 @@ public:
             return fail(where + QStringLiteral(": object expected"));
         const QJsonObject o = value.toObject();
         return checkKeys(o, where,
-                         {"request", "command", "noReply", "dropLine", "delayMs", "chunkSize", "chunkGapMs",
-                          "syntaxError", "station", "commandWord", "status", "missingFields", "garbageBefore",
-                          "textAfter", "argument", "times", "trickleMs", "trickleText"}) &&
+                         {"request", "command", "noReply", "unheard", "dropLine", "delayMs", "chunkSize",
+                          "chunkGapMs", "syntaxError", "station", "commandWord", "status", "missingFields",
+                          "garbageBefore", "textAfter", "argument", "times", "trickleMs", "trickleText"}) &&
                integer(o, "request", &f->request, 0, 1 << 30, where) &&
                bytes(o, "command", &f->command, where) && boolean(o, "noReply", &f->noReply, where) &&
-               boolean(o, "dropLine", &f->dropLine, where) &&
+               boolean(o, "unheard", &f->unheard, where) && boolean(o, "dropLine", &f->dropLine, where) &&
                integer(o, "delayMs", &f->delayMs, 0, 600000, where) &&
                integer(o, "chunkSize", &f->chunkSize, 0, 1 << 20, where) &&
                integer(o, "chunkGapMs", &f->chunkGapMs, 0, 600000, where) &&

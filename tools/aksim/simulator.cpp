@@ -683,7 +683,12 @@ void Simulator::Private::handleFrame(const QByteArray& bytes, Clock::time_point 
         std::lock_guard lock(mutex);
         log.append(logged);
         fault = faultFor(number, request);
-        reply = instrument->answer(request);
+        // A request lost on its way changes nothing in the instrument and gets no reply; what
+        // belongs to the line (its number, noise, a drop) and to time (appends) still happens.
+        if (fault.unheard)
+            reply.silent = true;
+        else
+            reply = instrument->answer(request);
         instrument->requestAnswered(number);
         notify = observer;
     }

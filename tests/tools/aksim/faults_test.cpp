@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <functional>
 #include <poll.h>
 #include <unistd.h>
 
@@ -146,6 +147,74 @@ TEST(AksimFaults, AddedKeyedFaultCountsDown) {
     EXPECT_EQ(line.exchange(Areg1, seReply.size()), seReply);
     EXPECT_EQ(line.exchange("4AREG K0  1 ", seReply.size()), seReply); // blanks around the argument
     EXPECT_EQ(line.exchange(Areg1, Areg1Reply.size()), Areg1Reply);
+}
+
+// A request lost on its way: the instrument neither acts on it nor answers, yet it reached the
+// line and is logged. The requests go out together and the replies are read as one stream,
+// so a reply to an unheard request would show where it came, ahead of the next one's.
+TEST(AksimFaults, AnUnheardRequestChangesNothingAndGetsNoReply) {
+    struct Exchange {
+        QByteArray body;
+        QByteArray expected; // empty: unheard
+    };
+    struct Case {
+        const char* faults;
+        QList<Exchange> exchanges;
+        std::function<void(const aksim::Simulator&)> check;
+    };
+    const Case cases[] = {
+        // The pointer stays at the first record: the next read brings it.
+        {R"([{"request": 1, "unheard": true}])",
+         {{"4ASTO K0 2", {}}, {"4ASTO K0 1", reply("4ASTO 0 1", "r1\r\n")}},
+         [](const aksim::Simulator& sim) { EXPECT_EQ(sim.storePointer(0), 1); }},
+        // The rewind is lost: the pointer stays past the records read.
+        {R"([{"command": "SSTO", "unheard": true}])",
+         {{"4ASTO K0 3", reply("4ASTO 0 3", "r1\r\nr2\r\nr3\r\n")},
+          {"4SSTO K0 B", {}},
+          {"4ASTO K0 1", reply("4ASTO 0 1", "r4\r\n")}},
+         [](const aksim::Simulator& sim) { EXPECT_EQ(sim.storePointer(0), 4); }},
+        // Neither the register nor the store it selects changes.
+        {R"([{"command": "EREG", "unheard": true}])",
+         {{"4EREG K0 38 2 ", {}},
+          {"4AREG K0 38", reply("4AREG 0 38 1")},
+          {"4ASTO K0 1", reply("4ASTO 0 1", "r1\r\n")}},
+         [](const aksim::Simulator& sim) {
+             EXPECT_EQ(sim.registerValue(38), "1");
+             EXPECT_EQ(sim.currentStore(), 0);
+         }},
+        // No key reaches the screen: the update after it finds nothing changed.
+        {R"([{"command": "KEYB", "unheard": true}])",
+         {{"4SCRF K0", reply(R"(4SCRF 0 0 "ABC     " 1 "def "q" " 2 "        ")")},
+          {"4KEYB K0 \x11", {}},
+          {"4SCUP K0", reply("4SCUP 0")}},
+         {}},
+        // Counted: the first rewind is lost and used up the fault, the second is heard.
+        {R"([{"command": "SSTO", "argument": "B", "unheard": true, "times": 1}, {"status": "7"}])",
+         {{"4ASTO K0 3", reply("4ASTO 7 3", "r1\r\nr2\r\nr3\r\n")},
+          {"4SSTO K0 B", {}},
+          {"4SSTO K0 B", reply("4SSTO 7 0")},
+          {"4ASTO K0 1", reply("4ASTO 7 1", "r1\r\n")}},
+         [](const aksim::Simulator& sim) { EXPECT_EQ(sim.storePointer(0), 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faults);
+        auto sim = startSimulator(withFaults(c.faults));
+        PtyLine line(sim->slaveDevice());
+        QByteArray expected;
+        for (const Exchange& e : c.exchanges) {
+            ASSERT_TRUE(line.write(frame(e.body)));
+            expected += e.expected;
+        }
+        EXPECT_EQ(line.read(expected.size()), expected);
+        // Every request reached the line and is logged as received, the unheard ones too.
+        ASSERT_TRUE(sim->waitForRequests(static_cast<int>(c.exchanges.size()), 10000));
+        const QList<aksim::LoggedRequest> log = sim->requests();
+        ASSERT_EQ(log.size(), c.exchanges.size());
+        for (qsizetype i = 0; i < log.size(); ++i)
+            EXPECT_EQ(log.at(i).bytes, frame(c.exchanges.at(i).body));
+        if (c.check)
+            c.check(*sim);
+    }
 }
 
 TEST(AksimFaults, DelayBeforeTheReply) {
