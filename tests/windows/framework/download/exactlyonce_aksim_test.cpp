@@ -118,7 +118,7 @@ TEST_P(ExactlyOnce, RecordsThatRepeatAreKept) {
         cases.append({"a store of equal records, its modem dialled again", same, drop, true});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        open(model(), c.records, Line{.modem = c.modem});
+        open(model(), c.records, Line::onModem(c.modem));
         if (HasFatalFailure())
             return;
         faultOnRead(2, c.fault);
@@ -147,7 +147,7 @@ TEST_P(ExactlyOnce, ContinueInANewWindowTellsTheRecordsReadAgainOrSaysItCannot) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        open(model(), c.records, Line{.pointer = 5});
+        open(model(), c.records, Line::pointerAt(5));
         if (HasFatalFailure())
             return;
         faultOnRead(c.read, unanswered());
@@ -168,7 +168,7 @@ TEST_F(DownloadOnTheWire, The5110ComparesWithTheRecordsReceivedNotTheGridRows) {
     QList<QByteArray> records = generated(30);
     for (int i : {16, 18, 19})
         records[i] = QByteArray("lone") + QByteArray::number(i);
-    open(QStringLiteral("5110"), records.mid(0, 20), Line{.pointer = 2});
+    open(QStringLiteral("5110"), records.mid(0, 20), Line::pointerAt(2));
     if (HasFatalFailure())
         return;
     run("ID_Continue");
@@ -216,7 +216,7 @@ TEST_F(DownloadOnTheWire, ARewindNeverHeard) {
     unheard.unheard = true;
     for (const char* model : {"5125", "3310"}) {
         SCOPED_TRACE(model);
-        open(QString::fromLatin1(model), stored, Line{.pointer = 25});
+        open(QString::fromLatin1(model), stored, Line::pointerAt(25));
         if (HasFatalFailure())
             return;
         unheard.times = 1;
@@ -243,10 +243,10 @@ TEST_F(DownloadOnTheWire, ARewindNeverHeard) {
 // or the wait for a quiet line before the next request, at once, and nothing more goes out.
 // Closing the line on purpose ends them the same way.
 TEST_F(DownloadOnTheWire, AbortOnANoisyLineActsAtOnce) {
-    constexpr int kShortTimeOutMs = 600; // ten of them for the noisy wait
+    constexpr int kShortTimeOutMs = 1000; // the least the control takes: ten of them for the noisy wait
     const QList<QByteArray> stored = generated(25);
     aksim::Fault noisy = unanswered();
-    noisy.trickleMs = 200;
+    noisy.trickleMs = 300;
     struct Case {
         const char* what;
         bool duringQuietWait; // else during the read
@@ -309,12 +309,13 @@ TEST_F(DownloadOnTheWire, AbortOnANoisyLineActsAtOnce) {
 TEST_F(DownloadOnTheWire, The6650sPauseAfterTheRewindWithTheLineDropped) {
     const QList<QByteArray> stored = generated(25);
     // The select is the first request, the rewind the second: the line drops after its reply.
-    open(QStringLiteral("6650"), stored, Line{.vary = [](aksim::Scenario& s) { s.dropAfterRequests = 2; }});
+    open(QStringLiteral("6650"), stored, Line::varied([](aksim::Scenario& s) { s.dropAfterRequests = 2; }));
     if (HasFatalFailure())
         return;
+    const QList<QStringList> before = cellsOf(*window->G1(kind->grid));
     downloadAndSave();
     EXPECT_EQ(receivedFrom(0), (QStringList{QStringLiteral("EREG 127 %1").arg(*kind->storageKindValue), "SSTO B"}));
-    EXPECT_EQ(gridRecords(), 0);
+    EXPECT_EQ(cellsOf(*window->G1(kind->grid)), before);
     EXPECT_TRUE(newestMessage().startsWith(QStringLiteral("Communication Error "))) << newestMessage().toStdString();
     EXPECT_TRUE(window->DownloadIdle);
 }

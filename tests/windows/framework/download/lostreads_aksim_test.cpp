@@ -29,7 +29,7 @@ protected:
     // The window of `model` on its own line to the simulator, whose store of the window's
     // first kind holds `stored`; a modem line when `modem` is set.
     void open(const QString& model, bool modem = false) {
-        DownloadOnTheWire::open(model, stored, Line{.modem = modem});
+        DownloadOnTheWire::open(model, stored, Line::onModem(modem));
     }
 
     // Every record once in grid, file and count, reported as completed; or, with `complete`

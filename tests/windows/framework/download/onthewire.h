@@ -36,6 +36,30 @@ inline void PrintTo(const QByteArray& bytes, std::ostream* out) {
 
 namespace talvex::testing {
 
+// The line and instrument a window of DownloadOnTheWire downloads from.
+struct DownloadLine {
+    bool modem = false;
+    QString kindTool; // the kind downloaded; empty: the model's first
+    int pointer = 0;  // where the store's pointer stands at the start
+    std::function<void(aksim::Scenario&)> vary;
+
+    static DownloadLine onModem(bool modem) {
+        DownloadLine line;
+        line.modem = modem;
+        return line;
+    }
+    static DownloadLine pointerAt(int pointer) {
+        DownloadLine line;
+        line.pointer = pointer;
+        return line;
+    }
+    static DownloadLine varied(std::function<void(aksim::Scenario&)> vary) {
+        DownloadLine line;
+        line.vary = std::move(vary);
+        return line;
+    }
+};
+
 class DownloadOnTheWire : public ::testing::Test {
 protected:
     static constexpr int kTimeOutMs = 3000; // the control's usual time-out
@@ -63,16 +87,10 @@ protected:
         SetUp();
     }
 
-    struct Line {
-        bool modem = false;
-        QString kindTool; // the kind downloaded; empty: the model's first
-        int pointer = 0;  // where the store's pointer stands at the start
-        std::function<void(aksim::Scenario&)> vary;
-    };
-
     // The simulator of `model`, whose store of the downloaded kind holds `records`, and the
     // window on its own line to it.
-    void open(const QString& model, const QList<QByteArray>& records, const Line& line = {}) {
+    using Line = DownloadLine;
+    void open(const QString& model, const QList<QByteArray>& records, const Line& line = Line()) {
         const windows::WindowProfile* p = windows::windowProfile(model);
         ASSERT_NE(p, nullptr);
         profile = p;
@@ -109,6 +127,9 @@ protected:
         window = downloadWindow(profile->model,
                                 kind->kindTool.isEmpty() ? QStringList() : QStringList{kind->kindTool}, kSerial);
         window->selectTab(windows::TabControl::Kinds, kind->subTab);
+        // As the scheduler does before a Continue: a new grid holds an empty row.
+        window->pressTool(QStringLiteral("ID_Clear"));
+        ASSERT_EQ(window->G1(kind->grid)->Rows(), 1);
         platform::SerialLine& line = *window->SaxComm2();
         line.setSettings(QStringLiteral("9600,n,8,1"));
         line.setRThreshold(1);

@@ -85,9 +85,10 @@ TEST(SondexLink, ARequestDroppedWhileItsFrameGoesOutLeavesNoCallbackForALaterEnd
     rig.link.start(rig.areg, rig.record("dropped"));
     EXPECT_FALSE(rig.control->requestPending());
 
-    // Another caller's request ends: nothing of the dropped one hears of it.
+    // Another caller's request ends: nothing of the dropped one hears of it. (It goes out once
+    // the line has been quiet: the dropped frame may still be answered.)
     ASSERT_TRUE(rig.startOnControl());
-    rig.pass(rig.control->TimeOut());
+    rig.pass(2 * rig.control->TimeOut());
     EXPECT_EQ(rig.raised, QStringList{"Time Out"});
     EXPECT_EQ(rig.ended, QStringList());
 
