@@ -635,8 +635,8 @@ private:
     const bool m_fromStart;
     DownloadRun m_result;
     KindOutcome m_kind;
-    StoreCursor m_cursor; // the kind's, while it is read
-    int m_cursorKey = 0;  // where the window keeps it
+    StoreCursor m_cursor;       // the kind's, while it is read
+    int m_cursorKey = 0;        // where the window keeps it
     bool m_kindOpen = false;    // a kind's reads began and it is not reported yet
     bool m_lineDown = false;    // the run's last request lost its line, or went unsent on a line still down
     bool m_lineGone = false;    // the line went down and did not come back

@@ -896,6 +896,109 @@ TEST_F(DownloadTest, ContinueOnA3310ReadsTheStoredVariablesAgain) {
     EXPECT_EQ(link.requests, kStoredVariables + repeated(kAsto, 6));
 }
 
+// A Continue after a run that left the pointer elsewhere: where the records received are
+// counted, the pointer is set to the store's first record and on by them; where an unanswered
+// read may have passed a batch, the batch is read again a little more than a batch back and the
+// records held tell how far; where nothing tells, the message list says so and nothing is read.
+TEST_F(DownloadTest, AContinuePlacesThePointerWhereTheRecordsEndOrSaysItCannot) {
+    const WindowProfile& p = profile("5125");
+    const QStringList held = storedRecords("h", 20);
+    const QStringList more = storedRecords("m", 5);
+    using Pointer = StoreCursor::Pointer;
+    struct Case {
+        const char* what;
+        StoreCursor cursor;
+        QStringList sent;  // after the select, before the reads
+        QStringList again; // what the read after a step back brings: the held records from h9
+        bool read;         // false: the kind ends at once
+    };
+    const auto cursor = [](Pointer pointer, std::optional<qint64> count) {
+        StoreCursor c;
+        c.pointer = pointer;
+        c.count = count;
+        return c;
+    };
+    const QList<Case> cases = {
+        {"counted, aborted in a read", cursor(Pointer::OneReadAhead, 20), {"SSTO B", "SSTO 20"}, {}, true},
+        {"counted, not known", cursor(Pointer::Unknown, 20), {"SSTO B", "SSTO 20"}, {}, true},
+        {"not counted, aborted in a read",
+         cursor(Pointer::OneReadAhead, std::nullopt),
+         {"SSTO -11"},
+         held.mid(9, 10),
+         true},
+        {"not counted, not known", cursor(Pointer::Unknown, std::nullopt), {}, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window = RecordingHost();
+        window.down = {QStringLiteral("ID_FilterData")};
+        window.grid(0) << rowsOf(held);
+        window.cursors.insert(0, c.cursor);
+        link.requests.clear();
+        link.then("EREG 31 0");
+        for (const QString& request : c.sent)
+            link.then(request);
+        if (!c.again.isEmpty()) {
+            ScriptedLink::Step again;
+            again.request = kAsto;
+            again.records = c.again;
+            link.then(again);
+        }
+        // After the step back the last held record comes once more before the new ones.
+        if (c.read)
+            scriptStore(link, (c.again.isEmpty() ? QStringList() : held.mid(19)) + more, 4);
+
+        const DownloadRun run = start(p, false);
+
+        ASSERT_EQ(run.kinds.size(), 1);
+        EXPECT_EQ(window.records(0), rowsOf(c.read ? held + more : held));
+        EXPECT_EQ(run.kinds[0].end, c.read ? KindEnd::Completed : KindEnd::TimedOut);
+        const bool told =
+            !window.posts.isEmpty() && window.posts.first().message.startsWith("Storage pointer not known");
+        EXPECT_EQ(told, !c.read);
+        EXPECT_EQ(window.cursors.value(0).pointer, c.read ? Pointer::AsLeft : Pointer::Unknown);
+    }
+}
+
+// Reads again that bring only records the kind holds, three times running, end the kind with
+// its time-out texts: a line that loses every other reply never steps back and forth for ever.
+TEST_F(DownloadTest, ReadsAgainThatBringNothingNewEndTheKind) {
+    const WindowProfile& p = profile("5125");
+    const QStringList held = storedRecords("h", 30);
+    window.down = {QStringLiteral("ID_FilterData")};
+    window.grid(0) << rowsOf(held);
+    link.then("EREG 31 0");
+    // Each lost read passed nothing; each step back lands one record further back.
+    for (int back = 11; back <= 13; ++back) {
+        link.then(kAsto, "Time Out").then("SSTO -11");
+        ScriptedLink::Step again;
+        again.request = kAsto;
+        again.records = held.mid(30 - back, 10);
+        link.then(again);
+    }
+    const DownloadRun run = start(p, false);
+    ASSERT_EQ(run.kinds.size(), 1);
+    EXPECT_EQ(run.kinds[0].end, KindEnd::TimedOut);
+    EXPECT_TRUE(run.kinds[0].batchLost);
+    EXPECT_EQ(window.records(0), rowsOf(held));
+}
+
+// The rewind of a Start must be answered: tried once more, then the kind ends with its
+// time-out texts, its grid as it was.
+TEST_F(DownloadTest, ARewindNotAnsweredLeavesTheGridAsItWas) {
+    const WindowProfile& p = profile("6630");
+    window.down = {QStringLiteral("ID_SetPoint")};
+    window.grid(0) << rowsOf(storedRecords("old", 3));
+    link.then("EREG 32 0").then("SSTO B", "Time Out").then("SSTO B", "SE");
+    const DownloadRun run = start(p);
+    ASSERT_EQ(run.kinds.size(), 1);
+    EXPECT_EQ(run.kinds[0].end, KindEnd::TimedOut);
+    EXPECT_TRUE(run.kinds[0].batchLost);
+    EXPECT_EQ(window.records(0), rowsOf(storedRecords("old", 3)));
+    EXPECT_EQ(run.kinds[0].recordRows, 3);
+    EXPECT_FALSE(window.progressShown);
+}
+
 // ---------------------------------------------------------------------------------------
 // The store select
 

@@ -153,13 +153,15 @@ TEST_P(ExactlyOnce, ContinueInANewWindowTellsTheRecordsReadAgainOrSaysItCannot) 
         faultOnRead(c.read, unanswered());
         downloadAndSave("ID_Continue");
         expectOutcome(c.records.mid(5), c.complete);
-        EXPECT_EQ(messagesContain(QStringLiteral("A read was lost and the records held cannot tell")), !c.complete);
+        EXPECT_EQ(messagesContain(QStringLiteral("A read was lost and the records held cannot tell")),
+                  !c.complete);
         startOver();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ExactlyOnce,
-                         ::testing::Values(ModelCase{"5125"}, ModelCase{"3310"}, ModelCase{"6630"}), modelName);
+                         ::testing::Values(ModelCase{"5125"}, ModelCase{"3310"}, ModelCase{"6630"}),
+                         modelName);
 
 // The 5110 leaves one-field records out of its grid: a Continue compares the records read
 // again with those the kind received, not with the grid's rows. The read the instrument never
@@ -232,7 +234,8 @@ TEST_F(DownloadOnTheWire, ARewindNeverHeard) {
         EXPECT_EQ(rowsInOrder(stored), 25);
         EXPECT_EQ(gridRecords(), 25);
         EXPECT_EQ(savedRecords(), stored);
-        EXPECT_TRUE(newestMessage().startsWith(QStringLiteral("Communication Error "))) << newestMessage().toStdString();
+        EXPECT_TRUE(newestMessage().startsWith(QStringLiteral("Communication Error ")))
+            << newestMessage().toStdString();
         EXPECT_EQ(logWithoutTimes(),
                   logBlock(window->Caption(), {"Downloaded 25 records", profile->kindEnd.timeOutLine}));
         startOver();
@@ -280,22 +283,23 @@ TEST_F(DownloadOnTheWire, AbortOnANoisyLineActsAtOnce) {
             if (command == sondex::akASTO && ++asto == 2 && !c.duringQuietWait)
                 QTimer::singleShot(0, &witness, stop);
         });
-        QObject::connect(&control, &sondex::VQSondex::requestFinished, &witness,
-                         [&](int command, const QString& word) {
-                             // The next request waits for the line to fall quiet now.
-                             if (command == sondex::akASTO && word == sondex::replywords::TimeOut &&
-                                 c.duringQuietWait)
-                                 QTimer::singleShot(0, &witness, stop);
-                         });
+        QObject::connect(
+            &control, &sondex::VQSondex::requestFinished, &witness, [&](int command, const QString& word) {
+                // The next request waits for the line to fall quiet now.
+                if (command == sondex::akASTO && word == sondex::replywords::TimeOut && c.duringQuietWait)
+                    QTimer::singleShot(0, &witness, stop);
+            });
         downloadAndSave();
         // Ended within the stop itself, nothing left to send.
         EXPECT_TRUE(endedAtOnce);
-        const QString select = QStringLiteral("EREG %1 %2").arg(profile->storageKindPrc).arg(*kind->storageKindValue);
+        const QString select =
+            QStringLiteral("EREG %1 %2").arg(profile->storageKindPrc).arg(*kind->storageKindValue);
         ASSERT_TRUE(sim->waitForRequests(4, kRunBoundMs));
         EXPECT_EQ(receivedFrom(0), (QStringList{select, "SSTO B", "ASTO 10", "ASTO 10"}));
         EXPECT_EQ(gridRecords(), 10);
         EXPECT_EQ(savedRecords(), stored.mid(0, 10));
-        const QString last = c.closeLine ? profile->kindEnd.timeOutLine : QStringLiteral("Download aborted by user");
+        const QString last =
+            c.closeLine ? profile->kindEnd.timeOutLine : QStringLiteral("Download aborted by user");
         EXPECT_EQ(logWithoutTimes(), logBlock(window->Caption(), {"Downloaded 10 records", last}));
         const QString message =
             c.closeLine ? QStringLiteral("Communication Error ") : QStringLiteral("Download Aborted By User");
@@ -314,9 +318,11 @@ TEST_F(DownloadOnTheWire, The6650sPauseAfterTheRewindWithTheLineDropped) {
         return;
     const QList<QStringList> before = cellsOf(*window->G1(kind->grid));
     downloadAndSave();
-    EXPECT_EQ(receivedFrom(0), (QStringList{QStringLiteral("EREG 127 %1").arg(*kind->storageKindValue), "SSTO B"}));
+    EXPECT_EQ(receivedFrom(0),
+              (QStringList{QStringLiteral("EREG 127 %1").arg(*kind->storageKindValue), "SSTO B"}));
     EXPECT_EQ(cellsOf(*window->G1(kind->grid)), before);
-    EXPECT_TRUE(newestMessage().startsWith(QStringLiteral("Communication Error "))) << newestMessage().toStdString();
+    EXPECT_TRUE(newestMessage().startsWith(QStringLiteral("Communication Error ")))
+        << newestMessage().toStdString();
     EXPECT_TRUE(window->DownloadIdle);
 }
 

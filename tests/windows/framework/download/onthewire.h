@@ -124,8 +124,8 @@ protected:
     // A window of the same model on the same instrument, as the next connection makes one.
     void openWindow() {
         window.reset();
-        window = downloadWindow(profile->model,
-                                kind->kindTool.isEmpty() ? QStringList() : QStringList{kind->kindTool}, kSerial);
+        window = downloadWindow(
+            profile->model, kind->kindTool.isEmpty() ? QStringList() : QStringList{kind->kindTool}, kSerial);
         window->selectTab(windows::TabControl::Kinds, kind->subTab);
         // As the scheduler does before a Continue: a new grid holds an empty row.
         window->pressTool(QStringLiteral("ID_Clear"));
@@ -259,7 +259,7 @@ protected:
             if (request.number <= from)
                 continue;
             QByteArray text = request.bytes.mid(2, request.bytes.size() - 3); // without STX, station, ETX
-            text.remove(4, 3);                                               // the blank and channels
+            text.remove(4, 3);                                                // the blank and channels
             received << QString::fromLatin1(text.trimmed());
         }
         return received;
