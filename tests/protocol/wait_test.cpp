@@ -377,6 +377,19 @@ TEST_F(SondexSettle, AnAbandonedRequestIsNotSentAndTheNextOneStillWaits) {
     EXPECT_EQ(writtenAt, (QList<int>{0, 2000}));
 }
 
+// A request dropped after its frame went out (an Abort) may still be answered: the next one
+// waits for a quiet line as after a time-out, and the late reply is not taken for its own.
+TEST_F(SondexSettle, ARequestDroppedAfterItWentOutIsFollowedByAWaitForAQuietLine) {
+    ASSERT_TRUE(control->start({akAREG, 12, {}}));
+    time.waiter.sleep(300);
+    control->abandonRequest();
+    arriveAt(500, reply("4AREG 0 12 late"));
+    arriveAt(1600, reply("4AREG 0 12 fresh"));
+    EXPECT_EQ(control->AREG(12), "OK");
+    EXPECT_EQ(writtenAt, (QList<int>{0, 1500}));
+    EXPECT_EQ(control->PRCValue().toString(), "fresh");
+}
+
 // Events that run before the write (here during the wait for a quiet line) are not the
 // instrument's time: an answered request is never reported as "Time Out" because of them.
 TEST_F(SondexFakeClockWait, EventsBeforeTheSendDoNotCountAgainstTheReply) {
