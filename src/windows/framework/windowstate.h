@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/graph/plotgraph.h"
-#include "windows/framework/download/storecursor.h"
+#include "windows/framework/storecursor.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "windows/framework/download/storecursor.h"
+#include "windows/framework/storecursor.h"
 #include "windows/framework/requests/task.h"
 
 #include <QString>
