@@ -392,7 +392,13 @@ private:
             if (!held) {
                 tell(kCannotTell);
                 m_cursor.pointer = Pointer::Unknown;
-                co_return co_await batchLost(again);
+                // The step back landed at or before where the kind's records end: back there
+                // once more, so that a later Continue may bring records twice but none is
+                // passed over.
+                const sondex::Request over{sondex::akSSTO, -int(again.records.size()), {}};
+                if (!again.records.isEmpty())
+                    co_await ask(over);
+                co_return lostFor(again);
             }
             m_cursor.skip = std::max(0, *held - int(again.records.size()));
             again.heldOnly = *held >= again.records.size() && !again.records.isEmpty();
@@ -419,12 +425,10 @@ private:
             m_cursor.pointer = Pointer::Unknown;
             co_return false;
         }
+        // Stepped back or not, only the records read again can tell where it stands now.
+        m_cursor.pointer = Pointer::Unknown;
         const sondex::Request back{sondex::akSSTO, -kStepBackRecords, {}};
-        if (co_await ask(back) != Ok) {
-            m_cursor.pointer = Pointer::Unknown;
-            co_return false;
-        }
-        co_return true;
+        co_return co_await ask(back) == Ok;
     }
 
     // The batch cannot be read: the kind ends with it. Where the records received are

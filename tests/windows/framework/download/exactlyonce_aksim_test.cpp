@@ -19,18 +19,6 @@ using namespace talvex::testing;
 
 namespace {
 
-struct ModelCase {
-    const char* model;
-};
-
-void PrintTo(const ModelCase& c, std::ostream* out) {
-    *out << c.model;
-}
-
-std::string modelName(const ::testing::TestParamInfo<ModelCase>& info) {
-    return info.param.model;
-}
-
 QList<QByteArray> generated(int count, int first = 0) {
     return aksim::generateRecords({count, "{date},{time},{i},{seq:3}", first});
 }

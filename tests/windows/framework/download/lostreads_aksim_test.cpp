@@ -15,15 +15,6 @@ using namespace talvex::testing;
 
 namespace {
 
-// A window of one model, downloading the first kind it reads.
-struct ModelCase {
-    const char* model;
-};
-
-void PrintTo(const ModelCase& c, std::ostream* out) {
-    *out << c.model;
-}
-
 class LostReadsOnTheWire : public DownloadOnTheWire, public ::testing::WithParamInterface<ModelCase> {
 protected:
     // The window of `model` on its own line to the simulator, whose store of the window's
@@ -131,6 +122,6 @@ INSTANTIATE_TEST_SUITE_P(Families, LostReadsOnTheWire,
                          ::testing::Values(ModelCase{"3310"}, ModelCase{"3350"}, ModelCase{"5120FRM"},
                                            ModelCase{"5110"}, ModelCase{"5125"}, ModelCase{"6630"},
                                            ModelCase{"6610"}, ModelCase{"6650"}),
-                         [](const auto& info) { return std::string(info.param.model); });
+                         modelCaseName);
 
 } // namespace

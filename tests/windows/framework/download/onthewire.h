@@ -29,12 +29,26 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
 
 inline void PrintTo(const QByteArray& bytes, std::ostream* out) {
     *out << '"' << bytes.toStdString() << '"';
 }
 
 namespace talvex::testing {
+
+// A model a table of cases runs in.
+struct ModelCase {
+    const char* model;
+};
+
+inline void PrintTo(const ModelCase& c, std::ostream* out) {
+    *out << c.model;
+}
+
+inline std::string modelCaseName(const ::testing::TestParamInfo<ModelCase>& info) {
+    return info.param.model;
+}
 
 // The line and instrument a window of DownloadOnTheWire downloads from.
 struct DownloadLine {
