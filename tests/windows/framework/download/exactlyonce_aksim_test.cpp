@@ -149,7 +149,7 @@ TEST_P(ExactlyOnce, ContinueInANewWindowTellsTheRecordsReadAgainOrSaysItCannot) 
 
 INSTANTIATE_TEST_SUITE_P(Models, ExactlyOnce,
                          ::testing::Values(ModelCase{"5125"}, ModelCase{"3310"}, ModelCase{"6630"}),
-                         modelName);
+                         modelCaseName);
 
 // The 5110 leaves one-field records out of its grid: a Continue compares the records read
 // again with those the kind received, not with the grid's rows. The read the instrument never
