@@ -99,7 +99,7 @@ aksim::Fault randomFault(Dice& dice) {
 }
 
 QList<Step> randomSteps(Dice& dice) {
-    switch (dice.weighted({30, 25, 20, 20, 5})) {
+    switch (dice.weighted({30, 22, 18, 18, 5, 7})) {
     case 0:
         return {Step{true, false}};
     case 1:
@@ -108,8 +108,10 @@ QList<Step> randomSteps(Dice& dice) {
         return {Step{true, false}, Step{false, true}};
     case 3:
         return {Step{false, false}};
-    default:
+    case 4:
         return {Step{true, false}, Step{false, false}, Step{false, true}};
+    default:
+        return {Step{false, false}, Step{false, false}};
     }
 }
 
@@ -180,7 +182,13 @@ SweepCase randomCase(quint64 seed, const QString& model) {
         planned.occurrence = dice.between(1, most);
         planned.times = dice.weighted({70, 20, 10}) + 1;
         planned.fault = randomFault(dice);
-        c.faults.append(planned);
+        // One fault per request: which of two would meet it is the simulator's choice.
+        const bool overlaps = std::any_of(c.faults.begin(), c.faults.end(), [&](const PlannedFault& f) {
+            return f.command == planned.command && f.occurrence <= planned.last() &&
+                   planned.occurrence <= f.last();
+        });
+        if (!overlaps)
+            c.faults.append(planned);
     }
     const bool drops =
         std::any_of(c.faults.begin(), c.faults.end(), [](const PlannedFault& f) { return f.fault.dropLine; });

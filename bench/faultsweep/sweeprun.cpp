@@ -16,6 +16,8 @@
 #include "windows/framework/profile/messagelist.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/requests/requestqueue.h"
+#include "windows/framework/storecursor.h"
+#include "windows/framework/windowstate.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -40,6 +42,7 @@ constexpr int kStepBoundMs = 240000;
 constexpr int kLineBoundMs = 20000;
 constexpr int kCloseBoundMs = 30000;
 constexpr int kLineLookMs = 50;
+constexpr int kRedialMs = 3000;
 const QString kSerial = QStringLiteral("12345");
 const QString kModemName = QStringLiteral("Sweep modem");
 
@@ -224,7 +227,8 @@ private:
                 if (planned.command != command)
                     continue;
                 if (planned.occurrence <= seen.occurrence && seen.occurrence <= planned.last())
-                    seen.fault = faultText(planned.fault);
+                    seen.fault += (seen.fault.isEmpty() ? QString() : QStringLiteral(" or ")) +
+                                  faultText(planned.fault);
                 if (planned.occurrence == seen.occurrence + 1)
                     next << planned;
             }
@@ -333,18 +337,8 @@ private:
         QElapsedTimer since;
         since.start();
         m_window->pressTool(QStringLiteral("ID_Abort"));
-        if (m_window->DownloadIdle) {
-            step.abortToIdleMs = 0;
-            return;
-        }
-        auto look = new QTimer(m_window);
-        QObject::connect(look, &QTimer::timeout, [this, look, since, &step] {
-            if (m_window && !m_window->DownloadIdle)
-                return;
-            step.abortToIdleMs = since.elapsed();
-            look->deleteLater();
-        });
-        look->start(5);
+        // The run has ended once the window's queue has nothing in flight or to do.
+        m_window->requests().whenIdle([since, &step] { step.abortToEndMs = since.elapsed(); });
     }
 
     bool runStep(int index, CaseRecord* record) {
@@ -354,8 +348,15 @@ private:
                 appendBetweenSteps(a.count);
         if (index == 0 || step.newWindow) {
             closeWindow();
-            if (!openWindow(&record->error))
-                return false;
+            // A modem still sending what an earlier call left may answer the dial with the
+            // hang-up's words: the operator dials once more.
+            if (!openWindow(&record->error)) {
+                closeWindow();
+                waitFor([] { return false; }, kRedialMs);
+                if (!openWindow(&record->error))
+                    return false;
+                record->error.clear();
+            }
         }
         // Kept where an Abort's late look still finds it.
         m_steps.emplace_back();
@@ -381,11 +382,19 @@ private:
         done.ms = took.elapsed();
         m_main.scheduled = false;
         // An Abort pressed late may still be on its way: it belongs to this step.
-        waitFor([&] { return !done.abortPressed || done.abortToIdleMs >= 0; }, 2000);
+        waitFor([&] { return !done.abortPressed || done.abortToEndMs >= 0; }, 2000);
 
         done.idle = m_window->DownloadIdle;
         done.lineOpen = m_window->SaxComm2()->PortOpen();
         done.pointerAfter = m_sim->storePointer(m_store);
+        const int cursorKey = m_profile->coverage.downloadShownSubTab ? 0 : m_kind->k;
+        const windows::StoreCursor cursor = m_window->state().storeCursors.value(cursorKey);
+        done.cursor = cursor.pointer == windows::StoreCursor::Pointer::AsLeft ? QStringLiteral("as left")
+                      : cursor.pointer == windows::StoreCursor::Pointer::OneReadAhead
+                          ? QStringLiteral("one read ahead")
+                          : QStringLiteral("not known");
+        done.cursorCount = cursor.count ? int(*cursor.count) : -1;
+        done.cursorSkip = cursor.skip;
         const platform::RecordGrid& grid = *m_window->G1(m_kind->grid);
         for (int r = 1; r < grid.Rows(); ++r) {
             QStringList cells;

@@ -41,10 +41,14 @@ struct StepRecord {
     QString log;          // the download log written during the step
     bool idle = false;    // DownloadIdle once its work had ended
     bool lineOpen = false;
+    // Where the window believes the kind's pointer stands once the step had ended.
+    QString cursor;       // "as left", "one read ahead", "not known"
+    int cursorCount = -1; // the records it counts from the store's first; -1: none
+    int cursorSkip = 0;   // records the next read brings again
     // ID_Abort, where it was pressed during this step.
     bool abortPressed = false;
     bool abortWhileRunning = false; // a run was going on when it was pressed
-    qint64 abortToIdleMs = -1;      // from the press until DownloadIdle; -1: never
+    qint64 abortToEndMs = -1;       // from the press until the run had ended; -1: never
     QStringList sentAfterAbort;     // requests the window started after the press
 };
 

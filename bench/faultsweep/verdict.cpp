@@ -144,10 +144,17 @@ private:
         // aksim acts on a request whose reply it replaces by its own "SE": the engine takes that
         // reply, as it must, for a refusal that left the pointer where it stood. What follows
         // from it, also in a later window, is beyond the engine's reach.
-        m_seActed = m_seActed || std::any_of(seen.begin(), seen.end(), [](const SeenRequest& r) {
-                        return r.command == "ASTO" && r.fault.split(u'+').contains(QLatin1String("se")) &&
-                               !r.fault.contains(QLatin1String("station"));
-                    });
+        m_seActed =
+            m_seActed || std::any_of(seen.begin(), seen.end(), [](const SeenRequest& r) {
+                if (r.command != "ASTO")
+                    return false;
+                for (const QString& fault : r.fault.split(QLatin1String(" or "))) {
+                    const QStringList members = fault.split(u'+');
+                    if (members.contains(QLatin1String("se")) && !fault.contains(QLatin1String("station")))
+                        return true;
+                }
+                return false;
+            });
         const QString beyondWhy =
             m_seActed ? QStringLiteral(" (the simulator moved its pointer on an ASTO it answered SE)")
                       : QString();
@@ -179,6 +186,8 @@ private:
                                      ? m_expected.keptBetween(m_windowStart[step.window], visibleEnd)
                                      : 0;
         const bool rowsInOrder = judgeRows(i);
+        if (rowsInOrder)
+            judgePointerBelief(i);
         if (!step.savedFile && !step.rows.isEmpty())
             find(i, QStringLiteral("FILE"), QStringLiteral("no file was saved"));
         else if (step.savedFile && step.saved != step.rows)
@@ -192,7 +201,7 @@ private:
         QString outcome;
         if (told.completed() && told.kindFailure.isEmpty()) {
             outcome = QStringLiteral("completed %1/%2").arg(rows).arg(expectedRows);
-            if (rowsInOrder && rows < expectedRows && pointerBehindRows(step)) {
+            if (rowsInOrder && rows < expectedRows && pointerBehindRows(step) && endedOnFullBatch(seen)) {
                 // Records stored while the run read: its last read took a batch and the run
                 // ended on the empty reads before it, leaving the pointer right behind its rows.
                 find(i, QStringLiteral("COMPLETED-WITH-MORE"),
@@ -264,9 +273,9 @@ private:
                                               : QStringLiteral(", abort after the run");
             if (step.abortWhileRunning && !step.sentAfterAbort.isEmpty())
                 find(i, QStringLiteral("SENT-AFTER-ABORT"), step.sentAfterAbort.join(u' '));
-            if (step.abortWhileRunning && (step.abortToIdleMs < 0 || step.abortToIdleMs > kAbortBoundMs))
+            if (step.abortWhileRunning && (step.abortToEndMs < 0 || step.abortToEndMs > kAbortBoundMs))
                 find(i, QStringLiteral("ABORT-SLOW"),
-                     QStringLiteral("the run ended %1 ms after ID_Abort").arg(step.abortToIdleMs));
+                     QStringLiteral("the run ended %1 ms after ID_Abort").arg(step.abortToEndMs));
         }
         m_verdict.outcomes << outcome;
     }
@@ -292,9 +301,21 @@ private:
         return true;
     }
 
+    // Whether the step's last read was answered as it came and brought a whole batch: records
+    // were stored while the run read, and it ended on the empty reads before that one.
+    static bool endedOnFullBatch(const QList<SeenRequest>& seen) {
+        constexpr int kBatch = 10;
+        for (qsizetype r = seen.size() - 1; r > 0; --r) {
+            if (seen[r].command != "ASTO")
+                continue;
+            return seen[r].fault.isEmpty() && seen[r].pointerAfter - seen[r - 1].pointerAfter == kBatch;
+        }
+        return false;
+    }
+
     // Whether the instrument's pointer stands right behind the step's last row (one-field
     // records after it may have been passed).
-    bool pointerBehindRows(const StepRecord& step) const {
+    bool pointerBehindRows(const StepRecord& step, int skip = 0) const {
         if (!m_windowStart.contains(step.window))
             return false;
         const QList<int>& kept = m_expected.kept;
@@ -302,7 +323,33 @@ private:
         const int last = from + int(step.rows.size()) - 1;
         const int low = step.rows.isEmpty() ? m_windowStart[step.window] : kept[last] + 1;
         const int high = last + 1 < kept.size() ? kept[last + 1] : int(m_expected.store.size());
-        return step.pointerAfter >= low && step.pointerAfter <= high;
+        return step.pointerAfter + skip >= low && step.pointerAfter + skip <= high;
+    }
+
+    // Where the window believes it left the pointer (behind its records, counted from the
+    // store's first one where it counts them), the instrument's pointer stands: else a
+    // Continue in this window passes records over or brings them twice.
+    void judgePointerBelief(int i) {
+        const StepRecord& step = m_record.steps[i];
+        if (step.cursor != QLatin1String("as left") || !step.lineOpen || !m_windowStart.contains(step.window))
+            return;
+        if (step.cursorCount >= 0) {
+            if (step.pointerAfter != step.cursorCount)
+                find(i, QStringLiteral("POINTER-BELIEF"),
+                     QStringLiteral(
+                         "the window counts %1 records received from the store's first and believes the "
+                         "pointer stands behind them; it stands at %2")
+                         .arg(step.cursorCount)
+                         .arg(step.pointerAfter));
+            return;
+        }
+        if (!pointerBehindRows(step, step.cursorSkip))
+            find(i, QStringLiteral("POINTER-BELIEF"),
+                 QStringLiteral(
+                     "the window believes the pointer stands %1 records before the end of its rows; it "
+                     "stands at %2")
+                     .arg(step.cursorSkip)
+                     .arg(step.pointerAfter));
     }
 
     // What row j holds instead of kept record `want`.
@@ -344,18 +391,18 @@ private:
         const int low = held > 0 && from + held - 1 < kept.size() ? kept[from + held - 1] + 1
                                                                   : m_windowStart[before.window];
         const int high = from + held < kept.size() ? kept[from + held] : int(m_expected.store.size());
-        // Records before the first window's first row come twice only where it held any.
-        if (step.pointerBefore <= high && (step.pointerBefore >= low || held == 0))
+        // Records come twice only where the first window held them and the new one brought
+        // them again.
+        if (step.pointerBefore <= high && (step.pointerBefore >= low || held == 0 || step.rows.isEmpty()))
             return;
         const Told previous = toldBy(m_profile, before);
-        const bool couldPlace = before.lineOpen && !before.abortPressed;
-        const QString why =
-            couldPlace
-                ? QString()
-                : QStringLiteral(" (the previous window ended %1: it could not set the pointer, and a new "
-                                 "window cannot know where it stands)")
-                      .arg(before.abortPressed ? QStringLiteral("by ID_Abort")
-                                               : QStringLiteral("with its line down"));
+        // A window that knew its pointer was not where its records end said so; a new window
+        // cannot know it. Only a window that believed it had left the pointer there is wrong.
+        QString why;
+        if (!before.lineOpen)
+            why = QStringLiteral(" (the previous window ended with its line down)");
+        else if (before.cursor != QLatin1String("as left"))
+            why = QStringLiteral(" (the previous window knew its pointer %1)").arg(before.cursor);
         find(i, step.pointerBefore > high ? QStringLiteral("ACROSS-GAP") : QStringLiteral("ACROSS-OVERLAP"),
              QStringLiteral(
                  "the previous window held records up to store place %1 (%2), the instrument's pointer "
@@ -363,9 +410,10 @@ private:
                      .arg(low)
                      .arg(previous.completed() && previous.kindFailure.isEmpty()
                               ? QStringLiteral("completed")
-                              : QStringLiteral("failure named")) +
+                              : QStringLiteral("failure named"))
+                     .arg(step.pointerBefore) +
                  why,
-             !couldPlace);
+             !why.isEmpty());
     }
 
     const SweepCase& m_case;
@@ -408,7 +456,8 @@ QString caseDetails(const SweepCase& c, const CaseRecord& record) {
     QStringList lines;
     for (int i = 0; i < record.steps.size(); ++i) {
         const StepRecord& step = record.steps[i];
-        lines << QStringLiteral("  step %1 (%2%3, window %4): %5 ms, pointer %6 -> %7, %8 stored, line %9")
+        lines << QStringLiteral("  step %1 (%2%3, window %4): %5 ms, pointer %6 -> %7, %8 stored, line %9, "
+                                "the window's pointer %10 (count %11, skip %12)")
                      .arg(i + 1)
                      .arg(step.step.newWindow ? QStringLiteral("new window, ") : QString())
                      .arg(step.step.start ? QStringLiteral("ID_Start") : QStringLiteral("ID_Continue"))
@@ -417,7 +466,10 @@ QString caseDetails(const SweepCase& c, const CaseRecord& record) {
                      .arg(step.pointerBefore)
                      .arg(step.pointerAfter)
                      .arg(step.recordsBefore)
-                     .arg(step.lineOpen ? QStringLiteral("open") : QStringLiteral("down"));
+                     .arg(step.lineOpen ? QStringLiteral("open") : QStringLiteral("down"))
+                     .arg(step.cursor)
+                     .arg(step.cursorCount)
+                     .arg(step.cursorSkip);
         lines << QStringLiteral("    grid rows (%1): %2")
                      .arg(step.rows.size())
                      .arg(step.rows.join(QLatin1String(" | ")));
@@ -428,9 +480,9 @@ QString caseDetails(const SweepCase& c, const CaseRecord& record) {
         lines << QStringLiteral("    log: ") +
                      QString(step.log).replace(QLatin1String("\r\n"), QLatin1String(" / "));
         if (step.abortPressed)
-            lines << QStringLiteral("    abort: while running %1, idle after %2 ms, sent after: %3")
+            lines << QStringLiteral("    abort: while running %1, ended after %2 ms, sent after: %3")
                          .arg(step.abortWhileRunning)
-                         .arg(step.abortToIdleMs)
+                         .arg(step.abortToEndMs)
                          .arg(step.sentAfterAbort.join(u' '));
     }
     QStringList requests;
