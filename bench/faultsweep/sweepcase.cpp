@@ -197,6 +197,7 @@ SweepCase randomCase(quint64 seed, const QString& model) {
     if (dice.chance(20)) {
         Appended more;
         more.count = dice.between(1, 12);
+        more.same = dice.chance(20);
         if (c.steps.size() > 1 && dice.chance(40))
             more.beforeStep = 2;
         else
@@ -226,9 +227,12 @@ QList<QByteArray> storedRecords(const SweepCase& c) {
     return records;
 }
 
-QList<QByteArray> appendedRecords(int first, int count) {
+QList<QByteArray> appendedRecords(const QList<QByteArray>& stored, const Appended& a) {
+    if (a.same && !stored.isEmpty())
+        return QList<QByteArray>(a.count, stored.last());
     // From another day, so that they equal none stored before.
-    return aksim::generateRecords({count, "{date},{time},{i},{seq:3}", first, "02/05/2026 00:00:00"});
+    return aksim::generateRecords(
+        {a.count, "{date},{time},{i},{seq:3}", int(stored.size()), "02/05/2026 00:00:00"});
 }
 
 QString faultText(const aksim::Fault& f) {
@@ -300,8 +304,11 @@ QString SweepCase::text() const {
     if (!appended.isEmpty()) {
         QStringList texts;
         for (const Appended& a : appended)
-            texts << (a.beforeStep > 0 ? QStringLiteral("%1@step%2").arg(a.count).arg(a.beforeStep)
-                                       : QStringLiteral("%1@req%2").arg(a.count).arg(a.afterRequest));
+            texts << QStringLiteral("%1%2@%3")
+                         .arg(a.count)
+                         .arg(a.same ? QStringLiteral("same") : QString())
+                         .arg(a.beforeStep > 0 ? QStringLiteral("step%1").arg(a.beforeStep)
+                                               : QStringLiteral("req%1").arg(a.afterRequest));
         parts << QStringLiteral("append=") + texts.join(u',');
     }
     if (abort)
@@ -433,7 +440,12 @@ std::optional<SweepCase> parseCase(const QString& text, QString* error) {
         } else if (key == u"append") {
             for (const QString& a : value.split(u',')) {
                 Appended more;
-                more.count = a.section(u'@', 0, 0).toInt();
+                QString count = a.section(u'@', 0, 0);
+                if (count.endsWith(QLatin1String("same"))) {
+                    more.same = true;
+                    count.chop(4);
+                }
+                more.count = count.toInt();
                 const QString at = a.section(u'@', 1);
                 if (at.startsWith(u"step"))
                     more.beforeStep = at.mid(4).toInt();

@@ -3,7 +3,17 @@
 // One case of the fault sweep: an instrument, the records it stores, the faults its replies
 // meet, and what the operator presses. A case is made at random from a seed, or read from its
 // text form, which is also what the sweep prints, so that any case printed can be run again
-// on its own.
+// on its own. The text form, blank-separated keys:
+//
+//   model=5125 kind=0 records=25 equal=9-12 lone=3,7 pointer=25 line=serial|modem baud=9600
+//   unattended=1 restore=2000 steps=start,continue,new-continue
+//   faults=ASTO#2:noReply*2;SSTO#3:delay=2500;EREG#1:se+station=7 append=5@req12,3same@step2
+//   abort=ASTO#3+400
+//
+// A fault names the n-th request of a word in the case, its members (noReply, unheard,
+// dropLine, delay=ms, chunk=size/gapMs, se, station=n, fields=n, garbage=junk|frame|stx,
+// trickle=ms) and how many requests of the word in a row it meets (*n). "same" records copy
+// the store's last one.
 #include "aksim/aksim.h"
 
 #include <QByteArray>
@@ -35,6 +45,7 @@ struct Step {
 // it, or just before step `beforeStep` (from 1) is pressed.
 struct Appended {
     int count = 0;
+    bool same = false; // copies of the store's last record (a record that really repeats)
     int afterRequest = 0;
     int beforeStep = 0;
 };
@@ -78,7 +89,8 @@ std::optional<SweepCase> parseCase(const QString& text, QString* error);
 
 // The records the case's store holds at the start, and those appended after them.
 QList<QByteArray> storedRecords(const SweepCase& c);
-QList<QByteArray> appendedRecords(int first, int count);
+// `a.count` records to store behind `stored`.
+QList<QByteArray> appendedRecords(const QList<QByteArray>& stored, const Appended& a);
 
 // A fault's members in the text form ("noReply+delay=1500").
 QString faultText(const aksim::Fault& fault);

@@ -234,7 +234,7 @@ private:
             }
             for (const Appended& a : m_case.appended)
                 if (a.afterRequest == seen.number)
-                    more += appendedRecords(int(m_shared.records.size() + more.size()), a.count);
+                    more += appendedRecords(m_shared.records + more, a);
             m_shared.records += more;
             m_shared.log << seen;
         }
@@ -244,11 +244,11 @@ private:
             sim.appendRecords(m_store, more);
     }
 
-    void appendBetweenSteps(int count) {
+    void appendBetweenSteps(const Appended& a) {
         QList<QByteArray> more;
         {
             std::lock_guard lock(m_shared.mutex);
-            more = appendedRecords(int(m_shared.records.size()), count);
+            more = appendedRecords(m_shared.records, a);
             m_shared.records += more;
         }
         m_sim->appendRecords(m_store, more);
@@ -345,7 +345,7 @@ private:
         const Step& step = m_case.steps[index];
         for (const Appended& a : m_case.appended)
             if (a.beforeStep == index + 1)
-                appendBetweenSteps(a.count);
+                appendBetweenSteps(a);
         if (index == 0 || step.newWindow) {
             closeWindow();
             // A modem still sending what an earlier call left may answer the dial with the
