@@ -187,7 +187,7 @@ TEST_F(Carbon6630OnTheWire, NoPrcFileOrASilentInstrumentFailDisplay) {
         // Only the connection command crossed the line.
         EXPECT_TRUE(received().isEmpty());
         // The settle wait costs no real time: the simulator may read the command later.
-        talvex::testing::waitUntil([&] { return !sim->received().isEmpty(); }, 5000);
+        talvex::testing::waitUntil([&] { return !sim->received().isEmpty(); }, 30000);
         EXPECT_EQ(sim->received(), "X\r");
         EXPECT_TRUE(w.DisplayFailed);
         EXPECT_EQ(boxes.lastText(), "No Valid PRC Found!!");

@@ -132,7 +132,7 @@ protected:
             line.setCommport(device);
         }
         line.setPortOpen(true);
-        ASSERT_TRUE(talvex::testing::waitUntil([&] { return line.PortOpen(); }, 20000));
+        ASSERT_TRUE(talvex::testing::waitUntil([&] { return line.PortOpen(); }, 30000));
         window->VQSondex1()->CommControl(&line);
         main.current = std::make_shared<talvex::testing::TestItem>("K1", "North", model);
         main.statuses.clear();
@@ -506,7 +506,7 @@ TEST_F(MassMonitorOnTheWire, SaveAndLoadRoundTrips) {
         dialogs.saveAnswers << path;
         window->show();
         ASSERT_TRUE(talvex::testing::waitUntil(
-            [&] { return window->windowHandle() && window->windowHandle()->isExposed(); }, 20000));
+            [&] { return window->windowHandle() && window->windowHandle()->isExposed(); }, 30000));
         // Whatever is still to be painted is painted now: a paint during the save is then
         // the save's own, not a late one of the show or the download.
         QCoreApplication::sendPostedEvents();

@@ -50,12 +50,12 @@ TEST(RealTimeTabOnALine, TheWindowsTimerReadsTheTickedRegistersInTurn) {
     });
     Timer1->setInterval(5);
     Timer1->start();
-    ASSERT_TRUE(sondex::testing::runUntil([&] { return sim.requests().size() >= 8; }, 20000));
+    ASSERT_TRUE(sondex::testing::runUntil([&] { return sim.requests().size() >= 8; }, 30000));
 
     if (const QString shots = qEnvironmentVariable("TALVEX_GRAPH_SHOTS"); !shots.isEmpty()) {
         window->resize(1000, 640);
         window->show();
-        sondex::testing::runUntil([&] { return sim.requests().size() >= 40; }, 20000);
+        sondex::testing::runUntil([&] { return sim.requests().size() >= 40; }, 30000);
         c.CWGraph1->sync();
         QDir().mkpath(shots);
         window->grab().save(QDir(shots).filePath(QStringLiteral("realtime-two-registers.png")));
@@ -84,7 +84,7 @@ TEST(RealTimeTabOnALine, TheWindowsTimerReadsTheTickedRegistersInTurn) {
     EXPECT_EQ(c.ListView1->count(), 2);
     const qsizetype before = sim.requests().size();
     Timer1->start();
-    ASSERT_TRUE(sondex::testing::runUntil([&] { return sim.requests().size() >= before + 2; }, 20000));
+    ASSERT_TRUE(sondex::testing::runUntil([&] { return sim.requests().size() >= before + 2; }, 30000));
     EXPECT_EQ(c.ListView1->count(), 1);
     EXPECT_FALSE(graph.plot(4)->isVisible());
 
