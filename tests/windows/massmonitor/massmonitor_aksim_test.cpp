@@ -606,8 +606,8 @@ TEST_F(MassMonitorOnTheWire, StoragePointersSequences) {
 TEST_F(MassMonitorOnTheWire, KeypadPressesReachTheInstrumentAsBytes) {
     identified("3310");
     window->selectTab(TabControl::Main, 3);
-    talvex::testing::settleWindows();
     window->Timer2()->stop(); // the test gives the ticks
+    talvex::testing::settleWindows();
     const auto pressKey = [&](int index) { window->controls().Command7.value(index)->click(); };
     auto* mode = window->findChild<QLabel*>(QStringLiteral("Label2"));
     ASSERT_NE(mode, nullptr);
