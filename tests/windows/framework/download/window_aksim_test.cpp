@@ -804,6 +804,10 @@ TEST_F(WindowDownloadTest, AWindowGoneOrALineLostDuringARunSendsNothingMore) {
         open(QStringLiteral("5120FRM"), {filter}, {}, {QStringLiteral("ID_FilterData")});
         if (HasFatalFailure())
             return;
+        // What was written up to the end is counted where it is written: the simulator logs a
+        // frame on its own thread, and may not have read the last one yet.
+        qsizetype written = sim->requests().size();
+        QObject::connect(control.get(), &sondex::VQSondex::requestStarted, control.get(), [&] { ++written; });
         qsizetype sentAtEnd = -1;
         QTimer watch;
         watch.setInterval(0);
@@ -815,7 +819,7 @@ TEST_F(WindowDownloadTest, AWindowGoneOrALineLostDuringARunSendsNothingMore) {
                 window.reset();
             else
                 window->requests().lineLost();
-            sentAtEnd = sim->requests().size();
+            sentAtEnd = written;
         });
         watch.start();
         ASSERT_TRUE(window->pressTool(QStringLiteral("ID_Start")));
