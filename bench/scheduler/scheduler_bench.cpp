@@ -1,14 +1,30 @@
 // The scheduler's tick with a full schedule: 101 connections of four time slots each. The
 // main window's timer ticks every five seconds on the one user-interface thread, so a tick
 // must stay far below that (goal: under 5 ms for the tick that only keeps the list).
+//
+// And a whole scheduled run as the scheduler tests over the simulator make one: the real
+// Connect to a 5120FRM simulated on a pseudo-terminal, its Display, the download of its two
+// kinds, the unattended save and the Disconnect. Those tests only bound a run generously (a
+// minute) so that a busy machine does not fail them; its real length shows here.
+#include "aksim/aksim.h"
+#include "app/connectionsettings.h"
 #include "app/programstate.h"
 #include "app/settingsdb.h"
+#include "connections/connectcommands.h"
+#include "connections/instrumentwindows.h"
 #include "connections/mainwindow/mainwindow.h"
 #include "connections/scheduler.h"
+#include "connections/scheduler/shiftedclock.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/messagebox.h"
+#include "platform/programfolder.h"
 #include "platform/toolbar/toolbarhost.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -19,6 +35,27 @@ using namespace talvex;
 namespace {
 
 constexpr int kConnections = 101;
+
+// A Schedule row of every day at `times` (fractions of a day), all stored data saved into
+// `folder`; the first two record kinds when `kinds` is set.
+void writeScheduleRow(platform::Recordset& rows, const QString& name, const QString& key,
+                      const QList<double>& times, const QString& folder, bool kinds = false) {
+    rows.AddNew();
+    rows.setValue(QStringLiteral("Text"), name);
+    rows.setValue(QStringLiteral("Key"), key);
+    for (int d = 1; d <= 7; ++d)
+        rows.setValue(QStringLiteral("Days%1").arg(d), 1);
+    for (int s = 1; s <= times.size(); ++s) {
+        rows.setValue(QStringLiteral("Times%1").arg(s), times[s - 1]);
+        rows.setValue(QStringLiteral("TimesC%1").arg(s), 1);
+    }
+    for (int k = 1; kinds && k <= 2; ++k)
+        rows.setValue(QStringLiteral("Complete%1").arg(k), 1);
+    rows.setValue(QStringLiteral("Storage"), true);
+    rows.setValue(QStringLiteral("Drive"), QString(QLatin1String("")));
+    rows.setValue(QStringLiteral("Path"), folder);
+    rows.Update();
+}
 
 struct FullSchedule {
     FullSchedule() {
@@ -37,20 +74,11 @@ struct FullSchedule {
             connections::ListItem item = window->ListView1().add(name, key, 1, 1);
             item.setSubItem(connections::ModelColumn, QStringLiteral("5125"));
             item.setSubItem(connections::StatusColumn, QStringLiteral("Inactive"));
-            rows.AddNew();
-            rows.setValue(QStringLiteral("Text"), name);
-            rows.setValue(QStringLiteral("Key"), key);
-            for (int d = 1; d <= 7; ++d)
-                rows.setValue(QStringLiteral("Days%1").arg(d), 1);
-            for (int s = 1; s <= 4; ++s) {
-                // Spread over the day; none is due at 06:00, so no run starts.
-                rows.setValue(QStringLiteral("Times%1").arg(s), (8 * 60 + s * 180 + i) / 1440.0);
-                rows.setValue(QStringLiteral("TimesC%1").arg(s), 1);
-            }
-            rows.setValue(QStringLiteral("Storage"), true);
-            rows.setValue(QStringLiteral("Drive"), QString(QLatin1String("")));
-            rows.setValue(QStringLiteral("Path"), QStringLiteral("/data"));
-            rows.Update();
+            // Spread over the day; none is due at 06:00, so no run starts.
+            QList<double> times;
+            for (int s = 1; s <= 4; ++s)
+                times << (8 * 60 + s * 180 + i) / 1440.0;
+            writeScheduleRow(rows, name, key, times, QStringLiteral("/data"));
         }
         app::ScheduleChanged = true;
         connections::SchedulerTick(*window);
@@ -87,5 +115,123 @@ void BM_TickRebuilding(benchmark::State& state) {
     state.counters["pending"] = schedule.pending();
 }
 BENCHMARK(BM_TickRebuilding)->Unit(benchmark::kMillisecond);
+
+// The main window with the real connection commands, and a 5120FRM simulated on a
+// pseudo-terminal, scheduled every day at noon for its filter and interval records. The wall
+// clock is shifted to the run's day; seconds pass in real time, as in the program.
+struct ScheduledInstrument {
+    static constexpr const char* kModel = "5120FRM";
+    const QString key = QStringLiteral("12-01-2026 09:00:00");
+    platform::ScriptedMessageBoxes boxes;
+    platform::MessageBoxSeam::Override useBoxes{boxes};
+    platform::ScriptedDialogs dialogs;
+    platform::DialogSeam::Override useDialogs{dialogs};
+    talvex::testing::ShiftedClock shifted;
+    platform::ClockSeam::Override useShifted{shifted};
+    QTemporaryDir links;
+    QTemporaryDir folder;
+    std::unique_ptr<aksim::Simulator> sim;
+    std::unique_ptr<connections::MainWindow> window;
+    QString error;
+
+    ScheduledInstrument() {
+        const QString prc = QStringLiteral("VQ") + QLatin1String(kModel) + QStringLiteral("1.300");
+        QFile::remove(platform::programFile(prc));
+        QFile::copy(QStringLiteral(TALVEX_SOURCE_DIR "/tools/aksim/prc/") + prc, platform::programFile(prc));
+        aksim::Scenario scenario;
+        if (!aksim::loadScenario(
+                QStringLiteral(TALVEX_SOURCE_DIR "/tools/aksim/scenarios/%1.json").arg(QLatin1String(kModel)),
+                &scenario, &error))
+            return;
+        scenario.baud = 0;
+        sim = std::make_unique<aksim::Simulator>(std::move(scenario));
+        // The line is opened by a name of its own (a serial port is locked by its name).
+        const QString device = QDir(links.path()).filePath(QStringLiteral("line"));
+        if (!sim->start(&error) || !sim->linkSlave(device)) {
+            error += QStringLiteral(" (the simulator did not start)");
+            sim.reset();
+            return;
+        }
+        app::settingsDb().Close();
+        QFile::remove(app::settingsDatabasePath());
+        app::CreateSettingsDatabase();
+        app::OpenSettingsDatabase();
+        app::ConnectionSlots().fillDefaults();
+        window = std::make_unique<connections::MainWindow>();
+        window->Schedule().stop(); // ticked below
+        window->setConnectionCommands(
+            std::make_unique<connections::ConnectCommands>(connections::makeSchedulingCommands()));
+        window->show();
+        connections::ListItem item = window->ListView1().add(QStringLiteral("North"), key, 1, 1);
+        item.setSubItem(connections::ModelColumn, QString::fromLatin1(kModel));
+        item.setSubItem(connections::StatusColumn, QStringLiteral("Inactive"));
+        app::ConnectionSettings settings = app::defaultConnectionSettings(QDateTime::currentDateTime());
+        settings.Key = key;
+        settings.ModemName = device;
+        app::SaveConnectionSettings(settings);
+        writeScheduleRow(app::settingsDb().ScheduleCursor(), QStringLiteral("North"), key, {0.5},
+                         folder.path(), true);
+        app::ScheduleChanged = true;
+    }
+    ~ScheduledInstrument() {
+        window.reset();
+        app::settingsDb().Close();
+    }
+
+    // The ticks around noon of `day`; the run they start, followed to its end. Its seconds
+    // from the due tick to the end, or a negative number when it had not ended in ten minutes.
+    double runAtNoon(const QDate& day, double* connectSeconds) {
+        shifted.setNow(QDateTime(day, QTime(11, 59, 59)));
+        connections::SchedulerTick(*window);
+        shifted.setNow(QDateTime(day, QTime(12, 0, 3)));
+        auto took = std::make_shared<QElapsedTimer>();
+        took->start();
+        connections::SchedulerTick(*window);
+        auto connected = std::make_shared<double>(-1);
+        window->whenOpeningEnded(key, [took, connected] { *connected = took->nsecsElapsed() / 1e9; });
+        const connections::Scheduler& scheduler = connections::Scheduler::of(*window);
+        QTimer wake; // so that the bound is looked at while nothing happens
+        wake.start(100);
+        while (scheduler.runInProgress() || connections::findOpenWindow(key)) {
+            if (took->elapsed() > 600000)
+                return -1;
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        *connectSeconds = *connected;
+        return took->nsecsElapsed() / 1e9;
+    }
+};
+
+// One scheduled run per iteration, each on the next day: the seconds from the due tick until
+// the window has been disconnected, the part of them until Connect had ended (the line, and
+// the window's Display with the seconds it lets the line settle), and what the instrument was asked.
+void ScheduledRunOverTheSimulator(benchmark::State& state) {
+    ScheduledInstrument instrument;
+    if (!instrument.sim) {
+        state.SkipWithError(instrument.error.toStdString().c_str());
+        return;
+    }
+    QDate day(2026, 12, 9);
+    double connect = 0;
+    qsizetype requests = 0;
+    for (auto _ : state) {
+        const qsizetype before = instrument.sim->requests().size();
+        double connectSeconds = 0;
+        const double seconds = instrument.runAtNoon(day, &connectSeconds);
+        if (seconds < 0) {
+            state.SkipWithError("the run did not end within ten minutes");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        connect += connectSeconds;
+        requests += instrument.sim->requests().size() - before;
+        day = day.addDays(1);
+    }
+    const QStringList files = QDir(instrument.folder.path()).entryList(QDir::Files);
+    state.counters["connect_s"] = benchmark::Counter(connect, benchmark::Counter::kAvgIterations);
+    state.counters["requests"] = benchmark::Counter(double(requests), benchmark::Counter::kAvgIterations);
+    state.counters["files"] = double(files.size());
+}
+BENCHMARK(ScheduledRunOverTheSimulator)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(3);
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "protocol/screens/graphicscreen.h"
 
 #include "platform/text.h"
-#include "platform/waiter.h"
 
 #include <QPainter>
 #include <QWidget>

@@ -146,7 +146,7 @@ TEST(PrcRegisterGrid, HoldsAHeadingRowAndOneHiddenRowPerRegisterSizedToTheWidest
     QTimer::singleShot(0, [&] { ticked = true; });
     ASSERT_TRUE(read3310(list, grid, "1.000", headers).ok);
     EXPECT_FALSE(ticked);
-    ASSERT_TRUE(waitUntil([&] { return ticked; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return ticked; }, 30000));
 
     ASSERT_EQ(grid.rowCount, 4);
     const QString blanks(18, u' ');

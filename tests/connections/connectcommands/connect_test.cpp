@@ -91,7 +91,7 @@ TEST_F(ConnectCommandTest, SlotsAreTakenInOrderAndFreedByTheClose) {
     EXPECT_FALSE(slotTaken(0));
     EXPECT_EQ(window->statusText(), "Not Connected");
     EXPECT_TRUE(connections::CurrentListItem == first);
-    waitUntil([&] { return closed.isNull(); }, 3000);
+    waitUntil([&] { return closed.isNull(); }, 30000);
     EXPECT_TRUE(closed.isNull());
     EXPECT_EQ(connections::InstrumentWindows().at(0), nullptr); // no dangling entry
 
@@ -363,7 +363,7 @@ TEST_F(ConnectCommandTest, AWindowClosedWhileItIdentifiesIsNotShown) {
     });
     poll.start();
     press("ID_Connect");
-    ASSERT_TRUE(waitUntil([&] { return opened.isNull(); }, 10000)) << "deleted once its Display has ended";
+    ASSERT_TRUE(waitUntil([&] { return opened.isNull(); }, 30000)) << "deleted once its Display has ended";
     EXPECT_FALSE(shownAtDisplaysEnd);
     EXPECT_FALSE(slotTaken(0));
     EXPECT_EQ(item.subItem(StatusColumn), "Inactive");

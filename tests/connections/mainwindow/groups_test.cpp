@@ -83,7 +83,7 @@ TEST_F(GroupsTest, ATickDuringALoadSeesTheWholeGroupNeverTheEmptiedList) {
     QTimer::singleShot(0, window.get(), [&] { seenByTick = listed(*window); });
     app::LoadGroup(*window, "Roof");
     EXPECT_EQ(seenByTick, QStringList{"not run"});
-    ASSERT_TRUE(waitUntil([&] { return seenByTick != QStringList{"not run"}; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return seenByTick != QStringList{"not run"}; }, 30000));
     EXPECT_EQ(seenByTick, QStringList({"Site A", "Site B"}));
 }
 

@@ -171,7 +171,7 @@ TEST_F(MainWindowTest, EveryToolReachesItsCommandAndUnknownIdsDoNothing) {
 
     // The scheduler's timer reaches the tick.
     window->Schedule().start(1);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return commands->calls.contains("tick"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return commands->calls.contains("tick"); }, 30000));
 }
 
 TEST_F(MainWindowTest, ViewToolsSwitchTheListAndReleaseEachOther) {

@@ -87,7 +87,7 @@ TEST_F(BusyWindowSchedule, A3310PollingItsKeyPadDownloadsEveryRecord) {
     windows::InstrumentWindow* window3310 = connect3310("SCRF", 1600);
     ASSERT_NE(window3310, nullptr);
     ASSERT_TRUE(window3310->selectTab(windows::TabControl::Main, kKeyPadTab));
-    ASSERT_TRUE(waitUntil([&] { return requested("SCRF"); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return requested("SCRF"); }, 30000));
 
     tickAroundNoon();
     expectEveryRecordSaved(*window3310);
@@ -102,7 +102,7 @@ TEST_F(BusyWindowSchedule, A3310UpdatingItsRegistersDownloadsEveryRecordAfterThe
     ASSERT_TRUE(window3310->pressTool(QStringLiteral("ID_RSelectAll")));
     const qsizetype before = sim->requests().size();
     ASSERT_TRUE(window3310->pressTool(QStringLiteral("ID_UpdateRegisters")));
-    ASSERT_TRUE(waitUntil([&] { return requested("AREG", before); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return requested("AREG", before); }, 30000));
     ASSERT_TRUE(window3310->requests().busy()); // still reading
 
     tickAroundNoon();

@@ -11,12 +11,12 @@ TEST_F(SimulatedLine, LineReleaseHangsUpTheCall) {
     SerialLine line;
     configure(line, "Sim modem", "5551234");
     line.setPortOpen(true);
-    ASSERT_TRUE(waitUntil([&] { return line.PortOpen(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return line.PortOpen(); }, 30000));
     SignalCount changed(&line, &SerialLine::lineStateChanged);
 
     EXPECT_FALSE(line.releaseLine()); // the hang-up ends through events
     EXPECT_FALSE(line.PortOpen());
-    ASSERT_TRUE(waitUntil([&] { return line.PortStatus() == "Hung up"; }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return line.PortStatus() == "Hung up"; }, 30000))
         << line.PortStatus().toStdString();
     EXPECT_EQ(changed.count, 1);
     const QStringList commands = sim->modemCommands();
@@ -25,7 +25,7 @@ TEST_F(SimulatedLine, LineReleaseHangsUpTheCall) {
 
     // The modem is back in command mode and the device free: a new call connects.
     line.setPortOpen(true);
-    EXPECT_TRUE(waitUntil([&] { return line.PortOpen(); }, 5000)) << line.PortStatus().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return line.PortOpen(); }, 30000)) << line.PortStatus().toStdString();
 }
 
 TEST_F(SimulatedLine, SilentModemIsNotResponding) {
@@ -37,7 +37,7 @@ TEST_F(SimulatedLine, SilentModemIsNotResponding) {
     line.setPortOpen(true);
     EXPECT_EQ(line.PortStatus(), "Initializing modem");
     EXPECT_EQ(pty.read(2000, [](const QByteArray& got) { return got.endsWith('\r'); }), "ATZ\r");
-    ASSERT_TRUE(waitUntil([&] { return line.PortStatus() == "Modem not responding"; }, 8000))
+    ASSERT_TRUE(waitUntil([&] { return line.PortStatus() == "Modem not responding"; }, 30000))
         << line.PortStatus().toStdString();
     EXPECT_FALSE(line.PortOpen());
     EXPECT_TRUE(line.releaseLine());

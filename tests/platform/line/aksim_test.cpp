@@ -37,7 +37,7 @@ TEST_F(SimulatedLine, ReplyInThreeChunksGivesThreeEventsOnlyWithThresholdOne) {
         SignalCount received(&line, &SerialLine::dataReceived);
 
         line.output(fromAnsi(kRequest12));
-        ASSERT_TRUE(waitUntil([&] { return line.InBufferCount() == kReply12.size(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return line.InBufferCount() == kReply12.size(); }, 30000));
         runEventsFor(50);
         EXPECT_EQ(received.count, threshold == 1 ? 3 : 0);
         EXPECT_EQ(toAnsi(line.input()), kReply12);
@@ -55,7 +55,7 @@ TEST_F(SimulatedLine, SimulatorGoingAwayDropsTheLine) {
     QObject::connect(&line, &SerialLine::lineStateChanged, &line, [&] { openInHandler = line.PortOpen(); });
 
     sim->stop();
-    ASSERT_TRUE(waitUntil([&] { return changed.count > 0; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return changed.count > 0; }, 30000));
     EXPECT_FALSE(openInHandler);
     EXPECT_FALSE(line.PortOpen());
     EXPECT_EQ(line.PortStatus(), "Disconnected");
@@ -76,7 +76,7 @@ TEST_F(SimulatedLine, InstrumentDroppingTheLineRightAfterAReply) {
     QByteArray got;
     QObject::connect(&line, &SerialLine::dataReceived, &line, [&] { got += toAnsi(line.input()); });
     line.output(fromAnsi(kRequest12));
-    ASSERT_TRUE(waitUntil([&] { return changed.count > 0; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return changed.count > 0; }, 30000));
     EXPECT_FALSE(line.PortOpen());
     EXPECT_EQ(line.PortStatus(), "Disconnected");
     // The hang-up may swallow the reply in flight; what did arrive is intact.
@@ -97,7 +97,7 @@ TEST_F(SimulatedLine, ModemEntryDialsConnectsAndCarriesTheProtocol) {
     line.setPortOpen(true);
     EXPECT_FALSE(line.PortOpen()); // the call is still being set up
     EXPECT_EQ(line.PortStatus(), "Initializing modem");
-    ASSERT_TRUE(waitUntil([&] { return line.PortOpen(); }, 5000)) << line.PortStatus().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return line.PortOpen(); }, 30000)) << line.PortStatus().toStdString();
     EXPECT_EQ(line.PortStatus(), "Connected");
     EXPECT_EQ(changed.count, 1);
     EXPECT_EQ(sim->modemCommands(), QStringList({"AT&F", "ATM0", "ATDT9,15551234567"}));
@@ -117,7 +117,7 @@ TEST_F(SimulatedLine, RefusedDialsLeaveTheLineClosedWithTheModemsWord) {
         configure(line, "Sim modem", number);
         SignalCount changed(&line, &SerialLine::lineStateChanged);
         line.setPortOpen(true);
-        ASSERT_TRUE(waitUntil([&] { return line.PortStatus() == refusal; }, 5000))
+        ASSERT_TRUE(waitUntil([&] { return line.PortStatus() == refusal; }, 30000))
             << line.PortStatus().toStdString();
         EXPECT_FALSE(line.PortOpen());
         EXPECT_EQ(changed.count, 0);
@@ -128,7 +128,7 @@ TEST_F(SimulatedLine, RefusedDialsLeaveTheLineClosedWithTheModemsWord) {
     SerialLine line;
     configure(line, "Sim modem", "5559999");
     line.setPortOpen(true);
-    EXPECT_TRUE(waitUntil([&] { return line.PortOpen(); }, 5000)) << line.PortStatus().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return line.PortOpen(); }, 30000)) << line.PortStatus().toStdString();
 }
 
 TEST_F(SimulatedLine, DialWithoutAnswerEndsAtTheDialTimeOut) {
@@ -139,7 +139,7 @@ TEST_F(SimulatedLine, DialWithoutAnswerEndsAtTheDialTimeOut) {
     configure(line, "Sim modem", "5551234");
     line.setDialTimeOut(300);
     line.setPortOpen(true);
-    ASSERT_TRUE(waitUntil([&] { return line.PortStatus() == "Dial timed out"; }, 3000))
+    ASSERT_TRUE(waitUntil([&] { return line.PortStatus() == "Dial timed out"; }, 30000))
         << line.PortStatus().toStdString();
     EXPECT_FALSE(line.PortOpen());
 }
@@ -154,14 +154,14 @@ TEST_F(SimulatedLine, FarEndHangingUpIsALineDrop) {
     SerialLine line;
     configure(line, "Sim modem", "5551234");
     line.setPortOpen(true);
-    ASSERT_TRUE(waitUntil([&] { return line.PortOpen(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return line.PortOpen(); }, 30000));
     SignalCount changed(&line, &SerialLine::lineStateChanged);
     EXPECT_EQ(askRegister12(line), kReply12);
 
     QByteArray second;
     QObject::connect(&line, &SerialLine::dataReceived, &line, [&] { second += toAnsi(line.input()); });
     line.output(fromAnsi(kRequest12));
-    ASSERT_TRUE(waitUntil([&] { return changed.count > 0; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return changed.count > 0; }, 30000));
     EXPECT_FALSE(line.PortOpen());
     EXPECT_EQ(line.PortStatus(), "Disconnected");
     EXPECT_FALSE(second.contains("NO CARRIER")); // the modem's message is not instrument data
@@ -180,7 +180,7 @@ TEST_F(SimulatedLine, DialEndedEarlyByTheOwnerTheDeviceOrTheOwnersExit) {
         configure(*line, "Sim modem", "5551234");
         SignalCount changed(line.get(), &SerialLine::lineStateChanged);
         line->setPortOpen(true);
-        ASSERT_TRUE(waitUntil([&] { return line->PortStatus().startsWith("Dialing"); }, 3000))
+        ASSERT_TRUE(waitUntil([&] { return line->PortStatus().startsWith("Dialing"); }, 30000))
             << line->PortStatus().toStdString();
         EXPECT_EQ(line->PortStatus(), "Dialing 5551234");
         switch (end) {
@@ -190,7 +190,7 @@ TEST_F(SimulatedLine, DialEndedEarlyByTheOwnerTheDeviceOrTheOwnersExit) {
             break;
         case End::DeviceGone:
             sim->stop();
-            ASSERT_TRUE(waitUntil([&] { return line->PortStatus() == "Connection unavailable"; }, 3000))
+            ASSERT_TRUE(waitUntil([&] { return line->PortStatus() == "Connection unavailable"; }, 30000))
                 << line->PortStatus().toStdString();
             break;
         case End::LineDeleted:

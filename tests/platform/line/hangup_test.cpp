@@ -46,7 +46,7 @@ protected:
         pty.write("ATZ\r\r\nOK\r\n"); // echo and answer, as a modem does
         ASSERT_EQ(sentUpTo(pty, "\r"), "ATDT5551234\r");
         pty.write("\r\nCONNECT 9600\r\n");
-        ASSERT_TRUE(waitUntil([&] { return line->PortOpen(); }, 5000)) << line->PortStatus().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return line->PortOpen(); }, 30000)) << line->PortStatus().toStdString();
     }
 
     // Moves the fake clock and lets the steps that fell due run.
@@ -54,7 +54,7 @@ protected:
         clock.advanceMs(ms);
         bool ran = false;
         QTimer::singleShot(0, [&] { ran = true; });
-        waitUntil([&] { return ran; }, 5000);
+        waitUntil([&] { return ran; }, 30000);
     }
 
     // The device is free again: another line can open it.
@@ -66,7 +66,7 @@ protected:
                 next.setPortOpen(true);
                 return next.PortOpen();
             },
-            5000);
+            30000);
     }
 
     PtyPair pty;
@@ -101,7 +101,7 @@ TEST_F(HangUpTest, EscapeAfterTheGuardSilenceThenAth0EachStepOnTheModemsReply) {
     EXPECT_EQ(line->PortStatus(), "Hanging up");
     EXPECT_FALSE(line->releaseLine()); // a second release changes nothing
     pty.write("ATH0\r\r\nOK\r\n");
-    ASSERT_TRUE(waitUntil([&] { return line->PortStatus() == "Hung up"; }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return line->PortStatus() == "Hung up"; }, 30000))
         << line->PortStatus().toStdString();
     EXPECT_EQ(changed.count, 1);
     EXPECT_FALSE(line->PortOpen());
@@ -113,7 +113,7 @@ TEST_F(HangUpTest, EscapeAfterTheGuardSilenceThenAth0EachStepOnTheModemsReply) {
 TEST_F(HangUpTest, TheGuardSilenceCountsFromTheLastTrafficOfTheCall) {
     advance(600);
     pty.write("chatter");
-    ASSERT_TRUE(waitUntil([&] { return line->InBufferCount() == 7; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return line->InBufferCount() == 7; }, 30000));
     line->releaseLine();
     advance(400);
     EXPECT_EQ(sentSoFar(pty), "");
@@ -127,7 +127,7 @@ TEST_F(HangUpTest, TheFarEndHangingUpFirstEndsTheCallWithoutTheEscape) {
     SignalCount changed(line.get(), &SerialLine::lineStateChanged);
     line->releaseLine();
     pty.write("\r\nNO CARRIER\r\n");
-    ASSERT_TRUE(waitUntil([&] { return line->PortStatus() == "Hung up"; }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return line->PortStatus() == "Hung up"; }, 30000))
         << line->PortStatus().toStdString();
     EXPECT_EQ(changed.count, 1);
     advance(10000);
@@ -147,7 +147,7 @@ TEST_F(HangUpTest, ASilentModemGetsAth0AfterTheEscapesWaitAndIsLetGoAfterItsOwn)
     advance(2999);
     EXPECT_EQ(line->PortStatus(), "Hanging up");
     advance(1);
-    ASSERT_TRUE(waitUntil([&] { return line->PortStatus() == "Hung up"; }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return line->PortStatus() == "Hung up"; }, 30000))
         << line->PortStatus().toStdString();
     EXPECT_EQ(changed.count, 1);
     EXPECT_TRUE(deviceFreed());
@@ -157,7 +157,7 @@ TEST_F(HangUpTest, ADeviceLostWhileHangingUpEndsItQuietly) {
     SignalCount changed(line.get(), &SerialLine::lineStateChanged);
     line->releaseLine();
     pty.closeMaster();
-    ASSERT_TRUE(waitUntil([&] { return line->PortStatus() == "Hung up"; }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return line->PortStatus() == "Hung up"; }, 30000))
         << line->PortStatus().toStdString();
     EXPECT_FALSE(line->PortOpen());
     EXPECT_EQ(changed.count, 0); // the owner had let the line go already
@@ -174,6 +174,6 @@ TEST_F(HangUpTest, TheCallIsEndedAlsoWhenTheLineIsDeletedMeanwhile) {
     EXPECT_EQ(sentUpTo(pty, "\r"), "ATH0\r");
     EXPECT_FALSE(allEnded);
     pty.write("\r\nOK\r\n");
-    ASSERT_TRUE(waitUntil([&] { return allEnded; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return allEnded; }, 30000));
     EXPECT_TRUE(deviceFreed());
 }

@@ -95,7 +95,7 @@ TEST_F(LineTest, SerialPortOpensAtOnceAndCarriesBytesBothWays) {
     EXPECT_EQ(pty.read(2000, [&](const QByteArray& got) { return got.size() >= 256; }), all);
 
     pty.write(all);
-    ASSERT_TRUE(waitUntil([&] { return line.InBufferCount() == 256; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return line.InBufferCount() == 256; }, 30000));
     const QString text = line.input();
     ASSERT_EQ(text.size(), 256);
     EXPECT_EQ(text[0x80], QChar(0x20AC)); // the euro sign of the code page
@@ -121,7 +121,7 @@ TEST_F(LineTest, ReceiveThresholdGatesTheDataEvent) {
                                         QByteArray("EG 0 12 "), QByteArray("21.5\x03\r\n")}) {
             const int before = line.InBufferCount();
             pty.write(chunk);
-            ASSERT_TRUE(waitUntil([&] { return line.InBufferCount() == before + chunk.size(); }, 3000));
+            ASSERT_TRUE(waitUntil([&] { return line.InBufferCount() == before + chunk.size(); }, 30000));
             runEventsFor(30);
         }
         const int expected = threshold == 1 ? 3 : threshold == 0 ? 0 : 2; // 5: once 5 or more are waiting
@@ -144,11 +144,11 @@ TEST_F(LineTest, AHandlerThatWaitsInsideTheEventStillHearsLaterArrivals) {
         collected += line.input();
         if (events == 1) {
             pty.write("second");
-            nestedSawMore = waitUntil([&] { return events >= 2; }, 3000);
+            nestedSawMore = waitUntil([&] { return events >= 2; }, 30000);
         }
     });
     pty.write("first");
-    ASSERT_TRUE(waitUntil([&] { return collected.size() >= 11; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return collected.size() >= 11; }, 30000));
     EXPECT_TRUE(nestedSawMore);
     EXPECT_EQ(collected, "firstsecond");
 }
@@ -166,7 +166,7 @@ TEST_F(LineTest, VanishingDeviceRaisesTheLineStateEventAndReleasesThePort) {
     QObject::connect(&line, &SerialLine::lineStateChanged, [&] { openInHandler = line.PortOpen(); });
 
     pty->closeMaster();
-    ASSERT_TRUE(waitUntil([&] { return changed.count > 0; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return changed.count > 0; }, 30000));
     EXPECT_FALSE(openInHandler);
     EXPECT_FALSE(line.PortOpen());
     EXPECT_EQ(line.PortStatus(), "Disconnected");

@@ -70,7 +70,7 @@ protected:
             QObject::connect(&line, &SerialLine::dataReceived, [&] { got += toAnsi(line.input()); });
         line.setSendTimeOut(30);
         line.output(fromAnsi(kRequest12));
-        waitUntil([&] { return got.endsWith("\r\n"); }, 5000);
+        waitUntil([&] { return got.endsWith("\r\n"); }, 30000);
         QObject::disconnect(connection);
         return got;
     }

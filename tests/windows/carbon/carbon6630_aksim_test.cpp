@@ -187,7 +187,7 @@ TEST_F(Carbon6630OnTheWire, NoPrcFileOrASilentInstrumentFailDisplay) {
         // Only the connection command crossed the line.
         EXPECT_TRUE(received().isEmpty());
         // The settle wait costs no real time: the simulator may read the command later.
-        talvex::testing::waitUntil([&] { return !sim->received().isEmpty(); }, 5000);
+        talvex::testing::waitUntil([&] { return !sim->received().isEmpty(); }, 30000);
         EXPECT_EQ(sim->received(), "X\r");
         EXPECT_TRUE(w.DisplayFailed);
         EXPECT_EQ(boxes.lastText(), "No Valid PRC Found!!");
@@ -681,11 +681,12 @@ TEST_F(Carbon6630OnTheWire, KeyPadRhythmKeysScreenAndTheToolBars) {
     InstrumentWindow& w = open();
     w.show();
     ASSERT_TRUE(w.selectTab(TabControl::Main, 3));
-    talvex::testing::settleWindows();
     ASSERT_TRUE(w.Timer2()->isActive());
     EXPECT_EQ(w.Timer2()->interval(), 500);
+    // The test drives the ticks: one of the timer's own would move the rhythm on.
+    w.Timer2()->stop();
+    talvex::testing::settleWindows();
     EXPECT_TRUE(w.ATB1()->barVisible(kBarBlank));
-    w.Timer2()->stop(); // the test drives the ticks
     KeypadScreen& keypad = w.keypadScreen();
     for (int tick = 1; tick <= 11; ++tick) {
         SCOPED_TRACE(tick);

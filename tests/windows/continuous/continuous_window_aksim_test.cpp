@@ -368,6 +368,7 @@ TEST_F(ContinuousWindow, RefreshShowsTheWholeScreen) {
     window->SSTab1()->setCurrentIndex(3);
     talvex::testing::settleWindows();
     ASSERT_TRUE(window->Timer2()->isActive());
+    sent(); // what the timer's ticks asked so far is not the Refresh's
     bool tickingDuringWait = true;
     // Runs at the first event pass of the request's wait.
     QTimer::singleShot(0, window.get(), [&] { tickingDuringWait = window->Timer2()->isActive(); });

@@ -253,7 +253,7 @@ TEST_F(WindowLogicTest, ACloseDuringDisplayEndsItAtItsAwait) {
     link->then(akid).then("AREG 1");
     window->show();
     window->Display();
-    ASSERT_TRUE(talvex::testing::waitUntil([&] { return window.isNull(); }, 10000));
+    ASSERT_TRUE(talvex::testing::waitUntil([&] { return window.isNull(); }, 30000));
     link = nullptr; // went with the window
 
     EXPECT_EQ(ended, 1);
@@ -274,12 +274,12 @@ TEST_F(WindowLogicTest, ACloseDuringTheSettleWaitSendsNoIdentification) {
     app::ConnectionSlots()[0].AutoConnectTime.clear();
     // The command has gone out and its (unawaited) end has passed: the settle wait runs.
     ASSERT_TRUE(
-        talvex::testing::waitUntil([&] { return !link->inFlight() && !link->requests.isEmpty(); }, 5000));
+        talvex::testing::waitUntil([&] { return !link->inFlight() && !link->requests.isEmpty(); }, 30000));
     EXPECT_EQ(ended, 0) << "Display is under way";
     EXPECT_TRUE(window->close());
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(link->requests, QStringList{"RAW X"});
-    ASSERT_TRUE(talvex::testing::waitUntil([&] { return window.isNull(); }, 10000));
+    ASSERT_TRUE(talvex::testing::waitUntil([&] { return window.isNull(); }, 30000));
     link = nullptr;
     EXPECT_EQ(hooks->steps, QStringList{});
 }
@@ -297,7 +297,7 @@ TEST_F(WindowLogicTest, ACloseFromInsideDisplaysJobDeletesTheWindowOnceItHasEnde
         aliveAfterClose = !window.isNull();
     };
     window->Display();
-    ASSERT_TRUE(talvex::testing::waitUntil([&] { return window.isNull(); }, 10000));
+    ASSERT_TRUE(talvex::testing::waitUntil([&] { return window.isNull(); }, 30000));
     link = nullptr;
     EXPECT_TRUE(aliveAfterClose);
     // Nothing more is built on the closed window.

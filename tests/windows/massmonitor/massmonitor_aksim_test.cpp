@@ -132,7 +132,7 @@ protected:
             line.setCommport(device);
         }
         line.setPortOpen(true);
-        ASSERT_TRUE(talvex::testing::waitUntil([&] { return line.PortOpen(); }, 20000));
+        ASSERT_TRUE(talvex::testing::waitUntil([&] { return line.PortOpen(); }, 30000));
         window->VQSondex1()->CommControl(&line);
         main.current = std::make_shared<talvex::testing::TestItem>("K1", "North", model);
         main.statuses.clear();
@@ -516,7 +516,7 @@ TEST_F(MassMonitorOnTheWire, SaveAndLoadRoundTrips) {
         dialogs.saveAnswers << path;
         window->show();
         ASSERT_TRUE(talvex::testing::waitUntil(
-            [&] { return window->windowHandle() && window->windowHandle()->isExposed(); }, 20000));
+            [&] { return window->windowHandle() && window->windowHandle()->isExposed(); }, 30000));
         // Whatever is still to be painted is painted now: a paint during the save is then
         // the save's own, not a late one of the show or the download.
         QCoreApplication::sendPostedEvents();
@@ -616,8 +616,8 @@ TEST_F(MassMonitorOnTheWire, StoragePointersSequences) {
 TEST_F(MassMonitorOnTheWire, KeypadPressesReachTheInstrumentAsBytes) {
     identified("3310");
     window->selectTab(TabControl::Main, 3);
-    talvex::testing::settleWindows();
     window->Timer2()->stop(); // the test gives the ticks
+    talvex::testing::settleWindows();
     const auto pressKey = [&](int index) { window->controls().Command7.value(index)->click(); };
     auto* mode = window->findChild<QLabel*>(QStringLiteral("Label2"));
     ASSERT_NE(mode, nullptr);

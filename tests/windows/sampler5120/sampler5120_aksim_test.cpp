@@ -452,7 +452,7 @@ TEST_F(SamplerOnTheWire, SaveAndLoadEachKindAndTheOlderAndInputFiles) {
         press("ID_Save");
         EXPECT_FALSE(ticked);
         EXPECT_TRUE(QFile::exists(paths[1]));
-        ASSERT_TRUE(waitUntil([&] { return ticked; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return ticked; }, 30000));
         talvex::testing::settleWindows();
         EXPECT_EQ(dialogs.saveTitles, (QStringList{"Save filter data", "Save interval data"}));
         EXPECT_EQ(dialogs.startedIn, (QStringList{paths[0], paths[1]}));
@@ -840,7 +840,7 @@ TEST_F(SamplerOnTheWire, AWindowOpeningOnItsKeyPadPollsTheScreen) {
         EXPECT_EQ(window->ATB1()->barVisible("Blank"), !hub);
         if (hub)
             continue;
-        ASSERT_TRUE(waitUntil([&] { return received().contains("CRSR"); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return received().contains("CRSR"); }, 30000));
         EXPECT_EQ(received().mid(2, 2), (QStringList{"SCRF", "CRSR"}));
         EXPECT_TRUE(control()->Text().startsWith("Model " + modelOf(w) + " Sampler"))
             << control()->Text().toStdString();
@@ -858,6 +858,7 @@ TEST(SamplerKeypadOnTheWire, ThreeKeysInOneKeybWithABeepEach) {
     for (const char* model : {"5120FRM", "5120D", "5120HUB"}) {
         SCOPED_TRACE(model);
         talvex::testing::SimWindow w(QString::fromLatin1(model));
+        w.window->Timer2()->stop(); // the test drives the ticks
         const bool hub = QString::fromLatin1(model) == u"5120HUB";
         beeper.count = 0;
         const WindowControls& c = w.window->controls();

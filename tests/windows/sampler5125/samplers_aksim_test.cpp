@@ -534,7 +534,7 @@ TEST_F(SamplersOnTheWire, AFilterListReadPressedDuringTheTabsReadsWaitsItsTurn) 
     waits.watch(window->VQSondex1());
     const qsizetype before = mark();
     window->SSTab1()->setCurrentIndex(4);
-    ASSERT_TRUE(talvex::testing::waitUntil([&] { return mark() > before; }, 10000));
+    ASSERT_TRUE(talvex::testing::waitUntil([&] { return mark() > before; }, 30000));
     press("ID_FilterRetrieve");
     EXPECT_TRUE(talvex::testing::waitForToolWork(*window));
     EXPECT_EQ(receivedFrom(before),

@@ -35,8 +35,8 @@ TEST_F(SamplersOnTheWire, KeyPadMirrorsTheScreenAndSendsTheKeysOfATickInOneReque
         platform::CountingBeeper beeper;
         platform::BeepSeam::Override useBeeper{beeper};
         window->SSTab1()->setCurrentIndex(3);
-        talvex::testing::settleWindows();
         window->Timer2()->stop(); // the test drives the ticks
+        talvex::testing::settleWindows();
         KeypadScreen& keypad = window->keypadScreen();
         window->controls().Command7[6]->click();  // Enter
         window->controls().Command7[15]->click(); // 1

@@ -595,7 +595,7 @@ QList<ModelRow> modelRows() {
     DownloadPolicy s5110Download = kindDownload({{QString(sondex::replywords::TimeOut), kPortTimedOut}});
     s5110Download.skipsRecordsWithoutSeparator = true;
     DownloadPolicy s5125Download = kindDownload({{QString(sondex::replywords::TimeOut), kPortTimedOut}});
-    s5125Download.rowUpdates = RowUpdates::EventsAfterEachRow;
+    s5125Download.rowUpdates = RowUpdates::NoRepaint;
     s5125Download.progressBeforeRows = true;
     DownloadPolicy c6650Download = kindDownload({{QString(sondex::replywords::TimeOut), kPortTimedOut}});
     c6650Download.pauseAfterRewindMs = 2000;

@@ -253,11 +253,12 @@ struct SelectStop {
     QString message;
 };
 
-// When the read loop lets events run and repaints the grid.
+// When the read loop asks for a repaint of the grid. It runs no events: the grid is drawn
+// once the event loop runs on, while the next read waits for its reply.
 enum class RowUpdates {
-    AfterEachRow,       // events and a repaint after every row
-    EventsAfterEachRow, // events after every row, no repaint
-    AfterEachRead,      // events and one repaint after the rows of a read
+    AfterEachRow,  // a repaint after every row
+    NoRepaint,     // none asked for
+    AfterEachRead, // one repaint after the rows of a read
 };
 
 // How a window's download reads its stores.

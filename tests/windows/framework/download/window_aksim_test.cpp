@@ -171,119 +171,124 @@ struct FamilyCase {
     QString completionLine;
 };
 
+void PrintTo(const FamilyCase& c, std::ostream* out) {
+    *out << c.model;
+}
+
+// One test per family: each runs long on a busy machine.
+class RoundTrip : public WindowDownloadTest, public ::testing::WithParamInterface<FamilyCase> {};
+
 // Per family: Start fills every kind's grid row for row and writes its block; an unattended
 // Save writes one file per kind with one number; Load of each file gives the grid back;
 // Continue appends what the instrument stored since.
-TEST_F(WindowDownloadTest, StartSaveLoadAndContinueRoundTripPerFamily) {
-    const QList<FamilyCase> cases = {
-        {"5120FRM",
-         {0, 1},
-         {"\"{date}\",{time},{i:5},{seq:6}", "{date},{time},{i},24.000"},
-         {1043, 25},
-         "Download completed"},
-        {"5125",
-         {0, 1, 2},
-         {"{date},{time},{i},{seq:4}", "{date},{time},{i}", "{date},{time},1,2,3"},
-         {12, 1002, 3},
-         "Download completed"},
-        {"6630",
-         {0, 1, 2},
-         {"{i},{time},{date},1.5", "{i},{time},{date},2.5,1", "{i},{time},{date}"},
-         {7, 5, 1011},
-         "Download Complete"},
-        {"3310", {0}, {"{date},{time},0,0,{seq:16}"}, {1007}, "Download completed"},
-        {"6610",
-         {0, 1, 3},
-         {"{date},{time},{i},1", "{date},{time},{i}", "{date},{time},Log {i}"},
-         {1001, 8, 3},
-         "Download completed"},
-        {"3315", {0}, {"{date},{time},1.5,{i},{seq:4}"}, {1001}, "Download completed"},
-        {"5130",
-         {0, 1, 2},
-         {"{i},C{seq:3},{date},{time}", "{date},{time},{i},1,2", "{date},{time},{i}"},
-         {4, 1020, 6},
-         "Download Completed "},
-        {"5110",
-         {0, 1},
-         {"F{seq:4},{date},{time},{i},1,2,3,4,5", "{date},{time},{i},1,2,3,4,5,6,7"},
-         {1010, 9},
-         "Download Completed "},
-    };
-    for (const FamilyCase& c : cases) {
-        SCOPED_TRACE(c.model);
-        const QString model = QString::fromLatin1(c.model);
-        QList<QList<QByteArray>> stores;
-        for (int i = 0; i < c.kinds.size(); ++i)
-            stores << aksim::generateRecords({c.counts[i], c.form[i], 3 * i});
-        QFile::remove(logPath());
-        open(model, stores);
-        if (HasFatalFailure())
-            return;
-        readSamplePrc(*window, model);
-        const QString caption = window->Caption();
+TEST_P(RoundTrip, StartSaveLoadAndContinuePerFamily) {
+    const FamilyCase& c = GetParam();
+    const QString model = QString::fromLatin1(c.model);
+    QList<QList<QByteArray>> stores;
+    for (int i = 0; i < c.kinds.size(); ++i)
+        stores << aksim::generateRecords({c.counts[i], c.form[i], 3 * i});
+    QFile::remove(logPath());
+    open(model, stores);
+    if (HasFatalFailure())
+        return;
+    readSamplePrc(*window, model);
+    const QString caption = window->Caption();
 
-        press(*window, "ID_Start");
-        EXPECT_TRUE(window->DownloadIdle);
-        // The 3315 names its columns by the header line the instrument sends.
-        if (model == QLatin1String("3315")) {
-            EXPECT_EQ(
-                cellsOf(grid(*window, 0)).first(),
-                QStringLiteral("Date,Time,MassConc,TotalMass,MainFlow,AuxFlow,CaseTemp,Status").split(','));
-        }
-        QByteArray expectedLog;
-        for (int i = 0; i < c.kinds.size(); ++i) {
-            ASSERT_EQ(records(*window, c.kinds[i]), rowsOf(stores[i])) << "kind " << c.kinds[i];
-            expectColumnsFitted(grid(*window, c.kinds[i]));
-            expectedLog += logBlock(
-                caption, {QStringLiteral("Downloaded %1 records").arg(c.counts[i]), c.completionLine});
-        }
-        EXPECT_EQ(logWithoutTimes(), expectedLog);
-        saveGridShot(*window, findKind(*profile, c.kinds.first())->subTab, model);
-        EXPECT_TRUE(window->messageList().first().startsWith(
-            profile->kindEnd.countPosted + QStringLiteral("%1 records ").arg(c.counts.last())))
-            << window->messageList().first().toStdString();
-
-        // Unattended save: no dialog, the scheduled folder, one number for all kinds.
-        main.scheduled = true;
-        press(*window, "ID_Save");
-        main.scheduled = false;
-        EXPECT_EQ(dialogs.shownCount, 0);
-        QStringList paths;
-        for (int k : c.kinds) {
-            const RecordKind* kind = findKind(*profile, k);
-            const QString path = folder->filePath(kSerial + kind->dataFileLetter + QStringLiteral("1.TXT"));
-            paths << path;
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-            QByteArray expected =
-                profile->dataFileModelText.toLatin1() + "1.040" + kind->dataFileTag.toLatin1() + "\r\n";
-            QStringList names = cellsOf(grid(*window, k)).first();
-            expected += names.join(',').toLatin1() + "\r\n";
-            for (const QStringList& row : records(*window, k))
-                expected += row.join(',').toLatin1() + "\r\n";
-            EXPECT_EQ(file.readAll(), expected);
-        }
-
-        // Each file loads into a new window's grid of its kind as it was saved.
-        loaded = makeWindow(model);
-        readSamplePrc(*loaded, model);
-        for (int i = 0; i < c.kinds.size(); ++i) {
-            dialogs.openAnswers << paths[i];
-            press(*loaded, "ID_Load");
-            EXPECT_EQ(cellsOf(grid(*loaded, c.kinds[i])), cellsOf(grid(*window, c.kinds[i])));
-            expectColumnsFitted(grid(*loaded, c.kinds[i]));
-            EXPECT_EQ(loaded->SSTab2()->currentIndex(), findKind(*profile, c.kinds[i])->subTab);
-        }
-
-        // Continue appends the records stored since.
-        const QList<QByteArray> later = aksim::generateRecords({4, c.form.last(), 5000});
-        ASSERT_TRUE(sim->appendRecords(int(c.kinds.size()) - 1, later));
-        press(*window, "ID_Continue");
-        EXPECT_EQ(records(*window, c.kinds.last()), rowsOf(stores.last() + later));
-        TearDown();
-        SetUp();
+    press(*window, "ID_Start");
+    EXPECT_TRUE(window->DownloadIdle);
+    // The 3315 names its columns by the header line the instrument sends.
+    if (model == QLatin1String("3315")) {
+        EXPECT_EQ(cellsOf(grid(*window, 0)).first(),
+                  QStringLiteral("Date,Time,MassConc,TotalMass,MainFlow,AuxFlow,CaseTemp,Status").split(','));
     }
+    QByteArray expectedLog;
+    for (int i = 0; i < c.kinds.size(); ++i) {
+        ASSERT_EQ(records(*window, c.kinds[i]), rowsOf(stores[i])) << "kind " << c.kinds[i];
+        expectColumnsFitted(grid(*window, c.kinds[i]));
+        expectedLog +=
+            logBlock(caption, {QStringLiteral("Downloaded %1 records").arg(c.counts[i]), c.completionLine});
+    }
+    EXPECT_EQ(logWithoutTimes(), expectedLog);
+    saveGridShot(*window, findKind(*profile, c.kinds.first())->subTab, model);
+    EXPECT_TRUE(window->messageList().first().startsWith(profile->kindEnd.countPosted +
+                                                         QStringLiteral("%1 records ").arg(c.counts.last())))
+        << window->messageList().first().toStdString();
+
+    // Unattended save: no dialog, the scheduled folder, one number for all kinds.
+    main.scheduled = true;
+    press(*window, "ID_Save");
+    main.scheduled = false;
+    EXPECT_EQ(dialogs.shownCount, 0);
+    QStringList paths;
+    for (int k : c.kinds) {
+        const RecordKind* kind = findKind(*profile, k);
+        const QString path = folder->filePath(kSerial + kind->dataFileLetter + QStringLiteral("1.TXT"));
+        paths << path;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        QByteArray expected =
+            profile->dataFileModelText.toLatin1() + "1.040" + kind->dataFileTag.toLatin1() + "\r\n";
+        QStringList names = cellsOf(grid(*window, k)).first();
+        expected += names.join(',').toLatin1() + "\r\n";
+        for (const QStringList& row : records(*window, k))
+            expected += row.join(',').toLatin1() + "\r\n";
+        EXPECT_EQ(file.readAll(), expected);
+    }
+
+    // Each file loads into a new window's grid of its kind as it was saved.
+    loaded = makeWindow(model);
+    readSamplePrc(*loaded, model);
+    for (int i = 0; i < c.kinds.size(); ++i) {
+        dialogs.openAnswers << paths[i];
+        press(*loaded, "ID_Load");
+        EXPECT_EQ(cellsOf(grid(*loaded, c.kinds[i])), cellsOf(grid(*window, c.kinds[i])));
+        expectColumnsFitted(grid(*loaded, c.kinds[i]));
+        EXPECT_EQ(loaded->SSTab2()->currentIndex(), findKind(*profile, c.kinds[i])->subTab);
+    }
+
+    // Continue appends the records stored since.
+    const QList<QByteArray> later = aksim::generateRecords({4, c.form.last(), 5000});
+    ASSERT_TRUE(sim->appendRecords(int(c.kinds.size()) - 1, later));
+    press(*window, "ID_Continue");
+    EXPECT_EQ(records(*window, c.kinds.last()), rowsOf(stores.last() + later));
 }
+
+const QList<FamilyCase> kFamilyCases = {
+    {"5120FRM",
+     {0, 1},
+     {"\"{date}\",{time},{i:5},{seq:6}", "{date},{time},{i},24.000"},
+     {1043, 25},
+     "Download completed"},
+    {"5125",
+     {0, 1, 2},
+     {"{date},{time},{i},{seq:4}", "{date},{time},{i}", "{date},{time},1,2,3"},
+     {12, 1002, 3},
+     "Download completed"},
+    {"6630",
+     {0, 1, 2},
+     {"{i},{time},{date},1.5", "{i},{time},{date},2.5,1", "{i},{time},{date}"},
+     {7, 5, 1011},
+     "Download Complete"},
+    {"3310", {0}, {"{date},{time},0,0,{seq:16}"}, {1007}, "Download completed"},
+    {"6610",
+     {0, 1, 3},
+     {"{date},{time},{i},1", "{date},{time},{i}", "{date},{time},Log {i}"},
+     {1001, 8, 3},
+     "Download completed"},
+    {"3315", {0}, {"{date},{time},1.5,{i},{seq:4}"}, {1001}, "Download completed"},
+    {"5130",
+     {0, 1, 2},
+     {"{i},C{seq:3},{date},{time}", "{date},{time},{i},1,2", "{date},{time},{i}"},
+     {4, 1020, 6},
+     "Download Completed "},
+    {"5110",
+     {0, 1},
+     {"F{seq:4},{date},{time},{i},1,2,3,4,5", "{date},{time},{i},1,2,3,4,5,6,7"},
+     {1010, 9},
+     "Download Completed "}};
+
+INSTANTIATE_TEST_SUITE_P(Families, RoundTrip, ::testing::ValuesIn(kFamilyCases),
+                         [](const auto& info) { return std::string(info.param.model); });
 
 struct FaultCase {
     const char* name;
@@ -419,7 +424,15 @@ struct LostReplyCase {
 // can step the kind's pointer back, every record is in the grid, the saved file and the count
 // exactly once; where it cannot, the kind is reported as timed out and the file keeps the
 // records that arrived.
-TEST_F(WindowDownloadTest, AReplyLostInTheMiddleOfAStoreLosesNoRecordWithoutAWord) {
+void PrintTo(const LostReplyCase& c, std::ostream* out) {
+    *out << c.model << " " << c.kindTool.toStdString();
+}
+
+// One test per window and kind: each runs long on a busy machine.
+class LostReply : public WindowDownloadTest, public ::testing::WithParamInterface<LostReplyCase> {};
+
+TEST_P(LostReply, AReplyLostInTheMiddleOfAStoreLosesNoRecordWithoutAWord) {
+    const LostReplyCase& c = GetParam();
     aksim::Fault unanswered;
     unanswered.noReply = true;
     aksim::Fault otherStation;
@@ -428,80 +441,83 @@ TEST_F(WindowDownloadTest, AReplyLostInTheMiddleOfAStoreLosesNoRecordWithoutAWor
     garbled.missingFields = 1;
     const QList<std::pair<const char*, aksim::Fault>> faults = {
         {"unanswered", unanswered}, {"for another station", otherStation}, {"garbled", garbled}};
-    const QList<LostReplyCase> cases = {
-        {"3310", QString(), 0, true},
-        {"5120FRM", QStringLiteral("ID_FilterData"), 0, true},
-        {"5110", QStringLiteral("ID_FilterData"), 0, true},
-        {"5125", QStringLiteral("ID_IntervalData"), 1, true},
-        {"6630", QStringLiteral("ID_DataScreen"), 1, true},
-        {"6610", QStringLiteral("ID_CycleData"), 0, true},
-        // The storage tools never reach the 6610's system log.
-        {"6610", QStringLiteral("ID_SystemLog"), 2, false},
-    };
     const QList<QByteArray> stored = aksim::generateRecords({35, "{date},{time},{i},{seq:5}"});
-    for (const LostReplyCase& c : cases) {
-        for (const auto& [faultName, fault] : faults) {
-            SCOPED_TRACE(std::string(c.model) + " " + c.kindTool.toStdString() + ", the read " + faultName);
-            QList<QList<QByteArray>> stores(c.store + 1);
-            stores[c.store] = stored;
-            open(QString::fromLatin1(c.model), stores, {},
-                 c.kindTool.isEmpty() ? QStringList() : QStringList{c.kindTool});
-            if (HasFatalFailure())
-                return;
-            SettledTime time; // replies in real time, silence timed out at once
-            time.waiter.watch(sim.get());
-            window->setInstrumentLink(
-                std::make_unique<CountingLink>(std::make_unique<SondexLink>(*control), time.sent));
-            faultOnRead(*sim, 3, fault);
+    for (const auto& [faultName, fault] : faults) {
+        SCOPED_TRACE(std::string(c.model) + " " + c.kindTool.toStdString() + ", the read " + faultName);
+        QList<QList<QByteArray>> stores(c.store + 1);
+        stores[c.store] = stored;
+        open(QString::fromLatin1(c.model), stores, {},
+             c.kindTool.isEmpty() ? QStringList() : QStringList{c.kindTool});
+        if (HasFatalFailure())
+            return;
+        SettledTime time; // replies in real time, silence timed out at once
+        time.waiter.watch(sim.get());
+        window->setInstrumentLink(
+            std::make_unique<CountingLink>(std::make_unique<SondexLink>(*control), time.sent));
+        faultOnRead(*sim, 3, fault);
 
-            press(*window, "ID_Start");
-            main.scheduled = true;
-            press(*window, "ID_Save");
-            main.scheduled = false;
+        press(*window, "ID_Start");
+        main.scheduled = true;
+        press(*window, "ID_Save");
+        main.scheduled = false;
 
-            const int k = c.kindTool.isEmpty() ? 0 : [&] {
-                for (const RecordKind& kind : profile->kinds)
-                    if (kind.kindTool == c.kindTool)
-                        return kind.k;
-                return -1;
-            }();
-            const RecordKind* kind = findKind(*profile, k);
-            ASSERT_NE(kind, nullptr);
-            const QList<QByteArray> arrived = c.readAgain ? stored : stored.mid(0, 20);
-            EXPECT_EQ(records(*window, k), rowsOf(arrived));
-            QFile file(folder->filePath(kSerial + kind->dataFileLetter + QStringLiteral("1.TXT")));
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            const QList<QByteArray> lines = file.readAll().split('\n');
-            QList<QByteArray> fileRecords;
-            for (qsizetype i = 2; i + 1 < lines.size(); ++i)
-                fileRecords << lines[i].chopped(1); // without its CR
-            EXPECT_EQ(fileRecords, arrived);
-            const QString count = QStringLiteral("Downloaded %1 records").arg(arrived.size());
-            if (c.readAgain) {
-                EXPECT_EQ(logWithoutTimes(),
-                          logBlock(window->Caption(), {count, profile->kindEnd.completionLine}));
-                EXPECT_TRUE(window->messageList().first().startsWith(
-                    profile->kindEnd.countPosted + QStringLiteral("%1 records ").arg(arrived.size())))
-                    << window->messageList().first().toStdString();
-            } else {
-                EXPECT_EQ(logWithoutTimes(),
-                          logBlock(window->Caption(), {count, "Time Out Error During Download "}));
-                EXPECT_TRUE(window->messageList().first().startsWith("Communication Error "))
-                    << window->messageList().first().toStdString();
-            }
-            // Read again: the pointer moved after the first read.
-            bool steppedBack = false, read = false;
-            for (const aksim::LoggedRequest& request : sim->requests()) {
-                read |= request.command == QLatin1String("ASTO");
-                steppedBack |= read && request.command == QLatin1String("SSTO");
-            }
-            EXPECT_EQ(steppedBack, c.readAgain);
-            EXPECT_TRUE(window->DownloadIdle);
-            TearDown();
-            SetUp();
+        const int k = c.kindTool.isEmpty() ? 0 : [&] {
+            for (const RecordKind& kind : profile->kinds)
+                if (kind.kindTool == c.kindTool)
+                    return kind.k;
+            return -1;
+        }();
+        const RecordKind* kind = findKind(*profile, k);
+        ASSERT_NE(kind, nullptr);
+        const QList<QByteArray> arrived = c.readAgain ? stored : stored.mid(0, 20);
+        EXPECT_EQ(records(*window, k), rowsOf(arrived));
+        QFile file(folder->filePath(kSerial + kind->dataFileLetter + QStringLiteral("1.TXT")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QList<QByteArray> fileRecords;
+        for (qsizetype i = 2; i + 1 < lines.size(); ++i)
+            fileRecords << lines[i].chopped(1); // without its CR
+        EXPECT_EQ(fileRecords, arrived);
+        const QString count = QStringLiteral("Downloaded %1 records").arg(arrived.size());
+        if (c.readAgain) {
+            EXPECT_EQ(logWithoutTimes(),
+                      logBlock(window->Caption(), {count, profile->kindEnd.completionLine}));
+            EXPECT_TRUE(window->messageList().first().startsWith(
+                profile->kindEnd.countPosted + QStringLiteral("%1 records ").arg(arrived.size())))
+                << window->messageList().first().toStdString();
+        } else {
+            EXPECT_EQ(logWithoutTimes(),
+                      logBlock(window->Caption(), {count, "Time Out Error During Download "}));
+            EXPECT_TRUE(window->messageList().first().startsWith("Communication Error "))
+                << window->messageList().first().toStdString();
         }
+        // Read again: the pointer moved after the first read.
+        bool steppedBack = false, read = false;
+        for (const aksim::LoggedRequest& request : sim->requests()) {
+            read |= request.command == QLatin1String("ASTO");
+            steppedBack |= read && request.command == QLatin1String("SSTO");
+        }
+        EXPECT_EQ(steppedBack, c.readAgain);
+        EXPECT_TRUE(window->DownloadIdle);
+        TearDown();
+        SetUp();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, LostReply,
+                         ::testing::Values(LostReplyCase{"3310", QString(), 0, true},
+                                           LostReplyCase{"5120FRM", QStringLiteral("ID_FilterData"), 0, true},
+                                           LostReplyCase{"5110", QStringLiteral("ID_FilterData"), 0, true},
+                                           LostReplyCase{"5125", QStringLiteral("ID_IntervalData"), 1, true},
+                                           LostReplyCase{"6630", QStringLiteral("ID_DataScreen"), 1, true},
+                                           LostReplyCase{"6610", QStringLiteral("ID_CycleData"), 0, true},
+                                           // The storage tools never reach the 6610's system log.
+                                           LostReplyCase{"6610", QStringLiteral("ID_SystemLog"), 2, false}),
+                         [](const auto& info) {
+                             const QString tool = info.param.kindTool;
+                             return std::string(info.param.model) +
+                                    (tool.isEmpty() ? "" : "_" + tool.mid(3).toStdString());
+                         });
 
 // A record wider than the column-name table: its columns beyond the table get empty names,
 // and the download and its block complete.
@@ -804,6 +820,10 @@ TEST_F(WindowDownloadTest, AWindowGoneOrALineLostDuringARunSendsNothingMore) {
         open(QStringLiteral("5120FRM"), {filter}, {}, {QStringLiteral("ID_FilterData")});
         if (HasFatalFailure())
             return;
+        // What was written up to the end is counted where it is written: the simulator logs a
+        // frame on its own thread, and may not have read the last one yet.
+        qsizetype written = sim->requests().size();
+        QObject::connect(control.get(), &sondex::VQSondex::requestStarted, control.get(), [&] { ++written; });
         qsizetype sentAtEnd = -1;
         QTimer watch;
         watch.setInterval(0);
@@ -815,7 +835,7 @@ TEST_F(WindowDownloadTest, AWindowGoneOrALineLostDuringARunSendsNothingMore) {
                 window.reset();
             else
                 window->requests().lineLost();
-            sentAtEnd = sim->requests().size();
+            sentAtEnd = written;
         });
         watch.start();
         ASSERT_TRUE(window->pressTool(QStringLiteral("ID_Start")));

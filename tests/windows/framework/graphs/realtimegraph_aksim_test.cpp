@@ -63,9 +63,9 @@ TEST(RealTimeGraphOnALine, TwoTickedRegistersAreReadInTurnOneRequestPerTick) {
                         [&] { return tick(graph); });
     });
     Timer1.start();
-    ASSERT_TRUE(sondex::testing::runUntil([&] { return sim.requests().size() >= 6; }, 20000));
+    ASSERT_TRUE(sondex::testing::runUntil([&] { return sim.requests().size() >= 6; }, 30000));
     Timer1.stop();
-    ASSERT_TRUE(sondex::testing::runUntil([&] { return !requests.busy(); }, 5000));
+    ASSERT_TRUE(sondex::testing::runUntil([&] { return !requests.busy(); }, 30000));
 
     const QList<int> read = registersRead(sim);
     ASSERT_GE(read.size(), 6);

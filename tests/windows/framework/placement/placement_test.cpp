@@ -95,18 +95,28 @@ TEST(WindowPlacement, TheCascadeWalksInsideTheArea) {
 // the contents stand below the title bar, never at the frame's corner.
 TEST(WindowPlacement, EveryFrameOfTheCascadeStaysInsideTheArea) {
     const QMargins frame(1, 24, 1, 1); // a title bar and thin borders
+    // Each model's window once: its preferred and its least size.
+    struct Sizes {
+        QString model;
+        QSize preferred, least;
+    };
+    QList<Sizes> sizes;
+    for (const app::ModelProfile& model : app::modelProfiles()) {
+        std::unique_ptr<windows::InstrumentWindow> window(windows::createInstrumentWindow(model));
+        sizes << Sizes{QString(model.model), window->sizeHint().expandedTo(window->minimumSizeHint()),
+                       window->minimumSize()};
+    }
     for (const QRect& area : {QRect(0, 0, 1600, 1200), QRect(0, 0, 1366, 768), QRect(50, 30, 1366, 738)}) {
         SCOPED_TRACE(text(area).toStdString());
         windows::Cascade cascade(30);
         bool wrapped = false;
         int lastTop = -1;
-        for (const app::ModelProfile& model : app::modelProfiles()) {
-            std::unique_ptr<windows::InstrumentWindow> window(windows::createInstrumentWindow(model));
-            const QRect inner = windows::newWindowGeometry(
-                cascade, area, frame, window->sizeHint().expandedTo(window->minimumSizeHint()),
-                window->minimumSize());
+        for (const Sizes& model : std::as_const(sizes)) {
+            const QRect inner =
+                windows::newWindowGeometry(cascade, area, frame, model.preferred, model.least);
             const QRect outer = inner.marginsAdded(frame);
-            EXPECT_TRUE(area.contains(outer)) << model.model.data() << " " << text(outer).toStdString();
+            EXPECT_TRUE(area.contains(outer))
+                << model.model.toStdString() << " " << text(outer).toStdString();
             EXPECT_EQ(inner.topLeft() - outer.topLeft(), QPoint(1, 24));
             wrapped = wrapped || outer.top() < lastTop;
             lastTop = outer.top();

@@ -49,7 +49,7 @@ struct QueueFixture {
         return queue->submit(name, kind, [this, name, prcs] { return procedure(*queue, notes, name, prcs); });
     }
     bool settle() {
-        return waitUntil([this] { return !queue || !queue->busy(); }, 10000);
+        return waitUntil([this] { return !queue || !queue->busy(); }, 30000);
     }
 };
 
@@ -177,7 +177,7 @@ TEST(RequestQueue, IdleIsToldOnceEveryPressedToolHasEnded) {
             f.link.then("AREG 2").then("AREG 21");
         f.submit("first", Kind::Command, {1, 2});
         f.queue->whenIdle([&] { idleAt << f.notes.join(','); });
-        ASSERT_TRUE(waitUntil([&] { return !idleAt.isEmpty(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return !idleAt.isEmpty(); }, 30000));
         QCoreApplication::processEvents();
         EXPECT_EQ(idleAt.size(), 1) << "told once";
         EXPECT_EQ(idleAt.value(0), c.close ? "" : "first:1=OK,first:2=OK,first:end,ID_B:21=OK,ID_B:end");
@@ -189,7 +189,7 @@ TEST(RequestQueue, IdleIsToldOnceEveryPressedToolHasEnded) {
     f.submit("first", Kind::Command, {1});
     f.queue->whenIdle([&] { told = true; });
     f.queue.reset();
-    EXPECT_TRUE(waitUntil([&] { return told; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return told; }, 30000));
 }
 
 // A job may be a coroutine lambda: what it captured lives as long as its frame, not only

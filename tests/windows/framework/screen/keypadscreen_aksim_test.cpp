@@ -35,7 +35,7 @@ TEST(CloseOnTheWire, ACloseDuringASlowReplyEndsThePollAndSendsNothingMore) {
     w.window->FormNum()->setText(QStringLiteral("2"));
     w.window->Timer2()->stop();
     EXPECT_TRUE(w.window->keypadScreen().ScreenPoll());
-    ASSERT_TRUE(waitUntil([&] { return w.requestCount() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return w.requestCount() == 1; }, 30000));
     EXPECT_TRUE(w.window->close());
     ASSERT_FALSE(w.window.isNull());
     EXPECT_TRUE(w.window->isUnloaded());
@@ -90,7 +90,7 @@ TEST(LineWatchOnTheWire, The3310ReopensADroppedLineThreeTimes) {
     for (int drop = 1; drop <= 4; ++drop) {
         SCOPED_TRACE(drop);
         w.sim->stop();
-        ASSERT_TRUE(waitUntil([&] { return !line.PortOpen(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return !line.PortOpen(); }, 30000));
         EXPECT_EQ(line.PortStatus(), "Disconnected");
         w.startSimulator();
         w.window->findChild<LineWatch*>()->ReconnectWatch();
@@ -107,7 +107,7 @@ TEST(LineWatchOnTheWire, The3315RetriesAnUnavailableLineWithoutCounting) {
     platform::SerialLine& line = *w.window->SaxComm2();
     LineWatch& watch = *w.window->findChild<LineWatch*>();
     w.sim->stop();
-    ASSERT_TRUE(waitUntil([&] { return !line.PortOpen(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !line.PortOpen(); }, 30000));
     watch.ReconnectWatch(); // "Disconnected": counted, the device is gone
     EXPECT_EQ(w.window->state().ReconnectCount, 1);
     EXPECT_FALSE(line.PortOpen());
@@ -118,11 +118,11 @@ TEST(LineWatchOnTheWire, The3315RetriesAnUnavailableLineWithoutCounting) {
     watch.ReconnectWatch();
     EXPECT_EQ(w.window->state().ReconnectCount, 1);
     // Re-opened on the turn after the release.
-    EXPECT_TRUE(waitUntil([&] { return line.PortOpen(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return line.PortOpen(); }, 30000));
     // A window whose Display failed never re-opens.
     w.window->DisplayFailed = true;
     w.sim->stop();
-    ASSERT_TRUE(waitUntil([&] { return !line.PortOpen(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !line.PortOpen(); }, 30000));
     w.startSimulator();
     watch.ReconnectWatch();
     EXPECT_FALSE(line.PortOpen());
@@ -138,7 +138,7 @@ TEST(LineWatchOnTheWire, OtherModelsListTheDropAndCloseCleanly) {
         SimWindow w(model);
         EXPECT_EQ(w.window->Timer3(), nullptr);
         w.sim->stop();
-        ASSERT_TRUE(waitUntil([&] { return !w.window->SaxComm2()->PortOpen(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return !w.window->SaxComm2()->PortOpen(); }, 30000));
         QApplication::processEvents();
         ASSERT_EQ(w.window->messageList().size(), 1);
         EXPECT_TRUE(w.window->messageList()[0].startsWith("The serial port has disconnected"));

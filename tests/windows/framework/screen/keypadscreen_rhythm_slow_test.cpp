@@ -38,6 +38,9 @@ class ScreenOnTheWire : public ::testing::TestWithParam<RhythmCase> {};
 TEST_P(ScreenOnTheWire, RhythmKeysAndScreen) {
     const RhythmCase c = GetParam();
     SimWindow w(c.model);
+    // The test drives the ticks: a tick of the window's own Timer2 between two of them would
+    // add a request that belongs to neither, and move the rhythm on by one.
+    w.window->Timer2()->stop();
     KeypadScreen& keypad = w.window->keypadScreen();
     const bool ownKeypad =
         w.window->controls().Command7.value(6) == nullptr || QString(c.model).startsWith("33");

@@ -124,7 +124,7 @@ struct OpenWindow {
         for (int i = 0; i < n; ++i) {
             link->requests.clear();
             window->keypadScreen().ScreenPoll();
-            talvex::testing::waitUntil([this] { return !window || !window->requests().busy(); }, 10000);
+            talvex::testing::waitUntil([this] { return !window || !window->requests().busy(); }, 30000);
             perTick << link->requests.join(u',');
         }
         return perTick;

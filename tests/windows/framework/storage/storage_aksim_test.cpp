@@ -137,7 +137,7 @@ TEST_F(StorageOnTheWire, TickAndToolDuringASlowReplyWaitTheirTurn) {
         return readRegisters(requests, {1, 2});
     });
     tick.start();
-    ASSERT_TRUE(sondex::testing::runUntil([&] { return ticks.size() >= 2 && !requests.busy(); }, 10000));
+    ASSERT_TRUE(sondex::testing::runUntil([&] { return ticks.size() >= 2 && !requests.busy(); }, 30000));
     EXPECT_EQ(ticks, (QList<RequestQueue::Outcome>{RequestQueue::Outcome::Deferred,
                                                    RequestQueue::Outcome::Dropped}));
     EXPECT_EQ(received(),

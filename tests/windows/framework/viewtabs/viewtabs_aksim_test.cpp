@@ -50,18 +50,19 @@ TEST(RealTimeTabOnALine, TheWindowsTimerReadsTheTickedRegistersInTurn) {
     });
     Timer1->setInterval(5);
     Timer1->start();
-    ASSERT_TRUE(sondex::testing::runUntil([&] { return sim.requests().size() >= 8; }, 20000));
+    ASSERT_TRUE(sondex::testing::runUntil([&] { return sim.requests().size() >= 8; }, 30000));
 
     if (const QString shots = qEnvironmentVariable("TALVEX_GRAPH_SHOTS"); !shots.isEmpty()) {
         window->resize(1000, 640);
         window->show();
-        sondex::testing::runUntil([&] { return sim.requests().size() >= 40; }, 20000);
+        sondex::testing::runUntil([&] { return sim.requests().size() >= 40; }, 30000);
         c.CWGraph1->sync();
         QDir().mkpath(shots);
         window->grab().save(QDir(shots).filePath(QStringLiteral("realtime-two-registers.png")));
     }
     Timer1->stop();
-    sondex::testing::runUntil([] { return false; }, 50); // the last reply, if one was due
+    // The last reply, when a read was on its way.
+    ASSERT_TRUE(sondex::testing::runUntil([&] { return !window->requests().busy(); }, 60000));
 
     const QList<int> read = registersRead(sim);
     for (int i = 0; i < read.size(); ++i)
@@ -83,18 +84,23 @@ TEST(RealTimeTabOnALine, TheWindowsTimerReadsTheTickedRegistersInTurn) {
     EXPECT_EQ(c.ListView1->count(), 2);
     const qsizetype before = sim.requests().size();
     Timer1->start();
-    ASSERT_TRUE(sondex::testing::runUntil([&] { return sim.requests().size() >= before + 2; }, 20000));
+    ASSERT_TRUE(sondex::testing::runUntil([&] { return sim.requests().size() >= before + 2; }, 30000));
     EXPECT_EQ(c.ListView1->count(), 1);
     EXPECT_FALSE(graph.plot(4)->isVisible());
 
-    // Nothing ticked: the ticks send nothing and take the last entry away.
+    // Nothing ticked: the ticks send nothing and take the last entry away. Counted from the
+    // end of a read that was on its way at the untick, over ten ticks of the timer.
     c.List4->setSelected(1, false);
-    sondex::testing::runUntil([] { return false; }, 100);
     Timer1->stop();
+    ASSERT_TRUE(sondex::testing::runUntil([&] { return !window->requests().busy(); }, 60000));
     const qsizetype sent = sim.requests().size();
+    int ticks = 0;
+    QObject counter;
+    QObject::connect(Timer1, &QTimer::timeout, &counter, [&] { ++ticks; });
     Timer1->start();
-    sondex::testing::runUntil([] { return false; }, 100);
+    ASSERT_TRUE(sondex::testing::runUntil([&] { return ticks >= 10; }, 60000));
     Timer1->stop();
+    ASSERT_TRUE(sondex::testing::runUntil([&] { return !window->requests().busy(); }, 60000));
     EXPECT_EQ(sim.requests().size(), sent);
     EXPECT_EQ(c.ListView1->count(), 0);
     for (int r : registersRead(sim))

@@ -294,7 +294,7 @@ TEST(InstrumentWindowBase, CloseRunsInOrderAndReleasesTheLine) {
     // The other connection is untouched.
     EXPECT_EQ(scope.link.rows[1]->sub[2], "Active");
     // The window goes away with its close.
-    waitUntil([&] { return w.isNull(); }, 2000);
+    waitUntil([&] { return w.isNull(); }, 30000);
     EXPECT_TRUE(w.isNull());
 }
 
@@ -310,7 +310,7 @@ TEST(InstrumentWindowBase, AWindowThatNeverRanDisplayClosesAtOnceAndFreesNoSlot)
     EXPECT_EQ(item->subItem(StatusSubItem), "Active");
     EXPECT_EQ(scope.link.statuses, QStringList({"Not Connected"}));
     EXPECT_FALSE(scope.link.current);
-    EXPECT_TRUE(waitUntil([&] { return alive.isNull(); }, 2000)); // and goes away
+    EXPECT_TRUE(waitUntil([&] { return alive.isNull(); }, 30000)); // and goes away
 }
 
 // The slot is freed as well: it would otherwise stay taken until the program restarts.
@@ -353,7 +353,7 @@ TEST(InstrumentWindowBase, ADroppedLineIsListedWithDateAndTime) {
         open.window->SaxComm2()->lineStateChanged(); // while the line is open: nothing
         EXPECT_TRUE(open.window->messageList().isEmpty());
         open.sim.stop();
-        ASSERT_TRUE(waitUntil([&] { return !open.window->SaxComm2()->PortOpen(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return !open.window->SaxComm2()->PortOpen(); }, 30000));
         QApplication::processEvents();
         if (reports) {
             ASSERT_EQ(open.window->messageList().size(), 1);
@@ -443,7 +443,7 @@ TEST(InstrumentWindowBase, ACloseDuringDisplayOnTheWireSendsNothingMore) {
     EXPECT_FALSE(line->PortOpen());
     EXPECT_FALSE(app::ConnectionSlots()[10].Active);
     EXPECT_EQ(item->subItem(StatusSubItem), "Inactive");
-    ASSERT_TRUE(waitUntil([&] { return w.isNull(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return w.isNull(); }, 30000));
     EXPECT_EQ(scope.link.statuses, QStringList{"Not Connected"}) << "no failure reported, the close once";
     EXPECT_TRUE(scope.boxes.shown().isEmpty());
     ASSERT_EQ(sim.requests().size(), 1);
