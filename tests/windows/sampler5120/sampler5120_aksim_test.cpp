@@ -119,12 +119,18 @@ protected:
         window->setInstrumentLink(std::make_unique<SondexLink>(*wire.control));
         main.current = std::make_shared<talvex::testing::TestItem>("K1", "North", modelOf(w));
     }
-    // The same, identified.
-    void identified(const Window5120& w, const std::function<void(aksim::Scenario&)>& vary = {}) {
+    // The same, identified. A window that opens on its Key Pad then polls the screen every
+    // second, and the tests reach the other tabs' tools without leaving the Key Pad: unless
+    // `screenPoll`, that poll is stopped, so that the requests seen are those of the test's
+    // own presses however slowly the machine runs them.
+    void identified(const Window5120& w, const std::function<void(aksim::Scenario&)>& vary = {},
+                    bool screenPoll = false) {
         putPrcFiles(prcName(w), {prcName(w)});
         ASSERT_NO_FATAL_FAILURE(open(w, vary));
         EXPECT_TRUE(talvex::testing::displayWindow(*window));
         ASSERT_FALSE(window->DisplayFailed);
+        if (!screenPoll)
+            window->Timer2()->stop();
     }
 
     QStringList received() const { return talvex::testing::receivedRequests(*sim); }
@@ -833,7 +839,7 @@ TEST_F(SamplerOnTheWire, AWindowOpeningOnItsKeyPadPollsTheScreen) {
     for (const Window5120& w : kWindows) {
         SCOPED_TRACE(w.model);
         const bool hub = modelOf(w) == u"5120HUB";
-        ASSERT_NO_FATAL_FAILURE(identified(w));
+        ASSERT_NO_FATAL_FAILURE(identified(w, {}, true));
         EXPECT_EQ(received(), (QStringList{"AREG 1", "AREG 2"}));
         EXPECT_EQ(window->Timer2()->isActive(), !hub);
         EXPECT_FALSE(window->Timer1()->isActive());
