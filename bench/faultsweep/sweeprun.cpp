@@ -3,12 +3,12 @@
 #include "platform/grid/recordgrid.h"
 #include "platform/line/modemconfig.h"
 #include "platform/line/modemhangup.h"
-#include "platform/line/serialline.h"
 #include "platform/programfolder.h"
-#include "platform/waiter.h"
 #include "protocol/akenums.h"
 #include "protocol/vqsondex.h"
 #include "support/mainwindowstub.h"
+#include "support/waituntil.h"
+#include "support/windowline.h"
 #include "windows/framework/download/downloadwindow.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/mainwindowlink.h"
@@ -28,7 +28,6 @@
 #include <QTimer>
 
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -45,18 +44,6 @@ constexpr int kLineLookMs = 50;
 constexpr int kRedialMs = 3000;
 const QString kSerial = QStringLiteral("12345");
 const QString kModemName = QStringLiteral("Sweep modem");
-
-// Runs events until `done` holds or `maxMs` have passed; whether it holds.
-bool waitFor(const std::function<bool()>& done, int maxMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() >= maxMs)
-            return false;
-        platform::currentWaiter().waitEvents(10);
-    }
-    return true;
-}
 
 QByteArray wordOf(int command) {
     switch (command) {
@@ -109,8 +96,6 @@ public:
         QFile::remove(platform::programFile(windows::kDownloadLogName));
         if (!prepareScenario(&record.error) || !startSimulator(&record.error))
             return record;
-        if (m_case.modem)
-            platform::setModemEntries({{kModemName, m_device, QStringLiteral("AT&F")}});
         QTimer lineLook;
         QObject::connect(&lineLook, &QTimer::timeout, [this] { restoreWhenDropped(); });
         lineLook.start(kLineLookMs);
@@ -278,23 +263,11 @@ private:
         m_window->selectTab(windows::TabControl::Kinds, m_kind->subTab);
         // As the scheduler does before a Continue: a new grid holds an empty row.
         m_window->pressTool(QStringLiteral("ID_Clear"));
-        platform::SerialLine& line = *m_window->SaxComm2();
-        line.setSettings(QStringLiteral("9600,n,8,1"));
-        line.setRThreshold(1);
-        if (m_case.modem) {
-            line.setCommport(kModemName);
-            line.setPhoneNumber(QStringLiteral("5550100"));
-            line.setDialTimeOut(20000);
-        } else {
-            line.setCommport(m_device);
-        }
-        line.setPortOpen(true);
-        if (!waitFor([&] { return line.PortOpen(); }, kLineBoundMs)) {
-            *error = QStringLiteral("the window's line did not open: ") + line.PortStatus();
+        if (!testing::openWindowLine(*m_window, m_device, m_case.modem ? kModemName : QString(), kLineBoundMs)) {
+            *error = QStringLiteral("the window's line did not open: ") + m_window->SaxComm2()->PortStatus();
             return false;
         }
         sondex::VQSondex* control = m_window->VQSondex1();
-        control->CommControl(&line);
         control->setTimeOut(kTimeOutMs);
         QObject::connect(control, &sondex::VQSondex::requestStarted, m_window,
                          [this](int command) { requestStarted(command); });
@@ -306,12 +279,12 @@ private:
         if (!m_window)
             return;
         m_window->close();
-        if (!waitFor([&] { return m_window.isNull(); }, kCloseBoundMs))
+        if (!testing::waitUntil([&] { return m_window.isNull(); }, kCloseBoundMs))
             qWarning("faultsweep: a window did not go");
         // A modem's hang-up outlives its window; the next window dials once it has ended.
         bool hungUp = false;
         platform::ModemHangUp::whenAllEnded([&hungUp] { hungUp = true; });
-        waitFor([&] { return hungUp; }, kCloseBoundMs);
+        testing::waitUntil([&] { return hungUp; }, kCloseBoundMs);
     }
 
     void requestStarted(int command) {
@@ -352,7 +325,7 @@ private:
             // hang-up's words: the operator dials once more.
             if (!openWindow(&record->error)) {
                 closeWindow();
-                waitFor([] { return false; }, kRedialMs);
+                testing::waitUntil([] { return false; }, kRedialMs);
                 if (!openWindow(&record->error))
                     return false;
                 record->error.clear();
@@ -382,7 +355,7 @@ private:
         done.ms = took.elapsed();
         m_main.scheduled = false;
         // An Abort pressed late may still be on its way: it belongs to this step.
-        waitFor([&] { return !done.abortPressed || done.abortToEndMs >= 0; }, 2000);
+        testing::waitUntil([&] { return !done.abortPressed || done.abortToEndMs >= 0; }, 2000);
 
         done.idle = m_window->DownloadIdle;
         done.lineOpen = m_window->SaxComm2()->PortOpen();
@@ -420,7 +393,7 @@ private:
     bool waitForToolWork() {
         auto told = std::make_shared<bool>(false);
         m_window->requests().whenIdle([told] { *told = true; });
-        return waitFor([&] { return *told; }, kStepBoundMs);
+        return testing::waitUntil([&] { return *told; }, kStepBoundMs);
     }
 
     // ID_Save as the scheduler presses it, into a folder of this save's files alone.

@@ -1,10 +1,8 @@
 #include "support/testenv.h"
 
 #include "platform/programfolder.h"
-#include "platform/waiter.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 
 namespace talvex::testing {
@@ -60,17 +58,6 @@ QStringList areg(int first, int last) {
     for (int prc = first; prc <= last; ++prc)
         out << QStringLiteral("AREG %1").arg(prc);
     return out;
-}
-
-bool waitUntil(const std::function<bool()>& done, int maxMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() >= maxMs)
-            return false;
-        platform::currentWaiter().waitEvents(10);
-    }
-    return true;
 }
 
 } // namespace talvex::testing

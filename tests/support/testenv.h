@@ -1,10 +1,10 @@
 #pragma once
 
+#include "support/waituntil.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
-#include <functional>
 
 namespace talvex::testing {
 
@@ -26,9 +26,6 @@ private:
 // name of the process's own is never shared. Whoever makes the link removes it when the
 // device goes, so that the name cannot lead to a reused number.
 QString privateDevicePath();
-
-// Runs the event loop until `done` holds or `maxMs` have passed; whether it holds.
-bool waitUntil(const std::function<bool()>& done, int maxMs);
 
 // Reads a whole file's bytes (empty when missing).
 QByteArray readFileBytes(const QString& path);

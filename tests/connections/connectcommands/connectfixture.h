@@ -20,7 +20,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QTimer>
@@ -46,14 +45,6 @@ template <typename D> void onNextModal(std::function<void(D&)> act) {
         act(*dialog);
     });
     timer->start();
-}
-
-inline bool waitUntil(const std::function<bool()>& done, int maxMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < maxMs)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
 }
 
 // An instrument on a pseudo-terminal at station 4, channel "K0": the model answers AKID and

@@ -4,6 +4,7 @@
 // the download log. The clock is a fake one that moves with every wait, so that the control's
 // time-outs pass quickly while the replies still arrive over the real line.
 #include "support/taskrun.h"
+#include "support/windowline.h"
 #include "windows/framework/display/displayfixture.h"
 #include "windows/framework/download/gridcells.h"
 
@@ -120,20 +121,8 @@ protected:
         const QString device = talvex::testing::linkedDevice(*sim);
         window.reset(createInstrumentWindow(model));
         ASSERT_NE(window, nullptr);
-        platform::SerialLine& line = *window->SaxComm2();
-        line.setSettings(QStringLiteral("9600,n,8,1"));
-        line.setRThreshold(1);
-        if (modem) {
-            platform::setModemEntries({{kModemName, device, QStringLiteral("AT&F")}});
-            line.setCommport(kModemName);
-            line.setPhoneNumber(QStringLiteral("5550100"));
-            line.setDialTimeOut(20000);
-        } else {
-            line.setCommport(device);
-        }
-        line.setPortOpen(true);
-        ASSERT_TRUE(talvex::testing::waitUntil([&] { return line.PortOpen(); }, 30000));
-        window->VQSondex1()->CommControl(&line);
+        ASSERT_TRUE(talvex::testing::openWindowLine(*window, device, modem ? kModemName : QString()))
+            << window->SaxComm2()->PortStatus().toStdString();
         main.current = std::make_shared<talvex::testing::TestItem>("K1", "North", model);
         main.statuses.clear();
         boxes.clear();

@@ -17,6 +17,7 @@
 #include "support/mainwindowstub.h"
 #include "support/simdevice.h"
 #include "support/taskrun.h"
+#include "support/windowline.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/profile/downloadlog.h"
 #include "windows/framework/profile/windowprofile.h"
@@ -144,20 +145,8 @@ protected:
         // As the scheduler does before a Continue: a new grid holds an empty row.
         window->pressTool(QStringLiteral("ID_Clear"));
         ASSERT_EQ(window->G1(kind->grid)->Rows(), 1);
-        platform::SerialLine& line = *window->SaxComm2();
-        line.setSettings(QStringLiteral("9600,n,8,1"));
-        line.setRThreshold(1);
-        if (modem) {
-            platform::setModemEntries({{kModemName, device, QStringLiteral("AT&F")}});
-            line.setCommport(kModemName);
-            line.setPhoneNumber(QStringLiteral("5550100"));
-            line.setDialTimeOut(20000);
-        } else {
-            line.setCommport(device);
-        }
-        line.setPortOpen(true);
-        ASSERT_TRUE(waitUntil([&] { return line.PortOpen(); }, 20000)) << line.PortStatus().toStdString();
-        window->VQSondex1()->CommControl(&line);
+        ASSERT_TRUE(openWindowLine(*window, device, modem ? kModemName : QString()))
+            << window->SaxComm2()->PortStatus().toStdString();
         window->VQSondex1()->setTimeOut(kTimeOutMs);
     }
 
