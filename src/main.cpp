@@ -1,6 +1,8 @@
+#include "app/settingsdb.h"
 #include "app/startup.h"
 #include "connections/mainwindow/mainwindow.h"
 #include "platform/line/modemhangup.h"
+#include "windows/framework/download/storebook.h"
 
 #include <QApplication>
 
@@ -22,5 +24,14 @@ int main(int argc, char** argv) {
     });
     if (!started.started())
         return started.exitCode;
-    return QApplication::exec();
+    // Where each instrument's stores were left outlives the windows and the run, beside the
+    // settings; without the database the windows keep their own.
+    std::unique_ptr<talvex::windows::StoreBook> book;
+    if (talvex::app::settingsDb().isOpen()) {
+        book = std::make_unique<talvex::windows::StoreBook>(talvex::app::settingsDb().database());
+        talvex::windows::setStoreBook(book.get());
+    }
+    const int exitCode = QApplication::exec();
+    talvex::windows::setStoreBook(nullptr);
+    return exitCode;
 }

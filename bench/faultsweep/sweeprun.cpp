@@ -360,14 +360,16 @@ private:
         done.idle = m_window->DownloadIdle;
         done.lineOpen = m_window->SaxComm2()->PortOpen();
         done.pointerAfter = m_sim->storePointer(m_store);
-        const int cursorKey = m_profile->coverage.downloadShownSubTab ? 0 : m_kind->k;
-        const windows::StoreCursor cursor = m_window->state().storeCursors.value(cursorKey);
-        done.cursor = cursor.pointer == windows::StoreCursor::Pointer::AsLeft ? QStringLiteral("as left")
-                      : cursor.pointer == windows::StoreCursor::Pointer::OneReadAhead
-                          ? QStringLiteral("one read ahead")
-                          : QStringLiteral("not known");
+        const windows::StoreCursor cursor =
+            m_window->state().storeCursors.value(windows::storeCursorKey(*m_profile, m_kind->k));
+        if (cursor.readsOn())
+            done.cursor = QStringLiteral("as left");
+        else if (cursor.pointer)
+            done.cursor = QStringLiteral("from %1 to %2").arg(cursor.pointer->least).arg(cursor.pointer->most);
+        else
+            done.cursor = QStringLiteral("not known");
         done.cursorCount = cursor.count ? int(*cursor.count) : -1;
-        done.cursorSkip = cursor.skip;
+        done.cursorSkip = cursor.readsOn() ? int(-cursor.pointer->least) : 0;
         const platform::RecordGrid& grid = *m_window->G1(m_kind->grid);
         for (int r = 1; r < grid.Rows(); ++r) {
             QStringList cells;

@@ -42,7 +42,7 @@ struct StepRecord {
     bool idle = false;    // DownloadIdle once its work had ended
     bool lineOpen = false;
     // Where the window believes the kind's pointer stands once the step had ended.
-    QString cursor;       // "as left", "one read ahead", "not known"
+    QString cursor;       // "as left", "from -3 to 7" (records from where the received ones end), "not known"
     int cursorCount = -1; // the records it counts from the store's first; -1: none
     int cursorSkip = 0;   // records the next read brings again
     // ID_Abort, where it was pressed during this step.

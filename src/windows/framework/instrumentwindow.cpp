@@ -10,9 +10,11 @@
 #include "protocol/vqsondex.h"
 #include "windows/framework/datafiles/datafiletools.h"
 #include "windows/framework/download/downloadtools.h"
+#include "windows/framework/download/storebook.h"
 #include "windows/framework/filters/filtereditor.h"
 #include "windows/framework/graphs/graphtabs.h"
 #include "windows/framework/identify/display.h"
+#include "windows/framework/identify/identification.h"
 #include "windows/framework/linewatch.h"
 #include "windows/framework/modelhooks.h"
 #include "windows/framework/profile/windowprofile.h"
@@ -132,6 +134,7 @@ void InstrumentWindow::buildFromProfile(const WindowProfile& profile) {
     m_controls = buildWindowControls(*this, profile, *m_sondex);
     m_content->addWidget(m_controls.SSTab1);
     m_state = initialWindowState(profile);
+    keepStoreCursorsInBook(profile);
     m_policy = dispatchPolicy(profile);
     fillDispatchTable(m_toolCommands, profile, m_units, [this](platform::Tool& tool) { familyTool(tool); });
     wireRegisterTab(*this);
@@ -158,6 +161,22 @@ void InstrumentWindow::buildFromProfile(const WindowProfile& profile) {
                         m_controls.SSTab2->currentIndex());
     wireTabHandlers(*this);
     fillStorageToolUnits(*this);
+}
+
+void InstrumentWindow::keepStoreCursorsInBook(const WindowProfile& profile) {
+    ShelfOwner owner;
+    owner.model = profile.model;
+    // The serial number the window starts with stands for none read.
+    owner.serial = [this, unread = initialSerial(profile)] {
+        return m_state.InstrumentSerial == unread ? QString() : m_state.InstrumentSerial;
+    };
+    owner.connection = [this] { return m_tag; };
+    owner.tell = [this](const QString& notice) {
+        PostToMessageList(notice, PostOptions{.select = true, .beep = true});
+        if (mainWindowLink().ScheduledDownload())
+            AddErrorToDownloadLog(notice.trimmed());
+    };
+    m_state.storeCursors.setShelf(bookShelf(std::move(owner)));
 }
 
 InstrumentWindow::~InstrumentWindow() {

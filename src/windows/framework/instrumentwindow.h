@@ -193,6 +193,9 @@ private:
     void handlerEntered() override;
     void handlerLeft() override;
     void buildFromProfile(const WindowProfile& profile);
+    // Where the kinds' storage pointers stand is kept in the program's store book, for the
+    // instrument this window identified.
+    void keepStoreCursorsInBook(const WindowProfile& profile);
     // DispatchTarget
     bool displayFailed() const override { return DisplayFailed; }
     bool downloadIdle() const override { return DownloadIdle; }

@@ -183,10 +183,6 @@ void loadDataFile(WindowContext& window) {
         grid->AddItem(row.join(QLatin1Char('\t')));
     fitRecordColumns(*grid);
     grid->Refresh();
-    // The grid's last rows are now the latest records the kind holds.
-    const auto cursor = window.state().storeCursors.find(kind->k);
-    if (cursor != window.state().storeCursors.end())
-        cursor->tail.reset();
 }
 
 } // namespace

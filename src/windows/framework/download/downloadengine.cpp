@@ -30,9 +30,7 @@ constexpr int kProgressEnd = 100;
 // watch keeps failing to re-open after this long (a dial under way ends by its own time-out).
 constexpr int kLineLookMs = 250;
 constexpr int kLineRetryBoundMs = 20000;
-// The latest records a kind keeps to tell a step back's opening by: enough for the step and
-// for records still to be passed over after it.
-constexpr int kTailRecords = 3 * kRecordsPerRead;
+constexpr int kTailRecords = StoreCursor::kKeptRecords;
 // Batches read again in a row that brought nothing new end the kind: a line that loses every
 // other reply would otherwise step back and forth for ever.
 constexpr int kFruitlessReadAgains = 3;
@@ -45,6 +43,8 @@ const QString kCannotTell = QStringLiteral(
     "A read was lost and the records held cannot tell where it ended: press Start to download again ");
 const QString kHeldRecordsChanged =
     QStringLiteral("Stored records changed during the download: press Start to download again ");
+const QString kStoreChangedSince =
+    QStringLiteral("Stored records changed since the last download: press Start to download again ");
 
 int lastMainTab(const WindowProfile& profile) {
     return int(profile.layout.mainTabs.captions.size()) - 1;
@@ -54,7 +54,7 @@ int lastSubTab(const WindowProfile& profile) {
     return int(profile.layout.subTabs.captions.size()) - 1;
 }
 
-using Pointer = StoreCursor::Pointer;
+using Span = StoreCursor::Span;
 
 // One read of stored records: the reply word and the records it delivered that the kind does
 // not hold yet, taken at once so that nothing the window does before they are shown can
@@ -225,8 +225,8 @@ private:
 
     // The kind's first batch: on Start after the pointer was set to the store's first record
     // and the grid cut to its names row; on Continue after the pointer was brought back to
-    // where the kind's reads end, where an earlier run left it elsewhere. A lost read when the
-    // pointer cannot be placed.
+    // where the kind's records end, where an earlier run (of any window) left it elsewhere. A
+    // lost read when the pointer cannot be placed.
     Task<Read> firstBatch() {
         // A pointer that could not be placed was tried twice already.
         const Read lost = lostPointerRead();
@@ -236,17 +236,20 @@ private:
             m_cursor = StoreCursor();
             m_cursor.count = 0;
             m_cursor.tail = QStringList();
+            m_countConfirmed = true;
             m_host.grids.cut(m_kind.grid);
-        } else if (m_cursor.pointer == Pointer::OneReadAhead && !m_cursor.count) {
-            // An earlier run's read that was never answered: its batch is read again.
-            co_return co_await readAgain(lost);
-        } else if (m_cursor.pointer != Pointer::AsLeft) {
-            if (!m_cursor.count) {
+        } else if (!m_cursor.readsOn()) {
+            if (m_cursor.count) {
+                if (!co_await placePointer(*m_cursor.count))
+                    co_return lostFor(lost);
+            } else if (m_cursor.pointer && pointerMoves(m_profile, m_kind.k)) {
+                // An earlier read that was never answered: its batch is read again, and the
+                // records kept tell where it began.
+                co_return co_await readAgain(lost);
+            } else {
                 tell(kPointerNotKnown);
                 co_return lostFor(lost);
             }
-            if (!co_await placePointer(*m_cursor.count))
-                co_return lostFor(lost);
         }
         co_return co_await nextBatch();
     }
@@ -292,8 +295,15 @@ private:
     // answered "OK"; the pair is tried once more (a move whose reply was lost may have been
     // made: only the pair from the first record lands in one place). The instrument that
     // needs it is left alone for a while after its pointer was set back.
+    //
+    // A count this run did not begin is trusted only while the store still holds the records
+    // it counts: the pointer goes one record short, and the record read there must be the
+    // last one received. Any other record (the store was cleared, wrapped or moved by
+    // something else since) leaves the pointer not known and says so.
     Task<bool> placePointer(qint64 count, int tries = kPointerTries) {
-        for (int attempt = 0; attempt < tries; ++attempt) {
+        const bool check = count > 0 && !m_countConfirmed;
+        const QStringList kept = check ? keptTail() : QStringList();
+        for (int attempt = 0; attempt < tries && !(check && kept.isEmpty()); ++attempt) {
             if (m_host.controls.downloadIdle())
                 break;
             if (m_lineDown && !co_await lineBack())
@@ -303,23 +313,36 @@ private:
                 continue;
             if (m_policy.pauseAfterRewindMs > 0 && !co_await pause(m_policy.pauseAfterRewindMs))
                 continue;
-            if (count > 0) {
-                const sondex::Request on{sondex::akSSTO, count, {}};
-                if (co_await ask(on) != Ok)
+            const qint64 on = check ? count - 1 : count;
+            if (on > 0) {
+                const sondex::Request move{sondex::akSSTO, on, {}};
+                if (co_await ask(move) != Ok)
                     continue;
             }
-            m_cursor.pointer = Pointer::AsLeft;
-            m_cursor.skip = 0;
+            if (check) {
+                const sondex::Request last{sondex::akASTO, 1, int(sondex::vqStart)};
+                if (co_await ask(last) != Ok)
+                    continue;
+                const QStringList found = recordsOfReply(m_requests.results().Records(sondex::vqStringArray));
+                if (found.size() != 1 || !agreesWithKept(kept, 1, found, 1)) {
+                    tell(kStoreChangedSince);
+                    m_cursor.pointer.reset();
+                    m_cursor.count.reset();
+                    co_return false;
+                }
+                m_countConfirmed = true;
+            }
+            m_cursor.pointer = Span{};
             co_return true;
         }
-        m_cursor.pointer = Pointer::Unknown;
+        m_cursor.pointer.reset();
         co_return false;
     }
 
     // A read of the next batch. Records the pointer passes although the kind holds them (after
     // a step back) are passed over here. The pointer stays where it was only when the read was
     // answered or refused; any other end leaves it up to a batch ahead.
-    Task<Read> nextRead() {
+    Task<Read> nextRead(bool passOver = true) {
         Read read;
         const sondex::Request batch{sondex::akASTO, kRecordsPerRead, int(sondex::vqStart)};
         read.reply = co_await ask(batch);
@@ -327,9 +350,10 @@ private:
         ++m_kind.passes;
         if (read.reply == Ok) {
             read.records = recordsOfReply(m_requests.results().Records(sondex::vqStringArray));
-            passOverHeld(read);
+            if (passOver)
+                passOverHeld(read);
         } else if (read.reply != SyntaxError) {
-            m_cursor.pointer = m_cursor.pointer == Pointer::AsLeft ? Pointer::OneReadAhead : Pointer::Unknown;
+            m_cursor.moved(0, kRecordsPerRead);
         }
         co_return read;
     }
@@ -337,16 +361,19 @@ private:
     // The records a step back brings again before the new ones. They must be the ones held:
     // anything else means the store is not what the kind read from it.
     void passOverHeld(Read& read) {
-        if (m_cursor.skip == 0 || read.records.isEmpty())
+        if (!m_cursor.pointer || !m_cursor.pointer->exact() || read.records.isEmpty())
             return;
-        const int passed = std::min<int>(m_cursor.skip, int(read.records.size()));
-        if (!agreesWithKept(keptTail(), m_cursor.skip, read.records, passed)) {
+        const qint64 skip = -m_cursor.pointer->least;
+        if (skip <= 0)
+            return;
+        const int passed = int(std::min<qint64>(skip, read.records.size()));
+        if (!agreesWithKept(keptTail(), int(skip), read.records, passed)) {
             m_heldChanged = true;
             return;
         }
         read.records = read.records.mid(passed);
         read.heldOnly = read.records.isEmpty();
-        m_cursor.skip -= passed;
+        m_cursor.moved(passed, passed);
     }
 
     // The next batch. One whose reply was lost (unanswered, unreadable, or its line gone) may
@@ -356,7 +383,7 @@ private:
         Read read = co_await nextRead();
         if (m_heldChanged) {
             tell(kHeldRecordsChanged);
-            m_cursor.pointer = Pointer::Unknown;
+            m_cursor.pointer.reset();
             co_return co_await batchLost(read);
         }
         // The judgement is named first: an aggregate made in a statement that awaits is
@@ -377,33 +404,34 @@ private:
                            << "- reading it again";
         if (read.lineLost && !co_await lineBack())
             co_return lostFor(read);
-        const int skipped = m_cursor.skip;
         if (!co_await setPointerBack())
             co_return lostFor(read); // it was just tried
-        m_cursor.skip = 0;           // the read again tells what it brings again
-        Read again = co_await nextRead();
+        // Without a count, the read again tells what it brings again: nothing is passed over.
+        const std::optional<Openings> openings = std::exchange(m_openings, std::nullopt);
+        Read again = co_await nextRead(!openings);
         again.again = true;
         const ReadStep step = nextStep(factsOf(again, true));
         if (step != ReadStep::Take)
             co_return co_await batchLost(again);
-        if (!m_cursor.count && again.reply == Ok) {
+        if (openings && again.reply == Ok) {
             // Without a count, the records held tell where the step back landed.
-            const std::optional<int> held = recordsHeldAtOpening(keptTail(), skipped, again.records);
+            const std::optional<int> held =
+                recordsHeldAtOpening(keptTail(), openings->lowest, openings->highest, again.records);
+            const qint64 brought = again.records.size();
             if (!held) {
                 tell(kCannotTell);
-                m_cursor.pointer = Pointer::Unknown;
-                // The step back landed at or before where the kind's records end: back there
-                // once more, so that a later Continue may bring records twice but none is
-                // passed over.
-                const sondex::Request over{sondex::akSSTO, -int(again.records.size()), {}};
-                if (!again.records.isEmpty())
-                    co_await ask(over);
+                // Back over what the read brought, so that a later Continue reads from where
+                // this one began: it tries again, and nothing is passed over.
+                m_cursor.moved(0, brought);
+                const sondex::Request over{sondex::akSSTO, -int(brought), {}};
+                if (brought > 0 && co_await ask(over) == Ok)
+                    m_cursor.moved(-brought, -brought);
                 co_return lostFor(again);
             }
-            m_cursor.skip = std::max(0, *held - int(again.records.size()));
-            again.heldOnly = *held >= again.records.size() && !again.records.isEmpty();
+            const qint64 stillHeld = std::max<qint64>(0, *held - brought);
+            m_cursor.pointer = Span{-stillHeld, -stillHeld};
+            again.heldOnly = *held >= brought && brought > 0;
             again.records = again.records.mid(*held);
-            m_cursor.pointer = Pointer::AsLeft;
         }
         if (again.records.isEmpty() && again.heldOnly && ++m_fruitless >= kFruitlessReadAgains) {
             qCWarning(lcDownload) << "kind" << m_kind.k << ": reads again bring nothing new";
@@ -413,29 +441,40 @@ private:
     }
 
     // Back to where the lost batch began: with a count of the records received, exactly there
-    // from the store's first record; without, a step back a little more than a batch, which
-    // the records read again tell.
+    // from the store's first record; without, back past the farthest the pointer may stand
+    // (a little more than a batch after a read that was lost), so that the read again opens
+    // with records held, which tell where it landed (`m_openings`).
     Task<bool> setPointerBack() {
+        m_openings.reset();
         if (m_cursor.count) {
             if (*m_cursor.count > 0 && !pointerMoves(m_profile, m_kind.k))
                 co_return false;
             co_return co_await placePointer(*m_cursor.count);
         }
-        if (m_cursor.pointer != Pointer::OneReadAhead || !pointerMoves(m_profile, m_kind.k)) {
-            m_cursor.pointer = Pointer::Unknown;
+        if (!m_cursor.pointer || !pointerMoves(m_profile, m_kind.k))
             co_return false;
+        const Span span = *m_cursor.pointer;
+        const qint64 back = std::max<qint64>(0, span.most + 1);
+        if (back > 0) {
+            // Stepped back or not, until the reply tells.
+            m_cursor.pointer = Span{span.least - back, span.most};
+            const sondex::Request request{sondex::akSSTO, -int(back), {}};
+            if (co_await ask(request) != Ok)
+                co_return false;
         }
-        // Stepped back or not, only the records read again can tell where it stands now.
-        m_cursor.pointer = Pointer::Unknown;
-        const sondex::Request back{sondex::akSSTO, -kStepBackRecords, {}};
-        co_return co_await ask(back) == Ok;
+        // Before the records held end; a step back that stopped at the store's first record
+        // leaves fewer of them ahead, yet one at least.
+        const Span landed = back > 0 ? Span{span.least - back, -1} : span;
+        m_cursor.pointer = landed;
+        m_openings = Openings{std::max<qint64>(1, -landed.most), -landed.least};
+        co_return true;
     }
 
     // The batch cannot be read: the kind ends with it. Where the records received are
     // counted and the line allows, the pointer is left where the batch began, so that a
     // Continue, also in another window, reads exactly the records the kind lacks.
     Task<Read> batchLost(Read read) {
-        if (m_cursor.count && m_cursor.pointer != Pointer::AsLeft && !m_host.controls.downloadIdle() &&
+        if (m_cursor.count && !m_cursor.readsOn() && !m_host.controls.downloadIdle() &&
             !m_lineGone && !reconnectsExhausted() &&
             (*m_cursor.count == 0 || pointerMoves(m_profile, m_kind.k))) {
             // Once: the batch's reads were just lost on this line.
@@ -487,9 +526,8 @@ private:
         return ReadFacts{
             .reply = read.reply,
             .productive = isProductiveRead(read.reply, read.records),
-            .canSetBack =
-                counted ? *m_cursor.count == 0 || pointerMoves(m_profile, m_kind.k)
-                        : m_cursor.pointer == Pointer::OneReadAhead && pointerMoves(m_profile, m_kind.k),
+            .canSetBack = counted ? *m_cursor.count == 0 || pointerMoves(m_profile, m_kind.k)
+                                  : m_cursor.pointer && pointerMoves(m_profile, m_kind.k),
             .secondTry = secondTry,
             .stopping = m_host.controls.downloadIdle() || reconnectsExhausted(),
         };
@@ -514,9 +552,15 @@ private:
         m_emptyPolls = 0;
         m_fruitless = 0;
         m_heldChanged = false;
-        // The windows with one store keep one pointer, whichever sub-tab shows its records.
-        m_cursorKey = m_profile.coverage.downloadShownSubTab ? 0 : k;
+        m_countConfirmed = false;
+        m_openings.reset();
+        m_cursorKey = storeCursorKey(m_profile, k);
         m_cursor = m_host.cursors.value(m_cursorKey);
+        // Until the kind ends, the pointer is not known to anyone else: a run that never ends
+        // (the program stopped) leaves it so.
+        StoreCursor reading = m_cursor;
+        reading.pointer.reset();
+        m_host.cursors.insert(m_cursorKey, reading);
     }
 
     bool reconnectsExhausted() const {
@@ -581,6 +625,9 @@ private:
     void addRecords(const Read& read) {
         DownloadGrids& grids = m_host.grids;
         const int grid = m_kind.grid;
+        // What the kind held before: where it has kept nothing yet, the grid's rows before
+        // these go in.
+        QStringList tail = keptTail();
         if (m_policy.progressBeforeRows)
             stepProgress(read);
         m_firstRecordFields = int(read.records.first().count(QLatin1Char(',')) + 1);
@@ -598,8 +645,8 @@ private:
             grids.refresh(grid);
         if (!m_policy.progressBeforeRows)
             stepProgress(read);
-        // What the kind received, one-field records included: a step back brings them again.
-        QStringList tail = keptTail();
+        // What the kind received, each once, one-field records included: a step back brings
+        // them again.
         tail += read.records;
         m_cursor.tail = tail.mid(std::max<qsizetype>(0, tail.size() - kTailRecords));
         if (m_cursor.count)
@@ -645,6 +692,15 @@ private:
     bool m_lineDown = false;    // the run's last request lost its line, or went unsent on a line still down
     bool m_lineGone = false;    // the line went down and did not come back
     bool m_heldChanged = false; // records passed over were not those held
+    // The kind's count was set by this run's rewind, or found true against the store.
+    bool m_countConfirmed = false;
+    // Where a read again without a count may open: how many records held at its start, from
+    // `lowest` to `highest`.
+    struct Openings {
+        qint64 lowest = 1;
+        qint64 highest = 1;
+    };
+    std::optional<Openings> m_openings;
     int m_emptyPolls = 0;
     int m_fruitless = 0; // batches read again in a row that brought nothing new
     int m_progressValue = 0;
@@ -754,14 +810,15 @@ bool agreesWithKept(const QStringList& keptTail, int behind, const QStringList& 
     return true;
 }
 
-std::optional<int> recordsHeldAtOpening(const QStringList& keptTail, int skip, const QStringList& again) {
-    if (keptTail.isEmpty() || again.isEmpty())
+std::optional<int> recordsHeldAtOpening(const QStringList& keptTail, qint64 lowest, qint64 highest,
+                                        const QStringList& again) {
+    if (keptTail.isEmpty() || again.isEmpty() || lowest < 1 || highest < lowest)
         return std::nullopt;
-    // The pointer stood `skip` records before the end of the kept ones; the lost read moved it
-    // on by none up to a batch, the step back took it kStepBackRecords back (or to the store's
-    // first record).
+    // Openings beyond the kept records and the read agree with anything: ambiguous.
+    if (highest > keptTail.size() + again.size())
+        return std::nullopt;
     std::optional<int> held;
-    for (int opening = std::max(1, skip); opening <= skip + kStepBackRecords; ++opening) {
+    for (int opening = int(lowest); opening <= int(highest); ++opening) {
         if (!agreesWithKept(keptTail, opening, again, opening))
             continue;
         if (held)

@@ -18,10 +18,11 @@
 // Every record arrives once, or the kind's report says that some are missing. A read whose
 // reply is lost may have moved the instrument's pointer by anything up to a batch, so the
 // pointer is set back and the batch read again: where the records received since the store's
-// first one are counted (since Start), to exactly that count from the first record; else a
-// little more than a batch back, the records read again being told by comparing them with the
-// latest ones held, where they can tell. The window keeps where each kind's pointer stands
-// (StoreCursor), so that a Continue after a failed run reads exactly what the kind lacks.
+// first one are counted (since Start), to exactly that count from the first record; else back
+// past where the pointer may stand, the records read again being told by comparing them with
+// the latest ones received, where they can tell. Where each kind's pointer stands
+// (StoreCursor) is kept beyond the run, by the window and the program's store book, so that a
+// Continue after a failed run, in any window, reads exactly what the kind lacks.
 namespace talvex::windows {
 
 class RequestQueue;
@@ -128,16 +129,16 @@ ReadStep nextStep(const ReadFacts& read);
 // kind's store.
 bool pointerMoves(const WindowProfile& profile, int k);
 
-// A batch read again without a count of the records received: the pointer was stepped back
-// `kStepBackRecords` from where the lost read left it, so the batch opens with records the
-// kind holds already (at least `skip` + 1 of them where the kind holds any, at most
-// `skip` + `kStepBackRecords`: the lost read may have passed nothing or a whole batch). How
-// many is told by the latest records held (`keptTail`, oldest first): the one count of
-// records at the opening that agrees with them. None when more than one count agrees (the
-// kept records repeat) or none does: the contents cannot tell, and nothing is guessed.
-// Records compare without the empty fields they end with (a grid row is as wide as its grid).
-inline constexpr int kStepBackRecords = 11;
-std::optional<int> recordsHeldAtOpening(const QStringList& keptTail, int skip, const QStringList& again);
+// A batch read again without a count of the records received: the pointer was set back far
+// enough that the batch opens with records the kind holds already, from `lowest` to `highest`
+// of them (the lost reads may have passed nothing or up to a batch each; a step back stops at
+// the store's first record). How many is told by the latest records held (`keptTail`, oldest
+// first): the one count of records at the opening that agrees with them. None when more than
+// one count agrees (the kept records repeat) or none does: the contents cannot tell, and
+// nothing is guessed. Records compare without the empty fields they end with (a grid row is as
+// wide as its grid).
+std::optional<int> recordsHeldAtOpening(const QStringList& keptTail, qint64 lowest, qint64 highest,
+                                        const QStringList& again);
 
 // Whether the first `count` of `records` are those held `behind` records before the end of
 // `keptTail` and on (compared as above); records older than the kept ones cannot disagree.

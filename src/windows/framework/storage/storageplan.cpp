@@ -1,6 +1,7 @@
 #include "windows/framework/storage/storageplan.h"
 
 #include "protocol/akenums.h"
+#include "protocol/replywords.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/storage/kindtools.h"
@@ -49,6 +50,8 @@ QString StorageStep::text() const {
         return QStringLiteral("SSTO ") + argument.toString();
     case Op::ReadOne:
         return QStringLiteral("ASTO 1");
+    case Op::StepBackOverRecord:
+        return QStringLiteral("SSTO -1 over a record");
     case Op::ShowRecord:
         return QStringLiteral("RecData(%1)").arg(recData);
     case Op::PassEvents:
@@ -73,10 +76,12 @@ StoragePlan storagePointerReadPlan(const WindowProfile& profile) {
     for (const RecordKind* kind : storageKinds(profile)) {
         if (!singleStore(profile))
             plan << selectStore(profile, *kind) << passEvents();
-        // The read moves the pointer one record on; the step back returns it.
-        plan << makeStep(StorageStep::Op::ReadOne)
-             << makeStep(StorageStep::Op::ShowRecord, {}, -1, kind->recData) << passEvents()
-             << makeStep(StorageStep::Op::Position, -1) << passEvents();
+        // A read that brings a record moves the pointer one record on; the step back returns
+        // it. At the store's end the read brings nothing and moves nothing.
+        StorageStep read = makeStep(StorageStep::Op::ReadOne);
+        read.k = kind->k;
+        plan << read << makeStep(StorageStep::Op::ShowRecord, {}, -1, kind->recData) << passEvents()
+             << makeStep(StorageStep::Op::StepBackOverRecord, -1) << passEvents();
         if (profile.tabs.repaintPerStorageKind)
             plan << makeStep(StorageStep::Op::Repaint);
     }
@@ -160,6 +165,17 @@ StoragePlan storageToolPlan(const WindowProfile& profile, StorageTool tool, cons
 
 Task<QMap<int, QString>> runStoragePlan(RequestQueue& requests, StoragePlan plan, StoragePlanView view) {
     QMap<int, QString> lines;
+    // The latest read of one record: its kind, and whether it brought one.
+    int readKind = -1;
+    bool brought = false;
+    const auto moved = [&view](int k, int least, int most) {
+        if (view.pointerMoved && k >= 0)
+            view.pointerMoved(k, least, most);
+    };
+    // A reply lost may have come after the instrument acted; a refusal left all as it was.
+    const auto lost = [](const QString& reply) {
+        return reply != sondex::replywords::Ok && reply != sondex::replywords::SyntaxError;
+    };
     for (const StorageStep& s : plan) {
         switch (s.op) {
         case StorageStep::Op::SelectStore: {
@@ -174,7 +190,23 @@ Task<QMap<int, QString>> runStoragePlan(RequestQueue& requests, StoragePlan plan
         }
         case StorageStep::Op::ReadOne: {
             const sondex::Request read{sondex::akASTO, 1, int(sondex::vqStart)};
-            co_await requests.request(read);
+            const QString reply = co_await requests.request(read);
+            readKind = s.k;
+            brought = reply == sondex::replywords::Ok &&
+                      requests.results().Records(sondex::vqStringArray).toStringList().size() > 1;
+            if (lost(reply))
+                moved(readKind, 0, 1);
+            break;
+        }
+        case StorageStep::Op::StepBackOverRecord: {
+            if (!brought)
+                break;
+            const sondex::Request back{sondex::akSSTO, s.argument, {}};
+            const QString reply = co_await requests.request(back);
+            if (reply == sondex::replywords::SyntaxError)
+                moved(readKind, 1, 1);
+            else if (lost(reply))
+                moved(readKind, 0, 1);
             break;
         }
         case StorageStep::Op::ShowRecord:

@@ -24,6 +24,7 @@ struct StorageStep {
         SelectStore, // EREG(StorageKindPrc, value): address one kind's store
         Position,    // SSTO(argument)
         ReadOne,     // ASTO(1), start mode
+        StepBackOverRecord, // SSTO(-1), only after a read that brought a record
         ShowRecord,  // RecData(recData) = the records read, delimited
         PassEvents,  // leave the line alone for one turn of the event loop
         Repaint,     // the window repaints itself
@@ -32,15 +33,18 @@ struct StorageStep {
     QVariant argument; // SelectStore: the value; Position: the action ("B", "E", "10", -1)
     int prc = -1;      // SelectStore: the register
     int recData = -1;  // ShowRecord: the storage line
+    int k = -1;        // ReadOne: the record kind whose pointer it reads
 
-    // "EREG 31 0", "SSTO 10", "ASTO 1", "RecData(0)", "events", "repaint".
+    // "EREG 31 0", "SSTO 10", "ASTO 1", "SSTO -1 over a record", "RecData(0)", "events",
+    // "repaint".
     QString text() const;
 };
 using StoragePlan = QList<StorageStep>;
 QStringList planText(const StoragePlan& plan);
 
 // The read on entering the Storage Pointers sub-tab: one record at each storage kind's
-// pointer, and the pointer stepped back where it stood.
+// pointer, and the pointer stepped back over it where the read brought one, so that it stands
+// where it stood.
 StoragePlan storagePointerReadPlan(const WindowProfile& profile);
 
 enum class StorageTool { MoveFirst, MoveLast, StepForward, StepBackward };
@@ -65,10 +69,13 @@ StoragePlan storageToolPlan(const WindowProfile& profile, StorageTool tool, cons
 std::optional<QList<int>> storageToolKinds(const WindowProfile& profile, const QStringList& downTools);
 
 // What a plan fills in the window while it runs: each storage line as soon as its record is
-// read (RecData index and text), and a repaint for the Repaint steps.
+// read (RecData index and text), and a repaint for the Repaint steps. Where a read of one
+// record or its step back was lost, the kind's pointer may have moved: by somewhere from
+// `least` to `most` records.
 struct StoragePlanView {
     std::function<void(int recData, const QString& text)> showLine;
     std::function<void()> repaint;
+    std::function<void(int k, int least, int most)> pointerMoved;
 };
 
 // Sends `plan` through the window's request queue, reply words ignored, and returns the

@@ -8,6 +8,7 @@
 #include "windows/framework/storage/storagetools.h"
 #include "windows/framework/tabs/tabhandlers.h"
 #include "windows/framework/windowcontext.h"
+#include "windows/framework/windowstate.h"
 
 #include <QTabWidget>
 #include <QTimer>
@@ -29,6 +30,15 @@ Task<void> readStorageLines(WindowContext& window) {
     StoragePlanView view;
     view.showLine = [&window](int recData, const QString& text) { showStorageLine(window, recData, text); };
     view.repaint = [&window] { window.widget().repaint(); };
+    // A lost read or step back leaves the kind's pointer where the next Continue must look
+    // for it.
+    view.pointerMoved = [&window](int k, int least, int most) {
+        StoreCursors& cursors = window.state().storeCursors;
+        const int key = storeCursorKey(*window.profile(), k);
+        StoreCursor cursor = cursors.value(key);
+        cursor.moved(least, most);
+        cursors.insert(key, cursor);
+    };
     const StoragePlan plan = storagePointerReadPlan(*window.profile());
     co_await runStoragePlan(window.requests(), plan, view);
 }

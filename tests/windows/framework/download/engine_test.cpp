@@ -827,8 +827,9 @@ TEST(DownloadPieces, OnlyThe6610sSystemLogCannotBeSteppedBack) {
     }
 }
 
-// A batch read again a little more than a batch back, without a count: the records held tell
-// how many of it the kind has already, where exactly one count agrees with them.
+// A batch read again without a count, from where the pointer surely stands before the records
+// held end: the records held tell how many of it the kind has already, where exactly one count
+// in the range the step back allows agrees with them.
 TEST(DownloadPieces, TheRecordsHeldTellWhereAStepBackLandedOrNothingIsGuessed) {
     const QStringList kept = storedRecords("k", 12); // k0 .. k11, the latest last
     const QStringList news = storedRecords("n", 10);
@@ -836,33 +837,41 @@ TEST(DownloadPieces, TheRecordsHeldTellWhereAStepBackLandedOrNothingIsGuessed) {
     struct Case {
         const char* what;
         QStringList kept;
-        int skip;
+        qint64 lowest, highest; // the openings the step back allows
         QStringList again;
         std::optional<int> held;
     };
     const QList<Case> cases = {
-        {"the lost read passed nothing", kept, 0, kept.mid(1, 10), 11},
-        {"it passed a whole batch", kept, 0, kept.mid(11) + news.mid(0, 9), 1},
-        {"it passed the store's last three", kept, 0, kept.mid(4) + news.mid(0, 2), 8},
-        {"a new record equal to the last one held", kept, 0,
+        // One read lost from just behind the records held, then eleven records back.
+        {"the lost read passed nothing", kept, 1, 11, kept.mid(1, 10), 11},
+        {"it passed a whole batch", kept, 1, 11, kept.mid(11) + news.mid(0, 9), 1},
+        {"it passed the store's last three", kept, 1, 11, kept.mid(4) + news.mid(0, 2), 8},
+        {"a new record equal to the last one held", kept, 1, 11,
          QStringList{kept.last(), kept.last()} + news.mid(0, 8), 1},
-        {"records still to be passed over before it", kept, 1, kept.mid(0, 10), 12},
+        {"records still to be passed over before it", kept, 1, 12, kept.mid(0, 10), 12},
         // The step back stopped at the store's first record: the kind holds records 0 .. 4.
-        {"the store's first record", kept.mid(0, 5), 0, kept.mid(0, 5) + news.mid(0, 5), 5},
-        {"only one record held", kept.mid(11), 0, news, 11},
-        {"the kept records repeat", QStringList(12, a), 0, QStringList(10, a), std::nullopt},
-        {"a repeating pair", storedRecords("p", 2) + storedRecords("p", 2) + storedRecords("p", 2), 0,
+        {"the store's first record", kept.mid(0, 5), 1, 11, kept.mid(0, 5) + news.mid(0, 5), 5},
+        // Only the one record held can disagree: the records read are all older than it.
+        {"only one record held", kept.mid(11), 1, 11, news, 11},
+        // Two reads lost, the first read again after a step back: twenty-one records back.
+        {"two reads lost, the store's last five passed", kept, 1, 21, kept.mid(7) + news.mid(0, 5), 5},
+        // The pointer surely stood before the records held end: no step back, the range
+        // is where it may stand.
+        {"read again where it stood", kept, 4, 9, kept.mid(5, 7) + news.mid(0, 3), 7},
+        {"beyond the records held and read, every opening agrees", kept, 1, 23, news, std::nullopt},
+        {"the kept records repeat", QStringList(12, a), 1, 11, QStringList(10, a), std::nullopt},
+        {"a repeating pair", storedRecords("p", 2) + storedRecords("p", 2) + storedRecords("p", 2), 1, 11,
          storedRecords("p", 2) + storedRecords("p", 2), std::nullopt},
-        {"nothing held", {}, 0, news, std::nullopt},
-        {"nothing read", kept, 0, {}, std::nullopt},
-        {"records that are not the kind's", kept, 0, news, std::nullopt},
+        {"nothing held", {}, 1, 11, news, std::nullopt},
+        {"nothing read", kept, 1, 11, {}, std::nullopt},
+        {"records that are not the kind's", kept, 1, 11, news, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(recordsHeldAtOpening(c.kept, c.skip, c.again), c.held);
+        EXPECT_EQ(recordsHeldAtOpening(c.kept, c.lowest, c.highest, c.again), c.held);
     }
     // A grid row kept is as wide as its grid: its empty last cells are no difference.
-    EXPECT_EQ(recordsHeldAtOpening({"k3,1,,", "k4,2,,"}, 0, QStringList{"k4,2"} + news.mid(0, 9)), 1);
+    EXPECT_EQ(recordsHeldAtOpening({"k3,1,,", "k4,2,,"}, 1, 11, QStringList{"k4,2"} + news.mid(0, 9)), 1);
     EXPECT_TRUE(agreesWithKept({"k3,1,,", "k4,2,,"}, 2, {"k3,1", "k4,2"}, 2));
     EXPECT_FALSE(agreesWithKept({"k3,1", "k4,2"}, 2, {"k3,1", "k5,2"}, 2));
     // Records older than those kept cannot disagree.
@@ -904,29 +913,37 @@ TEST_F(DownloadTest, AContinuePlacesThePointerWhereTheRecordsEndOrSaysItCannot) 
     const WindowProfile& p = profile("5125");
     const QStringList held = storedRecords("h", 20);
     const QStringList more = storedRecords("m", 5);
-    using Pointer = StoreCursor::Pointer;
+    using Span = StoreCursor::Span;
     struct Case {
         const char* what;
         StoreCursor cursor;
         QStringList sent;  // after the select, before the reads
-        QStringList again; // what the read after a step back brings: the held records from h9
+        QStringList again; // what the read after a step back brings
+        QStringList rest;  // what the reads after it bring
         bool read;         // false: the kind ends at once
     };
-    const auto cursor = [](Pointer pointer, std::optional<qint64> count) {
+    const auto cursor = [&held](std::optional<Span> pointer, std::optional<qint64> count) {
         StoreCursor c;
         c.pointer = pointer;
         c.count = count;
+        if (count)
+            c.tail = held;
         return c;
     };
+    // A count from an earlier run is found true first: one record short of it, the record
+    // there is the last one received.
+    const QStringList checked{"SSTO B", "SSTO 19", "ASTO 1 0"};
     const QList<Case> cases = {
-        {"counted, aborted in a read", cursor(Pointer::OneReadAhead, 20), {"SSTO B", "SSTO 20"}, {}, true},
-        {"counted, not known", cursor(Pointer::Unknown, 20), {"SSTO B", "SSTO 20"}, {}, true},
-        {"not counted, aborted in a read",
-         cursor(Pointer::OneReadAhead, std::nullopt),
-         {"SSTO -11"},
-         held.mid(9, 10),
-         true},
-        {"not counted, not known", cursor(Pointer::Unknown, std::nullopt), {}, {}, false},
+        {"counted, aborted in a read", cursor(Span{0, 10}, 20), checked, {}, more, true},
+        {"counted, not known", cursor(std::nullopt, 20), checked, {}, more, true},
+        // After the step back the held records from h9 come, then the last held one once more
+        // before the new ones.
+        {"not counted, aborted in a read", cursor(Span{0, 10}, std::nullopt), {"SSTO -11"}, held.mid(9, 10),
+         held.mid(19) + more, true},
+        // A refused step back left the pointer one record past those received.
+        {"not counted, a record past those received", cursor(Span{1, 1}, std::nullopt), {"SSTO -2"},
+         held.mid(19) + more, {}, true},
+        {"not counted, not known", cursor(std::nullopt, std::nullopt), {}, {}, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -936,17 +953,21 @@ TEST_F(DownloadTest, AContinuePlacesThePointerWhereTheRecordsEndOrSaysItCannot) 
         window.cursors.insert(0, c.cursor);
         link.requests.clear();
         link.then("EREG 31 0");
-        for (const QString& request : c.sent)
-            link.then(request);
+        for (const QString& request : c.sent) {
+            ScriptedLink::Step step;
+            step.request = request;
+            if (request.startsWith("ASTO 1 "))
+                step.records = held.mid(19);
+            link.then(step);
+        }
         if (!c.again.isEmpty()) {
             ScriptedLink::Step again;
             again.request = kAsto;
             again.records = c.again;
             link.then(again);
         }
-        // After the step back the last held record comes once more before the new ones.
         if (c.read)
-            scriptStore(link, (c.again.isEmpty() ? QStringList() : held.mid(19)) + more, 4);
+            scriptStore(link, c.rest, 4);
 
         const DownloadRun run = start(p, false);
 
@@ -956,7 +977,7 @@ TEST_F(DownloadTest, AContinuePlacesThePointerWhereTheRecordsEndOrSaysItCannot) 
         const bool told =
             !window.posts.isEmpty() && window.posts.first().message.startsWith("Storage pointer not known");
         EXPECT_EQ(told, !c.read);
-        EXPECT_EQ(window.cursors.value(0).pointer, c.read ? Pointer::AsLeft : Pointer::Unknown);
+        EXPECT_EQ(window.cursors.value(0).pointer, c.read ? std::optional<Span>(Span{}) : std::nullopt);
     }
 }
 
@@ -968,12 +989,14 @@ TEST_F(DownloadTest, ReadsAgainThatBringNothingNewEndTheKind) {
     window.down = {QStringLiteral("ID_FilterData")};
     window.grid(0) << rowsOf(held);
     link.then("EREG 31 0");
-    // Each lost read passed nothing; each step back lands one record further back.
-    for (int back = 11; back <= 13; ++back) {
-        link.then(kAsto, "Time Out").then("SSTO -11");
+    // Each lost read passed nothing. The first step back goes eleven records back, the others
+    // ten: the read again leaves one record held still to be passed over, so each lands on
+    // the same record.
+    for (const char* back : {"SSTO -11", "SSTO -10", "SSTO -10"}) {
+        link.then(kAsto, "Time Out").then(back);
         ScriptedLink::Step again;
         again.request = kAsto;
-        again.records = held.mid(30 - back, 10);
+        again.records = held.mid(19, 10);
         link.then(again);
     }
     const DownloadRun run = start(p, false);
@@ -1097,7 +1120,9 @@ TEST_F(DownloadTest, AnAbortDuringTheSelectEndsTheRunWithoutReportOrMessage) {
 }
 
 // Abort ends the read in flight at once: its records never come, nothing more is sent, and a
-// Continue afterwards puts the pointer back where the kind's reads end before it reads on.
+// Continue afterwards puts the pointer back where the kind's reads end before it reads on,
+// once the count of an earlier run is found true: the record one short of it is the last one
+// received.
 TEST_F(DownloadTest, AnAbortEndsTheReadInFlightAndAContinueReadsOnFromWhereTheRecordsEnd) {
     const WindowProfile& p = profile("5120FRM");
     window.down << QStringLiteral("ID_All");
@@ -1131,7 +1156,10 @@ TEST_F(DownloadTest, AnAbortEndsTheReadInFlightAndAContinueReadsOnFromWhereTheRe
 
     link.requests.clear();
     window.down = {QStringLiteral("ID_FilterData")};
-    link.then("EREG 38 1").then("SSTO B").then("SSTO 10");
+    ScriptedLink::Step last;
+    last.request = "ASTO 1 0";
+    last.records = storedRecords("a", 10).mid(9);
+    link.then("EREG 38 1").then("SSTO B").then("SSTO 9").then(last);
     scriptStore(link, storedRecords("b", 10), 4);
     const DownloadRun continued = start(p, false);
     EXPECT_EQ(continued.kinds[0].end, KindEnd::Completed);
