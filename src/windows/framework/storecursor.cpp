@@ -58,10 +58,8 @@ std::optional<qint64> wholeNumber(const QJsonValue& value, double least, double 
     return qint64(number);
 }
 
-// A record as received: Windows-1252 codes, no longer than a record can be.
+// A record as received: Windows-1252 codes.
 bool isKeptRecord(const QString& record) {
-    if (record.size() > kKeptRecordMaxLength)
-        return false;
     for (const QChar c : record)
         if (c.unicode() > 0xFF)
             return false;
@@ -70,7 +68,9 @@ bool isKeptRecord(const QString& record) {
 
 } // namespace
 
-QByteArray storeCursorText(const StoreCursor& cursor) {
+namespace {
+
+QByteArray cursorJson(const StoreCursor& cursor) {
     QJsonObject object;
     if (cursor.pointer)
         object.insert(kPointer, QJsonArray{double(cursor.pointer->least), double(cursor.pointer->most)});
@@ -81,6 +81,22 @@ QByteArray storeCursorText(const StoreCursor& cursor) {
     if (cursor.tail)
         object.insert(kRecords, QJsonArray::fromStringList(*cursor.tail));
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+QByteArray storeCursorText(const StoreCursor& cursor) {
+    // Records of any length may arrive: the oldest give way until the text fits what its
+    // parse takes, and a count goes with the last record it could be checked by.
+    StoreCursor kept = cursor;
+    QByteArray text = cursorJson(kept);
+    while (text.size() > kStoreStateMaxBytes && kept.tail && !kept.tail->isEmpty()) {
+        kept.tail->removeFirst();
+        if (kept.tail->isEmpty())
+            kept.count.reset();
+        text = cursorJson(kept);
+    }
+    return text;
 }
 
 std::optional<StoreCursor> parseStoreCursor(const QByteArray& text) {

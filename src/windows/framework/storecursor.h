@@ -83,9 +83,9 @@ private:
 };
 
 // The text a cursor is kept as (JSON), and its parse: none for a text that is not one
-// (damaged, cut off, out of range, too long). Records keep their Windows-1252 codes.
+// (damaged, cut off, out of range, longer than kStoreStateMaxBytes). Records keep their
+// Windows-1252 codes. A cursor whose text would be longer keeps fewer records.
 inline constexpr int kStoreStateMaxBytes = 4 * 1024 * 1024;
-inline constexpr int kKeptRecordMaxLength = 64 * 1024;
 QByteArray storeCursorText(const StoreCursor& cursor);
 std::optional<StoreCursor> parseStoreCursor(const QByteArray& text);
 

@@ -393,7 +393,8 @@ TEST_F(MassMonitorOnTheWire, AModemLineReadsThirtyEmptyPollsMore) {
 
 // A silent instrument ends the download as a communication error once its first read was
 // tried again from the store's first record (and the pointer once more left there); an abort
-// is reported without a beep, and a Continue after it brings exactly the records it lacks.
+// is reported without a beep, and a Continue after it brings exactly the records it lacks,
+// once the record one short of the count is found to be the last one received.
 TEST_F(MassMonitorOnTheWire, SilenceAndAbortEndTheDownloadWithTheirTexts) {
     identified("3310");
     aksim::Fault mute;
@@ -420,27 +421,37 @@ TEST_F(MassMonitorOnTheWire, SilenceAndAbortEndTheDownloadWithTheirTexts) {
         }
     });
     watch.start();
+    // Every request the window sends, the read the abort ends among them.
+    int written = 0;
+    QObject witness;
+    QObject::connect(window->VQSondex1(), &sondex::VQSondex::requestStarted, &witness, [&written] { ++written; });
     const int beepsBefore = beeper.count;
     press("ID_Start");
     talvex::testing::settleWindows();
     EXPECT_TRUE(window->messageList().first().startsWith("Download Aborted By User"));
     EXPECT_EQ(beeper.count, beepsBefore);
     const int rows = grid().Rows() - 1;
+    EXPECT_GE(rows, 10);
     EXPECT_LT(rows, 36);
-    // The read awaited at the abort ends without its records, whatever the instrument's
-    // pointer has passed.
-    EXPECT_EQ(rows % 10, 0);
+    // The read awaited at the abort ends without its records, whatever the instrument did with
+    // it: the instrument's pointer stands behind the rows, or behind the batch the abort
+    // interrupted when the instrument had sent it already.
+    ASSERT_TRUE(sim->waitForRequests(int(from) + written, 30000));
+    const int pointer = sim->storePointer(0);
+    EXPECT_TRUE(pointer == rows || pointer == rows + 10) << pointer << " after " << rows << " rows";
     EXPECT_EQ(logWithoutTimes(),
               logBlock(window->Caption(),
                        {QStringLiteral("Downloaded %1 records").arg(rows), "Download aborted by user"}));
     EXPECT_TRUE(window->DownloadIdle);
 
-    // Continue sets the pointer where the grid's records end and reads on.
+    // Continue sets the pointer where the grid's records end, the last of them read there
+    // first, and reads on.
     const qsizetype sent = received().size();
     press("ID_Continue");
     talvex::testing::settleWindows();
-    EXPECT_EQ(received().mid(sent, kStorageVariables.size() + 3),
-              kStorageVariables + QStringList({"SSTO B", QStringLiteral("SSTO %1").arg(rows), "ASTO 10"}));
+    EXPECT_EQ(received().mid(sent, kStorageVariables.size() + 4),
+              kStorageVariables +
+                  QStringList({"SSTO B", QStringLiteral("SSTO %1").arg(rows - 1), "ASTO 1", "ASTO 10"}));
     EXPECT_EQ(cellsOf(grid()).mid(1),
               rowsOf(talvex::testing::scenarioOf(QStringLiteral("3310")).stores[0].records));
 }

@@ -40,6 +40,16 @@ StorageStep selectStore(const WindowProfile& profile, const RecordKind& kind) {
     return makeStep(StorageStep::Op::SelectStore, kind.storageKindValue.value_or(0), profile.storageKindPrc);
 }
 
+// A reply lost may have come after the instrument acted; a refusal left all as it was.
+bool replyLost(const QString& reply) {
+    return reply != sondex::replywords::Ok && reply != sondex::replywords::SyntaxError;
+}
+
+void tellMoved(const StoragePlanView& view, int k, int least, int most) {
+    if (view.pointerMoved && k >= 0)
+        view.pointerMoved(k, least, most);
+}
+
 } // namespace
 
 QString StorageStep::text() const {
@@ -47,11 +57,10 @@ QString StorageStep::text() const {
     case Op::SelectStore:
         return QStringLiteral("EREG %1 %2").arg(prc).arg(argument.toString());
     case Op::Position:
+    case Op::StepBackOverRecord: // what goes out where it goes
         return QStringLiteral("SSTO ") + argument.toString();
     case Op::ReadOne:
         return QStringLiteral("ASTO 1");
-    case Op::StepBackOverRecord:
-        return QStringLiteral("SSTO -1 over a record");
     case Op::ShowRecord:
         return QStringLiteral("RecData(%1)").arg(recData);
     case Op::PassEvents:
@@ -168,14 +177,6 @@ Task<QMap<int, QString>> runStoragePlan(RequestQueue& requests, StoragePlan plan
     // The latest read of one record: its kind, and whether it brought one.
     int readKind = -1;
     bool brought = false;
-    const auto moved = [&view](int k, int least, int most) {
-        if (view.pointerMoved && k >= 0)
-            view.pointerMoved(k, least, most);
-    };
-    // A reply lost may have come after the instrument acted; a refusal left all as it was.
-    const auto lost = [](const QString& reply) {
-        return reply != sondex::replywords::Ok && reply != sondex::replywords::SyntaxError;
-    };
     for (const StorageStep& s : plan) {
         switch (s.op) {
         case StorageStep::Op::SelectStore: {
@@ -194,8 +195,8 @@ Task<QMap<int, QString>> runStoragePlan(RequestQueue& requests, StoragePlan plan
             readKind = s.k;
             brought = reply == sondex::replywords::Ok &&
                       requests.results().Records(sondex::vqStringArray).toStringList().size() > 1;
-            if (lost(reply))
-                moved(readKind, 0, 1);
+            if (replyLost(reply))
+                tellMoved(view, readKind, 0, 1);
             break;
         }
         case StorageStep::Op::StepBackOverRecord: {
@@ -204,9 +205,9 @@ Task<QMap<int, QString>> runStoragePlan(RequestQueue& requests, StoragePlan plan
             const sondex::Request back{sondex::akSSTO, s.argument, {}};
             const QString reply = co_await requests.request(back);
             if (reply == sondex::replywords::SyntaxError)
-                moved(readKind, 1, 1);
-            else if (lost(reply))
-                moved(readKind, 0, 1);
+                tellMoved(view, readKind, 1, 1);
+            else if (replyLost(reply))
+                tellMoved(view, readKind, 0, 1);
             break;
         }
         case StorageStep::Op::ShowRecord:

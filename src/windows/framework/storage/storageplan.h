@@ -35,8 +35,8 @@ struct StorageStep {
     int recData = -1;  // ShowRecord: the storage line
     int k = -1;        // ReadOne: the record kind whose pointer it reads
 
-    // "EREG 31 0", "SSTO 10", "ASTO 1", "SSTO -1 over a record", "RecData(0)", "events",
-    // "repaint".
+    // "EREG 31 0", "SSTO 10", "ASTO 1", "RecData(0)", "events", "repaint"; a step back over
+    // a record reads as the SSTO it sends.
     QString text() const;
 };
 using StoragePlan = QList<StorageStep>;

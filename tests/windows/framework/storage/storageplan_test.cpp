@@ -17,10 +17,12 @@ namespace {
 
 // A plan as the window runs it, through its request queue, to its end.
 QMap<int, QString> runPlan(talvex::testing::ScriptedLink& link, const StoragePlan& plan,
-                           std::function<void()> repaint = {}) {
+                           std::function<void()> repaint = {},
+                           std::function<void(int, int, int)> pointerMoved = {}) {
     RequestQueue requests(link);
     StoragePlanView view;
     view.repaint = std::move(repaint);
+    view.pointerMoved = std::move(pointerMoved);
     return talvex::testing::finishTask(runStoragePlan(requests, plan, view));
 }
 
@@ -96,12 +98,56 @@ TEST(StoragePointerRead, RunFillsTheLinesAndStepsBack) {
     EXPECT_EQ(lines.value(0), "1,12/9/2026,17:07:04\r\n");
     EXPECT_EQ(lines.value(1), "2,12/9/2026,17:08:00\r\n");
 
-    // A silent instrument: every request waits out, and the line is empty.
-    ScriptedLink silent;
-    silent.then("EREG 31 0", "Time Out").then("ASTO 1 0", "Time Out").then("SSTO -1", "Time Out");
-    const QMap<int, QString> none = runPlan(silent, storagePointerReadPlan(profileOf("3310")));
-    EXPECT_EQ(none.value(0, "unset"), "");
-    EXPECT_EQ(silent.requests, (QStringList{"EREG 31 0", "ASTO 1 0", "SSTO -1"}));
+}
+
+// The read steps back only over a record it brought, so that the pointer stands where it stood;
+// where a reply was lost, the kind's pointer is told to have moved by what the request may have
+// done.
+TEST(StoragePointerRead, StepsBackOnlyOverARecordItBrought) {
+    struct Moved {
+        int k, least, most;
+        bool operator==(const Moved&) const = default;
+    };
+    const auto reply = [](const char* request, const char* word = "OK") {
+        ScriptedLink::Step step;
+        step.request = request;
+        step.reply = word;
+        return step;
+    };
+    ScriptedLink::Step record = reply("ASTO 1 0");
+    record.records = {"1,12/9/2026,17:07:04"};
+    struct Case {
+        const char* what;
+        QList<ScriptedLink::Step> replies; // after the reset of the storage control
+        QList<Moved> moved;
+    };
+    const QList<Case> cases = {
+        {"a record", {record, reply("SSTO -1")}, {}},
+        {"the store's end: nothing read, nothing moved", {reply("ASTO 1 0")}, {}},
+        {"a refused read", {reply("ASTO 1 0", "SE")}, {}},
+        // A silent instrument: the line is empty, the pointer one record on or not.
+        {"a lost read", {reply("ASTO 1 0", "Time Out")}, {{0, 0, 1}}},
+        {"a lost step back", {record, reply("SSTO -1", "Time Out")}, {{0, 0, 1}}},
+        {"a refused step back", {record, reply("SSTO -1", "SE")}, {{0, 1, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedLink link;
+        link.then("EREG 31 0");
+        QStringList sent{"EREG 31 0"};
+        for (const ScriptedLink::Step& reply : c.replies) {
+            link.then(reply);
+            sent << reply.request;
+        }
+        QList<Moved> moved;
+        const QMap<int, QString> lines =
+            runPlan(link, storagePointerReadPlan(profileOf("3310")), {},
+                    [&moved](int k, int least, int most) { moved << Moved{k, least, most}; });
+        EXPECT_EQ(link.requests, sent);
+        EXPECT_TRUE(link.unexpected.isEmpty()) << link.unexpected.join(", ").toStdString();
+        EXPECT_EQ(moved, c.moved);
+        EXPECT_EQ(lines.value(0, "unset"), c.replies.first().records.isEmpty() ? "" : "1,12/9/2026,17:07:04\r\n");
+    }
 }
 
 TEST(StorageTools, ExactSequences) {
