@@ -424,7 +424,8 @@ TEST_F(MassMonitorOnTheWire, SilenceAndAbortEndTheDownloadWithTheirTexts) {
     // Every request the window sends, the read the abort ends among them.
     int written = 0;
     QObject witness;
-    QObject::connect(window->VQSondex1(), &sondex::VQSondex::requestStarted, &witness, [&written] { ++written; });
+    QObject::connect(window->VQSondex1(), &sondex::VQSondex::requestStarted, &witness,
+                     [&written] { ++written; });
     const int beepsBefore = beeper.count;
     press("ID_Start");
     talvex::testing::settleWindows();

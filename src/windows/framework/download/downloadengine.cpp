@@ -474,9 +474,8 @@ private:
     // counted and the line allows, the pointer is left where the batch began, so that a
     // Continue, also in another window, reads exactly the records the kind lacks.
     Task<Read> batchLost(Read read) {
-        if (m_cursor.count && !m_cursor.readsOn() && !m_host.controls.downloadIdle() &&
-            !m_lineGone && !reconnectsExhausted() &&
-            (*m_cursor.count == 0 || pointerMoves(m_profile, m_kind.k))) {
+        if (m_cursor.count && !m_cursor.readsOn() && !m_host.controls.downloadIdle() && !m_lineGone &&
+            !reconnectsExhausted() && (*m_cursor.count == 0 || pointerMoves(m_profile, m_kind.k))) {
             // Once: the batch's reads were just lost on this line.
             if (!m_lineDown || m_host.controls.lineOutlook() == LineOutlook::Open)
                 co_await placePointer(*m_cursor.count, 1);

@@ -37,10 +37,21 @@ StoreBook::StoreBook(platform::Database db) : m_db(std::move(db)) {}
 void StoreBook::ensureTable() {
     if (m_tableReady)
         return;
-    m_db.Execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS "StoreState" ()"
-                                R"("Model" TEXT NOT NULL, "Instrument" TEXT NOT NULL, "Kind" INTEGER NOT NULL, )"
-                                R"("Connection" TEXT NOT NULL, "State" TEXT NOT NULL, )"
-                                R"(PRIMARY KEY ("Model", "Instrument", "Kind")))"));
+    m_db.Execute(
+        QStringLiteral(R"(CREATE TABLE IF NOT EXISTS "StoreState" ()"
+                       R"("Model" TEXT NOT NULL, "Instrument" TEXT NOT NULL, "Kind" INTEGER NOT NULL, )"
+                       R"("Connection" TEXT NOT NULL, "State" TEXT NOT NULL, )"
+                       R"(PRIMARY KEY ("Model", "Instrument", "Kind")))"));
+    // A table of that name laid out otherwise would take every name in a query for a text.
+    QStringList columns;
+    const std::unique_ptr<platform::Recordset> layout =
+        m_db.OpenQuery(QStringLiteral("SELECT name FROM pragma_table_info('StoreState') ORDER BY cid"));
+    for (; !layout->Eof(); layout->MoveNext())
+        columns << layout->value(QStringLiteral("name")).toString();
+    if (columns != QStringList{"Model", "Instrument", "Kind", "Connection", "State"})
+        throw platform::DbError(
+            platform::dberr::NoSuchItem,
+            QStringLiteral("The table StoreState has the columns %1.").arg(columns.join(", ")));
     m_tableReady = true;
 }
 
@@ -100,7 +111,8 @@ std::optional<QString> StoreBook::write(const QString& model, const QString& ins
         platform::Transaction transaction(m_db);
         m_db.Execute(QStringLiteral(R"(INSERT OR REPLACE INTO "StoreState" ("Model", "Instrument", "Kind", )"
                                     R"("Connection", "State") VALUES (?, ?, ?, ?, ?))"),
-                     {model, instrument, key, connection, QString::fromUtf8(storeCursorText(cursor))});
+                     {model, instrument, key, connection.isNull() ? QStringLiteral("") : connection,
+                      QString::fromUtf8(storeCursorText(cursor))});
         transaction.commit();
         return std::nullopt;
     } catch (const platform::DbError& error) {
@@ -118,9 +130,10 @@ std::optional<QString> StoreBook::forget(const QString& model, const QString& in
                          {model, instrument});
         } else {
             for (int key : *keys)
-                m_db.Execute(QStringLiteral(
-                                 R"(DELETE FROM "StoreState" WHERE "Model" = ? AND "Instrument" = ? AND "Kind" = ?)"),
-                             {model, instrument, key});
+                m_db.Execute(
+                    QStringLiteral(
+                        R"(DELETE FROM "StoreState" WHERE "Model" = ? AND "Instrument" = ? AND "Kind" = ?)"),
+                    {model, instrument, key});
         }
         transaction.commit();
         return std::nullopt;

@@ -21,13 +21,13 @@ struct WindowProfile;
 
 struct StorageStep {
     enum class Op {
-        SelectStore, // EREG(StorageKindPrc, value): address one kind's store
-        Position,    // SSTO(argument)
-        ReadOne,     // ASTO(1), start mode
+        SelectStore,        // EREG(StorageKindPrc, value): address one kind's store
+        Position,           // SSTO(argument)
+        ReadOne,            // ASTO(1), start mode
         StepBackOverRecord, // SSTO(-1), only after a read that brought a record
-        ShowRecord,  // RecData(recData) = the records read, delimited
-        PassEvents,  // leave the line alone for one turn of the event loop
-        Repaint,     // the window repaints itself
+        ShowRecord,         // RecData(recData) = the records read, delimited
+        PassEvents,         // leave the line alone for one turn of the event loop
+        Repaint,            // the window repaints itself
     };
     Op op = Op::PassEvents;
     QVariant argument; // SelectStore: the value; Position: the action ("B", "E", "10", -1)

@@ -938,11 +938,19 @@ TEST_F(DownloadTest, AContinuePlacesThePointerWhereTheRecordsEndOrSaysItCannot) 
         {"counted, not known", cursor(std::nullopt, 20), checked, {}, more, true},
         // After the step back the held records from h9 come, then the last held one once more
         // before the new ones.
-        {"not counted, aborted in a read", cursor(Span{0, 10}, std::nullopt), {"SSTO -11"}, held.mid(9, 10),
-         held.mid(19) + more, true},
+        {"not counted, aborted in a read",
+         cursor(Span{0, 10}, std::nullopt),
+         {"SSTO -11"},
+         held.mid(9, 10),
+         held.mid(19) + more,
+         true},
         // A refused step back left the pointer one record past those received.
-        {"not counted, a record past those received", cursor(Span{1, 1}, std::nullopt), {"SSTO -2"},
-         held.mid(19) + more, {}, true},
+        {"not counted, a record past those received",
+         cursor(Span{1, 1}, std::nullopt),
+         {"SSTO -2"},
+         held.mid(19) + more,
+         {},
+         true},
         {"not counted, not known", cursor(std::nullopt, std::nullopt), {}, {}, {}, false},
     };
     for (const Case& c : cases) {

@@ -19,20 +19,10 @@ using namespace talvex::testing;
 
 namespace {
 
-QList<QByteArray> generated(int count, int first = 0) {
-    return aksim::generateRecords({count, "{date},{time},{i},{seq:3}", first});
-}
-
-aksim::Fault unanswered() {
-    aksim::Fault fault;
-    fault.noReply = true;
-    return fault;
-}
-
 class ExactlyOnce : public DownloadOnTheWire, public ::testing::WithParamInterface<ModelCase> {
 protected:
     QString model() const { return QString::fromLatin1(GetParam().model); }
-    const QList<QByteArray> stored = generated(25);
+    const QList<QByteArray> stored = generatedRecords(25);
 };
 
 // A Start whose second read and its second try go unanswered keeps the first batch and names
@@ -54,14 +44,14 @@ TEST_P(ExactlyOnce, ContinueAfterAFailedStart) {
         open(model(), stored);
         if (HasFatalFailure())
             return;
-        faultOnRead(2, unanswered(), 2);
+        faultOnRead(2, unansweredFault(), 2);
         downloadAndSave();
         expectOutcome(stored, false);
         ASSERT_EQ(gridRecords(), 10);
 
         QList<QByteArray> all = stored;
         if (c.storedMeanwhile > 0) {
-            const QList<QByteArray> more = generated(c.storedMeanwhile, int(stored.size()));
+            const QList<QByteArray> more = generatedRecords(c.storedMeanwhile, int(stored.size()));
             ASSERT_TRUE(sim->appendRecords(store, more));
             all += more;
         }
@@ -98,9 +88,9 @@ TEST_P(ExactlyOnce, RecordsThatRepeatAreKept) {
         bool modem;
     };
     QList<Case> cases = {
-        {"record 10 equal to record 9", edge, unanswered(), false},
-        {"records 8 to 12 equal", run, unanswered(), false},
-        {"a store of equal records", same, unanswered(), false},
+        {"record 10 equal to record 9", edge, unansweredFault(), false},
+        {"records 8 to 12 equal", run, unansweredFault(), false},
+        {"a store of equal records", same, unansweredFault(), false},
     };
     if (windowProfile(model())->download.reconnectLimit > 0)
         cases.append({"a store of equal records, its modem dialled again", same, drop, true});
@@ -138,7 +128,7 @@ TEST_P(ExactlyOnce, ContinueInANewWindowTellsTheRecordsReadAgainOrSaysItCannot) 
         open(model(), c.records, Line::pointerAt(5));
         if (HasFatalFailure())
             return;
-        faultOnRead(c.read, unanswered());
+        faultOnRead(c.read, unansweredFault());
         downloadAndSave("ID_Continue");
         expectOutcome(c.records.mid(5), c.complete);
         EXPECT_EQ(messagesContain(QStringLiteral("A read was lost and the records held cannot tell")),
@@ -155,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Models, ExactlyOnce,
 // again with those the kind received, not with the grid's rows. The read the instrument never
 // heard left its pointer where it was, so the step back reaches a record further back.
 TEST_F(DownloadOnTheWire, The5110ComparesWithTheRecordsReceivedNotTheGridRows) {
-    QList<QByteArray> records = generated(30);
+    QList<QByteArray> records = generatedRecords(30);
     for (int i : {16, 18, 19})
         records[i] = QByteArray("lone") + QByteArray::number(i);
     open(QStringLiteral("5110"), records.mid(0, 20), Line::pointerAt(2));
@@ -179,7 +169,7 @@ TEST_F(DownloadOnTheWire, The5110ComparesWithTheRecordsReceivedNotTheGridRows) {
 // A syntax-error reply that names another station is not this instrument's refusal: the read
 // is lost and read again.
 TEST_F(DownloadOnTheWire, ASyntaxErrorOfAnotherStationIsNoRefusal) {
-    const QList<QByteArray> stored = generated(25);
+    const QList<QByteArray> stored = generatedRecords(25);
     aksim::Fault foreign;
     foreign.syntaxError = true;
     foreign.station = 7;
@@ -199,7 +189,7 @@ TEST_F(DownloadOnTheWire, ASyntaxErrorOfAnotherStationIsNoRefusal) {
 // once more it is heard, and every record comes; never heard, the kind ends with its time-out
 // texts and the grid keeps what it held.
 TEST_F(DownloadOnTheWire, ARewindNeverHeard) {
-    const QList<QByteArray> stored = generated(25);
+    const QList<QByteArray> stored = generatedRecords(25);
     aksim::Fault unheard;
     unheard.command = "SSTO";
     unheard.argument = "B";
@@ -235,8 +225,8 @@ TEST_F(DownloadOnTheWire, ARewindNeverHeard) {
 // Closing the line on purpose ends them the same way.
 TEST_F(DownloadOnTheWire, AbortOnANoisyLineActsAtOnce) {
     constexpr int kShortTimeOutMs = 1000; // the least the control takes: ten of them for the noisy wait
-    const QList<QByteArray> stored = generated(25);
-    aksim::Fault noisy = unanswered();
+    const QList<QByteArray> stored = generatedRecords(25);
+    aksim::Fault noisy = unansweredFault();
     noisy.trickleMs = 300;
     struct Case {
         const char* what;
@@ -299,7 +289,7 @@ TEST_F(DownloadOnTheWire, AbortOnANoisyLineActsAtOnce) {
 // The 6650 leaves its instrument alone for two seconds after the rewind. A line lost then is
 // reported like a lost read, and the grid keeps what it held.
 TEST_F(DownloadOnTheWire, The6650sPauseAfterTheRewindWithTheLineDropped) {
-    const QList<QByteArray> stored = generated(25);
+    const QList<QByteArray> stored = generatedRecords(25);
     // The select is the first request, the rewind the second: the line drops after its reply.
     open(QStringLiteral("6650"), stored, Line::varied([](aksim::Scenario& s) { s.dropAfterRequests = 2; }));
     if (HasFatalFailure())

@@ -38,6 +38,25 @@ inline void PrintTo(const QByteArray& bytes, std::ostream* out) {
 
 namespace talvex::testing {
 
+// Records of a store as the cases make them: date, time, number and three values.
+inline QList<QByteArray> generatedRecords(int count, int first = 0) {
+    return aksim::generateRecords({count, "{date},{time},{i},{seq:3}", first});
+}
+
+// A read whose request the instrument answers on a line that loses the reply.
+inline aksim::Fault unansweredFault() {
+    aksim::Fault fault;
+    fault.noReply = true;
+    return fault;
+}
+
+// A read the instrument never hears: nothing moves, nothing answers.
+inline aksim::Fault unheardFault() {
+    aksim::Fault fault;
+    fault.unheard = true;
+    return fault;
+}
+
 // A model a table of cases runs in.
 struct ModelCase {
     const char* model;

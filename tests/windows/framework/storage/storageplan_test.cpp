@@ -97,7 +97,6 @@ TEST(StoragePointerRead, RunFillsTheLinesAndStepsBack) {
     EXPECT_EQ(repaints, 2);
     EXPECT_EQ(lines.value(0), "1,12/9/2026,17:07:04\r\n");
     EXPECT_EQ(lines.value(1), "2,12/9/2026,17:08:00\r\n");
-
 }
 
 // The read steps back only over a record it brought, so that the pointer stands where it stood;
@@ -140,13 +139,15 @@ TEST(StoragePointerRead, StepsBackOnlyOverARecordItBrought) {
             sent << reply.request;
         }
         QList<Moved> moved;
-        const QMap<int, QString> lines =
-            runPlan(link, storagePointerReadPlan(profileOf("3310")), {},
-                    [&moved](int k, int least, int most) { moved << Moved{k, least, most}; });
+        const QMap<int, QString> lines = runPlan(link, storagePointerReadPlan(profileOf("3310")), {},
+                                                 [&moved](int k, int least, int most) {
+                                                     moved << Moved{k, least, most};
+                                                 });
         EXPECT_EQ(link.requests, sent);
         EXPECT_TRUE(link.unexpected.isEmpty()) << link.unexpected.join(", ").toStdString();
         EXPECT_EQ(moved, c.moved);
-        EXPECT_EQ(lines.value(0, "unset"), c.replies.first().records.isEmpty() ? "" : "1,12/9/2026,17:07:04\r\n");
+        EXPECT_EQ(lines.value(0, "unset"),
+                  c.replies.first().records.isEmpty() ? "" : "1,12/9/2026,17:07:04\r\n");
     }
 }
 
