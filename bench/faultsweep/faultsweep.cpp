@@ -5,17 +5,21 @@
 // EREG requests (unanswered, never heard, late, garbled, another station's, this station's
 // SE, noise, pieces with gaps, the line dropped), records stored meanwhile, and what the
 // operator presses: Start; Start then Continue; Start then Continue in a new window; Continue
-// in a new window; an Abort at some request. The control's time-out is its least (1000 ms).
+// in a new window; Continue after the program was started again; an Abort at some request.
+// The windows keep where the pointer stands in the program's store book, over a settings
+// database of the case's own, so that a Continue in a new window or after a new start of the
+// program reads on from what the earlier window learned. The control's time-out is its least
+// (1000 ms).
 //
 //   faultsweep [--cases N] [--seconds S] [--seed X] [--jobs J] [--model M] [--details]
-//   faultsweep --case SEED [--model M] [--details]
-//   faultsweep --spec "model=5125 kind=0 records=25 pointer=25 line=serial steps=start
-//   faults=ASTO#2:noReply*2"
+//   faultsweep --case "model=5125 kind=0 records=25 pointer=25 line=serial steps=start
+//   faults=ASTO#2:noReply*2" [--details]
 //
 // The sweep runs the cases with seeds X, X+1, ... (X default: from the time), each in a
-// process of its own, J at a time (default 1), until N cases (default 100) have run or S
-// seconds have passed. One line per case: its seed, what each step ended with, the verdict
-// and the case in the form --spec reads back; a case that broke the promise is followed by
+// process of its own that is handed the case's text form, J at a time (default 1), until N
+// cases (default 100) have run or S seconds have passed. One line per case: its seed, what
+// each step ended with, the verdict and the case in the form --case reads back (--seed X
+// --cases 1 runs the case of one seed again); a case that broke the promise is followed by
 // its grid rows, saved file, messages, log and the requests the instrument saw. The last
 // lines count the verdicts. A finding marked "beyond-reach" is one the engine cannot keep
 // (its reason is given). Exit 0 when no case broke the promise, 1 otherwise, 2 for bad
@@ -51,16 +55,14 @@ struct Options {
     bool seedGiven = false;
     int jobs = 1;
     QString model;
-    std::optional<quint64> caseSeed;
-    QString spec;
+    QString caseText; // one case in its text form, run in this process
     bool details = false;
 };
 
 void usage() {
     std::fprintf(stderr,
                  "usage: faultsweep [--cases N] [--seconds S] [--seed X] [--jobs J] [--model M] [--details]\n"
-                 "       faultsweep --case SEED [--model M] [--details]\n"
-                 "       faultsweep --spec TEXT [--details]\n");
+                 "       faultsweep --case TEXT [--details]\n");
 }
 
 void print(const QString& text) {
@@ -82,18 +84,13 @@ int runOne(int argc, char** argv, const Options& options) {
     talvex::platform::redirectUserSettings(QDir(home.path()).filePath(QStringLiteral("settings")));
     talvex::bench::WindowRig rig;
 
-    SweepCase c;
-    if (!options.spec.isEmpty()) {
-        QString error;
-        const std::optional<SweepCase> parsed = parseCase(options.spec, &error);
-        if (!parsed) {
-            std::fprintf(stderr, "faultsweep: %s\n", qPrintable(error));
-            return 2;
-        }
-        c = *parsed;
-    } else {
-        c = randomCase(*options.caseSeed, options.model);
+    QString error;
+    const std::optional<SweepCase> parsed = parseCase(options.caseText, &error);
+    if (!parsed) {
+        std::fprintf(stderr, "faultsweep: %s\n", qPrintable(error));
+        return 2;
     }
+    const SweepCase& c = *parsed;
     const CaseRecord record = runCase(c);
     const Verdict verdict = judge(c, record);
     print(QStringLiteral("case seed=%1 verdict=%2 outcome=[%3] %4")
@@ -131,9 +128,9 @@ private:
         if (!moreToRun())
             return;
         const quint64 seed = m_options.seed + quint64(m_launched++);
-        QStringList arguments{QStringLiteral("--case"), QString::number(seed)};
-        if (!m_options.model.isEmpty())
-            arguments << QStringLiteral("--model") << m_options.model;
+        // The case goes by its text form: what the sweep prints is exactly what ran.
+        const QString text = QStringLiteral("seed=%1 ").arg(seed) + randomCase(seed, m_options.model).text();
+        QStringList arguments{QStringLiteral("--case"), text};
         if (m_options.details)
             arguments << QStringLiteral("--details");
         auto* child = new QProcess;
@@ -231,9 +228,7 @@ int main(int argc, char** argv) {
             options.seed = value.toULongLong(&ok);
             options.seedGiven = true;
         } else if (arg == "--case")
-            options.caseSeed = value.toULongLong(&ok);
-        else if (arg == "--spec")
-            options.spec = QString::fromLatin1(value);
+            options.caseText = QString::fromLatin1(value);
         else
             ok = false;
         if (!ok) {
@@ -246,7 +241,7 @@ int main(int argc, char** argv) {
         usage();
         return 2;
     }
-    if (options.caseSeed || !options.spec.isEmpty())
+    if (!options.caseText.isEmpty())
         return runOne(argc, argv, options);
     if (!options.seedGiven)
         options.seed = quint64(std::chrono::system_clock::now().time_since_epoch().count()) % 1000000007ULL;

@@ -99,24 +99,33 @@ aksim::Fault randomFault(Dice& dice) {
 }
 
 QList<Step> randomSteps(Dice& dice) {
-    switch (dice.weighted({30, 22, 18, 18, 5, 7})) {
+    const Step start{true, false, false};
+    const Step onward{false, false, false};
+    const Step newWindow{false, true, false};
+    const Step restarted{false, true, true};
+    switch (dice.weighted({26, 20, 16, 16, 5, 6, 6, 5})) {
     case 0:
-        return {Step{true, false}};
+        return {start};
     case 1:
-        return {Step{true, false}, Step{false, false}};
+        return {start, onward};
     case 2:
-        return {Step{true, false}, Step{false, true}};
+        return {start, newWindow};
     case 3:
-        return {Step{false, false}};
+        return {onward};
     case 4:
-        return {Step{true, false}, Step{false, false}, Step{false, true}};
+        return {start, onward, newWindow};
+    case 5:
+        return {onward, onward};
+    case 6:
+        return {start, restarted};
     default:
-        return {Step{false, false}, Step{false, false}};
+        return {start, newWindow, restarted};
     }
 }
 
 QString stepText(const Step& step) {
-    return QLatin1String(step.newWindow ? "new-" : "") + QLatin1String(step.start ? "start" : "continue");
+    const QLatin1String window(step.restarted ? "restart-" : step.newWindow ? "new-" : "");
+    return window + QLatin1String(step.start ? "start" : "continue");
 }
 
 } // namespace
@@ -378,6 +387,10 @@ bool readSteps(const QString& text, QList<Step>* steps, QString* error) {
         if (rest.startsWith(u"new-")) {
             step.newWindow = true;
             rest = rest.mid(4);
+        } else if (rest.startsWith(u"restart-")) {
+            step.newWindow = true;
+            step.restarted = true;
+            rest = rest.mid(8);
         }
         if (rest == u"start")
             step.start = true;

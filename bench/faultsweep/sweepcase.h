@@ -10,6 +10,8 @@
 //   faults=ASTO#2:noReply*2;SSTO#3:delay=2500;EREG#1:se+station=7 append=5@req12,3same@step2
 //   abort=ASTO#3+400
 //
+// A step is pressed in the window before it, or in a new window ("new-continue"), or in a new
+// window after the program was started again ("restart-continue").
 // A fault names the n-th request of a word in the case, its members (noReply, unheard,
 // dropLine, delay=ms, chunk=size/gapMs, se, station=n, fields=n, garbage=junk|frame|stx,
 // trickle=ms) and how many requests of the word in a row it meets (*n). "same" records copy
@@ -35,10 +37,13 @@ struct PlannedFault {
 };
 
 // What the operator presses, in order. The first step is in a new window; a later step runs
-// in the window before it, or in a new window on the same instrument.
+// in the window before it, or in a new window on the same instrument, or in a new window after
+// the program was started again: only the store book, reopened from the settings database,
+// carries what the earlier windows learned.
 struct Step {
     bool start = true;      // ID_Start; false: ID_Continue
     bool newWindow = false; // the previous window is closed and a new one opened first
+    bool restarted = false; // ... and the program started again in between (with newWindow)
 };
 
 // Records the instrument stores while the case runs: after the sweep's n-th request reached

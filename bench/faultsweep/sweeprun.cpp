@@ -7,6 +7,7 @@
 #include "protocol/akenums.h"
 #include "protocol/vqsondex.h"
 #include "support/mainwindowstub.h"
+#include "support/programstorebook.h"
 #include "support/waituntil.h"
 #include "support/windowline.h"
 #include "windows/framework/download/downloadwindow.h"
@@ -43,6 +44,7 @@ constexpr int kCloseBoundMs = 30000;
 constexpr int kLineLookMs = 50;
 constexpr int kRedialMs = 3000;
 const QString kSerial = QStringLiteral("12345");
+const QString kConnection = QStringLiteral("Roof");
 const QString kModemName = QStringLiteral("Sweep modem");
 
 QByteArray wordOf(int command) {
@@ -82,6 +84,7 @@ public:
           m_kind(windows::findKind(*m_profile, c.kind)) {}
     ~CaseRunner() {
         closeWindow();
+        m_book.reset();
         if (m_sim)
             m_sim->setRequestObserver({});
         windows::setMainWindowLink(nullptr);
@@ -94,6 +97,13 @@ public:
         m_main.folder = m_saveFolder.path();
         m_device = QDir(m_lines.path()).filePath(QStringLiteral("line"));
         QFile::remove(platform::programFile(windows::kDownloadLogName));
+        // The store book over a settings database of the case's own, set before any window as
+        // the program sets it: no earlier case left a pointer in it.
+        m_book = std::make_unique<testing::ProgramStoreBook>();
+        if (!m_book->created()) {
+            record.error = QStringLiteral("the settings database was not made");
+            return record;
+        }
         if (!prepareScenario(&record.error) || !startSimulator(&record.error))
             return record;
         QTimer lineLook;
@@ -260,10 +270,13 @@ private:
             m_profile->model, m_kind->kindTool.isEmpty() ? QStringList() : QStringList{m_kind->kindTool},
             kSerial);
         m_window = made.release();
+        // The connection's key, as Display leaves it: the book keeps it beside each pointer.
+        m_window->setTag(kConnection);
         m_window->selectTab(windows::TabControl::Kinds, m_kind->subTab);
         // As the scheduler does before a Continue: a new grid holds an empty row.
         m_window->pressTool(QStringLiteral("ID_Clear"));
-        if (!testing::openWindowLine(*m_window, m_device, m_case.modem ? kModemName : QString(), kLineBoundMs)) {
+        if (!testing::openWindowLine(*m_window, m_device, m_case.modem ? kModemName : QString(),
+                                     kLineBoundMs)) {
             *error = QStringLiteral("the window's line did not open: ") + m_window->SaxComm2()->PortStatus();
             return false;
         }
@@ -321,6 +334,9 @@ private:
                 appendBetweenSteps(a);
         if (index == 0 || step.newWindow) {
             closeWindow();
+            // The program ends and starts again: what the book kept is read from the file.
+            if (step.restarted)
+                m_book->start();
             // A modem still sending what an earlier call left may answer the dial with the
             // hang-up's words: the operator dials once more.
             if (!openWindow(&record->error)) {
@@ -365,11 +381,14 @@ private:
         if (cursor.readsOn())
             done.cursor = QStringLiteral("as left");
         else if (cursor.pointer)
-            done.cursor = QStringLiteral("from %1 to %2").arg(cursor.pointer->least).arg(cursor.pointer->most);
+            done.cursor =
+                QStringLiteral("from %1 to %2").arg(cursor.pointer->least).arg(cursor.pointer->most);
         else
             done.cursor = QStringLiteral("not known");
         done.cursorCount = cursor.count ? int(*cursor.count) : -1;
         done.cursorSkip = cursor.readsOn() ? int(-cursor.pointer->least) : 0;
+        if (cursor.pointer)
+            done.cursorSpan = {int(cursor.pointer->least), int(cursor.pointer->most)};
         const platform::RecordGrid& grid = *m_window->G1(m_kind->grid);
         for (int r = 1; r < grid.Rows(); ++r) {
             QStringList cells;
@@ -434,6 +453,7 @@ private:
     int m_store = 0;
     Shared m_shared;
     std::unique_ptr<aksim::Simulator> m_sim;
+    std::unique_ptr<testing::ProgramStoreBook> m_book;
     bool m_restoring = false;
     QPointer<windows::InstrumentWindow> m_window;
     int m_windowIndex = 0;

@@ -8,8 +8,11 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace talvex::faultsweep {
 
@@ -45,6 +48,9 @@ struct StepRecord {
     QString cursor;       // "as left", "from -3 to 7" (records from where the received ones end), "not known"
     int cursorCount = -1; // the records it counts from the store's first; -1: none
     int cursorSkip = 0;   // records the next read brings again
+    // Where the pointer may stand, from `first` to `second` records from where the received
+    // ones end; none: not known.
+    std::optional<QPair<int, int>> cursorSpan;
     // ID_Abort, where it was pressed during this step.
     bool abortPressed = false;
     bool abortWhileRunning = false; // a run was going on when it was pressed

@@ -4,8 +4,10 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace talvex::faultsweep {
 
@@ -17,6 +19,11 @@ constexpr qint64 kAbortBoundMs = 1000;
 const QString kNoMoreData = QStringLiteral("No More Data to Download");
 const QString kAbortedLine = QStringLiteral("Download aborted by user");
 const QString kUnknownErrorLine = QStringLiteral("Unknown Error During Download ");
+// The sweep's store only grows behind its records: a window that says they changed misread it.
+const QString kChangedLine = QStringLiteral("Stored records changed");
+// The book over the case's own database never fails to read or keep a pointer.
+const QStringList kBookLines = {QStringLiteral("The kept storage pointer could not be read"),
+                                QStringLiteral("The storage pointer could not be kept")};
 
 // The records of the store that become grid rows, by their place in the store.
 struct Expected {
@@ -72,10 +79,9 @@ Told toldBy(const windows::WindowProfile& profile, const StepRecord& step) {
     QStringList stops;
     for (const windows::SelectStop& stop : profile.download.selectStops)
         stops << stop.message.trimmed();
-    const QStringList warnings = {QStringLiteral("Storage pointer not known"),
-                                  QStringLiteral("A read was lost"), QStringLiteral("Stored records changed"),
-                                  QStringLiteral("The serial port has disconnected"),
-                                  QStringLiteral("The Modem has disconnected")};
+    const QStringList warnings = {
+        QStringLiteral("Storage pointer not known"), QStringLiteral("A read was lost"), kChangedLine,
+        QStringLiteral("The serial port has disconnected"), QStringLiteral("The Modem has disconnected")};
     Told told;
     for (const QString& message : step.messages) {
         const QRegularExpressionMatch m = count.match(message);
@@ -126,8 +132,8 @@ public:
     }
 
 private:
-    void find(int step, const QString& code, const QString& detail, bool beyondReach = false) {
-        m_verdict.findings.append(Finding{step, code, detail, beyondReach || m_seActed});
+    void find(int step, const QString& code, const QString& detail) {
+        m_verdict.findings.append(Finding{step, code, detail, m_seActed});
     }
 
     QList<SeenRequest> requestsOf(int step) const {
@@ -165,18 +171,21 @@ private:
         if (!step.idle)
             find(i, QStringLiteral("NOT-IDLE"), QStringLiteral("DownloadIdle false after the run"));
 
-        // Where the window's records begin in the store.
+        // Where the window's records begin in the store: from the store's first after a Start
+        // that rewound; in the window a case's first Continue opens, where the instrument's
+        // pointer stood; in a later window (and after the program started again), where the
+        // earlier windows' records end, which the store book carries over.
         const bool rewound = std::any_of(seen.begin(), seen.end(), [](const SeenRequest& r) {
             return r.command == "SSTO" && r.arguments == "B";
         });
-        if (!m_windowStart.contains(step.window)) {
-            if (!step.step.start)
-                m_windowStart[step.window] = step.pointerBefore;
-            else if (rewound)
-                m_windowStart[step.window] = 0;
+        if (step.step.start && rewound) {
+            m_windowStart[step.window] = 0;
+        } else if (!step.step.start && !m_windowStart.contains(step.window)) {
+            const std::optional<Ends> before = i > 0 ? endsBefore(i) : std::nullopt;
+            m_windowStart[step.window] = before ? before->low : step.pointerBefore;
+            if (before)
+                m_carried.insert(step.window);
         }
-        if (step.step.newWindow && i > 0)
-            judgeAcrossWindows(i);
 
         int visibleEnd = step.recordsBefore;
         for (const SeenRequest& r : seen)
@@ -188,6 +197,7 @@ private:
         const bool rowsInOrder = judgeRows(i);
         if (rowsInOrder)
             judgePointerBelief(i);
+        judgeMessages(i);
         if (!step.savedFile && !step.rows.isEmpty())
             find(i, QStringLiteral("FILE"), QStringLiteral("no file was saved"));
         else if (step.savedFile && step.saved != step.rows)
@@ -259,6 +269,10 @@ private:
                          QStringLiteral("the block says ") + quoted(told.block.first()) +
                              QStringLiteral(", the grid holds %1 rows").arg(rows));
             }
+        } else if (step.abortWhileRunning && abortedAtSelect(seen)) {
+            // The operator's Abort before the kind was open: nothing was read, nothing is
+            // reported.
+            outcome = QStringLiteral("nothing read %1/%2").arg(rows).arg(expectedRows);
         } else {
             outcome = QStringLiteral("unnamed %1/%2").arg(rows).arg(expectedRows);
             if (step.abortWhileRunning)
@@ -295,10 +309,23 @@ private:
             const int want = from + j;
             if (want < m_expected.kept.size() && step.rows[j] == m_expected.store[m_expected.kept[want]])
                 continue;
-            find(i, rowsFault(step.rows[j], want), rowText(step, j, want));
+            QString code = rowsFault(step.rows[j], want);
+            // A new window's first row tells whether it began where the earlier ones ended.
+            if (j == 0 && m_carried.contains(step.window))
+                code = code == QLatin1String("ROWS-DUPLICATE") ? QStringLiteral("ACROSS-OVERLAP")
+                       : code == QLatin1String("ROWS-GAP")     ? QStringLiteral("ACROSS-GAP")
+                                                               : code;
+            find(i, code, rowText(step, j, want));
             return false;
         }
         return true;
+    }
+
+    // Whether the run went no further than its store select: the kind was never open.
+    bool abortedAtSelect(const QList<SeenRequest>& seen) const {
+        return !m_profile.coverage.downloadShownSubTab &&
+               std::none_of(seen.begin(), seen.end(),
+                            [](const SeenRequest& r) { return r.command == "ASTO" || r.command == "SSTO"; });
     }
 
     // Whether the step's last read was answered as it came and brought a whole batch: records
@@ -313,43 +340,86 @@ private:
         return false;
     }
 
-    // Whether the instrument's pointer stands right behind the step's last row (one-field
-    // records after it may have been passed).
-    bool pointerBehindRows(const StepRecord& step, int skip = 0) const {
+    // Where the records the step's window received end in the store: right behind its last
+    // row, or where its records begin when it has none; one-field records after it may have
+    // been received too, up to the next row's record. None where its reads never began.
+    struct Ends {
+        int low = 0;
+        int high = 0;
+    };
+    std::optional<Ends> rowsEnd(const StepRecord& step) const {
         if (!m_windowStart.contains(step.window))
-            return false;
+            return std::nullopt;
         const QList<int>& kept = m_expected.kept;
-        const int from = m_expected.firstKeptFrom(m_windowStart[step.window]);
-        const int last = from + int(step.rows.size()) - 1;
-        const int low = step.rows.isEmpty() ? m_windowStart[step.window] : kept[last] + 1;
-        const int high = last + 1 < kept.size() ? kept[last + 1] : int(m_expected.store.size());
-        return step.pointerAfter + skip >= low && step.pointerAfter + skip <= high;
+        const int start = m_windowStart[step.window];
+        const int from = m_expected.firstKeptFrom(start);
+        const int next = std::min(from + int(step.rows.size()), int(kept.size()));
+        Ends ends;
+        ends.low = next > from ? kept[next - 1] + 1 : start;
+        ends.high = next < kept.size() ? kept[next] : int(m_expected.store.size());
+        return ends;
     }
 
-    // Where the window believes it left the pointer (behind its records, counted from the
-    // store's first one where it counts them), the instrument's pointer stands: else a
-    // Continue in this window passes records over or brings them twice.
+    // Where the records of the windows before step i end: those of the latest window whose
+    // reads began.
+    std::optional<Ends> endsBefore(int i) const {
+        for (int j = i - 1; j >= 0; --j)
+            if (const std::optional<Ends> ends = rowsEnd(m_record.steps[j]))
+                return ends;
+        return std::nullopt;
+    }
+
+    // Whether the instrument's pointer stands right behind the step's last row (one-field
+    // records after it may have been passed).
+    bool pointerBehindRows(const StepRecord& step) const {
+        const std::optional<Ends> ends = rowsEnd(step);
+        return ends && step.pointerAfter >= ends->low && step.pointerAfter <= ends->high;
+    }
+
+    // Where the window believes the pointer stands (a span from where its received records
+    // end, counted from the store's first one where it counts them), the instrument's pointer
+    // stands: the store book hands that belief to the next window, also after the line was
+    // lost, so a wrong one passes records over or brings them twice in a later Continue.
     void judgePointerBelief(int i) {
         const StepRecord& step = m_record.steps[i];
-        if (step.cursor != QLatin1String("as left") || !step.lineOpen || !m_windowStart.contains(step.window))
+        const std::optional<Ends> ends = rowsEnd(step);
+        if (!step.cursorSpan || !ends)
             return;
+        const auto [least, most] = *step.cursorSpan;
         if (step.cursorCount >= 0) {
-            if (step.pointerAfter != step.cursorCount)
+            if (step.pointerAfter < step.cursorCount + least || step.pointerAfter > step.cursorCount + most)
                 find(i, QStringLiteral("POINTER-BELIEF"),
                      QStringLiteral(
-                         "the window counts %1 records received from the store's first and believes the "
-                         "pointer stands behind them; it stands at %2")
+                         "the window counts %1 records received from the store's first and believes "
+                         "the pointer stands %2 to %3 records from there; it stands at %4")
                          .arg(step.cursorCount)
+                         .arg(least)
+                         .arg(most)
                          .arg(step.pointerAfter));
             return;
         }
-        if (!pointerBehindRows(step, step.cursorSkip))
+        if (step.pointerAfter < ends->low + least || step.pointerAfter > ends->high + most)
             find(i, QStringLiteral("POINTER-BELIEF"),
-                 QStringLiteral(
-                     "the window believes the pointer stands %1 records before the end of its rows; it "
-                     "stands at %2")
-                     .arg(step.cursorSkip)
+                 QStringLiteral("the window believes the pointer stands %1 to %2 records from the end of its "
+                                "rows (store place %3 to %4); it stands at %5")
+                     .arg(least)
+                     .arg(most)
+                     .arg(ends->low)
+                     .arg(ends->high)
                      .arg(step.pointerAfter));
+    }
+
+    // What the step said beside how its kind ended: that the store changed (it only grew),
+    // or that the book failed.
+    void judgeMessages(int i) {
+        for (const QString& message : m_record.steps[i].messages) {
+            if (message.startsWith(kChangedLine))
+                find(i, QStringLiteral("FALSE-CHANGE"),
+                     QStringLiteral("the store only grew, yet the window said ") + quoted(message.trimmed()));
+            for (const QString& line : kBookLines)
+                if (message.startsWith(line))
+                    find(i, QStringLiteral("BOOK"), quoted(message.trimmed()));
+        }
     }
 
     // What row j holds instead of kept record `want`.
@@ -376,51 +446,12 @@ private:
             .arg(step.rows.size());
     }
 
-    // A new window's Continue reads from where the instrument's pointer stands: where the
-    // previous window's records end, or records are passed over or brought twice across the
-    // two windows' files.
-    void judgeAcrossWindows(int i) {
-        const StepRecord& step = m_record.steps[i];
-        const StepRecord& before = m_record.steps[i - 1];
-        if (!m_windowStart.contains(before.window))
-            return;
-        const QList<int>& kept = m_expected.kept;
-        const int from = m_expected.firstKeptFrom(m_windowStart[before.window]);
-        const int held = int(before.rows.size());
-        // Records of no row (one-field ones) between the last row and the next may be passed.
-        const int low = held > 0 && from + held - 1 < kept.size() ? kept[from + held - 1] + 1
-                                                                  : m_windowStart[before.window];
-        const int high = from + held < kept.size() ? kept[from + held] : int(m_expected.store.size());
-        // Records come twice only where the first window held them and the new one brought
-        // them again.
-        if (step.pointerBefore <= high && (step.pointerBefore >= low || held == 0 || step.rows.isEmpty()))
-            return;
-        const Told previous = toldBy(m_profile, before);
-        // A window that knew its pointer was not where its records end said so; a new window
-        // cannot know it. Only a window that believed it had left the pointer there is wrong.
-        QString why;
-        if (!before.lineOpen)
-            why = QStringLiteral(" (the previous window ended with its line down)");
-        else if (before.cursor != QLatin1String("as left"))
-            why = QStringLiteral(" (the previous window knew its pointer %1)").arg(before.cursor);
-        find(i, step.pointerBefore > high ? QStringLiteral("ACROSS-GAP") : QStringLiteral("ACROSS-OVERLAP"),
-             QStringLiteral(
-                 "the previous window held records up to store place %1 (%2), the instrument's pointer "
-                 "stood at %3 for the new window's Continue")
-                     .arg(low)
-                     .arg(previous.completed() && previous.kindFailure.isEmpty()
-                              ? QStringLiteral("completed")
-                              : QStringLiteral("failure named"))
-                     .arg(step.pointerBefore) +
-                 why,
-             !why.isEmpty());
-    }
-
     const SweepCase& m_case;
     const CaseRecord& m_record;
     const windows::WindowProfile& m_profile;
     Expected m_expected;
     QHash<int, int> m_windowStart; // window -> the store place its records begin at
+    QSet<int> m_carried;           // windows that began where an earlier window's records end
     bool m_seActed = false;        // a step so far met an ASTO that the simulator refused and acted on
     Verdict m_verdict;
 };
@@ -459,7 +490,9 @@ QString caseDetails(const SweepCase& c, const CaseRecord& record) {
         lines << QStringLiteral("  step %1 (%2%3, window %4): %5 ms, pointer %6 -> %7, %8 stored, line %9, "
                                 "the window's pointer %10 (count %11, skip %12)")
                      .arg(i + 1)
-                     .arg(step.step.newWindow ? QStringLiteral("new window, ") : QString())
+                     .arg(step.step.restarted   ? QStringLiteral("program started again, new window, ")
+                          : step.step.newWindow ? QStringLiteral("new window, ")
+                                                : QString())
                      .arg(step.step.start ? QStringLiteral("ID_Start") : QStringLiteral("ID_Continue"))
                      .arg(step.window + 1)
                      .arg(step.ms)

@@ -3,7 +3,9 @@
 // What the download promises, held against what a case left: the grid rows and the saved
 // file hold stored records in store order, none twice and none that is no record; and either
 // every record expected came with the kind reported as completed, or the failure is named (in
-// the message list, and in the report block for the windows that write one).
+// the message list, and in the report block for the windows that write one). A window's
+// records begin where the records of the windows before it end: the store book tells a new
+// window, also after the program started again, where that is.
 #include "sweepcase.h"
 #include "sweeprun.h"
 
@@ -16,8 +18,8 @@ struct Finding {
     int step = -1; // the step it concerns, from 0; -1: the case
     QString code;  // a short name: SILENT-LOSS, ROWS-DUPLICATE, UNNAMED, ...
     QString detail;
-    // Not the engine's to keep: the reason stands in `detail` (a window that cannot know where
-    // an earlier window left the pointer, a simulator that acts on a request it refuses).
+    // Not the engine's to keep: the simulator acted on a read it refused, so no window can
+    // know where its pointer stands (the reason stands in `detail` where it is a loss).
     bool beyondReach = false;
 };
 
