@@ -99,8 +99,13 @@ public:
         }
         if (interrupted)
             co_await reportInterruptedKind();
-        if (failure)
+        if (failure) {
+            // The kind's reads ended here: where they left the pointer is known all the same.
+            if (m_kindOpen)
+                platform::skipOnError(lcDownload(), QtWarningMsg, "keep the storage pointer",
+                                      [&] { m_host.cursors.insert(m_cursorKey, m_cursor); });
             fail(*failure);
+        }
         EndDownload(m_profile, m_host);
         co_return m_result;
     }
@@ -624,9 +629,15 @@ private:
     void addRecords(const Read& read) {
         DownloadGrids& grids = m_host.grids;
         const int grid = m_kind.grid;
-        // What the kind held before: where it has kept nothing yet, the grid's rows before
-        // these go in.
+        // What the kind received, each once, one-field records included: a step back brings
+        // them again. Kept before the rows go in: the instrument's pointer has passed them,
+        // whatever the window then does with them. Where the kind kept nothing yet, the grid's
+        // rows stand for what it held before.
         QStringList tail = keptTail();
+        tail += read.records;
+        m_cursor.tail = tail.mid(std::max<qsizetype>(0, tail.size() - kTailRecords));
+        if (m_cursor.count)
+            *m_cursor.count += read.records.size();
         if (m_policy.progressBeforeRows)
             stepProgress(read);
         m_firstRecordFields = int(read.records.first().count(QLatin1Char(',')) + 1);
@@ -644,12 +655,6 @@ private:
             grids.refresh(grid);
         if (!m_policy.progressBeforeRows)
             stepProgress(read);
-        // What the kind received, each once, one-field records included: a step back brings
-        // them again.
-        tail += read.records;
-        m_cursor.tail = tail.mid(std::max<qsizetype>(0, tail.size() - kTailRecords));
-        if (m_cursor.count)
-            *m_cursor.count += read.records.size();
     }
 
     void stepProgress(const Read& read) {

@@ -1264,6 +1264,29 @@ TEST_F(DownloadTest, AFailureInsideTheDownloadIsPostedLoggedWhenUnattendedAndEnd
     }
 }
 
+// A failure while a kind's records go into the grid ends the run (and says so); where its reads
+// left the pointer is kept all the same: right behind the records received, the batch whose
+// rows failed included, so that a Continue reads on after it.
+TEST_F(DownloadTest, AFailureAmidAKindKeepsWhereItsReadsLeftThePointer) {
+    const WindowProfile& p = profile("5125");
+    window.down << QStringLiteral("ID_FilterData");
+    int rows = 0;
+    window.onRow = [&rows](int, const QStringList&) {
+        if (++rows == 15)
+            throw std::runtime_error("Grid full");
+    };
+    link.then("EREG 31 0").then("SSTO B");
+    scriptStore(link, storedRecords("f", 20), 0);
+
+    const DownloadRun run = start(p);
+
+    EXPECT_EQ(run.failure, "Grid full");
+    const StoreCursor kept = window.cursors.value(0);
+    EXPECT_EQ(kept.pointer, StoreCursor::Span{});
+    EXPECT_EQ(kept.count, 20);
+    EXPECT_EQ(kept.tail, storedRecords("f", 20));
+}
+
 TEST_F(DownloadTest, AFailingWindowStepStillLeavesTheWindowIdle) {
     struct FailingProgress : RecordingHost {
         void release() override { throw std::runtime_error("gone"); }

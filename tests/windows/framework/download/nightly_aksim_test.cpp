@@ -135,19 +135,23 @@ TEST_P(NightlyContinue, AFailedNightsGapComesTheNextNight) {
     }
 }
 
-// A store cleared and refilled between two nights: what the night before kept does not match
-// the store any more. Placed by the records kept (no count) or by the count of a Start, the
-// next night names it and adds nothing.
+// A store cleared and refilled between two nights: what the program kept does not match the
+// store any more. Where the next night must place the pointer, by the records kept (after a
+// night that failed) or by the count of a Start (its first read lost), it names the change and
+// adds nothing.
 TEST_P(NightlyContinue, AStoreRefilledSinceIsNamedNotGuessed) {
     const QList<QByteArray> refilled = aksim::generateRecords({30, "refill,{i},{seq:2}"});
     struct Case {
         const char* what;
         const char* firstTool;
+        bool failedNight; // a night whose first read and its read again went unanswered
+        bool readLost;    // the next night's first read unanswered
         const char* named;
     };
     const QList<Case> cases = {
-        {"placed by the records kept", "ID_Continue", "A read was lost and the records held cannot tell"},
-        {"placed by the count of a Start", "ID_Start",
+        {"placed by the records kept", "ID_Continue", true, false,
+         "A read was lost and the records held cannot tell"},
+        {"placed by the count of a Start", "ID_Start", false, true,
          "Stored records changed since the last download: press Start to download again "},
     };
     for (const Case& c : cases) {
@@ -158,6 +162,11 @@ TEST_P(NightlyContinue, AStoreRefilledSinceIsNamedNotGuessed) {
             return;
         downloadAndSave(c.firstTool);
         expectOutcome(stored, true);
+        if (c.failedNight) {
+            const QList<QByteArray> more = storeMore(5);
+            night(unansweredFault(), 1, 2);
+            expectOutcome(more, false, logged);
+        }
 
         // Cleared and refilled: a new instrument state on the same serial number, its pointer
         // where the last night left it.
@@ -166,7 +175,10 @@ TEST_P(NightlyContinue, AStoreRefilledSinceIsNamedNotGuessed) {
         if (HasFatalFailure())
             return;
         stored = refilled;
-        night(unansweredFault());
+        if (c.readLost)
+            night(unansweredFault());
+        else
+            night();
         expectOutcome(refilled.mid(pointer), false, logged);
         EXPECT_EQ(gridRecords(), 0);
         EXPECT_TRUE(messagesContain(QString::fromLatin1(c.named)));
