@@ -240,3 +240,38 @@ TEST_F(Nightly, The5110PlacesANightsFirstReadByTheRecordsReceivedTheNightBefore)
 }
 
 } // namespace
+
+namespace {
+
+// What was kept of the store, damaged in the program folder: the next night says so once, takes
+// the pointer as not known and reads nothing; the night after says only that the pointer is not
+// known; a Start settles it, and the next Continue reads on.
+TEST_F(Nightly, ADamagedKeptStateIsToldOnceAndNotKnownUntilAStart) {
+    const QString damaged = QStringLiteral("The kept storage pointer could not be read");
+    const QString notKnown = QStringLiteral("Storage pointer not known after the last download");
+    stored = generatedRecords(25);
+    open(QStringLiteral("5125"), stored, Line::pointerAt(4));
+    if (HasFatalFailure())
+        return;
+    downloadAndSave("ID_Continue");
+    expectOutcome(stored.mid(4), true);
+
+    program->database().Execute(QStringLiteral(R"(UPDATE "StoreState" SET "State" = '{"pointer":[0,')"));
+    program->start();
+    QList<QByteArray> lacking = storeMore(5);
+    for (bool told : {true, false}) {
+        SCOPED_TRACE(told ? "the night the damage is found" : "the night after");
+        night();
+        expectOutcome(lacking, false, logged);
+        EXPECT_EQ(messagesContain(damaged), told);
+        EXPECT_TRUE(messagesContain(notKnown));
+    }
+
+    night(std::nullopt, 1, 1, "ID_Start");
+    expectOutcome(stored, true, logged);
+    lacking = storeMore(5);
+    night();
+    expectOutcome(lacking, true, logged);
+}
+
+} // namespace
