@@ -427,10 +427,12 @@ private:
                 tell(kCannotTell);
                 // Back over what the read brought, so that a later Continue reads from where
                 // this one began: it tries again, and nothing is passed over.
-                m_cursor.moved(0, brought);
-                const sondex::Request over{sondex::akSSTO, -int(brought), {}};
-                if (brought > 0 && co_await ask(over) == Ok)
-                    m_cursor.moved(-brought, -brought);
+                m_cursor.moved(brought, brought);
+                if (brought > 0) {
+                    const sondex::Request over{sondex::akSSTO, -int(brought), {}};
+                    const bool back = co_await ask(over) == Ok;
+                    m_cursor.moved(-brought, back ? -brought : 0);
+                }
                 co_return lostFor(again);
             }
             const qint64 stillHeld = std::max<qint64>(0, *held - brought);
@@ -468,8 +470,9 @@ private:
                 co_return false;
         }
         // Before the records held end; a step back that stopped at the store's first record
-        // leaves fewer of them ahead, yet one at least.
-        const Span landed = back > 0 ? Span{span.least - back, -1} : span;
+        // leaves fewer of them ahead, yet one at least where the kind holds any, and where it
+        // holds none that first record may be where its records were to begin.
+        const Span landed = back > 0 ? Span{span.least - back, keptTail().isEmpty() ? 0 : -1} : span;
         m_cursor.pointer = landed;
         m_openings = Openings{std::max<qint64>(1, -landed.most), -landed.least};
         co_return true;

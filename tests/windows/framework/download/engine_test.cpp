@@ -989,6 +989,25 @@ TEST_F(DownloadTest, AContinuePlacesThePointerWhereTheRecordsEndOrSaysItCannot) 
     }
 }
 
+// A Continue in a window that holds nothing, its first read lost: nothing can tell where the
+// step back landed. The pointer is stepped back over what the read again brought, and where it
+// may stand is kept for the next Continue, the store's first record included, where the step
+// back stopped and the kind's records were to begin.
+TEST_F(DownloadTest, NothingHeldCannotTellAndKeepsWhereThePointerMayStand) {
+    const WindowProfile& p = profile("5125");
+    window.down = {QStringLiteral("ID_FilterData")};
+    ScriptedLink::Step again;
+    again.request = kAsto;
+    again.records = storedRecords("s", 10);
+    link.then("EREG 31 0").then(kAsto, "Time Out").then("SSTO -11").then(again).then("SSTO -10");
+    const DownloadRun run = start(p, false);
+    ASSERT_EQ(run.kinds.size(), 1);
+    EXPECT_EQ(run.kinds[0].end, KindEnd::TimedOut);
+    EXPECT_TRUE(window.records(0).isEmpty());
+    EXPECT_TRUE(window.posts.first().message.startsWith("A read was lost and the records held cannot tell"));
+    EXPECT_EQ(window.cursors.value(0).pointer, (StoreCursor::Span{-11, 0}));
+}
+
 // Reads again that bring only records the kind holds, three times running, end the kind with
 // its time-out texts: a line that loses every other reply never steps back and forth for ever.
 TEST_F(DownloadTest, ReadsAgainThatBringNothingNewEndTheKind) {
