@@ -7,13 +7,13 @@
 #include "connections/instrumentwindows.h"
 #include "connections/scheduledwindow.h"
 #include "connections/scheduler/scheduledrun.h"
+#include "connections/scheduler/watchedwindow.h"
 #include "platform/programfolder.h"
 #include "support/modelsimulator.h"
 #include "windows/framework/profile/downloadlog.h"
 
 #include <QDir>
 #include <QFile>
-#include <QPointer>
 #include <QTemporaryDir>
 
 namespace talvex::testing {
@@ -94,40 +94,15 @@ TEST_F(UnattendedTrouble, ALineDroppedMidStoreLeavesTheBlockAndSavesWhatArrived)
     }
 }
 
-// The driver of the run's window closes the window once the download it pressed has ended.
-class ClosingDriver : public connections::ScheduledWindow {
-public:
-    explicit ClosingDriver(QWidget* window) : m_window(window), m_inner(connections::driveWindow(window)) {}
-    bool isOpen() const override { return m_window && m_inner->isOpen(); }
-    void setDownloadTab(int tab) override { m_inner->setDownloadTab(tab); }
-    void setKindTab(int tab) override { m_inner->setKindTab(tab); }
-    void setInitDir(const QString& folder) override { m_inner->setInitDir(folder); }
-    void pressTool(const QString& id, std::function<void()> ended) override {
-        QPointer<QWidget> window = m_window;
-        m_inner->pressTool(id, [id, window, ended] {
-            if (id == QLatin1String("ID_Start") && window)
-                window->close();
-            ended();
-        });
-    }
-    void whenIdle(std::function<void()> done) override { m_inner->whenIdle(std::move(done)); }
-
-private:
-    QPointer<QWidget> m_window;
-    std::unique_ptr<connections::ScheduledWindow> m_inner;
-};
-
 TEST_F(UnattendedTrouble, AWindowClosedBeforeTheSaveIsNamedInTheLog) {
     const std::unique_ptr<aksim::Simulator> sim =
         instrument(QStringLiteral("3310"), QStringLiteral("VQ33101.200"), {});
     ASSERT_NE(sim, nullptr);
-    connections::setScheduledWindowFinder(
-        [](const QString& key) -> std::unique_ptr<connections::ScheduledWindow> {
-            QWidget* found = connections::findOpenWindow(key);
-            if (!found)
-                return nullptr;
-            return std::make_unique<ClosingDriver>(found);
-        });
+    // The window is closed once the download the run pressed has ended.
+    watchScheduledWindows([](WatchedWindow::Step step, const QString& id, QWidget* window) {
+        if (step == WatchedWindow::Step::Ended && id == QLatin1String("ID_Start") && window)
+            window->close();
+    });
 
     scheduleAtNoon(*sim, kKey, QStringLiteral("3310"), folder.path(), false);
     tickAroundNoon();
