@@ -249,8 +249,9 @@ private:
                     co_return lostFor(lost);
             } else if (m_cursor.pointer && pointerMoves(m_profile, m_kind.k)) {
                 // An earlier read that was never answered: its batch is read again, and the
-                // records kept tell where it began.
-                co_return co_await readAgain(lost);
+                // records kept tell where it began. This run's first read of it may be lost
+                // as any first read: it is read again once more.
+                co_return co_await readAgain(lost, false);
             } else {
                 tell(kPointerNotKnown);
                 co_return lostFor(lost);
@@ -403,8 +404,9 @@ private:
         co_return co_await batchLost(read);
     }
 
-    // The batch of a lost read, read again once the pointer is back where it began.
-    Task<Read> readAgain(Read read) {
+    // The batch of a lost read, read again once the pointer is back where it began. `lastTry`
+    // false: a read again that is lost too is read again once more.
+    Task<Read> readAgain(Read read, bool lastTry = true) {
         qCInfo(lcDownload) << "a read of kind" << m_kind.k << "was lost:" << read.reply
                            << "- reading it again";
         if (read.lineLost && !co_await lineBack())
@@ -415,6 +417,8 @@ private:
         const std::optional<Openings> openings = std::exchange(m_openings, std::nullopt);
         Read again = co_await nextRead(!openings);
         again.again = true;
+        if (!lastTry && again.reply != Ok && !m_host.controls.downloadIdle() && !reconnectsExhausted())
+            co_return co_await readAgain(again);
         const ReadStep step = nextStep(factsOf(again, true));
         if (step != ReadStep::Take)
             co_return co_await batchLost(again);

@@ -989,6 +989,33 @@ TEST_F(DownloadTest, AContinuePlacesThePointerWhereTheRecordsEndOrSaysItCannot) 
     }
 }
 
+// A Continue after a run that lost a read begins by reading that batch again; this run's first
+// read of it may be lost as any first read is, and is read again once more.
+TEST_F(DownloadTest, AContinuesFirstReadOfALostBatchIsReadAgainOnceMore) {
+    const WindowProfile& p = profile("5125");
+    const QStringList held = storedRecords("h", 20);
+    const QStringList more = storedRecords("m", 5);
+    window.down = {QStringLiteral("ID_FilterData")};
+    StoreCursor cursor;
+    cursor.pointer = StoreCursor::Span{0, 10};
+    cursor.tail = held;
+    window.cursors.insert(0, cursor);
+    // The first read again is lost and may have passed a batch: the pointer goes back ten more
+    // and stops at the store's first record, so that all twenty records held come again.
+    ScriptedLink::Step again;
+    again.request = kAsto;
+    again.records = held.mid(0, 10);
+    link.then("EREG 31 0").then("SSTO -11").then(kAsto, "Time Out").then("SSTO -10").then(again);
+    scriptStore(link, held.mid(10) + more, 4);
+
+    const DownloadRun run = start(p, false);
+
+    ASSERT_EQ(run.kinds.size(), 1);
+    EXPECT_EQ(run.kinds[0].end, KindEnd::Completed);
+    EXPECT_EQ(window.records(0), rowsOf(more));
+    EXPECT_EQ(window.cursors.value(0).pointer, StoreCursor::Span{});
+}
+
 // A Continue in a window that holds nothing, its first read lost: nothing can tell where the
 // step back landed. The pointer is stepped back over what the read again brought, and where it
 // may stand is kept for the next Continue, the store's first record included, where the step
