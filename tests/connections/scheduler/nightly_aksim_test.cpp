@@ -100,7 +100,7 @@ struct Night {
     QStringList commands;      // the command words the instrument received
 };
 
-class NightlyContinue : public ScheduledRunTest, public ::testing::WithParamInterface<NightlyModel> {
+class ScheduledNights : public ScheduledRunTest, public ::testing::WithParamInterface<NightlyModel> {
 protected:
     void SetUp() override {
         ScheduledRunTest::SetUp();
@@ -376,7 +376,7 @@ private:
 // The night's first read is lost; the window is new and its Continue never placed the
 // pointer: only the records the last night kept place the read again. The night saves
 // exactly the records stored since, each once, and says it completed.
-TEST_P(NightlyContinue, AFirstReadLostIsPlacedByLastNightsRecords) {
+TEST_P(ScheduledNights, AFirstReadLostIsPlacedByLastNightsRecords) {
     if (!firstNightDone())
         return;
     storeNewRecords(15);
@@ -391,7 +391,7 @@ TEST_P(NightlyContinue, AFirstReadLostIsPlacedByLastNightsRecords) {
 // before each, saves what the failed night lacked and the new records, each once, and says
 // it completed. Also when the program was started again in between, and when the failed
 // night saved its first batch.
-TEST_P(NightlyContinue, AFailedNightIsMadeGoodTheNextNight) {
+TEST_P(ScheduledNights, AFailedNightIsMadeGoodTheNextNight) {
     struct Case {
         const char* what;
         int answered; // batch reads the failed night had answered before the lost one
@@ -418,7 +418,7 @@ TEST_P(NightlyContinue, AFailedNightIsMadeGoodTheNextNight) {
 // The program ends during a night's download, once the kind's reads have begun: where the
 // pointer stands was never kept. The next night, the program started again, says so and
 // reads nothing, rather than reading on from wherever the pointer may stand.
-TEST_P(NightlyContinue, ANightTheProgramDidNotFinishIsNamedTheNextNight) {
+TEST_P(ScheduledNights, ANightTheProgramDidNotFinishIsNamedTheNextNight) {
     if (!firstNightDone())
         return;
     storeNewRecords(12);
@@ -440,9 +440,8 @@ TEST_P(NightlyContinue, ANightTheProgramDidNotFinishIsNamedTheNextNight) {
 }
 
 // The night after a failed night begins by reading the lost batch again; a loss of that read
-// is read again, as a first read lost on any other night is. Disabled: the program takes that
-// first read for the second try of the failed night's batch and ends the kind.
-TEST_P(NightlyContinue, DISABLED_AFirstReadLostTheNightAfterAFailedNightIsReadAgain) {
+// is read again, as a first read lost on any other night is.
+TEST_P(ScheduledNights, AFirstReadLostTheNightAfterAFailedNightIsReadAgain) {
     if (!firstNightDone())
         return;
     failedNight(1);
@@ -451,7 +450,7 @@ TEST_P(NightlyContinue, DISABLED_AFirstReadLostTheNightAfterAFailedNightIsReadAg
     expectCompleted(runNight(2), stored.mid(saved));
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, NightlyContinue,
+INSTANTIATE_TEST_SUITE_P(Models, ScheduledNights,
                          ::testing::Values(NightlyModel{"3310", true}, NightlyModel{"3315", false},
                                            NightlyModel{"3350", true}, NightlyModel{"5120FRM", false},
                                            NightlyModel{"5120D", true}, NightlyModel{"5120HUB", false},
