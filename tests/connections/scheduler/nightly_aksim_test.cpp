@@ -389,28 +389,31 @@ TEST_P(ScheduledNights, AFirstReadLostIsPlacedByLastNightsRecords) {
 
 // After a night that lost a read and that read again, the next night, new records stored
 // before each, saves what the failed night lacked and the new records, each once, and says
-// it completed. Also when the program was started again in between, and when the failed
-// night saved its first batch.
+// it completed. Also when the program was started again in between, when the failed night
+// saved its first batch, and after two such nights in a row (the pointer may then stand
+// further back than the records kept reach).
 TEST_P(ScheduledNights, AFailedNightIsMadeGoodTheNextNight) {
     struct Case {
         const char* what;
         int answered; // batch reads the failed night had answered before the lost one
         bool restarted;
+        int failedNights = 1;
     };
     for (const Case& c : {Case{"the first read lost", 0, false},
                           Case{"the first read lost, the program started again in between", 0, true},
-                          Case{"the second read lost", 1, false}}) {
+                          Case{"the second read lost", 1, false}, Case{"two nights in a row", 0, false, 2}}) {
         SCOPED_TRACE(c.what);
         if (!firstNightDone())
             return;
-        EXPECT_EQ(failedNight(1, c.answered), qsizetype(kBatch) * c.answered);
+        for (int night = 1; night <= c.failedNights; ++night)
+            EXPECT_EQ(failedNight(night, c.answered), qsizetype(kBatch) * c.answered);
         if (c.restarted) {
             startProgramAgain();
             if (HasFatalFailure())
                 return;
         }
         storeNewRecords(13);
-        expectCompleted(runNight(2), stored.mid(saved));
+        expectCompleted(runNight(c.failedNights + 1), stored.mid(saved));
         startOver();
     }
 }

@@ -413,36 +413,46 @@ private:
             co_return lostFor(read);
         if (!co_await setPointerBack())
             co_return lostFor(read); // it was just tried
-        // Without a count, the read again tells what it brings again: nothing is passed over.
+        // Without a count, the records read again tell what they bring again: nothing is
+        // passed over, and where one read cannot tell, the reads on from it may.
         const std::optional<Openings> openings = std::exchange(m_openings, std::nullopt);
-        Read again = co_await nextRead(!openings);
-        again.again = true;
-        if (!lastTry && again.reply != Ok && !m_host.controls.downloadIdle() && !reconnectsExhausted())
-            co_return co_await readAgain(again);
-        const ReadStep step = nextStep(factsOf(again, true));
-        if (step != ReadStep::Take)
-            co_return co_await batchLost(again);
-        if (openings && again.reply == Ok) {
-            // Without a count, the records held tell where the step back landed.
-            const std::optional<int> held =
-                recordsHeldAtOpening(keptTail(), openings->lowest, openings->highest, again.records);
+        QStringList stream; // the records read since the step back
+        Read again;
+        for (;;) {
+            again = co_await nextRead(!openings);
+            again.again = true;
+            if (stream.isEmpty() && !lastTry && again.reply != Ok && !m_host.controls.downloadIdle() &&
+                !reconnectsExhausted())
+                co_return co_await readAgain(again);
+            const ReadStep step = nextStep(factsOf(again, true));
+            if (step != ReadStep::Take)
+                co_return co_await batchLost(again);
+            if (!openings || again.reply != Ok)
+                break;
             const qint64 brought = again.records.size();
-            if (!held) {
+            m_cursor.moved(brought, brought);
+            stream += again.records;
+            const StreamOpening opening = openingOfRecordsReadAgain(
+                keptTail(), openings->lowest, openings->highest, stream, brought < kRecordsPerRead);
+            if (opening.verdict == StreamOpening::Verdict::ReadOn)
+                continue;
+            const qint64 read = stream.size();
+            if (opening.verdict == StreamOpening::Verdict::CannotTell) {
                 tell(kCannotTell);
-                // Back over what the read brought, so that a later Continue reads from where
+                // Back over what the reads brought, so that a later Continue reads from where
                 // this one began: it tries again, and nothing is passed over.
-                m_cursor.moved(brought, brought);
-                if (brought > 0) {
-                    const sondex::Request over{sondex::akSSTO, -int(brought), {}};
+                if (read > 0) {
+                    const sondex::Request over{sondex::akSSTO, -int(read), {}};
                     const bool back = co_await ask(over) == Ok;
-                    m_cursor.moved(-brought, back ? -brought : 0);
+                    m_cursor.moved(-read, back ? -read : 0);
                 }
                 co_return lostFor(again);
             }
-            const qint64 stillHeld = std::max<qint64>(0, *held - brought);
+            const qint64 stillHeld = std::max<qint64>(0, opening.held - read);
             m_cursor.pointer = Span{-stillHeld, -stillHeld};
-            again.heldOnly = *held >= brought && brought > 0;
-            again.records = again.records.mid(*held);
+            again.heldOnly = opening.held >= read && read > 0;
+            again.records = stream.mid(opening.held);
+            break;
         }
         if (again.records.isEmpty() && again.heldOnly && ++m_fruitless >= kFruitlessReadAgains) {
             qCWarning(lcDownload) << "kind" << m_kind.k << ": reads again bring nothing new";
@@ -621,9 +631,9 @@ private:
 
     bool take(const Read& read) {
         if (!isProductiveRead(read.reply, read.records)) {
-            // A second try that brought only records the kind holds is no empty poll: the
-            // store goes on behind them.
-            if (!(read.again && read.heldOnly))
+            // A read that brought only records the kind holds (passed over after a step back)
+            // is no empty poll: the store goes on behind them.
+            if (!read.heldOnly)
                 ++m_emptyPolls;
             return false;
         }
@@ -821,22 +831,35 @@ bool agreesWithKept(const QStringList& keptTail, int behind, const QStringList& 
     return true;
 }
 
-std::optional<int> recordsHeldAtOpening(const QStringList& keptTail, qint64 lowest, qint64 highest,
-                                        const QStringList& again) {
-    if (keptTail.isEmpty() || again.isEmpty() || lowest < 1 || highest < lowest)
-        return std::nullopt;
-    // Openings beyond the kept records and the read agree with anything: ambiguous.
-    if (highest > keptTail.size() + again.size())
-        return std::nullopt;
-    std::optional<int> held;
-    for (int opening = int(lowest); opening <= int(highest); ++opening) {
-        if (!agreesWithKept(keptTail, opening, again, opening))
+StreamOpening openingOfRecordsReadAgain(const QStringList& keptTail, qint64 lowest, qint64 highest,
+                                        const QStringList& stream, bool storeEnded) {
+    const StreamOpening cannotTell{StreamOpening::Verdict::CannotTell, 0};
+    if (keptTail.isEmpty() || lowest < 1 || highest < lowest)
+        return cannotTell;
+    const qint64 read = stream.size();
+    // An opening beyond the records read holds them all: the records after them are held ones
+    // too, which a read on can compare, unless the store ended with the records read. From
+    // `beyond` on nothing read can be compared with a record kept: every such opening agrees.
+    const qint64 beyond = keptTail.size() + read;
+    const qint64 last = storeEnded ? std::min(highest, read) : highest;
+    std::optional<qint64> first;
+    int told = 0;  // openings that agree and that no further record can tell apart
+    int ahead = 0; // openings that agree and that a read on may still tell apart
+    for (qint64 opening = lowest; opening <= std::min(last, beyond - 1); ++opening) {
+        if (!agreesWithKept(keptTail, int(opening), stream, int(opening)))
             continue;
-        if (held)
-            return std::nullopt; // the kept records repeat: either count would do
-        held = opening;
+        first = first.value_or(opening);
+        ++(opening > read ? ahead : told);
     }
-    return held;
+    if (last >= beyond) {
+        first = first.value_or(beyond);
+        ahead += int(std::min<qint64>(2, last - beyond + 1));
+    }
+    if (!first || told > 1)
+        return cannotTell;
+    if (told + ahead == 1)
+        return StreamOpening{StreamOpening::Verdict::Held, int(*first)};
+    return StreamOpening{StreamOpening::Verdict::ReadOn, 0};
 }
 
 QString recordsDownloadedText(int total) {

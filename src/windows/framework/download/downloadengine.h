@@ -130,15 +130,24 @@ ReadStep nextStep(const ReadFacts& read);
 bool pointerMoves(const WindowProfile& profile, int k);
 
 // A batch read again without a count of the records received: the pointer was set back far
-// enough that the batch opens with records the kind holds already, from `lowest` to `highest`
-// of them (the lost reads may have passed nothing or up to a batch each; a step back stops at
-// the store's first record). How many is told by the latest records held (`keptTail`, oldest
-// first): the one count of records at the opening that agrees with them. None when more than
-// one count agrees (the kept records repeat) or none does: the contents cannot tell, and
-// nothing is guessed. Records compare without the empty fields they end with (a grid row is as
-// wide as its grid).
-std::optional<int> recordsHeldAtOpening(const QStringList& keptTail, qint64 lowest, qint64 highest,
-                                        const QStringList& again);
+// enough that the records read from there (`stream`, one batch or more) open with records the
+// kind holds already, from `lowest` to `highest` of them (the lost reads may have passed
+// nothing or up to a batch each; a step back stops at the store's first record). Each count
+// of held records at the opening that agrees with the latest records held (`keptTail`, oldest
+// first) is a place the pointer may have stood:
+// - exactly one: `Held`, that many;
+// - none, or several that no further record can tell apart (the kept records repeat, the
+//   store ended with the records read): `CannotTell`, and nothing is guessed;
+// - several, all but one of which hold every record read so far (the pointer may stand far
+//   back, after nights that lost reads): `ReadOn`, the next batch tells them apart.
+// Records compare without the empty fields they end with (a grid row is as wide as its grid).
+struct StreamOpening {
+    enum class Verdict { Held, ReadOn, CannotTell };
+    Verdict verdict = Verdict::CannotTell;
+    int held = 0;
+};
+StreamOpening openingOfRecordsReadAgain(const QStringList& keptTail, qint64 lowest, qint64 highest,
+                                        const QStringList& stream, bool storeEnded);
 
 // Whether the first `count` of `records` are those held `behind` records before the end of
 // `keptTail` and on (compared as above); records older than the kept ones cannot disagree.

@@ -829,49 +829,71 @@ TEST(DownloadPieces, OnlyThe6610sSystemLogCannotBeSteppedBack) {
 
 // A batch read again without a count, from where the pointer surely stands before the records
 // held end: the records held tell how many of it the kind has already, where exactly one count
-// in the range the step back allows agrees with them.
+// in the range the step back allows agrees with them; where the pointer may stand further back
+// than that, the reads on from there tell.
 TEST(DownloadPieces, TheRecordsHeldTellWhereAStepBackLandedOrNothingIsGuessed) {
     const QStringList kept = storedRecords("k", 12); // k0 .. k11, the latest last
-    const QStringList news = storedRecords("n", 10);
+    const QStringList news = storedRecords("n", 20);
     const QString a = QStringLiteral("a,1");
+    using Verdict = StreamOpening::Verdict;
     struct Case {
         const char* what;
         QStringList kept;
         qint64 lowest, highest; // the openings the step back allows
-        QStringList again;
-        std::optional<int> held;
+        QStringList read;       // the records read since the step back
+        Verdict verdict;
+        int held = 0;
     };
     const QList<Case> cases = {
         // One read lost from just behind the records held, then eleven records back.
-        {"the lost read passed nothing", kept, 1, 11, kept.mid(1, 10), 11},
-        {"it passed a whole batch", kept, 1, 11, kept.mid(11) + news.mid(0, 9), 1},
-        {"it passed the store's last three", kept, 1, 11, kept.mid(4) + news.mid(0, 2), 8},
+        {"the lost read passed nothing", kept, 1, 11, kept.mid(1, 10), Verdict::Held, 11},
+        {"it passed a whole batch", kept, 1, 11, kept.mid(11) + news.mid(0, 9), Verdict::Held, 1},
+        {"it passed the store's last three", kept, 1, 11, kept.mid(4) + news.mid(0, 2), Verdict::Held, 8},
         {"a new record equal to the last one held", kept, 1, 11,
-         QStringList{kept.last(), kept.last()} + news.mid(0, 8), 1},
-        {"records still to be passed over before it", kept, 1, 12, kept.mid(0, 10), 12},
+         QStringList{kept.last(), kept.last()} + news.mid(0, 8), Verdict::Held, 1},
+        {"records still to be passed over before it", kept, 1, 12, kept.mid(0, 10), Verdict::Held, 12},
         // The step back stopped at the store's first record: the kind holds records 0 .. 4.
-        {"the store's first record", kept.mid(0, 5), 1, 11, kept.mid(0, 5) + news.mid(0, 5), 5},
+        {"the store's first record", kept.mid(0, 5), 1, 11, kept.mid(0, 5) + news.mid(0, 5), Verdict::Held,
+         5},
         // Only the one record held can disagree: the records read are all older than it.
-        {"only one record held", kept.mid(11), 1, 11, news, 11},
+        {"only one record held", kept.mid(11), 1, 11, news.mid(0, 10), Verdict::Held, 11},
         // Two reads lost, the first read again after a step back: twenty-one records back.
-        {"two reads lost, the store's last five passed", kept, 1, 21, kept.mid(7) + news.mid(0, 5), 5},
+        {"two reads lost, the store's last five passed", kept, 1, 21, kept.mid(7) + news.mid(0, 5),
+         Verdict::Held, 5},
         // The pointer surely stood before the records held end: no step back, the range
         // is where it may stand.
-        {"read again where it stood", kept, 4, 9, kept.mid(5, 7) + news.mid(0, 3), 7},
-        {"beyond the records held and read, every opening agrees", kept, 1, 23, news, std::nullopt},
-        {"the kept records repeat", QStringList(12, a), 1, 11, QStringList(10, a), std::nullopt},
+        {"read again where it stood", kept, 4, 9, kept.mid(5, 7) + news.mid(0, 3), Verdict::Held, 7},
+        // The pointer may stand further back than the records held reach: one read cannot tell
+        // a place just behind them from places before them all; the next read can.
+        {"a place behind them, or places before them all", kept, 1, 31, kept.mid(11) + news.mid(0, 9),
+         Verdict::ReadOn},
+        {"read on: behind them", kept, 1, 31, kept.mid(11) + news.mid(0, 19), Verdict::Held, 1},
+        {"records before them all", kept, 1, 31, storedRecords("o", 10), Verdict::ReadOn},
+        {"read on: they come", kept, 1, 31, storedRecords("o", 10).mid(2) + kept + news.mid(0, 10),
+         Verdict::Held, 20},
+        {"the store ended before them", kept, 1, 31, storedRecords("o", 5), Verdict::CannotTell},
+        {"the kept records repeat", QStringList(12, a), 1, 11, QStringList(10, a), Verdict::CannotTell},
         {"a repeating pair", storedRecords("p", 2) + storedRecords("p", 2) + storedRecords("p", 2), 1, 11,
-         storedRecords("p", 2) + storedRecords("p", 2), std::nullopt},
-        {"nothing held", {}, 1, 11, news, std::nullopt},
-        {"nothing read", kept, 1, 11, {}, std::nullopt},
-        {"records that are not the kind's", kept, 1, 11, news, std::nullopt},
+         storedRecords("p", 2) + storedRecords("p", 2), Verdict::CannotTell},
+        {"nothing held", {}, 1, 11, news.mid(0, 10), Verdict::CannotTell},
+        {"nothing read", kept, 1, 11, {}, Verdict::CannotTell},
+        {"records that are not the kind's", kept, 1, 11, news.mid(0, 10), Verdict::CannotTell},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(recordsHeldAtOpening(c.kept, c.lowest, c.highest, c.again), c.held);
+        // As the download reads: a read that brings less than a batch found the store's end.
+        const StreamOpening opening = openingOfRecordsReadAgain(c.kept, c.lowest, c.highest, c.read,
+                                                                c.read.size() % 10 != 0 || c.read.isEmpty());
+        EXPECT_EQ(opening.verdict, c.verdict);
+        if (c.verdict == Verdict::Held) {
+            EXPECT_EQ(opening.held, c.held);
+        }
     }
     // A grid row kept is as wide as its grid: its empty last cells are no difference.
-    EXPECT_EQ(recordsHeldAtOpening({"k3,1,,", "k4,2,,"}, 1, 11, QStringList{"k4,2"} + news.mid(0, 9)), 1);
+    EXPECT_EQ(
+        openingOfRecordsReadAgain({"k3,1,,", "k4,2,,"}, 1, 11, QStringList{"k4,2"} + news.mid(0, 9), false)
+            .held,
+        1);
     EXPECT_TRUE(agreesWithKept({"k3,1,,", "k4,2,,"}, 2, {"k3,1", "k4,2"}, 2));
     EXPECT_FALSE(agreesWithKept({"k3,1", "k4,2"}, 2, {"k3,1", "k5,2"}, 2));
     // Records older than those kept cannot disagree.
@@ -1014,6 +1036,32 @@ TEST_F(DownloadTest, AContinuesFirstReadOfALostBatchIsReadAgainOnceMore) {
     EXPECT_EQ(run.kinds[0].end, KindEnd::Completed);
     EXPECT_EQ(window.records(0), rowsOf(more));
     EXPECT_EQ(window.cursors.value(0).pointer, StoreCursor::Span{});
+}
+
+// After nights that lost reads the pointer may stand further back than the records kept reach:
+// the step back brings only older records, and the run reads on until the kept ones come,
+// passes over them and takes the new ones.
+TEST_F(DownloadTest, AContinueReadsOnOverRecordsOlderThanThoseKept) {
+    const WindowProfile& p = profile("5125");
+    const QStringList older = storedRecords("o", 20);
+    const QStringList held = storedRecords("h", 30);
+    const QStringList more = storedRecords("m", 5);
+    window.down = {QStringLiteral("ID_FilterData")};
+    StoreCursor cursor;
+    cursor.pointer = StoreCursor::Span{-31, 9};
+    cursor.tail = held;
+    window.cursors.insert(0, cursor);
+    // The pointer stood at o19, 31 records before the end of those held; ten back it is at o9.
+    link.then("EREG 31 0").then("SSTO -10");
+    scriptStore(link, older.mid(9) + held + more, 4);
+
+    const DownloadRun run = start(p, false);
+
+    ASSERT_EQ(run.kinds.size(), 1);
+    EXPECT_EQ(run.kinds[0].end, KindEnd::Completed);
+    EXPECT_EQ(window.records(0), rowsOf(more));
+    EXPECT_EQ(window.cursors.value(0).pointer, StoreCursor::Span{});
+    EXPECT_EQ(window.cursors.value(0).tail, (held + more).mid(5));
 }
 
 // A Continue in a window that holds nothing, its first read lost: nothing can tell where the
