@@ -30,7 +30,6 @@ constexpr int kProgressEnd = 100;
 // watch keeps failing to re-open after this long (a dial under way ends by its own time-out).
 constexpr int kLineLookMs = 250;
 constexpr int kLineRetryBoundMs = 20000;
-constexpr int kTailRecords = StoreCursor::kKeptRecords;
 // Batches read again in a row that brought nothing new end the kind: a line that loses every
 // other reply would otherwise step back and forth for ever.
 constexpr int kFruitlessReadAgains = 3;
@@ -560,7 +559,7 @@ private:
         if (m_cursor.tail)
             return *m_cursor.tail;
         QStringList tail;
-        for (const QStringList& cells : m_host.grids.lastRows(m_kind.grid, kTailRecords))
+        for (const QStringList& cells : m_host.grids.lastRows(m_kind.grid, StoreCursor::kKeptRecords))
             tail << cells.join(QLatin1Char(','));
         return tail;
     }
@@ -652,7 +651,7 @@ private:
         // rows stand for what it held before.
         QStringList tail = keptTail();
         tail += read.records;
-        m_cursor.tail = tail.mid(std::max<qsizetype>(0, tail.size() - kTailRecords));
+        m_cursor.tail = tail.mid(std::max<qsizetype>(0, tail.size() - StoreCursor::kKeptRecords));
         if (m_cursor.count)
             *m_cursor.count += read.records.size();
         if (m_policy.progressBeforeRows)
