@@ -260,7 +260,10 @@ private:
             // Only a select stop ends a run before its kind is open; any later end has a block.
             if (m_profile.kindEnd.writesReport && told.selectStop.isEmpty()) {
                 const QStringList failing = {m_profile.kindEnd.timeOutLine, kAbortedLine, kUnknownErrorLine};
-                if (told.block.size() != 2 || !failing.contains(told.block.last()))
+                // A kind whose pointer could not be placed gives the reason in its block.
+                const bool reason = told.block.size() == 2 && !told.warning.isEmpty() &&
+                                    told.warning.startsWith(told.block.last());
+                if (told.block.size() != 2 || !(failing.contains(told.block.last()) || reason))
                     find(i, QStringLiteral("BLOCK"),
                          QStringLiteral("a failure, but the report block reads ") +
                              quoted(told.block.join(u'|')));

@@ -434,6 +434,8 @@ TEST_F(MassMonitorOnTheWire, SilenceAndAbortEndTheDownloadWithTheirTexts) {
     const int rows = grid().Rows() - 1;
     EXPECT_GE(rows, 10);
     EXPECT_LT(rows, 36);
+    // Whole batches only: the read the abort ended added nothing.
+    EXPECT_EQ(rows % 10, 0);
     // The read awaited at the abort ends without its records, whatever the instrument did with
     // it: the instrument's pointer stands behind the rows, or behind the batch the abort
     // interrupted when the instrument had sent it already.

@@ -126,12 +126,16 @@ private:
                                   [&] { m_host.reporting.addErrorToDownloadLog(text); });
     }
 
-    // Why a kind cannot go on, beyond its time-out texts: in the message list, and in the
-    // download log of an unattended run.
+    // Why a kind cannot go on: in the message list at once, and in the kind's report, which
+    // gives it instead of the time-out texts (a window that writes no report block logs it on
+    // its own when unattended). A reason told after the kind's batch was lost leaves the
+    // kind's end to the lost batch: a request did time out there.
     void tell(const QString& message) {
         qCWarning(lcDownload) << "kind" << m_kind.k << ":" << message;
         m_host.reporting.post(message, true);
-        logWhenUnattended(message.trimmed());
+        if (!m_profile.kindEnd.writesReport)
+            logWhenUnattended(message.trimmed());
+        m_kind.notPlaced = message;
     }
 
     // The line went down, or the operator aborted, where the run does not read (the heading
@@ -498,8 +502,10 @@ private:
         if (m_cursor.count && !m_cursor.readsOn() && !m_host.controls.downloadIdle() && !m_lineGone &&
             !reconnectsExhausted() && (*m_cursor.count == 0 || pointerMoves(m_profile, m_kind.k))) {
             // Once: the batch's reads were just lost on this line.
+            const QString reason = m_kind.notPlaced;
             if (!m_lineDown || m_host.controls.lineOutlook() == LineOutlook::Open)
                 co_await placePointer(*m_cursor.count, 1);
+            m_kind.notPlaced = reason;
         }
         co_return lostFor(read);
     }
@@ -689,8 +695,10 @@ private:
         m_kind.aborted = m_host.controls.downloadIdle();
         m_kind.reconnectsEnded = !m_kind.aborted && reconnectsExhausted();
         m_kind.batchLost = !m_kind.aborted && last.lost;
-        m_kind.end =
-            kindEnd(m_kind.aborted, last.reply, m_kind.reconnectsEnded, storeEmpty, m_kind.batchLost);
+        if (!m_kind.batchLost)
+            m_kind.notPlaced.clear();
+        m_kind.end = kindEnd(m_kind.aborted, last.reply, m_kind.reconnectsEnded, storeEmpty, m_kind.batchLost,
+                             !m_kind.notPlaced.isEmpty());
         m_kind.recordRows = m_host.grids.recordRows(m_kind.grid);
         m_kind.firstRecordFields = m_firstRecordFields;
         m_result.kinds << m_kind;
@@ -776,10 +784,12 @@ std::optional<QString> selectStopMessage(const DownloadPolicy& policy, const QSt
     return std::nullopt;
 }
 
-KindEnd kindEnd(bool aborted, const QString& lastReply, bool reconnectsEnded, bool storeEmpty,
-                bool batchLost) {
+KindEnd kindEnd(bool aborted, const QString& lastReply, bool reconnectsEnded, bool storeEmpty, bool batchLost,
+                bool notPlaced) {
     if (aborted)
         return KindEnd::Aborted;
+    if (batchLost && notPlaced)
+        return KindEnd::NotPlaced;
     if (batchLost)
         return KindEnd::TimedOut; // whatever the lost reply said: records are missing
     if (lastReply != Ok && lastReply != kTimeOut)

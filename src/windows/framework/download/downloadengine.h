@@ -31,9 +31,12 @@ struct WindowProfile;
 
 // How a kind's read loop ended, in the order the end-of-kind step judges it.
 enum class KindEnd {
-    Aborted,    // the operator pressed ID_Abort
-    Error,      // the last read's reply was neither "OK" nor "Time Out"
-    TimedOut,   // the last read timed out, or the line watch gave up on the line
+    Aborted,  // the operator pressed ID_Abort
+    Error,    // the last read's reply was neither "OK" nor "Time Out"
+    TimedOut, // the last read timed out, or the line watch gave up on the line
+    // The pointer could not be placed where the kind's records end (not known, the records
+    // held cannot tell, the store changed): records may be missing, and no line is at fault.
+    NotPlaced,
     StoreEmpty, // the very first read found nothing (windows that read first)
     Completed,
 };
@@ -53,6 +56,9 @@ struct KindOutcome {
     // where the kind's reads begin: records may be missing, and the kind is reported as timed
     // out.
     bool batchLost = false;
+    // Why the kind's pointer could not be placed, where that ended it ("Storage pointer not
+    // known ..."): the kind is reported with the reason, not as a line fault.
+    QString notPlaced;
     // Fields of the first record of the run's latest read that brought records; kept across
     // kinds, 0 before any.
     int firstRecordFields = 0;
@@ -98,8 +104,8 @@ bool isProductiveRead(const QString& reply, const QStringList& records);
 std::optional<QString> selectStopMessage(const DownloadPolicy& policy, const QString& reply);
 
 // The end of a kind from what its loop saw.
-KindEnd kindEnd(bool aborted, const QString& lastReply, bool reconnectsEnded, bool storeEmpty,
-                bool batchLost);
+KindEnd kindEnd(bool aborted, const QString& lastReply, bool reconnectsEnded, bool storeEmpty, bool batchLost,
+                bool notPlaced = false);
 
 // A read as the engine judges it before taking it.
 struct ReadFacts {

@@ -140,6 +140,7 @@ public:
             .storeEmpty = outcome.end == KindEnd::StoreEmpty,
             .reconnectsEnded = outcome.reconnectsEnded,
             .batchLost = outcome.batchLost,
+            .notPlaced = outcome.end == KindEnd::NotPlaced ? outcome.notPlaced : QString(),
             .rows = outcome.recordRows,
             .firstRecordFields = outcome.firstRecordFields,
         };

@@ -27,6 +27,7 @@ struct FinishedKind {
     bool storeEmpty = false;
     bool reconnectsEnded = false;
     bool batchLost = false;
+    QString notPlaced; // why the kind's pointer could not be placed, where that ended it
     int rows = 0;
     int firstRecordFields = 0;
 };

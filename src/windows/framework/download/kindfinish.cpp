@@ -38,6 +38,7 @@ Task<QString> finishWindowKind(WindowContext& window, const FinishedKind& finish
                                                       .storeWasEmpty = finished.storeEmpty,
                                                       .reconnectsEnded = finished.reconnectsEnded,
                                                       .batchLost = finished.batchLost,
+                                                      .notPlaced = finished.notPlaced,
                                                       .rows = finished.rows,
                                                   });
     if (profile.kindEnd.writesReport) {

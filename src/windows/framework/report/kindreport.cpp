@@ -21,9 +21,14 @@ KindReport kindReport(const WindowProfile& profile, const KindResult& outcome) {
     report.countText = QStringLiteral("Downloaded ") + n + QStringLiteral(" records");
     const QString completed = texts.countPosted + n + QStringLiteral(" records ");
 
+    // A kind that ended short for a reason of the store, not of the line: the reason was posted
+    // already, the result says it is an error, and the block gives the reason.
+    const bool notPlaced = !outcome.notPlaced.isEmpty() && !outcome.aborted;
     if (!texts.writesReport) {
         // These windows tell only what the last reply says, also after an abort.
-        if (outcome.lastReply == sondex::replywords::TimeOut || outcome.batchLost)
+        if (notPlaced)
+            report.posted = texts.errorPosted;
+        else if (outcome.lastReply == sondex::replywords::TimeOut || outcome.batchLost)
             report.posted = kCommunicationError;
         else if (outcome.lastReply != sondex::replywords::Ok)
             report.posted = texts.errorPosted;
@@ -37,6 +42,9 @@ KindReport kindReport(const WindowProfile& profile, const KindResult& outcome) {
         report.posted = texts.abortPosted;
         report.beep = texts.abortBeeps;
         statusLine = kAbortedLine;
+    } else if (notPlaced) {
+        report.posted = texts.errorPosted;
+        statusLine = outcome.notPlaced.trimmed();
     } else if (outcome.lastReply == sondex::replywords::TimeOut || outcome.batchLost ||
                (outcome.reconnectsEnded && outcome.lastReply == sondex::replywords::Ok)) {
         // A line the watch gave up on, or a batch that never arrived, never reads as a

@@ -19,7 +19,11 @@ struct KindResult {
     bool storeWasEmpty = false;   // the very first read of the run found no record
     bool reconnectsEnded = false; // the line watch gave up: reported as a time-out
     bool batchLost = false;       // records that never arrived: reported as a time-out
-    qint64 rows = 0;              // the rows of the kind's grid below its names row, old ones included
+    // Why the kind's pointer could not be placed, where that ended it (not known, the records
+    // held cannot tell, the store changed): reported as an error giving that reason, since no
+    // line is at fault.
+    QString notPlaced{};
+    qint64 rows = 0; // the rows of the kind's grid below its names row, old ones included
 };
 
 struct KindReport {

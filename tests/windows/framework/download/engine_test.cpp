@@ -1003,7 +1003,8 @@ TEST_F(DownloadTest, AContinuePlacesThePointerWhereTheRecordsEndOrSaysItCannot) 
 
         ASSERT_EQ(run.kinds.size(), 1);
         EXPECT_EQ(window.records(0), rowsOf(c.read ? held + more : held));
-        EXPECT_EQ(run.kinds[0].end, c.read ? KindEnd::Completed : KindEnd::TimedOut);
+        // A pointer not known is named; no line is at fault.
+        EXPECT_EQ(run.kinds[0].end, c.read ? KindEnd::Completed : KindEnd::NotPlaced);
         const bool told =
             !window.posts.isEmpty() && window.posts.first().message.startsWith("Storage pointer not known");
         EXPECT_EQ(told, !c.read);
@@ -1077,7 +1078,8 @@ TEST_F(DownloadTest, NothingHeldCannotTellAndKeepsWhereThePointerMayStand) {
     link.then("EREG 31 0").then(kAsto, "Time Out").then("SSTO -11").then(again).then("SSTO -10");
     const DownloadRun run = start(p, false);
     ASSERT_EQ(run.kinds.size(), 1);
-    EXPECT_EQ(run.kinds[0].end, KindEnd::TimedOut);
+    EXPECT_EQ(run.kinds[0].end, KindEnd::NotPlaced);
+    EXPECT_TRUE(run.kinds[0].notPlaced.startsWith("A read was lost and the records held cannot tell"));
     EXPECT_TRUE(window.records(0).isEmpty());
     EXPECT_TRUE(window.posts.first().message.startsWith("A read was lost and the records held cannot tell"));
     EXPECT_EQ(window.cursors.value(0).pointer, (StoreCursor::Span{-11, 0}));
@@ -1419,6 +1421,10 @@ TEST(DownloadPieces, KindEndsAreJudgedInTheReportsOrder) {
     EXPECT_EQ(kindEnd(false, "OK", true, false, false), KindEnd::TimedOut);
     EXPECT_EQ(kindEnd(false, "OK", false, true, false), KindEnd::StoreEmpty);
     EXPECT_EQ(kindEnd(false, "OK", false, false, false), KindEnd::Completed);
+    // A pointer that could not be placed ends the kind short, whatever the last reply said.
+    EXPECT_EQ(kindEnd(true, "Time Out", false, false, true, true), KindEnd::Aborted);
+    EXPECT_EQ(kindEnd(false, "Time Out", false, false, true, true), KindEnd::NotPlaced);
+    EXPECT_EQ(kindEnd(false, "OK", false, false, true, true), KindEnd::NotPlaced);
 }
 
 TEST(DownloadPieces, EveryDownloadPolicyEndsItsLoops) {

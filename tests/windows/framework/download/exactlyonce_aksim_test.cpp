@@ -108,8 +108,8 @@ TEST_P(ExactlyOnce, RecordsThatRepeatAreKept) {
 
 // A window that did not place the pointer (a new window's Continue): a lost read is read again
 // a little more than a batch back, and the records held tell how far; where they cannot (none
-// held yet, or they repeat), the kind ends with its time-out texts and a message, never with
-// a record twice.
+// held yet, or they repeat), the kind ends naming why, as an error and not as a line fault,
+// never with a record twice.
 TEST_P(ExactlyOnce, ContinueInANewWindowTellsTheRecordsReadAgainOrSaysItCannot) {
     const QList<QByteArray> same(25, stored.first());
     struct Case {
@@ -130,7 +130,7 @@ TEST_P(ExactlyOnce, ContinueInANewWindowTellsTheRecordsReadAgainOrSaysItCannot) 
             return;
         faultOnRead(c.read, unansweredFault());
         downloadAndSave("ID_Continue");
-        expectOutcome(c.records.mid(5), c.complete);
+        expectOutcome(c.records.mid(5), c.complete, {}, c.complete ? QString() : kCannotTellText);
         EXPECT_EQ(messagesContain(QStringLiteral("A read was lost and the records held cannot tell")),
                   !c.complete);
         startOver();

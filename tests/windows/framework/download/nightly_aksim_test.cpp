@@ -129,7 +129,7 @@ TEST_P(NightlyContinue, AFailedNightsGapComesTheNextNight) {
             program->start();
         lacking += storeMore(5);
         night();
-        expectOutcome(lacking, c.nightBefore, logged);
+        expectOutcome(lacking, c.nightBefore, logged, c.nightBefore ? QString() : kCannotTellText);
         EXPECT_EQ(messagesContain(kCannotTell), !c.nightBefore);
         startOver();
     }
@@ -146,13 +146,11 @@ TEST_P(NightlyContinue, AStoreRefilledSinceIsNamedNotGuessed) {
         const char* firstTool;
         bool failedNight; // a night whose first read and its read again went unanswered
         bool readLost;    // the next night's first read unanswered
-        const char* named;
+        QString named;
     };
     const QList<Case> cases = {
-        {"placed by the records kept", "ID_Continue", true, false,
-         "A read was lost and the records held cannot tell"},
-        {"placed by the count of a Start", "ID_Start", false, true,
-         "Stored records changed since the last download: press Start to download again "},
+        {"placed by the records kept", "ID_Continue", true, false, kCannotTellText},
+        {"placed by the count of a Start", "ID_Start", false, true, kChangedSinceText},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,9 +177,9 @@ TEST_P(NightlyContinue, AStoreRefilledSinceIsNamedNotGuessed) {
             night(unansweredFault());
         else
             night();
-        expectOutcome(refilled.mid(pointer), false, logged);
+        expectOutcome(refilled.mid(pointer), false, logged, c.named);
         EXPECT_EQ(gridRecords(), 0);
-        EXPECT_TRUE(messagesContain(QString::fromLatin1(c.named)));
+        EXPECT_TRUE(messagesContain(c.named));
         startOver();
     }
 }
@@ -262,7 +260,7 @@ TEST_F(Nightly, ADamagedKeptStateIsToldOnceAndNotKnownUntilAStart) {
     for (bool told : {true, false}) {
         SCOPED_TRACE(told ? "the night the damage is found" : "the night after");
         night();
-        expectOutcome(lacking, false, logged);
+        expectOutcome(lacking, false, logged, kPointerNotKnownText);
         EXPECT_EQ(messagesContain(damaged), told);
         EXPECT_TRUE(messagesContain(notKnown));
     }

@@ -57,6 +57,14 @@ inline aksim::Fault unheardFault() {
     return fault;
 }
 
+// Why a kind's pointer could not be placed, as the download names it.
+inline const QString kPointerNotKnownText =
+    QStringLiteral("Storage pointer not known after the last download: press Start to download again ");
+inline const QString kCannotTellText = QStringLiteral(
+    "A read was lost and the records held cannot tell where it ended: press Start to download again ");
+inline const QString kChangedSinceText =
+    QStringLiteral("Stored records changed since the last download: press Start to download again ");
+
 // A model a table of cases runs in.
 struct ModelCase {
     const char* model;
@@ -234,9 +242,11 @@ protected:
 
     // What the operator finds after the run saved: every one of `expected` once in grid, file
     // and count, reported as completed; or, with `complete` false, only the first of them,
-    // each once, and the failure named in the message list and the block.
-    // `logged` is the log as it was before the run.
-    void expectOutcome(const QList<QByteArray>& expected, bool complete, const QByteArray& logged = {}) {
+    // each once, and the failure named in the message list and the block: as a line fault,
+    // or, where `notPlaced` gives why the pointer could not be placed, as an error with that
+    // reason. `logged` is the log as it was before the run.
+    void expectOutcome(const QList<QByteArray>& expected, bool complete, const QByteArray& logged = {},
+                       const QString& notPlaced = {}) {
         const int arrived = rowsInOrder(expected);
         EXPECT_EQ(arrived, gridRecords()) << "a row that is no record, or one twice";
         if (complete) {
@@ -255,6 +265,14 @@ protected:
             if (profile->kindEnd.writesReport) {
                 EXPECT_EQ(logWithoutTimes(),
                           logged + logBlock(window->Caption(), {count, profile->kindEnd.completionLine}));
+            }
+        } else if (!notPlaced.isEmpty()) {
+            EXPECT_TRUE(first.startsWith(profile->kindEnd.errorPosted)) << first.toStdString();
+            EXPECT_TRUE(messagesContain(notPlaced));
+            EXPECT_FALSE(messagesContain(QStringLiteral("Communication Error")));
+            if (profile->kindEnd.writesReport) {
+                EXPECT_EQ(logWithoutTimes(),
+                          logged + logBlock(window->Caption(), {count, notPlaced.trimmed()}));
             }
         } else {
             EXPECT_TRUE(first.startsWith(QStringLiteral("Communication Error "))) << first.toStdString();

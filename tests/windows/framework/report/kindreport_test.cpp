@@ -237,6 +237,29 @@ TEST(KindReport, ALostBatchIsATimeOut) {
     }
 }
 
+// A kind whose pointer could not be placed (not known, the records held cannot tell, the store
+// changed) is no line fault: every window posts its error text, and the block gives the reason
+// instead of the time-out line. An abort is still an abort.
+TEST(KindReport, APointerThatCouldNotBePlacedIsAnErrorWithItsReason) {
+    const QString reason =
+        QStringLiteral("Storage pointer not known after the last download: press Start to download again ");
+    for (const WindowProfile& profile : windowProfiles()) {
+        SCOPED_TRACE(profile.model.toStdString());
+        const KindReport report =
+            kindReport(profile, {.lastReply = "Time Out", .batchLost = true, .notPlaced = reason, .rows = 3});
+        EXPECT_EQ(report.posted, profile.kindEnd.errorPosted);
+        EXPECT_TRUE(report.beep);
+        if (profile.kindEnd.writesReport) {
+            EXPECT_EQ(report.logLines, (QStringList{"Downloaded 3 records", reason.trimmed()}));
+            const KindReport aborted = kindReport(
+                profile, {.lastReply = "Time Out", .aborted = true, .batchLost = true, .notPlaced = reason});
+            EXPECT_EQ(aborted.logLines.last(), "Download aborted by user");
+        } else {
+            EXPECT_TRUE(report.logLines.isEmpty());
+        }
+    }
+}
+
 TEST(KindReport, BlockBytes) {
     const QDateTime now(QDate(2026, 12, 9), QTime(17, 7, 4));
     const QString caption = QStringLiteral("North 3310  Version 1.200  Instrument Serial 04512");

@@ -119,6 +119,7 @@ TEST(StoragePointerRead, StepsBackOnlyOverARecordItBrought) {
         const char* what;
         QList<ScriptedLink::Step> replies; // after the reset of the storage control
         QList<Moved> moved;
+        const char* selectReply = "OK"; // the reset's reply
     };
     const QList<Case> cases = {
         {"a record", {record, reply("SSTO -1")}, {}},
@@ -128,11 +129,14 @@ TEST(StoragePointerRead, StepsBackOnlyOverARecordItBrought) {
         {"a lost read", {reply("ASTO 1 0", "Time Out")}, {{0, 0, 1}}},
         {"a lost step back", {record, reply("SSTO -1", "Time Out")}, {{0, 0, 1}}},
         {"a refused step back", {record, reply("SSTO -1", "SE")}, {{0, 1, 1}}},
+        // The reset of the storage control waits out too: the read still goes out, and its
+        // lost reply leaves the pointer up to a record on.
+        {"every request waits out", {reply("ASTO 1 0", "Time Out")}, {{0, 0, 1}}, "Time Out"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScriptedLink link;
-        link.then("EREG 31 0");
+        link.then(reply("EREG 31 0", c.selectReply));
         QStringList sent{"EREG 31 0"};
         for (const ScriptedLink::Step& reply : c.replies) {
             link.then(reply);
