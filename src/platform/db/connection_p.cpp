@@ -168,6 +168,10 @@ void Connection::close() {
     db_.close();
 }
 
+void Connection::setBusyTimeout(int ms) {
+    read(QStringLiteral("PRAGMA busy_timeout = %1").arg(qMax(0, ms)));
+}
+
 namespace {
 
 QString savepoint(int level) {

@@ -29,6 +29,8 @@ public:
     bool isOpen() const { return open_; }
     void close();
     const QString& path() const { return path_; }
+    // The wait for other programs' locks from now on (see open()).
+    void setBusyTimeout(int ms);
 
     // Runs one statement with bound values. Throws DbError (3420 when closed). Every
     // statement run here counts as one that may have changed rows (see generation()).

@@ -214,6 +214,10 @@ void Database::Close() {
         connection_->close();
 }
 
+void Database::setBusyTimeout(int ms) {
+    connection().setBusyTimeout(ms);
+}
+
 qint32 Database::applicationId() const {
     QSqlQuery query = connection().read(QStringLiteral("PRAGMA application_id"));
     return query.next() ? query.value(0).toInt() : 0;

@@ -111,6 +111,10 @@ public:
 
     void Close();
 
+    // How long the connection's operations wait for another program's lock on the file
+    // before they fail with DbError 3260 (ms below 0 count as 0).
+    void setBusyTimeout(int ms);
+
     // The application id stamped into the file by CreateDatabase (0 for files made otherwise).
     qint32 applicationId() const;
     // DbError 3049 when the file's pages are damaged.
