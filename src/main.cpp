@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     // settings; without the database the windows keep their own.
     std::unique_ptr<talvex::windows::StoreBook> book;
     if (talvex::app::settingsDb().isOpen()) {
-        book = std::make_unique<talvex::windows::StoreBook>(talvex::app::settingsDb().database());
+        book = std::make_unique<talvex::windows::StoreBook>(talvex::app::settingsDb().database().path());
         talvex::windows::setStoreBook(book.get());
     }
     const int exitCode = QApplication::exec();

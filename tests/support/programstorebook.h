@@ -29,7 +29,7 @@ public:
     void start() {
         stop();
         m_db = platform::OpenDatabase(m_path);
-        m_book = std::make_unique<windows::StoreBook>(m_db);
+        m_book = std::make_unique<windows::StoreBook>(m_path);
         windows::setStoreBook(m_book.get());
     }
     void stop() {
@@ -39,6 +39,7 @@ public:
     }
     windows::StoreBook& book() { return *m_book; }
     platform::Database& database() { return m_db; }
+    const QString& path() const { return m_path; }
 
 private:
     QTemporaryDir m_folder;

@@ -38,17 +38,17 @@ DatabaseWriter::~DatabaseWriter() {
     m_thread->wait();
 }
 
-void DatabaseWriter::submit(Job job, Done done) {
+void DatabaseWriter::submit(Job job, Done done, Settle settle) {
     const quint64 number = ++m_nextNumber;
     const bool hasDone = bool(done);
     if (hasDone)
         m_dones.emplace_back(number, std::move(done));
-    enqueue(Entry{number, std::move(job), hasDone, nullptr});
+    enqueue(Entry{number, std::move(job), hasDone, nullptr, std::move(settle)});
 }
 
-std::optional<DbError> DatabaseWriter::runNow(Job job) {
+std::optional<DbError> DatabaseWriter::runNow(Job job, Settle settle) {
     Outcome outcome;
-    enqueue(Entry{++m_nextNumber, std::move(job), false, &outcome});
+    enqueue(Entry{++m_nextNumber, std::move(job), false, &outcome, std::move(settle)});
     std::unique_lock lock(m_mutex);
     m_ended.wait(lock, [&] { return outcome.ended; });
     return outcome.failure;
@@ -138,10 +138,19 @@ void DatabaseWriter::notify(Moment moment, int jobs) {
 }
 
 void DatabaseWriter::endGroup(Group& group, const std::optional<DbError>& failure) {
-    // What the jobs hold is let go before anyone hears of them.
+    // What follows the outcome on disk comes first; what the jobs hold is let go before anyone
+    // hears of them.
     std::optional<quint64> lastDone;
     for (Entry& entry : group) {
+        if (entry.settle) {
+            try {
+                entry.settle(failure);
+            } catch (...) {
+                qCWarning(lcWriter) << "what follows a write failed";
+            }
+        }
         entry.job = nullptr;
+        entry.settle = nullptr;
         if (entry.hasDone)
             lastDone = entry.number;
     }

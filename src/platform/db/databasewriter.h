@@ -41,13 +41,17 @@ public:
     // nullopt: on disk.
     using Done = std::function<void(const std::optional<DbError>& failure)>;
 
+    // Runs on the writer's thread once the job's transaction has ended, before its `done` is
+    // handed back: what must follow the outcome on disk before anyone hears of it.
+    using Settle = std::function<void(const std::optional<DbError>& failure)>;
+
     // Queues `job`; `done` is called later on the thread that made the writer (through its
     // event loop), never from inside submit(). Called from that thread only.
-    void submit(Job job, Done done = {});
+    void submit(Job job, Done done = {}, Settle settle = {});
     // Runs `job` after everything queued before it and returns its outcome once it is on
     // disk (or failed), blocking the calling thread meanwhile. The `done` of the jobs before
     // it are still delivered through the event loop, in order, before any later one.
-    std::optional<DbError> runNow(Job job);
+    std::optional<DbError> runNow(Job job, Settle settle = {});
 
     // Tests: called on the writer's thread before a transaction begins and after it has
     // ended (committed or rolled back), with the number of jobs in it.
@@ -65,6 +69,7 @@ private:
         Job job;
         bool hasDone = false;
         Outcome* waiter = nullptr; // runNow's job
+        Settle settle;
     };
     using Group = std::deque<Entry>;
 

@@ -1,7 +1,10 @@
 #include "windows/framework/storecursor.h"
 
+#include "platform/text.h"
 #include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/requests/requestqueue.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,29 +17,97 @@ int storeCursorKey(const WindowProfile& profile, int k) {
     return profile.coverage.downloadShownSubTab ? 0 : k;
 }
 
-StoreCursor StoreCursors::value(int key) const {
+StoreCursor StoreCursors::value(int key, Rule rule) const {
+    const auto own = m_own.constFind(key);
+    const bool known = own != m_own.constEnd();
+    // An operator's grid holds what this window received, in a file or not.
+    if (rule == Rule::Operator && known && own->kept)
+        return own->received;
     if (m_shelf)
         if (std::optional<StoreCursor> kept = m_shelf->read(key))
             return *kept;
-    return m_own.value(key);
+    if (!known)
+        return StoreCursor();
+    return rule == Rule::Unattended && own->kept ? *own->kept : own->received;
 }
 
-void StoreCursors::insert(int key, const StoreCursor& cursor) {
-    m_own.insert(key, cursor);
+StoreCursor StoreCursors::kept(int key) const {
     if (m_shelf)
-        m_shelf->write(key, cursor);
+        if (std::optional<StoreCursor> kept = m_shelf->read(key))
+            return *kept;
+    const auto own = m_own.constFind(key);
+    if (own == m_own.constEnd())
+        return StoreCursor();
+    return own->kept ? *own->kept : own->received;
 }
 
-void StoreCursors::remove(int key) {
+void StoreCursors::insert(int key, const StoreCursor& received) {
+    insert(key, received, received);
+}
+
+void StoreCursors::insert(int key, const StoreCursor& received, const StoreCursor& kept) {
+    m_own.insert(key, Own{received, kept == received ? std::nullopt : std::optional<StoreCursor>(kept)});
+    write(key, KeptState{kept, std::nullopt});
+}
+
+std::optional<StoreCursors::Ticket> StoreCursors::keepAhead(int key, const StoreCursor& kept) {
+    return write(key, KeptState{kept, std::nullopt});
+}
+
+void StoreCursors::whenKept(Ticket ticket, std::function<void()> done) {
+    if (m_shelf)
+        m_shelf->whenKept(ticket, std::move(done));
+    else
+        done();
+}
+
+std::optional<StoreCursors::Ticket> StoreCursors::remove(int key) {
     m_own.remove(key);
-    if (m_shelf)
-        m_shelf->forget(QList<int>{key});
+    return m_shelf ? m_shelf->forget(QList<int>{key}) : std::nullopt;
 }
 
-void StoreCursors::clear() {
+std::optional<StoreCursors::Ticket> StoreCursors::clear() {
     m_own.clear();
-    if (m_shelf)
-        m_shelf->forget(std::nullopt);
+    return m_shelf ? m_shelf->forget(std::nullopt) : std::nullopt;
+}
+
+std::optional<StoreCursor> StoreCursors::unfiled(int key) const {
+    const auto own = m_own.constFind(key);
+    if (own == m_own.constEnd() || !own->kept)
+        return std::nullopt;
+    return own->received;
+}
+
+bool StoreCursors::fileAhead(int key, const QString& path, const QByteArray& bytes) {
+    const auto own = m_own.constFind(key);
+    if (own == m_own.constEnd() || !own->kept)
+        return true;
+    if (!m_shelf)
+        return false;
+    const FilingNote note{path, bytes.size(),
+                          QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex(), own->received};
+    return m_shelf->writeNow(key, KeptState{*own->kept, note});
+}
+
+void StoreCursors::filed(int key) {
+    const auto own = m_own.find(key);
+    if (own == m_own.end() || !own->kept)
+        return;
+    own->kept.reset();
+    write(key, KeptState{own->received, std::nullopt});
+}
+
+std::optional<StoreCursors::Ticket> StoreCursors::write(int key, const KeptState& state) {
+    return m_shelf ? m_shelf->write(key, state) : std::nullopt;
+}
+
+Task<void> whenKept(RequestQueue& queue, StoreCursors& cursors, std::optional<StoreCursors::Ticket> ticket) {
+    if (!ticket)
+        co_return;
+    const RequestQueue::Start kept = [&cursors, t = *ticket](std::function<void()> resume) {
+        cursors.whenKept(t, std::move(resume));
+    };
+    co_await queue.whenCalled(kept);
 }
 
 namespace {
@@ -44,10 +115,18 @@ namespace {
 const QString kPointer = QStringLiteral("pointer");
 const QString kCount = QStringLiteral("count");
 const QString kRecords = QStringLiteral("records");
+const QString kFiling = QStringLiteral("filing");
+const QString kFile = QStringLiteral("file");
+const QString kBytes = QStringLiteral("bytes");
+const QString kSha1 = QStringLiteral("sha1");
+const QString kReceived = QStringLiteral("received");
 
 // Far beyond any store, near enough to zero that no sum of them overflows.
 constexpr double kMaxOffset = 1e9;
 constexpr double kMaxCount = 1e12;
+// Far beyond any data file.
+constexpr double kMaxFileBytes = 1e15;
+constexpr int kMaxPathLength = 4096;
 
 std::optional<qint64> wholeNumber(const QJsonValue& value, double least, double most) {
     if (!value.isDouble())
@@ -58,19 +137,24 @@ std::optional<qint64> wholeNumber(const QJsonValue& value, double least, double 
     return qint64(number);
 }
 
-// A record as received: Windows-1252 codes.
+// A record as received: characters the line decodes its bytes to (Windows-1252).
 bool isKeptRecord(const QString& record) {
     for (const QChar c : record)
-        if (c.unicode() > 0xFF)
+        if (platform::ansiCode(c) < 0)
             return false;
     return true;
 }
 
-} // namespace
+bool isSha1(const QString& text) {
+    if (text.size() != 40)
+        return false;
+    for (const QChar c : text)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+            return false;
+    return true;
+}
 
-namespace {
-
-QByteArray cursorJson(const StoreCursor& cursor) {
+QJsonObject cursorJson(const StoreCursor& cursor) {
     QJsonObject object;
     if (cursor.pointer)
         object.insert(kPointer, QJsonArray{double(cursor.pointer->least), double(cursor.pointer->most)});
@@ -80,35 +164,36 @@ QByteArray cursorJson(const StoreCursor& cursor) {
         object.insert(kCount, double(*cursor.count));
     if (cursor.tail)
         object.insert(kRecords, QJsonArray::fromStringList(*cursor.tail));
+    return object;
+}
+
+QByteArray stateJson(const KeptState& state) {
+    QJsonObject object = cursorJson(state.cursor);
+    if (state.filing) {
+        const FilingNote& note = *state.filing;
+        object.insert(kFiling, QJsonObject{{kFile, note.file},
+                                           {kBytes, double(note.bytes)},
+                                           {kSha1, QString::fromLatin1(note.sha1)},
+                                           {kReceived, cursorJson(note.received)}});
+    }
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-} // namespace
-
-QByteArray storeCursorText(const StoreCursor& cursor) {
-    // Records of any length may arrive: the oldest give way until the text fits what its
-    // parse takes, and a count goes with the last record it could be checked by.
-    StoreCursor kept = cursor;
-    QByteArray text = cursorJson(kept);
-    while (text.size() > kStoreStateMaxBytes && kept.tail && !kept.tail->isEmpty()) {
-        kept.tail->removeFirst();
-        if (kept.tail->isEmpty())
-            kept.count.reset();
-        text = cursorJson(kept);
-    }
-    return text;
+// The oldest record of a cursor gives way; a count goes with the last record it could be
+// checked by. False when it has none left.
+bool dropOldest(StoreCursor& cursor) {
+    if (!cursor.tail || cursor.tail->isEmpty())
+        return false;
+    cursor.tail->removeFirst();
+    if (cursor.tail->isEmpty())
+        cursor.count.reset();
+    return true;
 }
 
-std::optional<StoreCursor> parseStoreCursor(const QByteArray& text) {
-    if (text.size() > kStoreStateMaxBytes)
-        return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonObject object = document.object();
+// The cursor of `object`, whose keys other than the cursor's are `others`.
+std::optional<StoreCursor> cursorOf(const QJsonObject& object, const QStringList& others) {
     for (const QString& key : object.keys())
-        if (key != kPointer && key != kCount && key != kRecords)
+        if (key != kPointer && key != kCount && key != kRecords && !others.contains(key))
             return std::nullopt;
 
     StoreCursor cursor;
@@ -149,6 +234,80 @@ std::optional<StoreCursor> parseStoreCursor(const QByteArray& text) {
                          (*cursor.count > 0 && cursor.tail->isEmpty())))
         return std::nullopt;
     return cursor;
+}
+
+std::optional<FilingNote> filingOf(const QJsonValue& value) {
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    if (object.size() != 4)
+        return std::nullopt;
+    const QJsonValue file = object.value(kFile);
+    const QJsonValue sha1 = object.value(kSha1);
+    const std::optional<qint64> bytes = wholeNumber(object.value(kBytes), 0, kMaxFileBytes);
+    if (!file.isString() || file.toString().isEmpty() || file.toString().size() > kMaxPathLength || !bytes ||
+        !sha1.isString() || !isSha1(sha1.toString()) || !object.value(kReceived).isObject())
+        return std::nullopt;
+    const std::optional<StoreCursor> received = cursorOf(object.value(kReceived).toObject(), {});
+    if (!received)
+        return std::nullopt;
+    return FilingNote{file.toString(), *bytes, sha1.toString().toLatin1(), *received};
+}
+
+std::optional<QJsonObject> documentObject(const QByteArray& text) {
+    if (text.size() > kStoreStateMaxBytes)
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+} // namespace
+
+QByteArray keptStateText(const KeptState& state) {
+    // Records of any length may arrive: the oldest give way until the text fits what its
+    // parse takes, those of the longer list first.
+    const auto records = [](const StoreCursor& cursor) { return cursor.tail ? cursor.tail->size() : 0; };
+    KeptState kept = state;
+    QByteArray text = stateJson(kept);
+    while (text.size() > kStoreStateMaxBytes) {
+        StoreCursor* from = &kept.cursor;
+        if (kept.filing && records(kept.filing->received) > records(kept.cursor))
+            from = &kept.filing->received;
+        if (!dropOldest(*from))
+            break;
+        text = stateJson(kept);
+    }
+    return text;
+}
+
+std::optional<KeptState> parseKeptState(const QByteArray& text) {
+    const std::optional<QJsonObject> object = documentObject(text);
+    if (!object)
+        return std::nullopt;
+    const std::optional<StoreCursor> cursor = cursorOf(*object, {kFiling});
+    if (!cursor)
+        return std::nullopt;
+    KeptState state{*cursor, std::nullopt};
+    if (object->contains(kFiling)) {
+        state.filing = filingOf(object->value(kFiling));
+        if (!state.filing)
+            return std::nullopt;
+    }
+    return state;
+}
+
+QByteArray storeCursorText(const StoreCursor& cursor) {
+    return keptStateText(KeptState{cursor, std::nullopt});
+}
+
+std::optional<StoreCursor> parseStoreCursor(const QByteArray& text) {
+    const std::optional<QJsonObject> object = documentObject(text);
+    if (!object)
+        return std::nullopt;
+    return cursorOf(*object, {});
 }
 
 } // namespace talvex::windows

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "windows/framework/requests/task.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -15,6 +19,7 @@
 // says that it cannot.
 namespace talvex::windows {
 
+class RequestQueue;
 struct WindowProfile;
 
 struct StoreCursor {
@@ -54,38 +59,106 @@ struct StoreCursor {
 // whichever sub-tab shows its records.
 int storeCursorKey(const WindowProfile& profile, int k);
 
-// Where cursors are kept beyond one window: the program's store book, at the place of the
-// window's instrument. Each member answers std::nullopt (or false) when it cannot keep this
-// window's cursors at the moment (no book, the instrument not identified): the window then
-// keeps its own.
-class StoreCursorShelf {
-public:
-    virtual ~StoreCursorShelf() = default;
-    virtual std::optional<StoreCursor> read(int key) = 0;
-    virtual bool write(int key, const StoreCursor& cursor) = 0;
-    // Every kind of the instrument when `keys` is none.
-    virtual bool forget(const std::optional<QList<int>>& keys) = 0;
+// A data file about to be put in place that holds the records an unattended download
+// received beyond those kept: once it stands there whole (this size and content), `received`
+// is where the kind stands. Kept before the file goes in, so that a run cut off in between
+// finds out afterwards which of the two holds.
+struct FilingNote {
+    QString file;     // its full path
+    qint64 bytes = 0; // its size
+    QByteArray sha1;  // its content's SHA-1, 40 hex digits
+    StoreCursor received;
+    friend bool operator==(const FilingNote&, const FilingNote&) = default;
 };
 
-// A window's cursors by key: its own, and on its shelf where it has one that keeps them.
+// What is kept of a kind beyond the window: where it stands as far as the records kept go,
+// and a file being put in place.
+struct KeptState {
+    StoreCursor cursor;
+    std::optional<FilingNote> filing;
+    friend bool operator==(const KeptState&, const KeptState&) = default;
+};
+
+// Where cursors are kept beyond one window: the program's store book, at the place of the
+// window's instrument. Each member answers std::nullopt (or false) when it cannot keep this
+// window's cursors at the moment (no book, the instrument not identified, the book cannot be
+// read): the window then keeps its own. A write is in the book at once for every later read
+// of the program, and on disk once its ticket is settled (whenKept).
+class StoreCursorShelf {
+public:
+    using Ticket = quint64;
+    virtual ~StoreCursorShelf() = default;
+    virtual std::optional<StoreCursor> read(int key) = 0;
+    virtual std::optional<Ticket> write(int key, const KeptState& state) = 0;
+    // Every kind of the instrument when `keys` is none.
+    virtual std::optional<Ticket> forget(const std::optional<QList<int>>& keys) = 0;
+    // Stored on disk before it returns; false where it could not be.
+    virtual bool writeNow(int key, const KeptState& state) = 0;
+    // `done` once the write of `ticket` is on disk or has failed to be.
+    virtual void whenKept(Ticket ticket, std::function<void()> done) = 0;
+};
+
+// A window's cursors by key: what the window learned (the records received), and on its shelf
+// where it has one that keeps them, what is kept beyond the window. The two differ while an
+// unattended download's records are in no file yet: the kept cursor then stands as far as the
+// files go, and a Continue that does not find those records in the window's grid reads them
+// again.
 class StoreCursors {
 public:
-    StoreCursor value(int key) const;
-    void insert(int key, const StoreCursor& cursor);
-    void remove(int key);
-    void clear();
+    // Whose records a download counts as received: an operator's, whose grid holds them, or an
+    // unattended run's, whose records count once they are in the night's file.
+    enum class Rule { Operator, Unattended };
+    using Ticket = StoreCursorShelf::Ticket;
+
+    // Where kind `key` stands for a download under `rule`.
+    StoreCursor value(int key, Rule rule = Rule::Operator) const;
+    // What is kept of kind `key` beyond the window (the window's own where nothing keeps it).
+    StoreCursor kept(int key) const;
+    // What the window learned of kind `key`; kept beyond the window as `kept` (by default the
+    // same).
+    void insert(int key, const StoreCursor& received);
+    void insert(int key, const StoreCursor& received, const StoreCursor& kept);
+    // Kept beyond the window ahead of a request that may move the kind's pointer; the window's
+    // own stay as they are. A ticket to await where the book takes it.
+    std::optional<Ticket> keepAhead(int key, const StoreCursor& kept);
+    void whenKept(Ticket ticket, std::function<void()> done);
+    // Forgets kinds (the storage tools moved their pointers on purpose).
+    std::optional<Ticket> remove(int key);
+    std::optional<Ticket> clear();
+
+    // An unattended download's records of kind `key` that are in no file yet: where the kind
+    // stands with them.
+    std::optional<StoreCursor> unfiled(int key) const;
+    // The data file `path` with `bytes` is about to be put in place with those records: kept on
+    // disk before it is (false where it could not be). Then filed() once it stands there.
+    bool fileAhead(int key, const QString& path, const QByteArray& bytes);
+    void filed(int key);
+
     void setShelf(std::shared_ptr<StoreCursorShelf> shelf) { m_shelf = std::move(shelf); }
 
 private:
-    QHash<int, StoreCursor> m_own;
+    struct Own {
+        StoreCursor received;
+        std::optional<StoreCursor> kept; // where it differs from received
+    };
+    std::optional<Ticket> write(int key, const KeptState& state);
+
+    QHash<int, Own> m_own;
     std::shared_ptr<StoreCursorShelf> m_shelf;
 };
 
+// Inside a job of `queue`: awaits until what `ticket` wrote is on disk, or failed to be (none:
+// nothing to await). Ended as a request is.
+Task<void> whenKept(RequestQueue& queue, StoreCursors& cursors, std::optional<StoreCursors::Ticket> ticket);
+
 // The text a cursor is kept as (JSON), and its parse: none for a text that is not one
-// (damaged, cut off, out of range, longer than kStoreStateMaxBytes). Records keep their
-// Windows-1252 codes. A cursor whose text would be longer keeps fewer records.
+// (damaged, cut off, out of range, longer than kStoreStateMaxBytes). Records keep the codes
+// the line decoded them to (Windows-1252). A cursor whose text would be longer keeps fewer
+// records. A kept state is the same text with its filing note.
 inline constexpr int kStoreStateMaxBytes = 4 * 1024 * 1024;
 QByteArray storeCursorText(const StoreCursor& cursor);
 std::optional<StoreCursor> parseStoreCursor(const QByteArray& text);
+QByteArray keptStateText(const KeptState& state);
+std::optional<KeptState> parseKeptState(const QByteArray& text);
 
 } // namespace talvex::windows

@@ -141,7 +141,7 @@ protected:
     }
 
     void openStoreBook() {
-        m_book = std::make_unique<windows::StoreBook>(app::settingsDb().database());
+        m_book = std::make_unique<windows::StoreBook>(app::settingsDb().database().path());
         windows::setStoreBook(m_book.get());
     }
     void closeStoreBook() {

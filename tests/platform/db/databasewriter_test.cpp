@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
@@ -225,6 +226,40 @@ TEST_F(Writer, AFailingJobUndoesItsWholeGroupAndEveryJobOfItFailsWithItsError) {
         EXPECT_EQ(outcomes.arrivals.back(), std::make_pair(5, 0));
         expected.append(QString::number(n));
         EXPECT_EQ(stored(), expected);
+    }
+}
+
+// What must follow a write's outcome on disk runs on the writer's thread with that outcome,
+// before the job's done is handed back.
+TEST_F(Writer, WhatFollowsAnOutcomeRunsOnTheWritersThreadBeforeTheDone) {
+    DatabaseWriter writer(path, 1000);
+    struct Seen {
+        std::atomic<int> error = -1;
+        std::atomic<bool> offMainThread = false;
+        std::atomic<bool> doneBefore = false;
+    };
+    for (const auto& [job, error] : {std::pair{add(1), 0}, std::pair{tooLong(), int(dberr::ValueTooLong)}}) {
+        SCOPED_TRACE(error);
+        Seen seen;
+        std::atomic<bool> done = false;
+        writer.submit(
+            job, [&done](const std::optional<DbError>&) { done = true; },
+            [&seen, &done](const std::optional<DbError>& failure) {
+                seen.error = errorOf(failure);
+                seen.offMainThread = !onMainThread();
+                seen.doneBefore = bool(done);
+            });
+        ASSERT_TRUE(waitUntil([&done] { return bool(done); }, HangMs));
+        EXPECT_EQ(seen.error, error);
+        EXPECT_TRUE(seen.offMainThread);
+        EXPECT_FALSE(seen.doneBefore);
+        // The same for a write the caller waits for.
+        seen.error = -1;
+        EXPECT_EQ(
+            errorOf(writer.runNow(
+                job, [&seen](const std::optional<DbError>& failure) { seen.error = errorOf(failure); })),
+            error);
+        EXPECT_EQ(seen.error, error);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "windows/framework/identify/display.h"
 #include "windows/framework/mainwindowlink.h"
 #include "windows/framework/profile/windowprofile.h"
+#include "windows/framework/storecursor.h"
 #include "windows/framework/tabs/tabpages.h"
 #include "windows/framework/windowcontext.h"
 #include "windows/framework/windowtables.h"
@@ -98,7 +99,17 @@ void saveDataFiles(WindowContext& window) {
         QList<QStringList> rows;
         for (int r = 1; r < grid->Rows(); ++r)
             rows << gridRow(*grid, r);
-        writeDataFile(dialog.FileName, dataFileBytes(file.lineOne, gridRow(*grid, 0), rows));
+        const QByteArray bytes = dataFileBytes(file.lineOne, gridRow(*grid, 0), rows);
+        // An unattended run's records count as received once they are in its file: what the
+        // file holds is kept before it goes in place, so that a run cut off in between tells
+        // afterwards whether it is there.
+        const int key = storeCursorKey(profile, file.kind);
+        const bool filing = unattended && state.storeCursors.unfiled(key);
+        if (filing)
+            state.storeCursors.fileAhead(key, dialog.FileName, bytes);
+        writeDataFile(dialog.FileName, bytes);
+        if (filing)
+            state.storeCursors.filed(key);
     }
     if (profile.repaintsAfterSave)
         window.widget().repaint();

@@ -78,6 +78,7 @@ public:
             co_return m_result; // a second press during a run does nothing
         m_result.started = true;
         m_host.controls.setDownloadIdle(false);
+        m_rule = m_host.controls.scheduled() ? StoreCursors::Rule::Unattended : StoreCursors::Rule::Operator;
         std::optional<QString> failure;
         bool interrupted = false;
         try {
@@ -102,7 +103,7 @@ public:
             // The kind's reads ended here: where they left the pointer is known all the same.
             if (m_kindOpen)
                 platform::skipOnError(lcDownload(), QtWarningMsg, "keep the storage pointer",
-                                      [&] { m_host.cursors.insert(m_cursorKey, m_cursor); });
+                                      [&] { keepCursor(); });
             fail(*failure);
         }
         EndDownload(m_profile, m_host);
@@ -244,6 +245,8 @@ private:
             m_cursor = StoreCursor();
             m_cursor.count = 0;
             m_cursor.tail = QStringList();
+            if (m_filed)
+                m_filed = Filed{m_cursor.tail, m_cursor.count, 0};
             m_countConfirmed = true;
             m_host.grids.cut(m_kind.grid);
         } else if (!m_cursor.readsOn()) {
@@ -278,6 +281,7 @@ private:
             co_return kTimeOut;
         m_lineDown = false;
         try {
+            co_await keepAhead(request);
             co_return co_await m_requests.request(request);
         } catch (const RequestsEnded& ended) {
             if (ended.reason() == RequestsEnded::Reason::WindowClosed)
@@ -317,21 +321,31 @@ private:
                 break;
             if (m_lineDown && !co_await lineBack())
                 break;
+            // Each move the instrument answered tells where the pointer went; one it did not
+            // leaves it where it was or where it went.
             const sondex::Request first{sondex::akSSTO, QStringLiteral("B"), {}};
-            if (co_await ask(first) != Ok)
+            if (co_await ask(first) != Ok) {
+                m_cursor.pointer = reachOf(first).pointer;
                 continue;
+            }
+            m_cursor.pointer = storeStart();
             if (m_policy.pauseAfterRewindMs > 0 && !co_await pause(m_policy.pauseAfterRewindMs))
                 continue;
             const qint64 on = check ? count - 1 : count;
             if (on > 0) {
                 const sondex::Request move{sondex::akSSTO, on, {}};
-                if (co_await ask(move) != Ok)
+                if (co_await ask(move) != Ok) {
+                    m_cursor.pointer = reachOf(move).pointer;
                     continue;
+                }
+                m_cursor.moved(on, on);
             }
             if (check) {
                 const sondex::Request last{sondex::akASTO, 1, int(sondex::vqStart)};
-                if (co_await ask(last) != Ok)
+                if (co_await ask(last) != Ok) {
+                    m_cursor.pointer = reachOf(last).pointer;
                     continue;
+                }
                 const QStringList found = recordsOfReply(m_requests.results().Records(sondex::vqStringArray));
                 if (found.size() != 1 || !agreesWithKept(kept, 1, found, 1)) {
                     tell(kStoreChangedSince);
@@ -480,11 +494,12 @@ private:
         const Span span = *m_cursor.pointer;
         const qint64 back = std::max<qint64>(0, span.most + 1);
         if (back > 0) {
-            // Stepped back or not, until the reply tells.
-            m_cursor.pointer = Span{span.least - back, span.most};
             const sondex::Request request{sondex::akSSTO, -int(back), {}};
-            if (co_await ask(request) != Ok)
+            if (co_await ask(request) != Ok) {
+                // Stepped back or not, until a reply tells.
+                m_cursor.pointer = Span{span.least - back, span.most};
                 co_return false;
+            }
         }
         // Before the records held end; a step back that stopped at the store's first record
         // leaves fewer of them ahead, yet one at least where the kind holds any, and where it
@@ -581,12 +596,92 @@ private:
         m_countConfirmed = false;
         m_openings.reset();
         m_cursorKey = storeCursorKey(m_profile, k);
-        m_cursor = m_host.cursors.value(m_cursorKey);
-        // Until the kind ends, the pointer is not known to anyone else: a run that never ends
-        // (the program stopped) leaves it so.
-        StoreCursor reading = m_cursor;
-        reading.pointer.reset();
-        m_host.cursors.insert(m_cursorKey, reading);
+        m_cursor = m_host.cursors.value(m_cursorKey, m_rule);
+        // Unattended, the records count as received once they are in the night's file: until
+        // then what is kept stands where the files end.
+        m_filed.reset();
+        if (m_rule == StoreCursors::Rule::Unattended)
+            m_filed = Filed{m_cursor.tail, m_cursor.count, 0};
+        m_lastKept.reset();
+    }
+
+    // What is kept of the kind beyond the window for `cursor`: the same, or unattended,
+    // where the records in files end and the pointer that far beyond them.
+    StoreCursor keptView(const StoreCursor& cursor) const {
+        if (!m_filed)
+            return cursor;
+        StoreCursor kept;
+        kept.tail = m_filed->tail;
+        kept.count = cursor.count ? m_filed->count : std::nullopt;
+        if (cursor.pointer)
+            kept.pointer =
+                Span{cursor.pointer->least + m_filed->since, cursor.pointer->most + m_filed->since};
+        else
+            kept.pointer.reset();
+        return kept;
+    }
+
+    // Where the kind stands goes to the window, and beyond it as far as the files go.
+    void keepCursor() {
+        if (m_filed)
+            m_host.cursors.insert(m_cursorKey, m_cursor, keptView(m_cursor));
+        else
+            m_host.cursors.insert(m_cursorKey, m_cursor);
+    }
+
+    // The store's first record, where SSTO("B") puts the pointer: known by the count.
+    std::optional<Span> storeStart() const {
+        if (!m_cursor.count)
+            return std::nullopt;
+        return Span{-*m_cursor.count, -*m_cursor.count};
+    }
+
+    // Where the kind's pointer may stand once `request` went out, whatever its reply: from
+    // where it stands now to where the request may take it. `moves` false for a request that
+    // moves no pointer.
+    struct Reach {
+        bool moves = false;
+        std::optional<Span> pointer;
+    };
+    Reach reachOf(const sondex::Request& request) const {
+        const std::optional<Span> now = m_cursor.pointer;
+        const auto hull = [&now](std::optional<Span> to) -> Reach {
+            if (!now || !to)
+                return Reach{true, std::nullopt};
+            return Reach{true, Span{std::min(now->least, to->least), std::max(now->most, to->most)}};
+        };
+        if (request.command == sondex::akASTO) {
+            const qint64 n = request.first.toLongLong();
+            return hull(now ? std::optional<Span>(Span{now->least, now->most + n}) : std::nullopt);
+        }
+        if (request.command == sondex::akSSTO) {
+            if (request.first.toString() == QLatin1String("B"))
+                return hull(storeStart());
+            bool number = false;
+            const qint64 n = request.first.toLongLong(&number);
+            if (!number)
+                return Reach{true, std::nullopt};
+            return hull(now ? std::optional<Span>(Span{now->least + n, now->most + n}) : std::nullopt);
+        }
+        return Reach{};
+    }
+
+    // Before a request that may move the kind's pointer, what is kept beyond the window holds
+    // wherever the request may leave it, on disk before the request goes out: a run cut off at
+    // any moment leaves a span that holds the pointer.
+    Task<void> keepAhead(const sondex::Request& request) {
+        if (!m_kindOpen)
+            co_return;
+        const Reach reach = reachOf(request);
+        if (!reach.moves)
+            co_return;
+        StoreCursor ahead = m_cursor;
+        ahead.pointer = reach.pointer;
+        const StoreCursor kept = keptView(ahead);
+        if (m_lastKept == kept)
+            co_return;
+        m_lastKept = kept;
+        co_await whenKept(m_requests, m_host.cursors, m_host.cursors.keepAhead(m_cursorKey, kept));
     }
 
     bool reconnectsExhausted() const {
@@ -660,6 +755,8 @@ private:
         m_cursor.tail = tail.mid(std::max<qsizetype>(0, tail.size() - StoreCursor::kKeptRecords));
         if (m_cursor.count)
             *m_cursor.count += read.records.size();
+        if (m_filed)
+            m_filed->since += read.records.size();
         if (m_policy.progressBeforeRows)
             stepProgress(read);
         m_firstRecordFields = int(read.records.first().count(QLatin1Char(',')) + 1);
@@ -690,7 +787,7 @@ private:
         m_kindOpen = false;
         // Where the pointer stands goes to the window first: the report's own requests (a
         // header line) may end the run.
-        m_host.cursors.insert(m_cursorKey, m_cursor);
+        keepCursor();
         m_kind.lastReply = last.reply;
         m_kind.aborted = m_host.controls.downloadIdle();
         m_kind.reconnectsEnded = !m_kind.aborted && reconnectsExhausted();
@@ -714,9 +811,18 @@ private:
     const bool m_fromStart;
     DownloadRun m_result;
     KindOutcome m_kind;
-    StoreCursor m_cursor;       // the kind's, while it is read
-    int m_cursorKey = 0;        // where the window keeps it
-    bool m_kindOpen = false;    // a kind's reads began and it is not reported yet
+    StoreCursor m_cursor; // the kind's, while it is read
+    int m_cursorKey = 0;  // where the window keeps it
+    StoreCursors::Rule m_rule = StoreCursors::Rule::Operator;
+    // Unattended: where the records in files end, and how many the kind received beyond them.
+    struct Filed {
+        std::optional<QStringList> tail;
+        std::optional<qint64> count;
+        qint64 since = 0;
+    };
+    std::optional<Filed> m_filed;
+    std::optional<StoreCursor> m_lastKept; // what the kind's latest request had kept ahead of it
+    bool m_kindOpen = false;               // a kind's reads began and it is not reported yet
     bool m_lineDown = false;    // the run's last request lost its line, or went unsent on a line still down
     bool m_lineGone = false;    // the line went down and did not come back
     bool m_heldChanged = false; // records passed over were not those held

@@ -220,4 +220,46 @@ void RequestQueue::PauseAwaiter::await_resume() {
     m_queue.checkOpen(m_alive);
 }
 
+bool RequestQueue::CallbackAwaiter::await_suspend(std::coroutine_handle<> waiting) {
+    RequestQueue& q = m_queue;
+    m_alive = q.m_alive;
+    if (q.m_closed || q.takenByAnother())
+        return false;
+    m_waiting.handle = waiting;
+    q.m_waiting = &m_waiting;
+    const quint64 id = ++q.m_pauseId;
+    // A call inside `start` does not resume: the await does not suspend then.
+    struct Call {
+        bool inside = true;
+        bool made = false;
+    };
+    const auto call = std::make_shared<Call>();
+    try {
+        m_start([&q, alive = m_alive, id, call] {
+            if (call->inside) {
+                call->made = true;
+                return;
+            }
+            if (alive.expired() || id != q.m_pauseId)
+                return;
+            if (Waiting* resumed = std::exchange(q.m_waiting, nullptr))
+                resumed->handle.resume();
+        });
+    } catch (...) {
+        q.m_waiting = nullptr;
+        throw;
+    }
+    call->inside = false;
+    if (!call->made)
+        return true;
+    q.m_waiting = nullptr;
+    return false;
+}
+
+void RequestQueue::CallbackAwaiter::await_resume() {
+    if (m_waiting.ended)
+        throw RequestsEnded(*m_waiting.ended);
+    m_queue.checkOpen(m_alive);
+}
+
 } // namespace talvex::windows

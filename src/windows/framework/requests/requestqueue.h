@@ -107,6 +107,26 @@ public:
         std::weak_ptr<int> m_alive;
     };
     PauseAwaiter pause(int ms) { return {*this, ms}; }
+    // Inside a job: resumes once the callback handed to `start` is called (at once when it is
+    // called inside `start`), for work the window waits on that is not the line's (a write of
+    // the store book). Ended as a request is; asked for while another procedure waits on the
+    // queue, it is passed over.
+    using Start = std::function<void(std::function<void()> resume)>;
+    class CallbackAwaiter {
+    public:
+        CallbackAwaiter(RequestQueue& queue, Start start) : m_queue(queue), m_start(std::move(start)) {}
+        bool await_ready() const noexcept { return false; }
+        bool await_suspend(std::coroutine_handle<> waiting);
+        void await_resume();
+
+    private:
+        RequestQueue& m_queue;
+        Start m_start;
+        Waiting m_waiting;
+        std::weak_ptr<int> m_alive;
+    };
+    // The callable is named before the statement that awaits it (task.h).
+    CallbackAwaiter whenCalled(const Start& start) { return {*this, start}; }
 
     // Calls `done` from a later turn of the event loop once nothing is queued, running or
     // in flight: the work of the tools pressed before has ended. A queue

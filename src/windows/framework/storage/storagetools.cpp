@@ -6,6 +6,7 @@
 #include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/storage/kindtools.h"
 #include "windows/framework/storage/storageplan.h"
+#include "windows/framework/storecursor.h"
 #include "windows/framework/windowcontext.h"
 #include "windows/framework/windowstate.h"
 
@@ -44,12 +45,16 @@ Task<void> runStorageTool(WindowContext& window, StoragePlan plan, std::optional
     StoragePlanView view;
     view.showLine = [&window](int recData, const QString& text) { showStorageLine(window, recData, text); };
     view.repaint = [&window] { window.widget().repaint(); };
+    // Forgotten on disk before the pointers move: a run cut off meanwhile reads on from where
+    // the operator put them.
     StoreCursors& cursors = window.state().storeCursors;
-    if (!kinds)
-        cursors.clear();
-    else
+    if (!kinds) {
+        co_await whenKept(window.requests(), cursors, cursors.clear());
+    } else {
         for (int k : *kinds)
-            cursors.remove(k);
+            co_await whenKept(window.requests(), cursors,
+                              cursors.remove(storeCursorKey(*window.profile(), k)));
+    }
     co_await runStoragePlan(window.requests(), plan, view);
 }
 

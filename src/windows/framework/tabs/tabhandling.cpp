@@ -6,10 +6,12 @@
 #include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/storage/storageplan.h"
 #include "windows/framework/storage/storagetools.h"
+#include "windows/framework/storecursor.h"
 #include "windows/framework/tabs/tabhandlers.h"
 #include "windows/framework/windowcontext.h"
 #include "windows/framework/windowstate.h"
 
+#include <QMap>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -25,22 +27,44 @@ Task<void> readRegisters(WindowContext& window, QList<int> prcs) {
     }
 }
 
-// One record at each storage kind's pointer, each line shown as soon as it is read.
+// One record at each storage kind's pointer, each line shown as soon as it is read. The read
+// may leave a kind's pointer a record on where a reply is lost: that is kept beyond the window
+// before anything goes out, and where the pointers stand once the read is over.
 Task<void> readStorageLines(WindowContext& window) {
+    const WindowProfile& profile = *window.profile();
+    StoreCursors& cursors = window.state().storeCursors;
+    const StoragePlan plan = storagePointerReadPlan(profile);
+    struct Kind {
+        StoreCursor received;
+        StoreCursor kept;
+        qint64 least = 0;
+        qint64 most = 0;
+    };
+    QMap<int, Kind> kinds;
+    for (const StorageStep& step : plan) {
+        const int key = storeCursorKey(profile, step.k);
+        if (step.op == StorageStep::Op::ReadOne && !kinds.contains(key))
+            kinds.insert(key, Kind{cursors.value(key), cursors.kept(key)});
+    }
+    for (auto kind = kinds.cbegin(); kind != kinds.cend(); ++kind) {
+        StoreCursor ahead = kind->kept;
+        ahead.moved(0, 1);
+        co_await whenKept(window.requests(), cursors, cursors.keepAhead(kind.key(), ahead));
+    }
     StoragePlanView view;
     view.showLine = [&window](int recData, const QString& text) { showStorageLine(window, recData, text); };
     view.repaint = [&window] { window.widget().repaint(); };
-    // A lost read or step back leaves the kind's pointer where the next Continue must look
-    // for it.
-    view.pointerMoved = [&window](int k, int least, int most) {
-        StoreCursors& cursors = window.state().storeCursors;
-        const int key = storeCursorKey(*window.profile(), k);
-        StoreCursor cursor = cursors.value(key);
-        cursor.moved(least, most);
-        cursors.insert(key, cursor);
+    view.pointerMoved = [&kinds, &profile](int k, int least, int most) {
+        Kind& kind = kinds[storeCursorKey(profile, k)];
+        kind.least += least;
+        kind.most += most;
     };
-    const StoragePlan plan = storagePointerReadPlan(*window.profile());
     co_await runStoragePlan(window.requests(), plan, view);
+    for (auto kind = kinds.begin(); kind != kinds.end(); ++kind) {
+        kind->received.moved(kind->least, kind->most);
+        kind->kept.moved(kind->least, kind->most);
+        cursors.insert(kind.key(), kind->received, kind->kept);
+    }
 }
 
 void setTimer(QTimer* timer, const std::optional<bool>& on) {

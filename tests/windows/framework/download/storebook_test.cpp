@@ -4,8 +4,17 @@
 // cursors kept on its shelf in the book.
 #include "windows/framework/download/storebook.h"
 
+#include "platform/clock.h"
+#include "platform/db/recordset.h"
+#include "platform/text.h"
 #include "support/programstorebook.h"
+#include "support/waituntil.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace talvex;
@@ -23,9 +32,24 @@ StoreCursor cursorOf(std::optional<Span> pointer, std::optional<qint64> count,
     return cursor;
 }
 
-// Records as they arrive: Windows-1252 codes, separators, quotes, a control code.
+// Records as the line decodes them: Windows-1252 codes, separators, quotes, a control code.
 const QStringList kRecords{QStringLiteral("\"01/05/2026\",00:00:00,1.5"),
-                           QString::fromLatin1("Gr\xfc\xdf,\x80,\x01"), QStringLiteral("lone")};
+                           platform::fromAnsi("Gr\xfc\xdf,\x80,\x01"), QStringLiteral("lone")};
+
+// Every byte from 0x80 to 0x9F as the line decodes it (the euro sign, dashes, quotes ...).
+QString highCodes() {
+    QByteArray bytes;
+    for (int code = 0x80; code <= 0x9F; ++code)
+        bytes += char(code);
+    return platform::fromAnsi(bytes);
+}
+
+const QString kDamagedNotice =
+    QStringLiteral("The kept storage pointer could not be read: press Start to download again ");
+const QString kNotKeptNotice =
+    QStringLiteral("The storage pointer could not be kept for the next download: press Start next time ");
+const QString kLockedNotice = QStringLiteral("The settings database is locked by another program: storage "
+                                             "pointers are kept in memory until it is free ");
 
 TEST(StoreCursorText, WhatIsKeptReadsBackTheSame) {
     const QList<StoreCursor> cursors = {
@@ -35,6 +59,8 @@ TEST(StoreCursorText, WhatIsKeptReadsBackTheSame) {
         cursorOf(Span{0, 0}, 2500, kRecords),
         cursorOf(Span{3, 3}, 0, QStringList()),
         cursorOf(Span{0, 10}, std::nullopt, QStringList(StoreCursor::kKeptRecords, QStringLiteral("a,1"))),
+        cursorOf(Span{0, 0}, 3,
+                 QStringList{QStringLiteral("1.5,") + highCodes() + QStringLiteral(",x"), "b", "c"}),
     };
     for (const StoreCursor& cursor : cursors) {
         const QByteArray text = storeCursorText(cursor);
@@ -69,6 +95,8 @@ TEST(StoreCursorText, AnythingElseIsNoCursor) {
         "{\"pointer\":[0,0],\"records\":[1]}",
         "{\"pointer\":[0,0],\"records\":\"a\"}",
         "{\"pointer\":[0,0],\"records\":[\"\\u0100\"]}",
+        // A code the line never decodes a byte to.
+        "{\"pointer\":[0,0],\"records\":[\"\\u0080\"]}",
         "{\"pointer\":[0,0],\"records\":[" + QByteArray("\"a\",").repeated(StoreCursor::kKeptRecords) +
             "\"a\"]}",
         tooLong,
@@ -97,6 +125,37 @@ TEST(StoreCursorText, RecordsTooLongToKeepGiveWayOldestFirst) {
     EXPECT_FALSE(none->count);
 }
 
+// A kept state is a cursor and, while a data file is put in place, the file and where the kind
+// stands once it is there; anything else in its note is no state.
+TEST(StoreCursorText, AFilingNoteReadsBackTheSame) {
+    const StoreCursor filed = cursorOf(Span{26, 26}, 40, kRecords);
+    const StoreCursor received =
+        cursorOf(Span{0, 0}, 66, QStringList(StoreCursor::kKeptRecords, highCodes()));
+    const KeptState state{filed, FilingNote{"/data/12345F7.TXT", 1234, QByteArray(40, 'a'), received}};
+    EXPECT_EQ(parseKeptState(keptStateText(state)), state);
+    EXPECT_EQ(parseKeptState(storeCursorText(filed)), (KeptState{filed, std::nullopt}));
+    // A cursor alone is no state with a note.
+    EXPECT_FALSE(parseStoreCursor(keptStateText(state)));
+
+    const QByteArray good = keptStateText(state);
+    const QList<QPair<QByteArray, QByteArray>> damages = {
+        {"\"bytes\":1234", "\"bytes\":-1"},
+        {"\"bytes\":1234", "\"bytes\":1.5"},
+        {"\"file\":\"/data/12345F7.TXT\"", "\"file\":\"\""},
+        {QByteArray(40, 'a'), QByteArray(39, 'a')},
+        {QByteArray(40, 'a'), QByteArray(39, 'a') + "G"},
+        {"\"received\":{", "\"received\":{\"color\":1,"},
+        {"\"received\":{", "\"other\":1,\"received\":{"},
+    };
+    for (const auto& [from, to] : damages) {
+        QByteArray text = good;
+        text.replace(from, to);
+        SCOPED_TRACE(text.left(200).toStdString());
+        ASSERT_NE(text, good);
+        EXPECT_FALSE(parseKeptState(text));
+    }
+}
+
 // The book in a settings database of the program's own, as the program opens it.
 class StoreBookTest : public ::testing::Test {
 protected:
@@ -105,26 +164,72 @@ protected:
         program.start();
         book = &program.book();
     }
+    // Written and on disk (or refused): the notices of the failures it met.
+    QStringList keep(const QString& model, const QString& instrument, const QString& connection, int key,
+                     const StoreCursor& cursor) {
+        kept(book->write(model, instrument, connection, key, KeptState{cursor, std::nullopt}));
+        return book->takeNotices();
+    }
+    void kept(StoreBook::Ticket ticket) {
+        bool done = false;
+        book->whenKept(ticket, [&done] { done = true; });
+        EXPECT_TRUE(talvex::testing::waitUntil([&done] { return done; }, 60000));
+    }
+    // Everything written so far has reached the disk, or failed to.
+    void settle() {
+        book->writer().runNow([](platform::Database&) {});
+        QCoreApplication::processEvents();
+    }
     void damageRow(const QString& state) {
         program.database().Execute(QStringLiteral(R"(UPDATE "StoreState" SET "State" = ?)"), {state});
+    }
+    int rowsOnDisk() {
+        return program.database()
+            .OpenQuery(QStringLiteral(R"(SELECT count(*) AS n FROM "StoreState")"))
+            ->value(QStringLiteral("n"))
+            .toInt();
     }
 
     talvex::testing::ProgramStoreBook program;
     StoreBook* book = &program.book();
 };
 
+// Another program holding the settings database: it takes the write lock and keeps it.
+class LockedDatabase {
+public:
+    explicit LockedDatabase(const QString& path) : m_db(platform::OpenDatabase(path)) {
+        m_db.Execute(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    ~LockedDatabase() { release(); }
+    // The state kept on disk for a kind, as another program reads it.
+    static QByteArray rowOf(const QString& path, const QString& model, const QString& instrument, int key) {
+        platform::Database db = platform::OpenDatabase(path);
+        const auto row = db.OpenQuery(QStringLiteral(R"(SELECT "State" FROM "StoreState" WHERE "Model" = ? )"
+                                                     R"(AND "Instrument" = ? AND "Kind" = ?)"),
+                                      {model, instrument, key});
+        return row->Eof() ? QByteArray() : row->value(QStringLiteral("State")).toString().toUtf8();
+    }
+    void release() {
+        if (m_db.isOpen())
+            m_db.Close();
+    }
+
+private:
+    platform::Database m_db;
+};
+
 TEST_F(StoreBookTest, KeepsEachKindOfEachInstrumentAcrossARestart) {
     const StoreCursor filter = cursorOf(Span{0, 10}, std::nullopt, kRecords);
     const StoreCursor input = cursorOf(Span{0, 0}, 12, kRecords);
-    EXPECT_FALSE(book->write("5125", "serial 123", "K1", 0, filter));
-    EXPECT_FALSE(book->write("5125", "serial 123", "K1", 2, input));
-    EXPECT_FALSE(book->write("5125", "serial 456", "K2", 0, input));
+    EXPECT_TRUE(keep("5125", "serial 123", "K1", 0, filter).isEmpty());
+    EXPECT_TRUE(keep("5125", "serial 123", "K1", 2, input).isEmpty());
+    EXPECT_TRUE(keep("5125", "serial 456", "K2", 0, input).isEmpty());
 
     startProgram();
-    const StoreBook::Entry kept = book->read("5125", "serial 123", 0);
-    EXPECT_EQ(kept.found, StoreBook::Found::Kept);
-    EXPECT_EQ(kept.cursor, filter);
-    EXPECT_FALSE(kept.notice);
+    const StoreBook::Entry entry = book->read("5125", "serial 123", 0);
+    EXPECT_EQ(entry.found, StoreBook::Found::Kept);
+    EXPECT_EQ(entry.cursor, filter);
+    EXPECT_FALSE(entry.notice);
     EXPECT_EQ(book->read("5125", "serial 123", 2).cursor, input);
     EXPECT_EQ(book->read("5125", "serial 456", 0).cursor, input);
     // Nothing kept: where a new window stands.
@@ -133,11 +238,16 @@ TEST_F(StoreBookTest, KeepsEachKindOfEachInstrumentAcrossARestart) {
     EXPECT_EQ(none.cursor, StoreCursor());
     EXPECT_EQ(book->read("6630", "serial 123", 0).found, StoreBook::Found::Nothing);
 
-    // The storage tools forget the kinds they moved, or every kind of a one-store instrument.
-    EXPECT_FALSE(book->forget("5125", "serial 123", QList<int>{2}));
+    // The storage tools forget the kinds they moved, or every kind of a one-store instrument,
+    // at once for the program and on disk for its next run.
+    kept(book->forget("5125", "serial 123", QList<int>{2}));
     EXPECT_EQ(book->read("5125", "serial 123", 2).found, StoreBook::Found::Nothing);
     EXPECT_EQ(book->read("5125", "serial 123", 0).found, StoreBook::Found::Kept);
-    EXPECT_FALSE(book->forget("5125", "serial 123", std::nullopt));
+    const StoreBook::Ticket all = book->forget("5125", "serial 123", std::nullopt);
+    EXPECT_EQ(book->read("5125", "serial 123", 0).found, StoreBook::Found::Nothing);
+    kept(all);
+    EXPECT_TRUE(book->takeNotices().isEmpty());
+    startProgram();
     EXPECT_EQ(book->read("5125", "serial 123", 0).found, StoreBook::Found::Nothing);
     EXPECT_EQ(book->read("5125", "serial 456", 0).found, StoreBook::Found::Kept);
 }
@@ -147,13 +257,16 @@ TEST_F(StoreBookTest, KeepsEachKindOfEachInstrumentAcrossARestart) {
 TEST_F(StoreBookTest, AnInstrumentIsItsSerialElseWhatItsConnectionReached) {
     EXPECT_EQ(bookInstrument(*book, "5110", "", "K7"), "connection K7");
     EXPECT_FALSE(bookInstrument(*book, "5110", "", ""));
-    book->write("5125", "serial 123", "K1", 0, StoreCursor());
-    book->write("5125", "serial 456", "K1", 1, StoreCursor());
+    book->write("5125", "serial 123", "K1", 0, KeptState{});
+    book->write("5125", "serial 456", "K1", 1, KeptState{});
     EXPECT_EQ(bookInstrument(*book, "5125", "789", "K1"), "serial 789");
     EXPECT_EQ(bookInstrument(*book, "5125", "", "K1"), "serial 456");
-    book->write("5125", "serial 123", "K1", 0, StoreCursor());
+    book->write("5125", "serial 123", "K1", 0, KeptState{});
     EXPECT_EQ(bookInstrument(*book, "5125", "", "K1"), "serial 123");
     EXPECT_EQ(bookInstrument(*book, "6630", "", "K1"), "connection K1");
+    // The same from the disk, after the program started again.
+    startProgram();
+    EXPECT_EQ(bookInstrument(*book, "5125", "", "K1"), "serial 123");
 }
 
 // A row that does not read back is reported once and is not known from then on, also after
@@ -163,12 +276,12 @@ TEST_F(StoreBookTest, ADamagedRowIsToldOnceAndNotKnownFromThenOn) {
     for (const QString& damage :
          {QStringLiteral("{\"pointer\":[0,"), QStringLiteral("garbage"), QStringLiteral("")}) {
         SCOPED_TRACE(damage.toStdString());
-        book->write("5125", "serial 123", "K1", 0, cursorOf(Span{0, 0}, 12, kRecords));
+        keep("5125", "serial 123", "K1", 0, cursorOf(Span{0, 0}, 12, kRecords));
         damageRow(damage);
         const StoreBook::Entry first = book->read("5125", "serial 123", 0);
         EXPECT_EQ(first.found, StoreBook::Found::Damaged);
         EXPECT_EQ(first.cursor, notKnown);
-        EXPECT_EQ(first.notice, "The kept storage pointer could not be read: press Start to download again ");
+        EXPECT_EQ(first.notice, kDamagedNotice);
         const StoreBook::Entry again = book->read("5125", "serial 123", 0);
         EXPECT_EQ(again.cursor, notKnown);
         EXPECT_FALSE(again.notice);
@@ -189,10 +302,154 @@ TEST_F(StoreBookTest, ATableThatCannotBeReadIsToldOnce) {
     EXPECT_TRUE(first.notice);
     EXPECT_FALSE(book->read("5125", "serial 123", 1).notice);
     EXPECT_FALSE(book->read("3310", "serial 9", 0).notice);
-    EXPECT_EQ(book->write("5125", "serial 123", "K1", 0, StoreCursor()),
-              "The storage pointer could not be kept for the next download: press Start next time ");
-    EXPECT_FALSE(book->write("5125", "serial 123", "K1", 1, StoreCursor()));
-    EXPECT_FALSE(book->forget("5125", "serial 123", std::nullopt));
+    book->write("5125", "serial 123", "K1", 0, KeptState{});
+    EXPECT_EQ(book->takeNotices(), QStringList{kNotKeptNotice});
+    book->write("5125", "serial 123", "K1", 1, KeptState{});
+    book->forget("5125", "serial 123", std::nullopt);
+    EXPECT_TRUE(book->takeNotices().isEmpty());
+}
+
+// Where the settings database fails, the book never goes back to something older than what
+// the program learned, and every failure is told once: a record holding any code the line
+// decodes, a database another program keeps locked (with and without the book's table), a
+// damaged row read under that lock, and a table that lost its key.
+TEST_F(StoreBookTest, WhatTheProgramLearnedRulesWhereTheDatabaseFails) {
+    const StoreCursor before = cursorOf(Span{0, 0}, 3, QStringList{"a", "b", "c"});
+    const StoreCursor learned = cursorOf(Span{0, 10}, 10, QStringList{"h,1", "h,2"});
+    const StoreCursor later = cursorOf(Span{0, 0}, 13, QStringList{"h,2", "h,3"});
+    const StoreCursor notKnown = cursorOf(std::nullopt, std::nullopt, QStringList());
+    SCOPED_TRACE("a record decoded from the bytes 0x80 to 0x9F");
+    {
+        const StoreCursor high =
+            cursorOf(Span{0, 0}, 2, QStringList{QStringLiteral("1.5,") + highCodes() + ",x", "b"});
+        EXPECT_TRUE(keep("5125", "serial 1", "K1", 0, high).isEmpty());
+        startProgram();
+        const StoreBook::Entry entry = book->read("5125", "serial 1", 0);
+        EXPECT_EQ(entry.found, StoreBook::Found::Kept);
+        EXPECT_EQ(entry.cursor, high);
+        EXPECT_FALSE(entry.notice);
+    }
+
+    for (const bool table : {true, false}) {
+        SCOPED_TRACE(table ? "locked by another program" : "locked, and no table yet");
+        if (table)
+            EXPECT_TRUE(keep("6630", "serial 2", "K2", 1, before).isEmpty());
+        else
+            program.database().Execute(QStringLiteral(R"(DROP TABLE IF EXISTS "StoreState")"));
+        startProgram();
+        platform::FakeClock clock;
+        platform::ClockSeam::Override useClock(clock);
+        QStringList told;
+        ShelfOwner owner{"6630", [] { return QStringLiteral("2"); }, [] { return QStringLiteral("K2"); },
+                         [&told](const QString& notice) { told << notice; }};
+        StoreCursors window;
+        window.setShelf(bookShelf(owner));
+        LockedDatabase locked(program.path());
+        // The window keeps, reads and keeps again: its own state rules.
+        window.insert(1, learned);
+        settle();
+        EXPECT_EQ(window.value(1), learned);
+        EXPECT_EQ(window.value(1, StoreCursors::Rule::Unattended), learned);
+        // Another window of the program reads the same.
+        StoreCursors other;
+        other.setShelf(bookShelf(owner));
+        EXPECT_EQ(other.value(1), learned);
+        window.insert(1, later);
+        settle();
+        EXPECT_EQ(window.value(1), later);
+        EXPECT_EQ(told, QStringList{kLockedNotice});
+        // The program started again while the lock is still held (a power cut, the database
+        // browser left open): what it learned is there, from the rows the database refused.
+        startProgram();
+        settle();
+        EXPECT_EQ(book->read("6630", "serial 2", 1).cursor, later);
+        EXPECT_EQ(window.value(1), later);
+        // Once the lock is let go, what was refused reaches the disk at the next try, also
+        // when nothing new is written.
+        locked.release();
+        clock.advanceMs(60 * 1000);
+        QCoreApplication::processEvents();
+        settle();
+        EXPECT_EQ(LockedDatabase::rowOf(program.path(), "6630", "serial 2", 1), storeCursorText(later));
+        EXPECT_FALSE(QFileInfo::exists(program.path() + "-pending"));
+        EXPECT_EQ(told, (QStringList{kLockedNotice, kLockedNotice})) << "once in each run";
+    }
+
+    SCOPED_TRACE("a damaged row read under the lock, then a write that fails");
+    {
+        EXPECT_TRUE(keep("5130", "serial 3", "K3", 0, before).isEmpty());
+        damageRow(QStringLiteral("garbage"));
+        startProgram();
+        LockedDatabase locked(program.path());
+        const StoreBook::Entry damaged = book->read("5130", "serial 3", 0);
+        EXPECT_EQ(damaged.found, StoreBook::Found::Damaged);
+        EXPECT_EQ(damaged.notice, kDamagedNotice);
+        EXPECT_EQ(keep("5130", "serial 3", "K3", 1, learned), QStringList{kLockedNotice});
+        EXPECT_TRUE(keep("5130", "serial 3", "K3", 2, learned).isEmpty());
+        EXPECT_EQ(book->read("5130", "serial 3", 1).cursor, learned);
+        EXPECT_EQ(book->read("5130", "serial 3", 0).cursor, notKnown);
+    }
+
+    SCOPED_TRACE("a table with the book's columns but without its key");
+    {
+        startProgram();
+        program.database().Execute(QStringLiteral(R"(DROP TABLE IF EXISTS "StoreState")"));
+        program.database().Execute(
+            QStringLiteral(R"(CREATE TABLE "StoreState" ("Model" TEXT NOT NULL, "Instrument" TEXT NOT NULL, )"
+                           R"("Kind" INTEGER NOT NULL, "Connection" TEXT NOT NULL, "State" TEXT NOT NULL))"));
+        startProgram();
+        const StoreBook::Entry first = book->read("5125", "serial 4", 0);
+        EXPECT_EQ(first.found, StoreBook::Found::Damaged);
+        EXPECT_EQ(first.notice, kDamagedNotice);
+        EXPECT_EQ(keep("5125", "serial 4", "K4", 0, cursorOf(Span{0, 0}, 1, QStringList{"a"})),
+                  QStringList{kNotKeptNotice});
+        EXPECT_TRUE(
+            keep("5125", "serial 4", "K4", 0, cursorOf(Span{0, 0}, 2, QStringList{"a", "b"})).isEmpty());
+        settle();
+        EXPECT_EQ(rowsOnDisk(), 0);
+        startProgram();
+        EXPECT_EQ(book->read("5125", "serial 4", 0).cursor, notKnown);
+    }
+}
+
+// A data file put in place by an unattended save: what was kept before it went in tells, after
+// a run cut off in between, whether the file holds the records (it is there whole) or not.
+TEST_F(StoreBookTest, AFilingNoteIsSettledByTheFileItNames) {
+    QTemporaryDir folder;
+    const QByteArray bytes = "line one\r\nnames\r\n1,2,3\r\n";
+    const QString path = folder.filePath("12345F1.TXT");
+    const StoreCursor filed = cursorOf(Span{3, 3}, 10, QStringList{"x"});
+    const StoreCursor received = cursorOf(Span{0, 0}, 13, QStringList{"x", "1,2,3"});
+    const FilingNote note{path, bytes.size(),
+                          QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex(), received};
+    struct Case {
+        const char* what;
+        std::optional<QByteArray> file; // what stands at the path
+        StoreCursor reads;
+    };
+    const QList<Case> cases = {
+        {"the file is there whole", bytes, received},
+        {"no file", std::nullopt, filed},
+        {"a file cut short", bytes.left(10), filed},
+        {"another file of that size", QByteArray(bytes.size(), 'z'), filed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        if (c.file) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(*c.file);
+        }
+        kept(book->write("5125", "serial 5", "K5", 0, KeptState{filed, note}));
+        startProgram();
+        EXPECT_EQ(book->read("5125", "serial 5", 0).cursor, c.reads);
+        // Settled for good: the note is gone.
+        settle();
+        startProgram();
+        QFile::remove(path);
+        EXPECT_EQ(book->read("5125", "serial 5", 0).cursor, c.reads);
+    }
 }
 
 // A window's cursors go to its shelf in the book where a book is set and the instrument is
@@ -228,11 +485,49 @@ TEST_F(StoreBookTest, AWindowsCursorsAreKeptInTheBookWhereItKnowsTheInstrument) 
     EXPECT_EQ(window.value(0), StoreCursor());
 
     window.insert(1, kept);
+    settle();
     damageRow(QStringLiteral("garbage"));
     EXPECT_FALSE(window.value(1).pointer);
     EXPECT_FALSE(other.value(1).pointer);
-    EXPECT_EQ(told,
-              QStringList{"The kept storage pointer could not be read: press Start to download again "});
+    EXPECT_EQ(told, QStringList{kDamagedNotice});
+}
+
+// An unattended download's records count once they are in the night's file: until then the
+// book keeps where the files end, a window whose grid holds the records goes on from them for
+// an operator, and the file's note settles which holds.
+TEST_F(StoreBookTest, RecordsInNoFileYetAreKeptAsFarAsTheFilesGo) {
+    ShelfOwner owner{"5125", [] { return QStringLiteral("123"); }, [] { return QStringLiteral("K1"); }, {}};
+    StoreCursors window;
+    window.setShelf(bookShelf(owner));
+    const StoreCursor received = cursorOf(Span{0, 0}, 13, QStringList{"x", "1", "2", "3"});
+    const StoreCursor filed = cursorOf(Span{3, 3}, 10, QStringList{"x"});
+    window.insert(0, received, filed);
+    EXPECT_EQ(window.unfiled(0), received);
+    EXPECT_EQ(window.value(0), received);
+    EXPECT_EQ(window.value(0, StoreCursors::Rule::Unattended), filed);
+    StoreCursors next;
+    next.setShelf(bookShelf(owner));
+    EXPECT_EQ(next.value(0), filed);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath("12345F1.TXT");
+    const QByteArray bytes = "1\r\n2\r\n3\r\n";
+    EXPECT_TRUE(window.fileAhead(0, path, bytes));
+    // Cut off here: the file is not there yet.
+    startProgram();
+    EXPECT_EQ(next.value(0), filed);
+    EXPECT_TRUE(window.fileAhead(0, path, bytes));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    // Cut off here: the file stands there whole.
+    settle();
+    startProgram();
+    EXPECT_EQ(next.value(0), received);
+    window.filed(0);
+    EXPECT_FALSE(window.unfiled(0));
+    EXPECT_EQ(next.value(0, StoreCursors::Rule::Unattended), received);
 }
 
 } // namespace
