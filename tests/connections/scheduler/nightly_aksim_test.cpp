@@ -16,10 +16,12 @@
 #include "platform/programfolder.h"
 #include "protocol/akenums.h"
 #include "protocol/vqsondex.h"
+#include "support/diskatcut.h"
 #include "support/downloadlogtext.h"
 #include "support/modelsimulator.h"
 #include "support/testenv.h"
 #include "windows/framework/download/storebook.h"
+#include "windows/framework/drivablewindow.h"
 #include "windows/framework/instrumentwindow.h"
 #include "windows/framework/profile/downloadlog.h"
 #include "windows/framework/profile/windowprofile.h"
@@ -117,9 +119,6 @@ protected:
             auto* window = qobject_cast<windows::InstrumentWindow*>(widget);
             if (!window)
                 return;
-            if (step == WatchedWindow::Step::Pressed && id == QLatin1String("ID_Continue") &&
-                programEndsAtFirstRead)
-                endProgramAtFirstRead(*window);
             // The window as the run leaves it after its save, before it disconnects.
             if (step == WatchedWindow::Step::Ended && id == QLatin1String("ID_Save")) {
                 m_caption = window->Caption();
@@ -229,13 +228,37 @@ protected:
         }
     }
 
-    // The program ends once the download has sent its first read: nothing it learns from then
-    // on is kept (the night goes on without the store book, as if it were not there).
-    void endProgramAtFirstRead(windows::InstrumentWindow& window) {
-        QObject::connect(window.VQSondex1(), &sondex::VQSondex::requestStarted, &window, [this](int command) {
-            if (command == sondex::akASTO)
-                closeStoreBook();
+    // The night's program ends, as a power cut ends it, once the instrument has heard the
+    // download's first read: what the disk held then is taken, and the download is stopped
+    // before the reply comes, so that the instrument hears nothing more. What the program does
+    // after that is undone when it starts again on the disk taken.
+    void cutAtFirstRead() {
+        const QString settings = app::settingsDb().database().path();
+        sim->setRequestObserver([this, settings](const aksim::LoggedRequest& request) {
+            if (request.command != QLatin1String("ASTO") || m_disk.taken())
+                return;
+            m_disk.take(settings, m_folder->path());
+            QMetaObject::invokeMethod(
+                qApp,
+                [] {
+                    if (windows::DrivableWindow* window =
+                            windows::drivableWindow(connections::findOpenWindow(kKey)))
+                        window->pressTool(QStringLiteral("ID_Abort"));
+                },
+                Qt::BlockingQueuedConnection);
         });
+    }
+    // The program starts again on what the disk held at the cut.
+    void startProgramAfterTheCut() {
+        sim->setRequestObserver({});
+        ASSERT_TRUE(m_disk.taken());
+        closeStoreBook();
+        app::settingsDb().Close();
+        m_disk.restore(app::settingsDatabasePath(), m_folder->path());
+        app::OpenSettingsDatabase();
+        ASSERT_TRUE(app::settingsDb().isOpen());
+        app::ScheduleChanged = true;
+        openStoreBook();
     }
 
     // The scheduler's ticks before and after noon of the night's day, and its run to its end.
@@ -360,7 +383,6 @@ protected:
     const windows::WindowProfile* profile = nullptr;
     const windows::RecordKind* kind = nullptr;
     std::unique_ptr<aksim::Simulator> sim;
-    bool programEndsAtFirstRead = false; // during the nights' downloads from now on
     int store = 0;
     int fields = 0;           // of each record the store holds
     QList<QByteArray> stored; // every record the kind's store holds, in order
@@ -369,6 +391,7 @@ protected:
 private:
     std::unique_ptr<windows::StoreBook> m_book;
     std::unique_ptr<QTemporaryDir> m_folder;
+    DiskAtCut m_disk;
     QString m_caption;
     QStringList m_messages;
 };
@@ -418,28 +441,25 @@ TEST_P(ScheduledNights, AFailedNightIsMadeGoodTheNextNight) {
     }
 }
 
-// The program ends during a night's download, once the kind's reads have begun: where the
-// pointer stands was never kept. The next night, the program started again, says so and
-// reads nothing, rather than reading on from wherever the pointer may stand.
-TEST_P(ScheduledNights, ANightTheProgramDidNotFinishIsNamedTheNextNight) {
+// The program ends during a night's download, as a power cut ends it, once the instrument heard
+// the kind's first read: what the disk held then is all the program finds when it starts again.
+// The next night saves what the cut night lacked and the records stored since, each once, and
+// says it completed.
+TEST_P(ScheduledNights, ANightCutOffIsMadeGoodTheNextNight) {
     if (!firstNightDone())
         return;
     storeNewRecords(12);
-    programEndsAtFirstRead = true;
+    cutAtFirstRead();
     ASSERT_TRUE(runNight(1).ran);
-    programEndsAtFirstRead = false;
-    startProgramAgain();
+    startProgramAfterTheCut();
     if (HasFatalFailure())
         return;
 
     storeNewRecords(13);
     const Night next = runNight(2);
-    expectFailureNamed(next, stored.mid(saved));
-    EXPECT_FALSE(next.commands.contains(QStringLiteral("ASTO"))) << next.commands.join(' ').toStdString();
-    const QString notKnown =
-        QStringLiteral("Storage pointer not known after the last download: press Start to download again");
-    EXPECT_TRUE(anyStartsWith(next.messages, notKnown)) << next.messages.join(" | ").toStdString();
-    EXPECT_TRUE(next.log.contains(logBlock(next.caption, {notKnown}))) << next.log.toStdString();
+    expectCompleted(next, stored.mid(saved));
+    // The cut batch was read again from where it began.
+    EXPECT_TRUE(next.commands.contains(QStringLiteral("SSTO"))) << next.commands.join(' ').toStdString();
 }
 
 // The night after a failed night begins by reading the lost batch again; a loss of that read

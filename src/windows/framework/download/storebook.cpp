@@ -508,27 +508,23 @@ void StoreBook::settled(Ticket ticket, const std::optional<platform::DbError>& f
     m_inFlight.remove(ticket);
     if (failure && failure->number() == platform::dberr::NoSuchItem)
         m_tableDamaged = true;
-    for (auto it = m_unkept.begin(); it != m_unkept.end();) {
-        if (it->ticket != ticket) {
-            ++it;
-        } else if (failure) {
-            it->failed = true;
-            ++it;
-        } else {
-            m_writtenThisRun.insert(it.key());
-            it = m_unkept.erase(it);
+    // What this write covered is on disk now, or waits for the next try.
+    const auto settle = [&](auto& unkept, bool remember) {
+        for (auto it = unkept.begin(); it != unkept.end();) {
+            if (it->ticket != ticket) {
+                ++it;
+            } else if (failure) {
+                it->failed = true;
+                ++it;
+            } else {
+                if (remember)
+                    m_writtenThisRun.insert(it.key());
+                it = unkept.erase(it);
+            }
         }
-    }
-    for (auto it = m_forgotten.begin(); it != m_forgotten.end();) {
-        if (it->ticket != ticket) {
-            ++it;
-        } else if (failure) {
-            it->failed = true;
-            ++it;
-        } else {
-            it = m_forgotten.erase(it);
-        }
-    }
+    };
+    settle(m_unkept, true);
+    settle(m_forgotten, false);
     if (failure) {
         failed(*failure);
         retryLater();
