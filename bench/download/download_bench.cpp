@@ -1,18 +1,25 @@
 // Costs of the download engine: what it spends per record on its own (records served from
 // memory, and through the protocol control from the simulator on an unpaced line), and the
-// rate a download of 1,000 records reaches on a line paced at 9600 baud.
+// rate a download of 1,000 records reaches on a line paced at 9600 baud, also with the
+// program's store book keeping the cursors on disk ahead of every read.
 #include "aksim/aksim.h"
+#include "bench/support/bookrig.h"
 #include "platform/grid/recordgrid.h"
 #include "platform/line/serialline.h"
+#include "platform/messagebox.h"
 #include "protocol/vqsondex.h"
 #include "windows/framework/download/downloadengine.h"
 #include "windows/framework/download/recordgridtarget.h"
+#include "windows/framework/download/storebook.h"
 #include "windows/framework/instrumentlink.h"
 #include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/requests/requestqueue.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QList>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
@@ -235,8 +242,12 @@ qint64 readReplyBytes(const QList<QByteArray>& records, int emptyReads) {
                                            .size());
 }
 
-void download(benchmark::State& state, SimulatedInstrument& instrument, int expected) {
+// `shelf`: where the window's cursors are kept beyond it (none: the window keeps its own).
+void download(benchmark::State& state, SimulatedInstrument& instrument, int expected,
+              std::shared_ptr<StoreCursorShelf> shelf = {}) {
     PlainWindow window;
+    if (shelf)
+        window.cursors.setShelf(std::move(shelf));
     DownloadHost host = window.host();
     const DownloadRun run = runDownload(*instrument.link, host);
     if (run.kinds.size() != 1 || run.kinds[0].recordsReceived != expected)
@@ -263,24 +274,62 @@ BENCHMARK(EngineOnUnpacedLine)
     ->Iterations(1)
     ->Complexity(benchmark::oN);
 
-// 1,000 records at 9600 baud: the line carries at most 960 bytes a second.
-void ThousandRecordsAt9600Baud(benchmark::State& state) {
+// 1,000 records at 9600 baud: the line carries at most 960 bytes a second. run_over_line is
+// the run's time over the time the replies' bytes take on the line (the inverse of
+// share_of_960).
+void thousandRecordsAt9600Baud(benchmark::State& state, std::shared_ptr<StoreCursorShelf> shelf) {
     const QList<QByteArray> records = generated(1000);
     SimulatedInstrument instrument(records, 9600);
     if (!instrument.started) {
         state.SkipWithError(instrument.error.toStdString().c_str());
         return;
     }
+    QElapsedTimer took;
+    took.start();
     for (auto _ : state)
-        download(state, instrument, int(records.size()));
+        download(state, instrument, int(records.size()), shelf);
+    const double seconds = double(took.nsecsElapsed()) / 1e9;
     const qint64 bytes = readReplyBytes(records, 4);
     state.counters["line_bytes_per_s"] =
         benchmark::Counter(double(bytes) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["share_of_960"] =
         benchmark::Counter(double(bytes) * state.iterations() / 960.0, benchmark::Counter::kIsRate);
+    state.counters["run_over_line"] = seconds / (double(bytes) * double(state.iterations()) / 960.0);
     state.counters["records_per_s"] =
         benchmark::Counter(double(records.size()) * state.iterations(), benchmark::Counter::kIsRate);
 }
+
+void ThousandRecordsAt9600Baud(benchmark::State& state) {
+    thousandRecordsAt9600Baud(state, {});
+}
 BENCHMARK(ThousandRecordsAt9600Baud)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// The same with the program's store book over a settings database in a folder of its own: the
+// window knows its instrument (model, serial number, connection), so every read waits for its
+// cursor to be on disk before it goes out. book_rows: the rows the book left in the database.
+void ThousandRecordsAt9600BaudWithBook(benchmark::State& state) {
+    talvex::platform::ScriptedMessageBoxes boxes;
+    talvex::platform::MessageBoxSeam::Override useBoxes{boxes};
+    QTemporaryDir folder;
+    talvex::bench::BookRig book(talvex::bench::BookRig::Free,
+                                QDir(folder.path()).filePath(QStringLiteral("VQdb.mdb")));
+    if (!book.ready()) {
+        state.SkipWithError(book.error().toStdString().c_str());
+        return;
+    }
+    int notices = 0;
+    ShelfOwner owner;
+    owner.model = QStringLiteral("5120FRM");
+    owner.serial = [] { return QStringLiteral("20411"); };
+    owner.connection = [] { return QStringLiteral("12-01-2026 09:00:00"); };
+    owner.tell = [&notices](const QString&) { ++notices; };
+    thousandRecordsAt9600Baud(state, bookShelf(std::move(owner)));
+    const talvex::bench::BookRows rows = book.end();
+    state.counters["book_rows"] = rows.kept;
+    state.counters["book_notices"] = notices;
+    if (rows.kept < 1)
+        state.SkipWithError("the book kept no row");
+}
+BENCHMARK(ThousandRecordsAt9600BaudWithBook)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace

@@ -5,11 +5,15 @@
 // And a whole scheduled run as the scheduler tests over the simulator make one: the real
 // Connect to a 5120FRM simulated on a pseudo-terminal, its Display, the download of its two
 // kinds, the unattended save and the Disconnect. Those tests only bound a run generously (a
-// minute) so that a busy machine does not fail them; its real length shows here.
+// minute) so that a busy machine does not fail them; its real length shows here. The program's
+// store book is set over the settings database, as the program sets it; the same night runs
+// without it, and with another connection holding the database's write lock all night (a
+// database browser left open), beside the night without the lock.
 #include "aksim/aksim.h"
 #include "app/connectionsettings.h"
 #include "app/programstate.h"
 #include "app/settingsdb.h"
+#include "bench/support/bookrig.h"
 #include "connections/connectcommands.h"
 #include "connections/instrumentwindows.h"
 #include "connections/mainwindow/mainwindow.h"
@@ -28,7 +32,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <memory>
+#include <optional>
+#include <vector>
 
 using namespace talvex;
 
@@ -202,18 +209,40 @@ struct ScheduledInstrument {
     }
 };
 
+// The store book of a night: none (the window keeps its own cursors), set over the settings
+// database, or set while another connection holds the database's write lock.
+enum class NightBook { None, Free, Locked };
+
+// The night with the book and no lock, for the locked night's ratios (NaN until run): the mean
+// and the first.
+double g_unlockedNightSeconds = std::nan("");
+double g_unlockedFirstNightSeconds = std::nan("");
+
 // One scheduled run per iteration, each on the next day: the seconds from the due tick until
 // the window has been disconnected, the part of them until Connect had ended (the line, and
-// the window's Display with the seconds it lets the line settle), and what the instrument was asked.
-void ScheduledRunOverTheSimulator(benchmark::State& state) {
+// the window's Display with the seconds it lets the line settle), and what the instrument was
+// asked. The book and the lock last for every night of the case, as in a program left running:
+// only its first night waits for the lock (night1_s), later ones fail to write at once.
+void scheduledRun(benchmark::State& state, NightBook kind) {
     ScheduledInstrument instrument;
     if (!instrument.sim) {
         state.SkipWithError(instrument.error.toStdString().c_str());
         return;
     }
+    // Over the database the program opened, once it has started.
+    std::optional<bench::BookRig> book;
+    if (kind != NightBook::None) {
+        book.emplace(kind == NightBook::Locked ? bench::BookRig::Locked : bench::BookRig::Free,
+                     app::settingsDb().database().path(), bench::BookRig::ExistingFile);
+        if (!book->ready()) {
+            state.SkipWithError(book->error().toStdString().c_str());
+            return;
+        }
+    }
     QDate day(2026, 12, 9);
     double connect = 0;
     qsizetype requests = 0;
+    std::vector<double> nights;
     for (auto _ : state) {
         const qsizetype before = instrument.sim->requests().size();
         double connectSeconds = 0;
@@ -223,6 +252,7 @@ void ScheduledRunOverTheSimulator(benchmark::State& state) {
             break;
         }
         state.SetIterationTime(seconds);
+        nights.push_back(seconds);
         connect += connectSeconds;
         requests += instrument.sim->requests().size() - before;
         day = day.addDays(1);
@@ -231,7 +261,48 @@ void ScheduledRunOverTheSimulator(benchmark::State& state) {
     state.counters["connect_s"] = benchmark::Counter(connect, benchmark::Counter::kAvgIterations);
     state.counters["requests"] = benchmark::Counter(double(requests), benchmark::Counter::kAvgIterations);
     state.counters["files"] = double(files.size());
+    if (nights.empty())
+        return;
+    double mean = 0;
+    for (const double seconds : nights)
+        mean += seconds / double(nights.size());
+    state.counters["night1_s"] = nights.front();
+    if (!book)
+        return;
+    // The rows the book left: in the database, or beside it while it was locked.
+    const bench::BookRows rows = book->end();
+    state.counters["book_rows"] = rows.kept;
+    state.counters["pending_rows"] = rows.refused;
+    if ((kind == NightBook::Locked ? rows.refused : rows.kept) < 1)
+        state.SkipWithError("the book kept no row: the window did not key its cursors");
+    if (kind == NightBook::Free) {
+        g_unlockedNightSeconds = mean;
+        g_unlockedFirstNightSeconds = nights.front();
+    } else if (!std::isnan(g_unlockedNightSeconds)) {
+        state.counters["unlocked_s"] = g_unlockedNightSeconds;
+        state.counters["locked_over_unlocked"] = mean / g_unlockedNightSeconds;
+        state.counters["night1_over_unlocked"] = nights.front() / g_unlockedFirstNightSeconds;
+    }
+}
+
+// The night as the program runs it, with its store book.
+void ScheduledRunOverTheSimulator(benchmark::State& state) {
+    scheduledRun(state, NightBook::Free);
 }
 BENCHMARK(ScheduledRunOverTheSimulator)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(3);
+
+// The same night with the settings database locked by another connection all night; its mean
+// over the night above's as locked_over_unlocked, its first night over the first above as
+// night1_over_unlocked (run after it).
+void ScheduledRunWithTheDatabaseLocked(benchmark::State& state) {
+    scheduledRun(state, NightBook::Locked);
+}
+BENCHMARK(ScheduledRunWithTheDatabaseLocked)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(3);
+
+// The same night without the book, the window keeping its own cursors.
+void ScheduledRunWithoutTheBook(benchmark::State& state) {
+    scheduledRun(state, NightBook::None);
+}
+BENCHMARK(ScheduledRunWithoutTheBook)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(3);
 
 } // namespace

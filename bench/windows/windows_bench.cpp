@@ -26,6 +26,12 @@
 // window is answered half a second after its time-out: the window waits for the quiet line,
 // reads the batch again, and the ratio leaves out that wait (settle_ms, from the late read to
 // the next request), counting the batch read again as wire time.
+// With --book in a download mode the program's store book is set over a settings database in
+// the program folder, as the program sets it, and each downloading instrument has a serial
+// number of its own, so that every window keeps its cursors in the book; --locked (implies
+// --book) has another connection hold the database's write lock for the whole run. The first
+// line says book=off|on|locked; the "#" line then gives the rows the book left in the
+// database (book_rows) and in the file of refused rows beside it (pending_rows).
 // Latencies run from
 // the moment a request's frame is written to the moment the request ends, as the protocol
 // control reports them. "starved" counts windows without a full screen within three times the
@@ -34,12 +40,14 @@
 // The ui figures are how long a call posted every 10 ms from another thread waits before the
 // user-interface thread runs it. A figure a mode does not measure is "-".
 #include "aksim/aksim.h"
+#include "bench/support/bookrig.h"
 #include "bench/support/windowrig.h"
 #include "platform/grid/checklist.h"
 #include "platform/grid/recordgrid.h"
 #include "platform/toolbar/toolbarhost.h"
 #include "protocol/vqsondex.h"
 #include "windows/framework/instrumentwindow.h"
+#include "windows/framework/profile/windowprofile.h"
 #include "windows/framework/requests/requestqueue.h"
 #include "windows/framework/windowfactory.h"
 
@@ -85,9 +93,11 @@ struct Options {
     QString mode;
     int windows = 0;
     int seconds = 0;
-    int records = 0;  // download modes: records each downloading instrument holds
-    int others = 0;   // download mode: windows polling their screens meanwhile
-    int lateRead = 0; // download modes: this stored-record read is answered after its time-out
+    int records = 0;     // download modes: records each downloading instrument holds
+    int others = 0;      // download mode: windows polling their screens meanwhile
+    int lateRead = 0;    // download modes: this stored-record read is answered after its time-out
+    bool book = false;   // download modes: the program's store book is set
+    bool locked = false; // ... and another connection holds its database's write lock
 };
 
 // The records of a downloading instrument's filter store.
@@ -188,6 +198,8 @@ public:
             QTimer::singleShot(0, this, [this] { singlePhase(); });
     }
     void printLine() const;
+    // What the store book left, for the "#" line of a download mode.
+    void setBookRows(const talvex::bench::BookRows& rows) { m_bookRows = rows; }
 
 private:
     bool graphMode() const { return m_options.mode == u"graph"; }
@@ -231,6 +243,7 @@ private:
     double m_wireAregMs = std::nan("");
     Clock::time_point m_manyStart, m_stopAt, m_unwound;
     double m_cpuStart = 0, m_cpuShare = 0;
+    std::optional<talvex::bench::BookRows> m_bookRows;
 
     // The posted calls: time stamps posted from another thread, waits measured here.
     std::thread m_poster;
@@ -280,6 +293,11 @@ bool Bench::prepare(QString* error) {
                                  &scenario, error))
             return false;
         scenario.baud = 9600;
+        if (record->downloads && m_options.book) {
+            // One instrument per window: the book keys each window's cursors by its serial.
+            const int serialRegister = windowProfile(record->model)->identity.serialRegister;
+            scenario.registers[serialRegister].value = QByteArray::number(30000 + i);
+        }
         if (record->downloads) {
             scenario.stores[0].records = downloadRecords(m_options.records);
             scenario.stores[0].pointer = 0;
@@ -625,11 +643,16 @@ void Bench::printDownloadLine() const {
                    .arg(m_options.windows)
                    .arg(m_options.records)
                    .arg(figure(worst, 2));
-    std::printf(
-        "%s\n# downloads: %s | incomplete=%d pollers_scrf_n=%zu ui_p99_ms=%s ui_max_ms=%s\n",
-        qPrintable(line), qPrintable(runs.join(u' ')), incomplete, m_all.scrf.size(),
-        qPrintable(figure(percentile(m_ui, 0.99))),
-        qPrintable(figure(m_ui.empty() ? std::nan("") : *std::max_element(m_ui.begin(), m_ui.end()))));
+    line += QStringLiteral(" book=%1").arg(!m_options.book ? "off" : m_options.locked ? "locked" : "on");
+    const QString bookRows =
+        m_bookRows
+            ? QStringLiteral(" book_rows=%1 pending_rows=%2").arg(m_bookRows->kept).arg(m_bookRows->refused)
+            : QString();
+    std::printf("%s\n# downloads: %s | incomplete=%d pollers_scrf_n=%zu ui_p99_ms=%s ui_max_ms=%s%s\n",
+                qPrintable(line), qPrintable(runs.join(u' ')), incomplete, m_all.scrf.size(),
+                qPrintable(figure(percentile(m_ui, 0.99))),
+                qPrintable(figure(m_ui.empty() ? std::nan("") : *std::max_element(m_ui.begin(), m_ui.end()))),
+                qPrintable(bookRows));
     std::fflush(stdout);
 }
 
@@ -717,6 +740,7 @@ int runCase(int argc, char** argv, const Options& options) {
     qputenv("TALVEX_HOME", home.path().toLocal8Bit());
     QApplication app(argc, argv);
     int result = 0;
+    bool missingRows = false;
     {
         Bench bench(options);
         QString error;
@@ -724,10 +748,32 @@ int runCase(int argc, char** argv, const Options& options) {
             std::fprintf(stderr, "bench_windows: %s\n", qPrintable(error));
             return 1;
         }
+        // Made once the rig stands in for the operator (a failure shows a message box); set for
+        // the whole run, as the program sets it once it has started.
+        std::optional<talvex::bench::BookRig> book;
+        if (options.book) {
+            book.emplace(options.locked ? talvex::bench::BookRig::Locked : talvex::bench::BookRig::Free);
+            if (!book->ready()) {
+                std::fprintf(stderr, "bench_windows: no store book: %s\n", qPrintable(book->error()));
+                return 1;
+            }
+        }
         bench.start();
         result = QApplication::exec();
+        if (book) {
+            // Every downloading window keeps a row, in the database or, while it is locked,
+            // beside it: fewer means windows that kept their cursors to themselves.
+            const talvex::bench::BookRows rows = book->end();
+            bench.setBookRows(rows);
+            const int downloaders = options.mode == u"download" ? 1 : options.windows;
+            missingRows = (options.locked ? rows.refused : rows.kept) < downloaders;
+        }
         if (result == 0)
             bench.printLine();
+    }
+    if (missingRows) {
+        std::fprintf(stderr, "bench_windows: the book holds fewer rows than there are downloaders\n");
+        return 1;
     }
     return result;
 }
@@ -753,7 +799,8 @@ void usage() {
     std::fprintf(stderr, "usage: bench_windows [--mode keypad|graphic|graph --windows N] [--seconds S]\n"
                          "       bench_windows --mode download --records R --others K\n"
                          "       bench_windows --mode downloads --windows N --records R\n"
-                         "       (download modes: --late-read L answers the L-th read after its time-out)\n");
+                         "       (download modes: --late-read L answers the L-th read after its time-out;\n"
+                         "        --book sets the store book, --locked also holds its database locked)\n");
 }
 
 } // namespace
@@ -763,6 +810,11 @@ int main(int argc, char** argv) {
     options.seconds = 60;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg = argv[i];
+        if (arg == "--book" || arg == "--locked") {
+            options.book = true;
+            options.locked = options.locked || arg == "--locked";
+            continue;
+        }
         const QByteArray value = i + 1 < argc ? QByteArray(argv[i + 1]) : QByteArray();
         bool ok = true;
         if (arg == "--mode")
@@ -785,14 +837,15 @@ int main(int argc, char** argv) {
         }
         ++i;
     }
-    if (options.mode.isEmpty())
+    if (options.mode.isEmpty() && !options.book)
         return runEveryCase(argc, argv, options.seconds);
     const bool download = options.mode == u"download";
     if (download)
         options.windows = 1 + options.others;
     if (!QStringList{"keypad", "graphic", "graph", "download", "downloads"}.contains(options.mode) ||
         options.windows < 1 || options.seconds < 1 || options.others < 0 ||
-        (options.mode.startsWith(u"download") && options.records < 1)) {
+        (options.mode.startsWith(u"download") && options.records < 1) ||
+        (options.book && !options.mode.startsWith(u"download"))) {
         usage();
         return 2;
     }
