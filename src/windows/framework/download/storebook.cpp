@@ -214,7 +214,11 @@ StoreBook::StoreBook(const QString& path)
     // again.
     const std::optional<QList<refused::Row>> rows = refused::load(m_refusedPath);
     if (!rows) {
+        // Kept aside for whoever looks into it; this run trusts no row it did not write.
         m_suspect = true;
+        const QString aside = m_refusedPath + QStringLiteral(".unreadable");
+        QFile::remove(aside);
+        QFile::rename(m_refusedPath, aside);
         return;
     }
     for (const refused::Row& row : *rows) {

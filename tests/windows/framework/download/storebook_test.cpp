@@ -412,6 +412,30 @@ TEST_F(StoreBookTest, WhatTheProgramLearnedRulesWhereTheDatabaseFails) {
     }
 }
 
+// The rows the database refused in an earlier run cannot be read: any row on disk may be older
+// than what that run learned, so none is trusted until this run writes it; the file is put
+// aside.
+TEST_F(StoreBookTest, RefusedRowsThatCannotBeReadLeaveNoRowTrusted) {
+    EXPECT_TRUE(
+        keep("5125", "serial 6", "K6", 0, cursorOf(Span{0, 0}, 3, QStringList{"a", "b", "c"})).isEmpty());
+    program.stop();
+    {
+        QFile pending(program.path() + "-pending");
+        ASSERT_TRUE(pending.open(QIODevice::WriteOnly));
+        pending.write("not a database at all, but long enough to be read as one and refused");
+    }
+    startProgram();
+    const StoreBook::Entry entry = book->read("5125", "serial 6", 0);
+    EXPECT_EQ(entry.found, StoreBook::Found::Damaged);
+    EXPECT_FALSE(entry.cursor.pointer);
+    EXPECT_EQ(entry.notice, kDamagedNotice);
+    EXPECT_TRUE(QFileInfo::exists(program.path() + "-pending.unreadable"));
+    // What this run writes is trusted again.
+    const StoreCursor learned = cursorOf(Span{0, 0}, 5, QStringList{"d", "e"});
+    keep("5125", "serial 6", "K6", 0, learned);
+    EXPECT_EQ(book->read("5125", "serial 6", 0).cursor, learned);
+}
+
 // A data file put in place by an unattended save: what was kept before it went in tells, after
 // a run cut off in between, whether the file holds the records (it is there whole) or not.
 TEST_F(StoreBookTest, AFilingNoteIsSettledByTheFileItNames) {
