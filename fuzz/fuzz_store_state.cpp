@@ -80,8 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         const std::optional<KeptState> again = parseKeptState(keptStateText(state));
         fuzzCheck(again && *again == state);
-        if (!state.filing)
-            fuzzCheck(parseStoreCursor(storeCursorText(state.cursor)) == state.cursor);
         return 0;
     }
 

@@ -299,15 +299,4 @@ std::optional<KeptState> parseKeptState(const QByteArray& text) {
     return state;
 }
 
-QByteArray storeCursorText(const StoreCursor& cursor) {
-    return keptStateText(KeptState{cursor, std::nullopt});
-}
-
-std::optional<StoreCursor> parseStoreCursor(const QByteArray& text) {
-    const std::optional<QJsonObject> object = documentObject(text);
-    if (!object)
-        return std::nullopt;
-    return cursorOf(*object, {});
-}
-
 } // namespace talvex::windows

@@ -151,13 +151,11 @@ private:
 // nothing to await). Ended as a request is.
 Task<void> whenKept(RequestQueue& queue, StoreCursors& cursors, std::optional<StoreCursors::Ticket> ticket);
 
-// The text a cursor is kept as (JSON), and its parse: none for a text that is not one
-// (damaged, cut off, out of range, longer than kStoreStateMaxBytes). Records keep the codes
-// the line decoded them to (Windows-1252). A cursor whose text would be longer keeps fewer
-// records. A kept state is the same text with its filing note.
+// The text a kept state is kept as (JSON: its cursor, and its filing note where it has one), and
+// its parse: none for a text that is not one (damaged, cut off, out of range, longer than
+// kStoreStateMaxBytes). Records keep the codes the line decoded them to (Windows-1252). A state
+// whose text would be longer keeps fewer records.
 inline constexpr int kStoreStateMaxBytes = 4 * 1024 * 1024;
-QByteArray storeCursorText(const StoreCursor& cursor);
-std::optional<StoreCursor> parseStoreCursor(const QByteArray& text);
 QByteArray keptStateText(const KeptState& state);
 std::optional<KeptState> parseKeptState(const QByteArray& text);
 

@@ -40,6 +40,11 @@ QString instrumentName(const QString& model, const QString& instrument) {
     return model + QLatin1Char('/') + instrument;
 }
 
+// The column is NOT NULL: a connection not named is an empty one.
+QString notNull(const QString& connection) {
+    return connection.isNull() ? QStringLiteral("") : connection;
+}
+
 // Not known, with nothing to compare a step back with: only a Start or a storage tool
 // settles it.
 StoreCursor notKnown() {
@@ -363,9 +368,7 @@ StoreCursor StoreBook::resolved(const QString& model, const QString& instrument,
 
 StoreBook::Ticket StoreBook::write(const QString& model, const QString& instrument, const QString& connection,
                                    int key, const KeptState& state) {
-    const Row row{model, instrument, key,  connection.isNull() ? QStringLiteral("") : connection,
-                  state, 0,          false};
-    return store({row}, std::nullopt);
+    return store({Row{model, instrument, key, notNull(connection), state, 0, false}}, std::nullopt);
 }
 
 StoreBook::Ticket StoreBook::forget(const QString& model, const QString& instrument,
@@ -416,27 +419,32 @@ StoreBook::Ticket StoreBook::store(QList<Row> rows, std::optional<Forgotten> for
         }
     }
     m_inFlight.insert(ticket);
+    // Each row's text is made once, for the database and for the file of refused rows.
+    const QList<std::optional<QString>> texts = textsOf(rows);
     m_writer->submit(
-        jobFor(rows, instruments),
+        jobFor(rows, texts, instruments),
         [this, ticket](const std::optional<platform::DbError>& failure) { settled(ticket, failure); },
-        settleFor(rows, instruments, ticket));
+        settleFor(rows, texts, instruments, ticket));
     return ticket;
 }
 
-platform::DatabaseWriter::Settle
-StoreBook::settleFor(const QList<Row>& rows, const QList<Forgotten>& instruments, Ticket ticket) const {
+QList<std::optional<QString>> StoreBook::textsOf(const QList<Row>& rows) {
+    QList<std::optional<QString>> texts;
+    texts.reserve(rows.size());
+    for (const Row& row : rows)
+        texts << (row.state ? std::optional<QString>(QString::fromUtf8(keptStateText(*row.state))) : std::nullopt);
+    return texts;
+}
+
+platform::DatabaseWriter::Settle StoreBook::settleFor(const QList<Row>& rows,
+                                                      const QList<std::optional<QString>>& texts,
+                                                      const QList<Forgotten>& instruments, Ticket ticket) const {
     QList<refused::Row> written;
     for (const Forgotten& instrument : instruments)
         written << refused::Row{instrument.model, instrument.instrument, refused::kEveryKind,
                                 QString(),        std::nullopt,          ticket};
-    for (const Row& row : rows)
-        written << refused::Row{
-            row.model,
-            row.instrument,
-            row.key,
-            row.connection,
-            row.state ? std::optional<QString>(QString::fromUtf8(keptStateText(*row.state))) : std::nullopt,
-            ticket};
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        written << refused::Row{rows[i].model, rows[i].instrument, rows[i].key, rows[i].connection, texts[i], ticket};
     return [path = m_refusedPath, written](const std::optional<platform::DbError>& failure) {
         // On disk before anyone hears of the write: a request waiting on it goes out after.
         try {
@@ -451,47 +459,32 @@ StoreBook::settleFor(const QList<Row>& rows, const QList<Forgotten>& instruments
     };
 }
 
-platform::DatabaseWriter::Job StoreBook::jobFor(const QList<Row>& rows,
-                                                const QList<Forgotten>& instruments) const {
-    struct Write {
-        QString model;
-        QString instrument;
-        int key;
-        QString connection;
-        std::optional<QString> text; // none: deleted
-    };
-    QList<Write> writes;
-    for (const Row& row : rows)
-        writes << Write{row.model, row.instrument, row.key, row.connection,
-                        row.state ? std::optional<QString>(QString::fromUtf8(keptStateText(*row.state)))
-                                  : std::nullopt};
-    QList<QPair<QString, QString>> forgotten;
-    for (const Forgotten& instrument : instruments)
-        forgotten << qMakePair(instrument.model, instrument.instrument);
-    return [writes, forgotten](platform::Database& db) {
+platform::DatabaseWriter::Job StoreBook::jobFor(const QList<Row>& rows, const QList<std::optional<QString>>& texts,
+                                                const QList<Forgotten>& instruments) {
+    return [rows, texts, instruments](platform::Database& db) {
         ensureStoreTable(db);
-        for (const auto& [model, instrument] : forgotten)
+        for (const Forgotten& instrument : instruments)
             db.Execute(QStringLiteral(R"(DELETE FROM "StoreState" WHERE "Model" = ? AND "Instrument" = ?)"),
-                       {model, instrument});
-        for (const Write& write : writes) {
-            if (write.text)
+                       {instrument.model, instrument.instrument});
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const Row& row = rows[i];
+            if (texts[i])
                 db.Execute(
                     QStringLiteral(R"(INSERT OR REPLACE INTO "StoreState" ("Model", "Instrument", "Kind", )"
                                    R"("Connection", "State") VALUES (?, ?, ?, ?, ?))"),
-                    {write.model, write.instrument, write.key, write.connection, *write.text});
+                    {row.model, row.instrument, row.key, row.connection, *texts[i]});
             else
                 db.Execute(
                     QStringLiteral(R"(DELETE FROM "StoreState" WHERE "Model" = ? AND "Instrument" = ? )"
                                    R"(AND "Kind" = ?)"),
-                    {write.model, write.instrument, write.key});
+                    {row.model, row.instrument, row.key});
         }
     };
 }
 
 bool StoreBook::writeNow(const QString& model, const QString& instrument, const QString& connection, int key,
                          const KeptState& state) {
-    const Row row{model, instrument, key,  connection.isNull() ? QStringLiteral("") : connection,
-                  state, 0,          false};
+    const Row row{model, instrument, key, notNull(connection), state, 0, false};
     const QString name = rowName(model, instrument, key);
     if (m_tableDamaged) {
         store({row}, std::nullopt);
@@ -502,8 +495,9 @@ bool StoreBook::writeNow(const QString& model, const QString& instrument, const 
     kept.ticket = ticket;
     m_unkept.insert(name, kept);
     m_inFlight.insert(ticket);
+    const QList<std::optional<QString>> texts = textsOf({kept});
     const std::optional<platform::DbError> failure =
-        m_writer->runNow(jobFor({kept}, {}), settleFor({kept}, {}, ticket));
+        m_writer->runNow(jobFor({kept}, texts, {}), settleFor({kept}, texts, {}, ticket));
     settled(ticket, failure);
     return !failure;
 }

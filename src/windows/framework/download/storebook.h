@@ -107,9 +107,12 @@ private:
     };
 
     Ticket store(QList<Row> rows, std::optional<Forgotten> forgotten);
-    platform::DatabaseWriter::Job jobFor(const QList<Row>& rows, const QList<Forgotten>& instruments) const;
-    platform::DatabaseWriter::Settle settleFor(const QList<Row>& rows, const QList<Forgotten>& instruments,
-                                               Ticket ticket) const;
+    // What each row is kept as (none: deleted).
+    static QList<std::optional<QString>> textsOf(const QList<Row>& rows);
+    static platform::DatabaseWriter::Job jobFor(const QList<Row>& rows, const QList<std::optional<QString>>& texts,
+                                                const QList<Forgotten>& instruments);
+    platform::DatabaseWriter::Settle settleFor(const QList<Row>& rows, const QList<std::optional<QString>>& texts,
+                                               const QList<Forgotten>& instruments, Ticket ticket) const;
     void settled(Ticket ticket, const std::optional<platform::DbError>& failure);
     void failed(const platform::DbError& error);
     void retryLater();

@@ -98,7 +98,7 @@ void RequestQueue::notifyIfIdle() {
 }
 
 void RequestQueue::endInFlight(RequestsEnded::Reason reason) {
-    ++m_pauseId;
+    ++m_waitId;
     if (m_pending) {
         m_pending = false;
         m_control->abandon();
@@ -194,30 +194,10 @@ QString RequestQueue::RequestAwaiter::await_resume() {
     return m_waiting.word;
 }
 
-bool RequestQueue::PauseAwaiter::await_suspend(std::coroutine_handle<> waiting) {
-    RequestQueue& q = m_queue;
-    m_alive = q.m_alive;
-    if (q.m_closed)
-        return false;
-    // Passed over, as a refused request is answered at once.
-    if (q.takenByAnother())
-        return false;
-    m_waiting.handle = waiting;
-    q.m_waiting = &m_waiting;
-    const quint64 id = ++q.m_pauseId;
-    platform::currentClock().callAfter(m_ms, &q.m_context, [&q, id] {
-        if (id != q.m_pauseId)
-            return;
-        if (Waiting* resumed = std::exchange(q.m_waiting, nullptr))
-            resumed->handle.resume();
-    });
-    return true;
-}
-
-void RequestQueue::PauseAwaiter::await_resume() {
-    if (m_waiting.ended)
-        throw RequestsEnded(*m_waiting.ended);
-    m_queue.checkOpen(m_alive);
+RequestQueue::CallbackAwaiter RequestQueue::pause(int ms) {
+    return {*this, [this, ms](std::function<void()> resume) {
+                platform::currentClock().callAfter(ms, &m_context, std::move(resume));
+            }};
 }
 
 bool RequestQueue::CallbackAwaiter::await_suspend(std::coroutine_handle<> waiting) {
@@ -227,7 +207,7 @@ bool RequestQueue::CallbackAwaiter::await_suspend(std::coroutine_handle<> waitin
         return false;
     m_waiting.handle = waiting;
     q.m_waiting = &m_waiting;
-    const quint64 id = ++q.m_pauseId;
+    const quint64 id = ++q.m_waitId;
     // A call inside `start` does not resume: the await does not suspend then.
     struct Call {
         bool inside = true;
@@ -240,7 +220,7 @@ bool RequestQueue::CallbackAwaiter::await_suspend(std::coroutine_handle<> waitin
                 call->made = true;
                 return;
             }
-            if (alive.expired() || id != q.m_pauseId)
+            if (alive.expired() || id != q.m_waitId)
                 return;
             if (Waiting* resumed = std::exchange(q.m_waiting, nullptr))
                 resumed->handle.resume();

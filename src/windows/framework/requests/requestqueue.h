@@ -90,23 +90,6 @@ public:
     };
     // The request is an aggregate: name it before the statement that awaits it (task.h).
     Task<QString> request(const sondex::Request& request);
-    // Inside a job: resumes after `ms` on the clock (a pause the instrument needs). Ended as
-    // a request is; asked for while another procedure waits on the queue, it is passed over
-    // (resumes at once).
-    class PauseAwaiter {
-    public:
-        PauseAwaiter(RequestQueue& queue, int ms) : m_queue(queue), m_ms(ms) {}
-        bool await_ready() const noexcept { return false; }
-        bool await_suspend(std::coroutine_handle<> waiting);
-        void await_resume();
-
-    private:
-        RequestQueue& m_queue;
-        int m_ms;
-        Waiting m_waiting;
-        std::weak_ptr<int> m_alive;
-    };
-    PauseAwaiter pause(int ms) { return {*this, ms}; }
     // Inside a job: resumes once the callback handed to `start` is called (at once when it is
     // called inside `start`), for work the window waits on that is not the line's (a write of
     // the store book). Ended as a request is; asked for while another procedure waits on the
@@ -127,6 +110,9 @@ public:
     };
     // The callable is named before the statement that awaits it (task.h).
     CallbackAwaiter whenCalled(const Start& start) { return {*this, start}; }
+    // Inside a job: resumes after `ms` on the clock (a pause the instrument needs); ended and
+    // passed over (resumes at once) as whenCalled is.
+    CallbackAwaiter pause(int ms);
 
     // Calls `done` from a later turn of the event loop once nothing is queued, running or
     // in flight: the work of the tools pressed before has ended. A queue
@@ -168,10 +154,10 @@ private:
     InstrumentLink* m_control;
     QList<Queued> m_queued;
     std::optional<Running> m_running;
-    Waiting* m_waiting = nullptr; // the await in flight (a request or a pause)
+    Waiting* m_waiting = nullptr; // the await in flight (a request, a pause or a callback)
     bool m_pending = false;
     bool m_closed = false;
-    quint64 m_pauseId = 0;
+    quint64 m_waitId = 0; // the latest pause or callback await; an end voids those before it
     QList<std::function<void()>> m_idleWaiters;
     QObject m_context; // posted steps die with the queue
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

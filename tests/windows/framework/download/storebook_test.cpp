@@ -44,6 +44,17 @@ QString highCodes() {
     return platform::fromAnsi(bytes);
 }
 
+// A cursor kept without a filing note, and read back.
+QByteArray cursorText(const StoreCursor& cursor) {
+    return keptStateText(KeptState{cursor, std::nullopt});
+}
+std::optional<StoreCursor> cursorIn(const QByteArray& text) {
+    const std::optional<KeptState> state = parseKeptState(text);
+    if (!state)
+        return std::nullopt;
+    return state->cursor;
+}
+
 const QString kDamagedNotice =
     QStringLiteral("The kept storage pointer could not be read: press Start to download again ");
 const QString kNotKeptNotice =
@@ -63,9 +74,9 @@ TEST(StoreCursorText, WhatIsKeptReadsBackTheSame) {
                  QStringList{QStringLiteral("1.5,") + highCodes() + QStringLiteral(",x"), "b", "c"}),
     };
     for (const StoreCursor& cursor : cursors) {
-        const QByteArray text = storeCursorText(cursor);
+        const QByteArray text = cursorText(cursor);
         SCOPED_TRACE(text.toStdString());
-        EXPECT_EQ(parseStoreCursor(text), cursor);
+        EXPECT_EQ(cursorIn(text), cursor);
     }
 }
 
@@ -103,7 +114,7 @@ TEST(StoreCursorText, AnythingElseIsNoCursor) {
     };
     for (const QByteArray& text : texts) {
         SCOPED_TRACE(text.left(80).toStdString());
-        EXPECT_FALSE(parseStoreCursor(text));
+        EXPECT_FALSE(cursorIn(text));
     }
 }
 
@@ -112,14 +123,14 @@ TEST(StoreCursorText, AnythingElseIsNoCursor) {
 TEST(StoreCursorText, RecordsTooLongToKeepGiveWayOldestFirst) {
     const QString big(kStoreStateMaxBytes / 3, QLatin1Char('x'));
     const StoreCursor cursor = cursorOf(Span{0, 0}, 40, QStringList{big + "1", big + "2", big + "3", "last"});
-    const std::optional<StoreCursor> kept = parseStoreCursor(storeCursorText(cursor));
+    const std::optional<StoreCursor> kept = cursorIn(cursorText(cursor));
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->tail, (QStringList{big + "2", big + "3", "last"}));
     EXPECT_EQ(kept->count, 40);
 
     const StoreCursor huge =
         cursorOf(Span{0, 0}, 40, QStringList{QString(kStoreStateMaxBytes, QLatin1Char('x'))});
-    const std::optional<StoreCursor> none = parseStoreCursor(storeCursorText(huge));
+    const std::optional<StoreCursor> none = cursorIn(cursorText(huge));
     ASSERT_TRUE(none);
     EXPECT_EQ(none->tail, QStringList());
     EXPECT_FALSE(none->count);
@@ -133,9 +144,7 @@ TEST(StoreCursorText, AFilingNoteReadsBackTheSame) {
         cursorOf(Span{0, 0}, 66, QStringList(StoreCursor::kKeptRecords, highCodes()));
     const KeptState state{filed, FilingNote{"/data/12345F7.TXT", 1234, QByteArray(40, 'a'), received}};
     EXPECT_EQ(parseKeptState(keptStateText(state)), state);
-    EXPECT_EQ(parseKeptState(storeCursorText(filed)), (KeptState{filed, std::nullopt}));
-    // A cursor alone is no state with a note.
-    EXPECT_FALSE(parseStoreCursor(keptStateText(state)));
+    EXPECT_EQ(parseKeptState(cursorText(filed)), (KeptState{filed, std::nullopt}));
 
     const QByteArray good = keptStateText(state);
     const QList<QPair<QByteArray, QByteArray>> damages = {
@@ -370,7 +379,7 @@ TEST_F(StoreBookTest, WhatTheProgramLearnedRulesWhereTheDatabaseFails) {
         clock.advanceMs(60 * 1000);
         QCoreApplication::processEvents();
         settle();
-        EXPECT_EQ(LockedDatabase::rowOf(program.path(), "6630", "serial 2", 1), storeCursorText(later));
+        EXPECT_EQ(LockedDatabase::rowOf(program.path(), "6630", "serial 2", 1), cursorText(later));
         EXPECT_FALSE(QFileInfo::exists(program.path() + "-pending"));
         EXPECT_EQ(told, (QStringList{kLockedNotice, kLockedNotice})) << "once in each run";
     }
