@@ -154,6 +154,7 @@ void DatabaseWriter::endGroup(Group& group, const std::optional<DbError>& failur
         if (entry.hasDone)
             lastDone = entry.number;
     }
+    notify(Moment::AfterSettle, int(group.size()));
     std::lock_guard lock(m_mutex);
     // Posted before a runNow of this group returns, so that the dones before it come ahead of
     // any later one. Once the writer is going, nobody hears them.

@@ -116,7 +116,7 @@ public:
             std::lock_guard lock(m_mutex);
             if (moment == Moment::BeforeTransaction)
                 m_timer.start();
-            else
+            else if (moment == Moment::AfterTransaction)
                 m_ms.push_back(m_timer.elapsed());
             m_moments.emplace_back(moment, jobs);
         });
@@ -185,8 +185,10 @@ TEST_F(Writer, JobsQueuedTogetherAreOneTransactionInOrderAndTheirDonesComeInOrde
     EXPECT_TRUE(jobsOffMainThread);
     EXPECT_EQ(observed.moments(), (std::vector<std::pair<Moment, int>>{{Moment::BeforeTransaction, 1},
                                                                        {Moment::AfterTransaction, 1},
+                                                                       {Moment::AfterSettle, 1},
                                                                        {Moment::BeforeTransaction, 5},
-                                                                       {Moment::AfterTransaction, 5}}));
+                                                                       {Moment::AfterTransaction, 5},
+                                                                       {Moment::AfterSettle, 5}}));
     EXPECT_EQ(stored(), QStringList({"1", "2", "3", "4", "5"}));
 }
 
