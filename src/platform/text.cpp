@@ -5,10 +5,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QSaveFile>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcFiles, "talvex.platform.files")
 
 namespace talvex::platform {
 
@@ -102,7 +110,27 @@ bool safeWriteFile(const QString& path, const QByteArray& bytes, QString* error)
         file.cancelWriting();
         return false;
     }
+    syncFolderOf(path);
     return true;
+}
+
+void syncFolderOf(const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    const QByteArray name = QFile::encodeName(folder);
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        qCWarning(lcFiles).noquote() << "the folder" << folder << "could not be opened to sync it:"
+                                     << QString::fromLocal8Bit(std::strerror(errno));
+        return;
+    }
+    int result = 0;
+    do {
+        result = ::fsync(fd);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0)
+        qCWarning(lcFiles).noquote() << "the folder" << folder << "could not be synced:"
+                                     << QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
 }
 
 bool appendFile(const QString& path, const QByteArray& bytes, QString* error) {

@@ -32,7 +32,13 @@ QByteArray joinAnsiLines(const QStringList& lines);
 
 // Writes `bytes` to a temporary file beside `path` and renames it over `path` only when
 // complete. A failed write leaves the old file and says why.
+// The new file is synced to disk before the rename, and its folder after it (syncFolderOf).
 bool safeWriteFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Syncs the entries of the folder that holds `path` to disk, so that a file just renamed
+// into place (or removed) stays so through a power cut. A failure is logged, not returned:
+// the file itself is whole either way, and the program goes on.
+void syncFolderOf(const QString& path);
 
 // Appends `bytes` to the end of `path` in one write, creating the file when it is missing;
 // a file in the way that is not a regular file is refused. False says why.

@@ -8,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "platform/grid/checklist.h"
 #include "platform/grid/recordgrid.h"
+#include "platform/text.h"
 #include "platform/toolbar/toolbarhost.h"
 #include "windows/framework/datafiles/datafilecontent.h"
 #include "windows/framework/datafiles/datafilename.h"
@@ -63,6 +64,8 @@ void writeDataFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw ToolFailure(file.errorString());
+    // The file's name in its folder, too, survives a power cut once it is counted as filed.
+    platform::syncFolderOf(path);
 }
 
 void saveDataFiles(WindowContext& window) {
