@@ -244,6 +244,7 @@ private:
         double listened = 0;   // register list: seconds listened when the last poll began
         bool settling = false; // waiting for a quiet line before the write ...
         double settleFrom = 0; // ... since this moment
+        int putOff = 0;        // turns of the event loop the next judgement waited for the line
     };
 
     void SetDefaultProperties();
@@ -288,6 +289,10 @@ private:
     bool inputOverflowed(talvex::platform::SerialLine* line);
 
     // Transport
+    // Takes what the line has read into the receive path before a judgement of the pending
+    // request's wait; false when the judgement is not to run now (the request ended meanwhile,
+    // or the line holds more, which the event loop reads before `judge` runs again).
+    bool lineReadFor(quint64 id, void (VQSondex::*judge)(quint64));
     void OnSaxCommReceive();
     void takeArrival(const QString& chunk);
     void failReceiveOverflow();

@@ -328,6 +328,9 @@ void VQSondex::settleThenSend() {
 void VQSondex::settleDue(quint64 id) {
     if (!isPending(id) || !m_pending.settling)
         return;
+    // What came meanwhile is thrown away, but it was an arrival: the line was not quiet.
+    if (!lineReadFor(id, &VQSondex::settleDue))
+        return;
     const double timeOut = m_timeOut / 1000.0;
     const double sendAt = std::min(m_quietSince + timeOut, m_pending.settleFrom + kOverallTimeOuts * timeOut);
     // The clock's milliseconds are not exact in seconds.
@@ -399,7 +402,7 @@ void VQSondex::armStandardWait() {
 }
 
 void VQSondex::standardWaitDue(quint64 id) {
-    if (!isPending(id))
+    if (!isPending(id) || !lineReadFor(id, &VQSondex::standardWaitDue))
         return;
     if (m_complete) {
         endPending(replyWord());
@@ -421,7 +424,7 @@ void VQSondex::armPoll() {
 // list once a poll starts 20 seconds after the write (or the last arrival a receive
 // notification noted).
 void VQSondex::pollDue(quint64 id) {
-    if (!isPending(id))
+    if (!isPending(id) || !lineReadFor(id, &VQSondex::pollDue))
         return;
     SerialLine* line = m_saxComm;
     if (!line) {

@@ -7,6 +7,14 @@
 
 namespace sondex {
 
+namespace {
+
+// Turns of the event loop a judgement waits for the line to be read: the port reads a few
+// hundred bytes or more a turn, so this is far past the receive limit.
+constexpr int kMaxPutOff = 10000;
+
+} // namespace
+
 using talvex::platform::currentClock;
 using talvex::platform::SerialLine;
 
@@ -43,6 +51,28 @@ void VQSondex::SendData(const QString& Data) {
     m_discardArrivals = discarding;
     line->setSendTimeOut(30);
     line->output(Data);
+}
+
+// Every wait is judged only once what the line holds has been read. Bytes that came while
+// the thread was held up (a modal dialog, a slow disk) are read by the event loop's next
+// turns, which may come after the timer that judges the wait: the judgement takes what the
+// line has read and, while the device holds more, waits a turn of the event loop. A reply on
+// the line is a reply, not a lost request.
+bool VQSondex::lineReadFor(quint64 id, void (VQSondex::*judge)(quint64)) {
+    if (m_connectionType != ctSaxComm || !m_saxComm)
+        return true;
+    QPointer<VQSondex> self(this);
+    const bool allRead = m_saxComm->takeArrived();
+    if (!self || !isPending(id))
+        return false;
+    // A line that never stops delivering is judged all the same.
+    if (allRead || m_pending.putOff >= kMaxPutOff) {
+        m_pending.putOff = 0;
+        return true;
+    }
+    ++m_pending.putOff;
+    currentClock().callAfter(0, this, [this, id, judge] { (this->*judge)(id); });
+    return false;
 }
 
 void VQSondex::OnSaxCommReceive() {

@@ -13,6 +13,8 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
+#include <poll.h>
+
 Q_LOGGING_CATEGORY(lcLine, "talvex.platform.line", QtWarningMsg)
 
 namespace talvex::platform {
@@ -186,6 +188,18 @@ QString SerialLine::input() {
     const QString text = fromAnsi(m_input);
     m_input.clear();
     return text;
+}
+
+bool SerialLine::takeArrived() {
+    // While hanging up, the hang-up reads the modem's replies itself.
+    if (!m_port->isOpen() || m_phase == Phase::HangingUp)
+        return true;
+    routeArrivals(m_port->readAll());
+    // What was read may have ended the line (the modem's NO CARRIER).
+    if (!m_port->isOpen())
+        return true;
+    pollfd device{m_port->handle(), POLLIN, 0};
+    return ::poll(&device, 1, 0) <= 0 || !(device.revents & POLLIN);
 }
 
 void SerialLine::discardInput() {

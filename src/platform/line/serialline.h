@@ -89,10 +89,16 @@ public:
     bool releaseLine();
 
     int InBufferCount() const;
-    // Removes and returns every waiting byte, one Windows-1252 character per byte.
+    // Hands on what the port has read from the device and its queued notification has not
+    // yet (dataReceived at the threshold), without letting events run. True when that is all;
+    // false while the device holds bytes the port has yet to read: those only the event loop
+    // reads (read here, they would leave the port's pending read notification nothing to
+    // read, which the port reports as a read error).
+    bool takeArrived();
     // Takes what the device holds already, without letting events run, and throws it away
     // with the rest of the received input.
     void discardInput();
+    // Removes and returns every waiting byte, one Windows-1252 character per byte.
     QString input();
     // Sends one byte per character; nothing is sent while the line is not open.
     void output(const QString& text);
