@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -183,6 +184,28 @@ TEST_F(SondexLineTest, ALateReplyCompletesTheTimedOutCommandAndNotTheNextOne) {
              bytesOf(sondex::testing::reply("4AREG 0 12 fresh")));
     EXPECT_EQ(control->AREG(12), "OK");
     EXPECT_EQ(control->PRCValue().toString(), "fresh");
+}
+
+// After a time-out the next frame waits for a quiet line. A late reply that came while the
+// thread was held up just as the line was to be judged quiet was an arrival all the same: it
+// is read first, and the frame goes out once the line has been quiet for a TimeOut after it.
+TEST_F(SondexLineTest, ALateReplyOnTheLineWhenTheQuietLineIsJudgedKeepsTheNextFrameBack) {
+    int ended = -1;
+    QObject::connect(
+        control.get(), &VQSondex::requestFinished, control.get(),
+        [&] { ended = static_cast<int>(std::lround(time.clock.seconds() * 1000)); },
+        Qt::SingleShotConnection);
+    EXPECT_EQ(control->AREG(12), "Time Out");
+    double sentAt = -1;
+    QObject::connect(control.get(), &VQSondex::requestStarted, control.get(),
+                     [&] { sentAt = time.clock.seconds(); });
+    // The late reply reaches the device after the quiet line's judgement fell due and before
+    // the thread gets to it.
+    answerAt(ended + control->TimeOut(), bytesOf(sondex::testing::reply("4AREG 0 12 late")));
+    answerAt(ended + 2 * control->TimeOut() + 100, bytesOf(sondex::testing::reply("4AREG 0 38 fresh")));
+    EXPECT_EQ(control->AREG(38), "OK");
+    EXPECT_EQ(control->PRCValue().toString(), "fresh");
+    EXPECT_GE(sentAt * 1000, ended + 2 * control->TimeOut());
 }
 
 // A late reply of an earlier request that waits unread in the line when the next request is
