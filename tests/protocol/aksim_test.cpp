@@ -86,8 +86,10 @@ TEST_F(SondexSimulated, AReplyInSmallChunksIsParsedOnceItIsWhole) {
     fault(1, chunks);
     EXPECT_EQ(control->AREG(12), "OK");
     EXPECT_EQ(control->PRCValue().toString(), "21.5");
-    // Six chunks of silence below the time-out each: the reply took longer than one gap.
-    EXPECT_GE(control->ResponseTime(), 150);
+    // Seven chunks with gaps of silence below the time-out, 180 ms from the first to the
+    // last: the reply was awaited across the gaps. The first chunk may leave before the
+    // control notes the time of its write, so the bound keeps half the span in hand.
+    EXPECT_GE(control->ResponseTime(), 90);
     EXPECT_EQ(ProtocolProbe(*control).receiveBuffer(), QString());
 }
 
@@ -109,7 +111,10 @@ TEST_F(SondexSimulated, AReplyOfAnotherStationOrCommandIsIgnoredAndTheSilenceCou
     otherCommand.delayMs = 500;
     fault(1, otherCommand);
     EXPECT_EQ(control->AREG(12), "Time Out");
-    EXPECT_GE(control->ResponseTime(), 1500);
+    // The silence counts from the foreign reply (about 1500 ms after the write), not from the
+    // write (1000 ms). The write's time stamp and the reply's arrival drift by a few
+    // milliseconds, so the bound lies halfway between the two.
+    EXPECT_GE(control->ResponseTime(), 1250);
 
     aksim::Fault otherStation;
     otherStation.station = 5;

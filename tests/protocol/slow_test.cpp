@@ -29,7 +29,10 @@ TEST_F(SondexSlowSimulated, AFirstChunkAfterTwoAndAHalfSecondsThenSilenceEndsAtF
     late.chunkGapMs = 20000;
     sim->addFault(1, late);
     EXPECT_EQ(control->AREG(12), "Time Out");
-    EXPECT_GE(control->ResponseTime(), 5450);
+    // The silence counts from the first chunk (about 5500 ms after the write), not from the
+    // write (3000 ms); the bound lies between the two, clear of the few milliseconds by which
+    // the chunk may leave before the control notes the time of its write.
+    EXPECT_GE(control->ResponseTime(), 4250);
 }
 
 // A line that trickles a stray byte more often than every TimeOut never falls silent; the

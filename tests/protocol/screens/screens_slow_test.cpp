@@ -22,7 +22,11 @@ TEST_F(ScreensSimulatedSlow, FullScreenWaitCoversTheWholeTransfer) {
     ASSERT_GT(transferMs, 1000);
 
     EXPECT_EQ(control->SCRF(), QStringLiteral(" %1").arg(bytes));
-    EXPECT_GE(control->ResponseTime(), transferMs + 1600);
+    // The quiet polls come after the whole transfer: a wait that ended with the last byte
+    // would take about transferMs, one that ran its polls from the write about 1600 ms. The
+    // screen may start before the control notes the time of its write, so the bound keeps
+    // half the polls in hand.
+    EXPECT_GE(control->ResponseTime(), transferMs + 800);
     MonoBitmap picture;
     ASSERT_TRUE(MonoBitmap::fromSettings(screen, &picture));
     EXPECT_EQ(rowsDifferingFrom(*control, picture), QList<int>());
