@@ -59,12 +59,14 @@ TEST(AksimFaults, StrayTextTricklesUntilTheNextRequest) {
     auto sim = startSimulator(
         withFaults(R"([{"request": 1, "noReply": true, "trickleMs": 100, "trickleText": "~"}])"));
     PtyLine line(sim->slaveDevice());
+    const double sent = line.now();
     ASSERT_TRUE(line.write(frame(Areg1)));
     const QByteArray noise = line.read(3, 5000);
     EXPECT_EQ(noise, "~~~");
-    // Spaced out by the interval, not sent in one go.
-    ASSERT_GE(line.arrivals().size(), 2);
-    EXPECT_GE(line.arrivals().last().seconds - line.arrivals().first().seconds, 0.15);
+    // Spaced out by the interval, not sent in one go: the third comes three intervals after
+    // the request. (A reader the machine lets run late may take them together.)
+    ASSERT_FALSE(line.arrivals().isEmpty());
+    EXPECT_GE(line.arrivals().last().seconds - sent, 3 * 0.095);
     ASSERT_TRUE(line.write(frame(Areg1)));
     EXPECT_TRUE(line.readUntil(Areg1Reply, 5000).endsWith(Areg1Reply));
     EXPECT_EQ(line.readFor(300), QByteArray());
