@@ -55,7 +55,9 @@ enum class DispatchKind { Method = 1, PropertyGet = 2, PropertyPut = 4, Property
 // for TimeOut milliseconds, at most ten TimeOuts in all; SCRF: 16 quiet polls of 100 ms;
 // LPRC: 20 seconds). After a request that ended in "Time Out" the next one is written only
 // once the line has been quiet for one TimeOut (a late reply is thrown away, not taken for
-// the next request's). That is the one request path: the command members of the automation
+// the next request's). Each wait is judged only once what the line holds has been read, so a
+// reply that came while the thread was held up (a modal dialog, a slow disk) ends its request
+// however long the hold. That is the one request path: the command members of the automation
 // surface, for outside callers, start the same request and let the platform's waiter run
 // events until it has ended. Both give "OK", "SE", "Error" or "Time Out" (replywords.h;
 // SCRF: the number of bytes received). Results are read from the result members after "OK".

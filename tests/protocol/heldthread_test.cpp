@@ -133,14 +133,15 @@ protected:
     // Starts the request and runs `pass` until it has ended; its reply word.
     std::optional<QString> run(const Request& request, const std::function<void()>& pass) {
         std::optional<QString> word;
-        QObject::connect(control.get(), &VQSondex::requestFinished, control.get(),
-                         [&word](int, const QString& w) { word = w; });
+        const QMetaObject::Connection finished =
+            QObject::connect(control.get(), &VQSondex::requestFinished, control.get(),
+                             [&word](int, const QString& w) { word = w; });
         EXPECT_TRUE(control->start(request));
         QElapsedTimer waited;
         waited.start();
         while (!word && waited.elapsed() < kHungMs)
             pass();
-        QObject::disconnect(control.get(), &VQSondex::requestFinished, nullptr, nullptr);
+        QObject::disconnect(finished);
         return word;
     }
 
