@@ -156,6 +156,11 @@ void Connection::open(int busyTimeoutMs) {
     if (!db_.open())
         throw engineError(db_.lastError(), path_);
     open_ = true;
+    // A commit lasts through a power cut: the journal stays a rollback journal deleted at each
+    // commit (other programs open the file, and a write-ahead log would leave files beside it
+    // that read-only openers cannot use), and EXTRA also syncs the folder once the journal is
+    // gone, without which the commit might be rolled back at the next opening.
+    read(QStringLiteral("PRAGMA synchronous = EXTRA"));
     run(QStringLiteral("SELECT count(*) FROM sqlite_master"));
 }
 

@@ -24,7 +24,8 @@ public:
 
     // Opens the existing file `path_` (read-write where the file allows), waiting up to
     // `busyTimeoutMs` for other programs' locks, and reads its schema once so that a file
-    // that is no database fails here.
+    // that is no database fails here. Its commits are durable against a power cut
+    // (synchronous EXTRA, in the rollback journal's delete mode).
     void open(int busyTimeoutMs);
     bool isOpen() const { return open_; }
     void close();

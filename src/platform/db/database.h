@@ -161,8 +161,9 @@ inline constexpr int DefaultBusyTimeoutMs = 3000;
 // exists, 3044 when its folder does not, 3051 when the folder cannot be written.
 Database CreateDatabase(const QString& path);
 // Opens an existing database file shared and read-write (read-only when the file cannot
-// be written). DbError 3024 when it is missing, 3049 when it is not a database or is
-// damaged, 3260 when another program keeps it locked longer than `busyTimeoutMs`.
+// be written); a commit through it, or through a database CreateDatabase made, is on disk
+// to stay, through a power cut, once it has returned. DbError 3024 when it is missing, 3049 when it is not a
+// database or is damaged, 3260 when another program keeps it locked longer than `busyTimeoutMs`.
 Database OpenDatabase(const QString& path, int busyTimeoutMs = DefaultBusyTimeoutMs);
 
 // An identifier as SQL text, double-quoted ("Group" is a keyword).

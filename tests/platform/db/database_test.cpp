@@ -2,6 +2,7 @@
 // and constraints written into them, and the errors for files that are not databases.
 #include "dbtestutil.h"
 #include "platform/db/database.h"
+#include "platform/db/databasewriter.h"
 #include "platform/db/recordset.h"
 #include "support/testenv.h"
 
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace talvex::platform;
 using talvex::testing::dbErrorOf;
@@ -222,6 +224,47 @@ TEST_F(DatabaseFiles, ALockHeldByAnotherProgramIsReportedAsSuch) {
     ASSERT_TRUE(lock.held());
     EXPECT_EQ(dbErrorOf([&] { OpenDatabase(path, 100); }), dberr::Locked);
     EXPECT_EQ(dbErrorOf([&] { before.Execute(R"(UPDATE "T" SET "N" = 1)"); }), dberr::Locked);
+}
+
+// A commit is on disk to stay once it has returned, through a power cut too: every connection
+// syncs in full, the folder included once the journal is gone, and keeps the rollback journal
+// other programs can open the file beside.
+TEST_F(DatabaseFiles, EveryConnectionCommitsDurablyInARollbackJournal) {
+    const QString path = file("durable.mdb");
+    const auto settingsOf = [](const Database& db) {
+        return (db.OpenQuery("PRAGMA synchronous")->value("synchronous").toString() + " " +
+                db.OpenQuery("PRAGMA journal_mode")->value("journal_mode").toString())
+            .toStdString();
+    };
+    const std::string extraInDeleteMode = "3 delete"; // EXTRA
+    {
+        Database made = CreateDatabase(path);
+        EXPECT_EQ(settingsOf(made), extraInDeleteMode);
+        TableDef t = made.CreateTableDef("T");
+        t.AppendField(t.CreateField("N", FieldType::Long));
+        made.AppendTableDef(t);
+    }
+    Database opened = OpenDatabase(path);
+    EXPECT_EQ(settingsOf(opened), extraInDeleteMode);
+    {
+        Transaction transaction(opened);
+        opened.Execute(R"(INSERT INTO "T" ("N") VALUES (1))");
+        opened.Execute(R"(INSERT INTO "T" ("N") VALUES (2))");
+        transaction.commit();
+    }
+    std::string onWriter;
+    {
+        DatabaseWriter writer(path, 100);
+        const std::optional<DbError> failure = writer.runNow([&](Database& db) {
+            onWriter = settingsOf(db);
+            db.Execute(R"(INSERT INTO "T" ("N") VALUES (3))");
+        });
+        EXPECT_FALSE(failure.has_value()) << failure->message().toStdString();
+    }
+    EXPECT_EQ(onWriter, extraInDeleteMode);
+    EXPECT_EQ(rawQuery(path, R"(SELECT "N" FROM "T" ORDER BY "N")"), QStringList({"1", "2", "3"}));
+    // Nothing is left beside the file once the commits are done.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"durable.mdb"}));
 }
 
 TEST_F(DatabaseFiles, AFileThatCannotBeWrittenIsReadButRefusesChanges) {
