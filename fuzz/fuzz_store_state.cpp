@@ -41,8 +41,18 @@ private:
     size_t m_at = 0;
 };
 
+// Records as the line decodes them, the latest StoreCursor::kKeptRecords of up to 80 received.
+QStringList madeRecords(Bytes& in) {
+    QStringList received;
+    const int records = in.byte() % 80;
+    for (int i = 0; i < records && !in.empty(); ++i)
+        received << talvex::platform::fromAnsi(in.chunk(40));
+    return received.mid(std::max<qsizetype>(0, received.size() - StoreCursor::kKeptRecords));
+}
+
 // A cursor as a download leaves it: the latest records received (decoded as the line decodes
-// them) kept, a count where one is known, the pointer somewhere far or near.
+// them) kept, a count where one is known, the pointer somewhere far or near, an unattended
+// run's records not filed, a span kept ahead of a request of a run cut off.
 StoreCursor madeCursor(Bytes& in) {
     StoreCursor cursor;
     const uint8_t shape = in.byte();
@@ -54,15 +64,20 @@ StoreCursor madeCursor(Bytes& in) {
         cursor.pointer = StoreCursor::Span{least, in.number(least, far)};
     }
     if (shape & 2) {
-        QStringList received;
-        const int records = in.byte() % 80;
-        for (int i = 0; i < records && !in.empty(); ++i)
-            received << talvex::platform::fromAnsi(in.chunk(40));
-        cursor.tail = received.mid(std::max<qsizetype>(0, received.size() - StoreCursor::kKeptRecords));
+        cursor.tail = madeRecords(in);
         // A count goes with the records it ends with.
         if (shape & 4)
-            cursor.count = received.isEmpty() ? 0 : std::max<qint64>(received.size(), in.number(0, 1000000000000));
+            cursor.count = cursor.tail->isEmpty()
+                               ? 0
+                               : std::max<qint64>(cursor.tail->size(), in.number(0, 1000000000000));
     }
+    if (shape & 8) {
+        const QStringList records = madeRecords(in);
+        if (!records.isEmpty())
+            cursor.unfiled =
+                StoreCursor::Unfiled{std::max<qint64>(records.size(), in.number(0, 1000000000000)), records};
+    }
+    cursor.cutOff = shape & 16;
     return cursor;
 }
 
@@ -74,9 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         KeptState state{madeCursor(in), std::nullopt};
         if (in.byte() & 1) {
             const QByteArray file = in.chunk(60);
-            state.filing = FilingNote{QStringLiteral("/data/") + QString::fromLatin1(file.toHex()), file.size(),
-                                      QCryptographicHash::hash(file, QCryptographicHash::Sha1).toHex(),
-                                      madeCursor(in)};
+            state.filing =
+                FilingNote{QStringLiteral("/data/") + QString::fromLatin1(file.toHex()), file.size(),
+                           QCryptographicHash::hash(file, QCryptographicHash::Sha1).toHex(), madeCursor(in)};
         }
         const std::optional<KeptState> again = parseKeptState(keptStateText(state));
         fuzzCheck(again && *again == state);
@@ -96,6 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzzCheck(cursor->tail->size() <= StoreCursor::kKeptRecords);
         if (cursor->count)
             fuzzCheck(*cursor->count >= 0 && cursor->tail && cursor->tail->size() <= *cursor->count);
+        if (cursor->unfiled)
+            fuzzCheck(!cursor->unfiled->records.isEmpty() &&
+                      cursor->unfiled->records.size() <= StoreCursor::kKeptRecords &&
+                      cursor->unfiled->records.size() <= cursor->unfiled->count);
     }
     const std::optional<KeptState> again = parseKeptState(keptStateText(*state));
     fuzzCheck(again && *again == *state);

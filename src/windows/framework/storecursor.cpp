@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 
 namespace talvex::windows {
@@ -51,7 +52,9 @@ void StoreCursors::insert(int key, const StoreCursor& received, const StoreCurso
 }
 
 std::optional<StoreCursors::Ticket> StoreCursors::keepAhead(int key, const StoreCursor& kept) {
-    return write(key, KeptState{kept, std::nullopt});
+    StoreCursor ahead = kept;
+    ahead.cutOff = true;
+    return write(key, KeptState{ahead, std::nullopt});
 }
 
 void StoreCursors::whenKept(Ticket ticket, std::function<void()> done) {
@@ -120,6 +123,8 @@ const QString kFile = QStringLiteral("file");
 const QString kBytes = QStringLiteral("bytes");
 const QString kSha1 = QStringLiteral("sha1");
 const QString kReceived = QStringLiteral("received");
+const QString kUnfiled = QStringLiteral("unfiled");
+const QString kCutOff = QStringLiteral("cutOff");
 
 // Far beyond any store, near enough to zero that no sum of them overflows.
 constexpr double kMaxOffset = 1e9;
@@ -164,6 +169,11 @@ QJsonObject cursorJson(const StoreCursor& cursor) {
         object.insert(kCount, double(*cursor.count));
     if (cursor.tail)
         object.insert(kRecords, QJsonArray::fromStringList(*cursor.tail));
+    if (cursor.unfiled)
+        object.insert(kUnfiled, QJsonObject{{kCount, double(cursor.unfiled->count)},
+                                            {kRecords, QJsonArray::fromStringList(cursor.unfiled->records)}});
+    if (cursor.cutOff)
+        object.insert(kCutOff, true);
     return object;
 }
 
@@ -179,10 +189,22 @@ QByteArray stateJson(const KeptState& state) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-// The oldest record of a cursor gives way; a count goes with the last record it could be
-// checked by. False when it has none left.
+// The records a cursor keeps, those received and those not filed.
+qsizetype recordsOf(const StoreCursor& cursor) {
+    return (cursor.tail ? cursor.tail->size() : 0) + (cursor.unfiled ? cursor.unfiled->records.size() : 0);
+}
+
+// The oldest record of a cursor's longer list gives way; a count goes with the last record it
+// could be checked by, records not filed with the last of them. False when it has none left.
 bool dropOldest(StoreCursor& cursor) {
-    if (!cursor.tail || cursor.tail->isEmpty())
+    const qsizetype received = cursor.tail ? cursor.tail->size() : 0;
+    if (cursor.unfiled && cursor.unfiled->records.size() >= received) {
+        cursor.unfiled->records.removeFirst();
+        if (cursor.unfiled->records.isEmpty())
+            cursor.unfiled.reset();
+        return true;
+    }
+    if (received == 0)
         return false;
     cursor.tail->removeFirst();
     if (cursor.tail->isEmpty())
@@ -190,10 +212,41 @@ bool dropOldest(StoreCursor& cursor) {
     return true;
 }
 
+// Records as received: an array of kept records, at most `most` of them.
+std::optional<QStringList> recordsIn(const QJsonValue& value, qint64 most) {
+    if (!value.isArray() || value.toArray().size() > most)
+        return std::nullopt;
+    QStringList records;
+    for (const QJsonValue& record : value.toArray()) {
+        if (!record.isString() || !isKeptRecord(record.toString()))
+            return std::nullopt;
+        records << record.toString();
+    }
+    return records;
+}
+
+// Records not filed: how many, and at least the latest of them.
+std::optional<StoreCursor::Unfiled> unfiledOf(const QJsonValue& value) {
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    if (object.size() != 2)
+        return std::nullopt;
+    const std::optional<qint64> count = wholeNumber(object.value(kCount), 1, kMaxCount);
+    if (!count)
+        return std::nullopt;
+    const std::optional<QStringList> records =
+        recordsIn(object.value(kRecords), std::min<qint64>(*count, StoreCursor::kKeptRecords));
+    if (!records || records->isEmpty())
+        return std::nullopt;
+    return StoreCursor::Unfiled{*count, *records};
+}
+
 // The cursor of `object`, whose keys other than the cursor's are `others`.
 std::optional<StoreCursor> cursorOf(const QJsonObject& object, const QStringList& others) {
     for (const QString& key : object.keys())
-        if (key != kPointer && key != kCount && key != kRecords && !others.contains(key))
+        if (key != kPointer && key != kCount && key != kRecords && key != kUnfiled && key != kCutOff &&
+            !others.contains(key))
             return std::nullopt;
 
     StoreCursor cursor;
@@ -218,16 +271,19 @@ std::optional<StoreCursor> cursorOf(const QJsonObject& object, const QStringList
     }
 
     if (object.contains(kRecords)) {
-        const QJsonValue records = object.value(kRecords);
-        if (!records.isArray() || records.toArray().size() > StoreCursor::kKeptRecords)
+        cursor.tail = recordsIn(object.value(kRecords), StoreCursor::kKeptRecords);
+        if (!cursor.tail)
             return std::nullopt;
-        QStringList tail;
-        for (const QJsonValue& record : records.toArray()) {
-            if (!record.isString() || !isKeptRecord(record.toString()))
-                return std::nullopt;
-            tail << record.toString();
-        }
-        cursor.tail = tail;
+    }
+    if (object.contains(kUnfiled)) {
+        cursor.unfiled = unfiledOf(object.value(kUnfiled));
+        if (!cursor.unfiled)
+            return std::nullopt;
+    }
+    if (object.contains(kCutOff)) {
+        if (!object.value(kCutOff).isBool())
+            return std::nullopt;
+        cursor.cutOff = object.value(kCutOff).toBool();
     }
     // A count is kept together with the records it ends with.
     if (cursor.count && (!cursor.tail || cursor.tail->size() > *cursor.count ||
@@ -269,12 +325,11 @@ std::optional<QJsonObject> documentObject(const QByteArray& text) {
 QByteArray keptStateText(const KeptState& state) {
     // Records of any length may arrive: the oldest give way until the text fits what its
     // parse takes, those of the longer list first.
-    const auto records = [](const StoreCursor& cursor) { return cursor.tail ? cursor.tail->size() : 0; };
     KeptState kept = state;
     QByteArray text = stateJson(kept);
     while (text.size() > kStoreStateMaxBytes) {
         StoreCursor* from = &kept.cursor;
-        if (kept.filing && records(kept.filing->received) > records(kept.cursor))
+        if (kept.filing && recordsOf(kept.filing->received) > recordsOf(kept.cursor))
             from = &kept.filing->received;
         if (!dropOldest(*from))
             break;

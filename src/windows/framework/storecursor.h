@@ -44,6 +44,21 @@ struct StoreCursor {
     // How many records the tail keeps: enough for a step back over a lost batch and for
     // records still to be passed over after it.
     static constexpr int kKeptRecords = 30;
+    // An unattended run's records received beyond those kept (in no file yet): how many, and
+    // the latest of them (kKeptRecords at most), oldest first. They do not count as received:
+    // where that run was cut off or its save failed, they only tell the next run where the
+    // pointer stands, which then reads them again from where that run began. The pointer's
+    // span stays counted from the records kept.
+    struct Unfiled {
+        qint64 count = 0;
+        QStringList records;
+        friend bool operator==(const Unfiled&, const Unfiled&) = default;
+    };
+    std::optional<Unfiled> unfiled;
+    // The span was kept ahead of a request, and the run that sent it kept nothing after it: it
+    // was cut off there (a power cut, the program killed). Until the kind receives records
+    // again, nothing of it was kept or filed after that span.
+    bool cutOff = false;
 
     // The pointer moved by somewhere from `least` to `most` records.
     void moved(qint64 least, qint64 most) {
@@ -118,8 +133,9 @@ public:
     // same).
     void insert(int key, const StoreCursor& received);
     void insert(int key, const StoreCursor& received, const StoreCursor& kept);
-    // Kept beyond the window ahead of a request that may move the kind's pointer; the window's
-    // own stay as they are. A ticket to await where the book takes it.
+    // Kept beyond the window ahead of a request that may move the kind's pointer, marked as
+    // cut off until a later write of the run replaces it; the window's own stay as they are. A
+    // ticket to await where the book takes it.
     std::optional<Ticket> keepAhead(int key, const StoreCursor& kept);
     void whenKept(Ticket ticket, std::function<void()> done);
     // Forgets kinds (the storage tools moved their pointers on purpose).

@@ -40,6 +40,8 @@ const QString kPointerNotKnown =
     QStringLiteral("Storage pointer not known after the last download: press Start to download again ");
 const QString kCannotTell = QStringLiteral(
     "A read was lost and the records held cannot tell where it ended: press Start to download again ");
+const QString kCutOffCannotTell = QStringLiteral(
+    "A download was cut off and the records held cannot tell where it ended: press Start to download again ");
 const QString kHeldRecordsChanged =
     QStringLiteral("Stored records changed during the download: press Start to download again ");
 const QString kStoreChangedSince =
@@ -104,6 +106,7 @@ public:
             if (m_kindOpen)
                 platform::skipOnError(lcDownload(), QtWarningMsg, "keep the storage pointer",
                                       [&] { keepCursor(); });
+            logReasonsBeyond(QString());
             fail(*failure);
         }
         EndDownload(m_profile, m_host);
@@ -136,7 +139,18 @@ private:
         m_host.reporting.post(message, true);
         if (!m_profile.kindEnd.writesReport)
             logWhenUnattended(message.trimmed());
+        else if (!m_told.contains(message))
+            m_told << message;
         m_kind.notPlaced = message;
+    }
+
+    // The reasons told during the kind that its report block does not give (one found while
+    // a lost batch's pointer was placed again, or a kind that is not reported): an unattended
+    // run's log names each, as the message list does.
+    void logReasonsBeyond(const QString& inBlock) {
+        for (const QString& reason : std::exchange(m_told, {}))
+            if (reason != inBlock)
+                logWhenUnattended(reason.trimmed());
     }
 
     // The line went down, or the operator aborted, where the run does not read (the heading
@@ -254,9 +268,18 @@ private:
                 if (!co_await placePointer(*m_cursor.count))
                     co_return lostFor(lost);
             } else if (m_cursor.pointer && pointerMoves(m_profile, m_kind.k)) {
-                // An earlier read that was never answered: its batch is read again, and the
-                // records kept tell where it began. This run's first read of it may be lost
-                // as any first read: it is read again once more.
+                // Where the pointer may stand over a span, and nothing can tell where (no record
+                // held, none received and not filed, no run cut off), a read again could only
+                // step back further every time: the kind says so and stays where it is.
+                if (!m_cursor.pointer->exact() && !m_cursor.cutOff && !m_cursor.unfiled &&
+                    keptTail().isEmpty()) {
+                    tell(kCannotTell);
+                    co_return lostFor(lost);
+                }
+                // An earlier read that was never answered, or a run cut off: its batch is read
+                // again from where that run's reads began, and the records kept tell where that
+                // is. This run's first read of it may be lost as any first read: it is read
+                // again once more.
                 co_return co_await readAgain(lost, false);
             } else {
                 tell(kPointerNotKnown);
@@ -449,13 +472,18 @@ private:
             const qint64 brought = again.records.size();
             m_cursor.moved(brought, brought);
             stream += again.records;
-            const StreamOpening opening = openingOfRecordsReadAgain(
-                keptTail(), openings->lowest, openings->highest, stream, brought < kRecordsPerRead);
+            StreamOpening opening = openingOfRecordsReadAgain(
+                comparedTail(), openings->lowest, openings->highest, stream, brought < kRecordsPerRead);
             if (opening.verdict == StreamOpening::Verdict::ReadOn)
                 continue;
             const qint64 read = stream.size();
+            // A run cut off before it kept or filed any record of the kind: what comes from
+            // where its reads may have begun at the earliest is in no file.
+            if (opening.verdict == StreamOpening::Verdict::CannotTell && m_cursor.cutOff &&
+                keptTail().isEmpty())
+                opening = StreamOpening{StreamOpening::Verdict::Held, int(unfiledCount())};
             if (opening.verdict == StreamOpening::Verdict::CannotTell) {
-                tell(kCannotTell);
+                tell(m_cursor.cutOff ? kCutOffCannotTell : kCannotTell);
                 // Back over what the reads brought, so that a later Continue reads from where
                 // this one began: it tries again, and nothing is passed over.
                 if (read > 0) {
@@ -465,10 +493,12 @@ private:
                 }
                 co_return lostFor(again);
             }
-            const qint64 stillHeld = std::max<qint64>(0, opening.held - read);
+            // The records not filed are read again: only those held before them are passed over.
+            const qint64 held = opening.held - unfiledCount();
+            const qint64 stillHeld = std::max<qint64>(0, held - read);
             m_cursor.pointer = Span{-stillHeld, -stillHeld};
-            again.heldOnly = opening.held >= read && read > 0;
-            again.records = stream.mid(opening.held);
+            again.heldOnly = held >= read && read > 0;
+            again.records = stream.mid(held);
             break;
         }
         if (again.records.isEmpty() && again.heldOnly && ++m_fruitless >= kFruitlessReadAgains) {
@@ -482,6 +512,12 @@ private:
     // from the store's first record; without, back past the farthest the pointer may stand
     // (a little more than a batch after a read that was lost), so that the read again opens
     // with records held, which tell where it landed (`m_openings`).
+    //
+    // Where the kind holds no record, an exact span is stepped back exactly: nothing needs
+    // telling. Records an unattended run received and did not file lie after where its reads
+    // began; they tell where the pointer stands once the step back reaches that place, however
+    // far after it they end. A run cut off with nothing held is stepped back to where its reads
+    // may have begun at the earliest.
     Task<bool> setPointerBack() {
         m_openings.reset();
         if (m_cursor.count) {
@@ -492,7 +528,12 @@ private:
         if (!m_cursor.pointer || !pointerMoves(m_profile, m_kind.k))
             co_return false;
         const Span span = *m_cursor.pointer;
-        const qint64 back = std::max<qint64>(0, span.most + 1);
+        const bool held = !keptTail().isEmpty();
+        const qint64 unfiled = unfiledCount();
+        const bool exactly = !held && span.exact();
+        // One record further where the kind holds any, so that the read again opens with one.
+        const bool pastSpan = !exactly && (held || (unfiled == 0 && !m_cursor.cutOff));
+        const qint64 back = std::max<qint64>(0, span.most + (pastSpan ? 1 : 0));
         if (back > 0) {
             const sondex::Request request{sondex::akSSTO, -int(back), {}};
             if (co_await ask(request) != Ok) {
@@ -501,13 +542,33 @@ private:
                 co_return false;
             }
         }
+        if (exactly) {
+            m_cursor.pointer = Span{};
+            co_return true;
+        }
         // Before the records held end; a step back that stopped at the store's first record
         // leaves fewer of them ahead, yet one at least where the kind holds any, and where it
-        // holds none that first record may be where its records were to begin.
-        const Span landed = back > 0 ? Span{span.least - back, keptTail().isEmpty() ? 0 : -1} : span;
+        // holds none that first record may be where its records were to begin. Counted from
+        // the latest record received, the records not filed included.
+        const Span landed = back > 0 ? Span{span.least - back, held ? -1 : 0} : span;
         m_cursor.pointer = landed;
-        m_openings = Openings{std::max<qint64>(1, -landed.most), -landed.least};
+        m_openings = Openings{std::max<qint64>(1, unfiled - landed.most), unfiled - landed.least};
         co_return true;
+    }
+
+    // Records an unattended run received beyond those kept, and did not file: they lie between
+    // the records held and where the pointer may stand.
+    qint64 unfiledCount() const { return m_cursor.unfiled ? m_cursor.unfiled->count : 0; }
+
+    // The records a read again is compared with: those held, then those received and not
+    // filed, where these follow on from them without a gap.
+    QStringList comparedTail() const {
+        QStringList tail = keptTail();
+        if (!m_cursor.unfiled)
+            return tail;
+        if (m_cursor.unfiled->records.size() < m_cursor.unfiled->count)
+            tail.clear();
+        return tail + m_cursor.unfiled->records;
     }
 
     // The batch cannot be read: the kind ends with it. Where the records received are
@@ -595,6 +656,7 @@ private:
         m_heldChanged = false;
         m_countConfirmed = false;
         m_openings.reset();
+        m_told.clear();
         m_cursorKey = storeCursorKey(m_profile, k);
         m_cursor = m_host.cursors.value(m_cursorKey, m_rule);
         // Unattended, the records count as received once they are in the night's file: until
@@ -606,7 +668,9 @@ private:
     }
 
     // What is kept of the kind beyond the window for `cursor`: the same, or unattended,
-    // where the records in files end and the pointer that far beyond them.
+    // where the records in files end and the pointer that far beyond them. Where no count
+    // places the pointer, the records received beyond the files go with it, to tell where it
+    // stands should they never reach a file.
     StoreCursor keptView(const StoreCursor& cursor) const {
         if (!m_filed)
             return cursor;
@@ -618,6 +682,13 @@ private:
                 Span{cursor.pointer->least + m_filed->since, cursor.pointer->most + m_filed->since};
         else
             kept.pointer.reset();
+        const qint64 since = m_filed->since;
+        if (since == 0)
+            kept.unfiled = cursor.unfiled;
+        else if (!kept.count && cursor.tail)
+            kept.unfiled = StoreCursor::Unfiled{
+                since, cursor.tail->mid(std::max<qsizetype>(0, cursor.tail->size() - since))};
+        kept.cutOff = cursor.cutOff;
         return kept;
     }
 
@@ -753,6 +824,9 @@ private:
         QStringList tail = keptTail();
         tail += read.records;
         m_cursor.tail = tail.mid(std::max<qsizetype>(0, tail.size() - StoreCursor::kKeptRecords));
+        // What an earlier run left of the kind is read again by now.
+        m_cursor.unfiled.reset();
+        m_cursor.cutOff = false;
         if (m_cursor.count)
             *m_cursor.count += read.records.size();
         if (m_filed)
@@ -799,6 +873,7 @@ private:
         m_kind.recordRows = m_host.grids.recordRows(m_kind.grid);
         m_kind.firstRecordFields = m_firstRecordFields;
         m_result.kinds << m_kind;
+        logReasonsBeyond(m_kind.end == KindEnd::NotPlaced ? m_kind.notPlaced : QString());
         co_await m_host.reporting.finishKind(m_kind);
         if (m_policy.hidesProgressPerKind)
             m_host.progress.hide();
@@ -835,6 +910,8 @@ private:
         qint64 highest = 1;
     };
     std::optional<Openings> m_openings;
+    // Reasons told during the kind that the report block may not give (windows that write one).
+    QStringList m_told;
     int m_emptyPolls = 0;
     int m_fruitless = 0; // batches read again in a row that brought nothing new
     int m_progressValue = 0;

@@ -1085,6 +1085,177 @@ TEST_F(DownloadTest, NothingHeldCannotTellAndKeepsWhereThePointerMayStand) {
     EXPECT_EQ(window.cursors.value(0).pointer, (StoreCursor::Span{-11, 0}));
 }
 
+// What the store book keeps of a kind, in memory: every write in order, the latest read back.
+class RecordingShelf : public StoreCursorShelf {
+public:
+    QList<KeptState> writes;
+    std::optional<StoreCursor> read(int) override {
+        return writes.isEmpty() ? std::nullopt : std::optional<StoreCursor>(writes.last().cursor);
+    }
+    std::optional<Ticket> write(int, const KeptState& state) override {
+        writes << state;
+        return Ticket(writes.size());
+    }
+    std::optional<Ticket> forget(const std::optional<QList<int>>&) override {
+        writes.clear();
+        return std::nullopt;
+    }
+    bool writeNow(int key, const KeptState& state) override { return write(key, state).has_value(); }
+    void whenKept(Ticket, std::function<void()> done) override { done(); }
+};
+
+StoreCursor spanOnly(qint64 least, qint64 most, bool cutOff = false) {
+    StoreCursor cursor;
+    cursor.pointer = StoreCursor::Span{least, most};
+    cursor.cutOff = cutOff;
+    return cursor;
+}
+
+// A Continue after a run that was cut off, or whose records reached no file, reads again from
+// where that run's reads began, also where nothing of the kind was kept before it: an exact
+// span is stepped back exactly; the records the run received and did not file tell where a
+// read it was cut off in left the pointer, whether the instrument heard that read or not; a
+// run cut off at its first read, nothing held, is read again from where its reads may have
+// begun at the earliest. Every record from there comes once.
+TEST_F(DownloadTest, AContinueAfterARunCutOffReadsFromWhereItsReadsBegan) {
+    const WindowProfile& p = profile("5125");
+    const QStringList night = storedRecords("n", 25);
+    const QStringList older = storedRecords("o", 10);
+    StoreCursor unfiled = spanOnly(10, 20, true);
+    unfiled.unfiled = StoreCursor::Unfiled{10, night.mid(0, 10)};
+    struct Case {
+        const char* what;
+        StoreCursor cursor;
+        QString back;       // the step back before the reads
+        QStringList before; // what the store holds from where the step back lands to the night's first
+        QList<int> batches; // records each read brings from there on, before the empty ones
+    };
+    const QList<Case> cases = {
+        {"kept by an earlier version, the kind's end before its save",
+         spanOnly(12, 12),
+         "SSTO -12",
+         {},
+         {10, 10, 5}},
+        {"cut off between kinds", spanOnly(12, 12, true), "SSTO -12", {}, {10, 10, 5}},
+        {"cut off at its first read, heard", spanOnly(0, 10, true), "SSTO -10", {}, {10, 10, 5}},
+        {"cut off at a read that was heard", unfiled, "SSTO -20", {}, {10, 10, 5}},
+        {"cut off at a read never heard", unfiled, "SSTO -20", older, {10, 10, 10, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window = RecordingHost();
+        window.unattended = true;
+        window.down = {QStringLiteral("ID_FilterData")};
+        window.cursors.insert(0, c.cursor);
+        link.requests.clear();
+        link.then("EREG 31 0").then(c.back);
+        const QStringList store = c.before + night;
+        qsizetype at = 0;
+        for (int n : c.batches) {
+            ScriptedLink::Step read;
+            read.request = kAsto;
+            read.records = store.mid(at, n);
+            link.then(read);
+            at += n;
+        }
+        scriptStore(link, {}, 4);
+
+        const DownloadRun run = start(p, false);
+
+        ASSERT_EQ(run.kinds.size(), 1);
+        EXPECT_EQ(run.kinds[0].end, KindEnd::Completed);
+        EXPECT_EQ(window.records(0), rowsOf(night));
+        EXPECT_TRUE(window.posts.isEmpty()) << window.posts.first().message.toStdString();
+        // Where the files end stays where the cut run began, the night's records not filed yet.
+        const StoreCursor kept = window.cursors.kept(0);
+        EXPECT_EQ(kept.pointer, (StoreCursor::Span{25, 25}));
+        EXPECT_EQ(kept.unfiled, (StoreCursor::Unfiled{25, night}));
+        EXPECT_FALSE(kept.cutOff);
+    }
+}
+
+// Where the records held cannot tell where a run that was cut off left the pointer, the kind says
+// that the download was cut off, and where the pointer may stand stays as it was found: the next
+// Continue steps back no further, reads the same records again and says the same.
+TEST_F(DownloadTest, ARunCutOffThatCannotBePlacedIsNotSteppedBackFurtherTheNextTime) {
+    const WindowProfile& p = profile("5125");
+    const QStringList same(12, QStringLiteral("a,1,x"));
+    window.cursors.insert(0, spanOnly(0, 10, true));
+    QList<std::optional<StoreCursor::Span>> kept;
+    for (const char* back : {"SSTO -11", ""}) {
+        SCOPED_TRACE(back);
+        const StoreCursors cursors = window.cursors;
+        window = RecordingHost();
+        window.cursors = cursors;
+        window.unattended = true;
+        window.down = {QStringLiteral("ID_FilterData")};
+        window.grid(0) << rowsOf(same);
+        link.requests.clear();
+        link.then("EREG 31 0");
+        if (*back)
+            link.then(back);
+        ScriptedLink::Step again;
+        again.request = kAsto;
+        again.records = same.mid(0, 10);
+        link.then(again).then("SSTO -10");
+
+        const DownloadRun run = start(p, false);
+
+        ASSERT_EQ(run.kinds.size(), 1);
+        EXPECT_EQ(run.kinds[0].end, KindEnd::NotPlaced);
+        EXPECT_EQ(run.kinds[0].notPlaced,
+                  "A download was cut off and the records held cannot tell where it ended: press Start to "
+                  "download again ");
+        EXPECT_EQ(window.records(0), rowsOf(same));
+        EXPECT_TRUE(window.cursors.kept(0).cutOff);
+        kept << window.cursors.kept(0).pointer;
+    }
+    EXPECT_EQ(kept, (QList<std::optional<StoreCursor::Span>>{StoreCursor::Span{-11, -1},
+                                                             StoreCursor::Span{-11, -1}}));
+}
+
+// Where a span holds the pointer and nothing can tell where in it (no record held, none
+// received and not filed, no run cut off), a Continue says so and moves nothing: the span
+// does not widen from one Continue to the next.
+TEST_F(DownloadTest, AContinueThatNothingCanPlaceMovesNothing) {
+    const WindowProfile& p = profile("5125");
+    window.down = {QStringLiteral("ID_FilterData")};
+    window.cursors.insert(0, spanOnly(-11, 10));
+    link.then("EREG 31 0");
+    const DownloadRun run = start(p, false);
+    ASSERT_EQ(run.kinds.size(), 1);
+    EXPECT_EQ(run.kinds[0].end, KindEnd::NotPlaced);
+    EXPECT_TRUE(run.kinds[0].notPlaced.startsWith("A read was lost and the records held cannot tell"));
+    EXPECT_EQ(window.cursors.value(0).pointer, (StoreCursor::Span{-11, 10}));
+}
+
+// An unattended run keeps, ahead of every read, where the read may leave the pointer counted from
+// the records in files, marked as cut off until the run keeps where it ended, and the records it
+// received beyond the files: a night cut off anywhere before its save can be placed by them.
+TEST_F(DownloadTest, AnUnattendedRunKeepsAheadWhatItReceivedBeyondTheFiles) {
+    const WindowProfile& p = profile("5125");
+    const QStringList records = storedRecords("r", 15);
+    auto shelf = std::make_shared<RecordingShelf>();
+    window.cursors.setShelf(shelf);
+    window.unattended = true;
+    window.down = {QStringLiteral("ID_FilterData")};
+    link.then("EREG 31 0");
+    scriptStore(link, records, 4);
+
+    start(p, false);
+
+    QList<StoreCursor> ahead;
+    for (const KeptState& state : shelf->writes)
+        ahead << state.cursor;
+    StoreCursor second = spanOnly(10, 20, true);
+    second.unfiled = StoreCursor::Unfiled{10, records.mid(0, 10)};
+    StoreCursor third = spanOnly(15, 25, true);
+    third.unfiled = StoreCursor::Unfiled{15, records};
+    StoreCursor end = spanOnly(15, 15);
+    end.unfiled = third.unfiled;
+    EXPECT_EQ(ahead, (QList<StoreCursor>{spanOnly(0, 10, true), second, third, end}));
+}
+
 // Reads again that bring only records the kind holds, three times running, end the kind with
 // its time-out texts: a line that loses every other reply never steps back and forth for ever.
 TEST_F(DownloadTest, ReadsAgainThatBringNothingNewEndTheKind) {
@@ -1357,6 +1528,48 @@ TEST_F(DownloadTest, AFailureInsideTheDownloadIsPostedLoggedWhenUnattendedAndEnd
         EXPECT_EQ(window.progressReleases, 1);
         EXPECT_EQ(link.requests.count(), 7); // kind 1 is not read
         link.requests.clear();
+    }
+}
+
+// A reason found while a lost batch's pointer is placed again is posted, and where the kind's
+// report block gives another (the first reason the batch was lost for), an unattended run logs
+// it as well: the log names every reason the message list gives.
+TEST_F(DownloadTest, AReasonFoundWhileALostBatchIsPlacedAgainIsLoggedWhenUnattended) {
+    const QStringList held = storedRecords("h", 20);
+    const QString heldChanged =
+        QStringLiteral("Stored records changed during the download: press Start to download again ");
+    const QString changedSince =
+        QStringLiteral("Stored records changed since the last download: press Start to download again ");
+    for (bool unattended : {false, true}) {
+        SCOPED_TRACE(unattended);
+        window = RecordingHost();
+        window.unattended = unattended;
+        window.down = {QStringLiteral("ID_FilterData")};
+        // Counted by an earlier run, two of the records held still to be passed over.
+        StoreCursor cursor;
+        cursor.pointer = StoreCursor::Span{-2, -2};
+        cursor.count = 20;
+        cursor.tail = held;
+        window.cursors.insert(0, cursor);
+        link.requests.clear();
+        ScriptedLink::Step other;
+        other.request = kAsto;
+        other.records = storedRecords("x", 10);
+        ScriptedLink::Step last;
+        last.request = QStringLiteral("ASTO 1 0");
+        last.records = storedRecords("y", 1);
+        link.then("EREG 31 0").then(other).then("SSTO B").then("SSTO 19").then(last);
+
+        const DownloadRun run = start(profile("5125"), false);
+
+        ASSERT_EQ(run.kinds.size(), 1);
+        EXPECT_EQ(run.kinds[0].end, KindEnd::NotPlaced);
+        EXPECT_EQ(run.kinds[0].notPlaced, heldChanged);
+        ASSERT_EQ(window.posts.size(), 2);
+        EXPECT_EQ(window.posts[0].message, heldChanged);
+        EXPECT_EQ(window.posts[1].message, changedSince);
+        EXPECT_EQ(window.logged, unattended ? QStringList{changedSince.trimmed()} : QStringList());
+        EXPECT_FALSE(window.cursors.value(0).pointer);
     }
 }
 

@@ -199,4 +199,39 @@ TEST_F(DownloadJob, ALostLineEndsTheRunAtTheAwaitedReadAndLeavesTheWindowIdle) {
     EXPECT_EQ(rows(), rowsOf(storedRecords("a", 10)));
 }
 
+// Unattended, the download log names every reason the message list gives. Held records a read
+// passed over were not the kind's, and placing the pointer again by the count an earlier run kept
+// finds the store changed since: the kind's block gives the first reason, and the log names the
+// second beside it.
+TEST_F(DownloadJob, AnUnattendedLogNamesAReasonFoundWhileALostBatchIsPlacedAgain) {
+    main.scheduled = true;
+    StoreCursor kept;
+    kept.pointer = StoreCursor::Span{-2, -2};
+    kept.count = 20;
+    kept.tail = storedRecords("h", 20);
+    window->state().storeCursors.insert(0, kept);
+    ScriptedLink::Step last;
+    last.request = QStringLiteral("ASTO 1 0");
+    last.records = storedRecords("y", 1);
+    link->then(kSelectFilters).then(read(storedRecords("x", 10))).then("SSTO B").then("SSTO 19").then(last);
+
+    // As the scheduler leaves the window before its Continue.
+    press("ID_Clear");
+    press("ID_Continue");
+    ASSERT_TRUE(talvex::testing::waitForToolWork(*window));
+
+    expectScriptUsed();
+    const QString changedSince =
+        QStringLiteral("Stored records changed since the last download: press Start to download again");
+    const QString heldChanged =
+        QStringLiteral("Stored records changed during the download: press Start to download again");
+    EXPECT_EQ(talvex::testing::logWithoutTimes(),
+              talvex::testing::logBlock("Roof 5125", {changedSince}) +
+                  talvex::testing::logBlock("Roof 5125", {"Downloaded 0 records", heldChanged}));
+    const QString messages = window->messageList().join(QLatin1Char('|'));
+    EXPECT_TRUE(messages.contains(changedSince)) << messages.toStdString();
+    EXPECT_TRUE(messages.contains(heldChanged)) << messages.toStdString();
+    EXPECT_TRUE(rows().isEmpty());
+}
+
 } // namespace
