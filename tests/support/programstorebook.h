@@ -28,7 +28,6 @@ public:
     bool created() const { return m_created; }
     void start() {
         stop();
-        m_db = platform::OpenDatabase(m_path);
         m_book = std::make_unique<windows::StoreBook>(m_path);
         windows::setStoreBook(m_book.get());
     }
@@ -38,7 +37,13 @@ public:
         m_db.Close();
     }
     windows::StoreBook& book() { return *m_book; }
-    platform::Database& database() { return m_db; }
+    // The test's own connection, opened at its first use (another program may hold the file
+    // while the program starts).
+    platform::Database& database() {
+        if (!m_db.isOpen())
+            m_db = platform::OpenDatabase(m_path);
+        return m_db;
+    }
     const QString& path() const { return m_path; }
 
 private:

@@ -22,8 +22,8 @@ void setLockWait(Database& db, int ms) {
 
 } // namespace
 
-DatabaseWriter::DatabaseWriter(const QString& path, int lockWaitMs)
-    : m_path(path), m_lockWaitMs(qMax(0, lockWaitMs)) {
+DatabaseWriter::DatabaseWriter(const QString& path, int lockWaitMs, Around around)
+    : m_path(path), m_lockWaitMs(qMax(0, lockWaitMs)), m_around(std::move(around)) {
     m_thread.reset(QThread::create([this] { runThread(); }));
     m_thread->setObjectName(QStringLiteral("talvex db writer"));
     m_thread->start();
@@ -94,6 +94,8 @@ std::optional<DbError> DatabaseWriter::runGroup(Database& db, Group& group, bool
     try {
         if (!db.isOpen())
             db = OpenDatabase(m_path, lockWaitDropped ? 0 : m_lockWaitMs);
+        if (m_around.before)
+            m_around.before(db);
         // One commit, one wait for the disk, for all the jobs that queued up meanwhile.
         Transaction transaction(db);
         for (Entry& entry : group)
@@ -107,6 +109,13 @@ std::optional<DbError> DatabaseWriter::runGroup(Database& db, Group& group, bool
                     QStringLiteral("A database write failed: %1").arg(QString::fromLocal8Bit(error.what())));
     } catch (...) {
         failure = DbError(dberr::EngineFailure, QStringLiteral("A database write failed."));
+    }
+    if (m_around.after) {
+        try {
+            m_around.after(db, failure);
+        } catch (...) {
+            qCWarning(lcWriter) << "what follows a transaction failed";
+        }
     }
     // A lock held by another program is waited for once: until a transaction succeeds again,
     // the next ones fail at once rather than each waiting in turn.

@@ -27,9 +27,18 @@ namespace talvex::platform {
 
 class DatabaseWriter {
 public:
+    // What runs on the writer's thread around each transaction: `before` ahead of its BEGIN
+    // (what it throws fails the transaction as a job's failure would; a database attached
+    // here takes part in the transaction), `after` once it has ended (committed or rolled
+    // back, also where `before` never ran), before any settle.
+    struct Around {
+        std::function<void(Database& db)> before;
+        std::function<void(Database& db, const std::optional<DbError>& failure)> after;
+    };
+
     // Opens its own connection to the database file `path` on a thread of its own; an
     // operation waits at most `lockWaitMs` for another program's lock.
-    DatabaseWriter(const QString& path, int lockWaitMs);
+    DatabaseWriter(const QString& path, int lockWaitMs, Around around = {});
     // Runs what is queued (without waiting for locks once a transaction has failed), then
     // ends its thread.
     ~DatabaseWriter();
@@ -84,6 +93,7 @@ private:
 
     const QString m_path;
     const int m_lockWaitMs;
+    const Around m_around;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;  // the writer: jobs queued, or stopping

@@ -23,12 +23,19 @@
 //
 // A write is in the book at once for every later read of the program, and goes to the disk
 // on the book's writer thread (a commit waits for the disk there, not on the windows' thread);
-// its ticket tells when it is there. What this program wrote and the disk does not hold yet
-// (still on its way, or refused by a locked or read-only database) always wins over the disk,
-// and is tried again later; what the database refused is kept meanwhile in a file beside it
-// ("VQdb.mdb-pending"), so that it also wins after the program started again. A database that
+// its ticket tells when it is there. The book orders what it keeps by when the program learned
+// it, never by when the disk took it: each write and forget keeps the ticket of the moment it
+// was learned, through every retry, and nothing older ever wins over it, on disk or in memory;
+// a forget of every kind removes only what was learned before it.
+//
+// What this program wrote and the disk does not hold yet (still on its way, or refused by a
+// locked or read-only database) always wins over the disk, and is tried again with every write
+// and once a minute. What the database refused is kept meanwhile in a file beside it
+// ("VQdb.mdb-pending"), so that it also wins after the program started again; the database
+// takes that file's rows in the same transaction as the next write it takes (one commit over
+// both files), so that a cut between the two never lets an older row win. A database that
 // fails is waited on once: after a failure the book tries again without waiting, until it
-// succeeds. Every failure to keep is told once.
+// succeeds. Every failure to keep is told once to each window that keeps state while it lasts.
 //
 // An instrument is its serial number ("serial 12345"); a model that has none, or a window
 // whose serial read was lost, takes the instrument last kept through its connection, else
@@ -64,7 +71,9 @@ public:
     // A row that does not parse, or a table that cannot be read, is damaged: not known (the row
     // is written anew as such, so that it stays not known without being reported again). A
     // row whose file being put in place (its filing note) stands there whole reads as the
-    // records received that the file holds.
+    // records received that the file holds. While the rows an earlier run could not write
+    // cannot be read, no row this run did not write is trusted: it reads as not known (and is
+    // not written so).
     Entry read(const QString& model, const QString& instrument, int key);
 
     using Ticket = StoreCursorShelf::Ticket;
@@ -73,78 +82,105 @@ public:
                  const KeptState& state);
     // Every kind of the instrument when `keys` is none.
     Ticket forget(const QString& model, const QString& instrument, const std::optional<QList<int>>& keys);
-    // Written and on disk before it returns (a synchronous write); false where it is not.
+    // Written and on disk before it returns (a synchronous write), with everything that waits
+    // to be written before it; false where it is not.
     bool writeNow(const QString& model, const QString& instrument, const QString& connection, int key,
                   const KeptState& state);
     // `done` once the write of `ticket` is on disk or has failed to be: from the event loop, or
     // at once when that is known already.
     void whenKept(Ticket ticket, std::function<void()> done);
-    // The instrument kept last through the connection, if any.
+    // The instrument kept last through the connection, if any: the one learned last.
     std::optional<QString> instrumentOn(const QString& model, const QString& connection);
 
-    // The failures to keep not told yet (a locked or unwritable database), each once until the
-    // book writes again: for the window that uses the book next.
+    // The failure to keep in force, if any: what the operator is told of it, and the episode it
+    // belongs to (a new one after each time the database took what it was given).
+    struct Trouble {
+        int episode = 0;
+        QString notice;
+    };
+    std::optional<Trouble> trouble() const { return m_trouble; }
+    // The failures to keep not taken yet, each once per episode: for a caller without a window.
     QStringList takeNotices();
 
     // Tests: the writer thread, to watch its transactions.
     platform::DatabaseWriter& writer() { return *m_writer; }
 
-private:
-    struct Row {
+    struct Ledger;
+    // One thing learned: a kind's state (none: forgotten), or every kind of an instrument
+    // forgotten (key kEveryKind).
+    struct Op {
         QString model;
         QString instrument;
         int key = 0;
         QString connection;
-        std::optional<KeptState> state; // none: forgotten
+        std::optional<KeptState> state;
         Ticket ticket = 0;
         bool failed = false; // its last write failed: it goes with the next one
     };
-    struct Forgotten {
+
+private:
+    // What the program learned of a row: when, through which connection, and whether it holds a
+    // state.
+    struct Learned {
         QString model;
         QString instrument;
+        QString connection;
         Ticket ticket = 0;
-        bool failed = false;
+        bool holds = false;
     };
+    struct Outcome; // what a job's settle found, handed to its completion
 
-    Ticket store(QList<Row> rows, std::optional<Forgotten> forgotten);
-    // What each row is kept as (none: deleted).
-    static QList<std::optional<QString>> textsOf(const QList<Row>& rows);
-    static platform::DatabaseWriter::Job jobFor(const QList<Row>& rows, const QList<std::optional<QString>>& texts,
-                                                const QList<Forgotten>& instruments);
-    platform::DatabaseWriter::Settle settleFor(const QList<Row>& rows, const QList<std::optional<QString>>& texts,
-                                               const QList<Forgotten>& instruments, Ticket ticket) const;
-    void settled(Ticket ticket, const std::optional<platform::DbError>& failure);
-    void failed(const platform::DbError& error);
+    Ticket learn(QList<Op> ops);
+    Ticket submit(QList<Op> ops, bool now, std::optional<platform::DbError>* nowFailure);
+    QList<Op> withWaiting(QList<Op> ops) const;
+    void settled(const QList<Op>& ops, Ticket ticket, const Outcome& outcome);
+    void failedToKeep(const platform::DbError& error, bool beside);
+    void troubled(const QString& notice);
     void retryLater();
     void retryFailed();
+    bool adoptRefused(int waitMs);
+    void dropRefusedRows();
     Entry readFromDisk(const QString& model, const QString& instrument, int key);
+    Entry notTrusted(const QString& name);
     StoreCursor resolved(const QString& model, const QString& instrument, int key, const QString& connection,
                          const KeptState& state);
     bool openForReading();
+    bool tableUsable();
+    Ticket forgottenAt(const QString& instrument) const;
 
     QString m_path;
     QString m_refusedPath; // the rows the database refused, beside it
+    std::shared_ptr<Ledger> m_ledger;
     std::unique_ptr<platform::DatabaseWriter> m_writer;
     platform::Database m_readDb;
     bool m_readFailing = false;
-    bool m_tableFits = false;    // the table was found laid out as the book writes it
-    bool m_tableDamaged = false; // a table of the name laid out otherwise: never written
-    // The rows an earlier run could not write could not be read: a row on disk may be older than
-    // what that run learned, unless this run wrote it.
-    bool m_suspect = false;
-    QSet<QString> m_writtenThisRun;
+    std::optional<int> m_schemaSeen; // the schema version the table's layout was checked at
+    bool m_tableFits = false;        // the table was found laid out as the book writes it
+    bool m_tableDamaged = false;     // a table of the name laid out otherwise: never written
+    // The rows an earlier run could not write have not been read (another program holds their
+    // file) or could not be (it is put aside): a row on disk may be older than what that run
+    // learned, unless this run wrote it.
+    bool m_refusedUnread = false;
+    bool m_refusedLost = false;
     Ticket m_lastTicket = 0;
-    // What this program wrote that the disk may not hold yet, by row name.
-    QHash<QString, Row> m_unkept;
-    // Instruments whose every kind was forgotten, while that is not on disk yet.
-    QHash<QString, Forgotten> m_forgotten;
+    // What this program wrote that the disk may not hold yet, by row name, and the forgets of
+    // every kind of an instrument, by instrument.
+    QHash<QString, Op> m_unkept;
+    QHash<QString, Op> m_forgotten;
+    // Everything this run learned (and read from the file of refused rows): the latest op of
+    // each row, and the latest forget of every kind of each instrument.
+    QHash<QString, Learned> m_learned;
+    QHash<QString, Ticket> m_forgottenAt;
     QSet<Ticket> m_inFlight;
     QHash<Ticket, QList<std::function<void()>>> m_waiting;
+    quint64 m_outcomesSeen = 0; // the writer's last transaction whose outcome the book follows
     bool m_retryPlanned = false;
-    QSet<QString> m_told;       // failures to keep told since the book last wrote
-    QStringList m_notices;      // told, not yet taken
-    QSet<QString> m_damageTold; // the damaged rows told of; an empty name for the table
-    QObject m_context;          // the retry timer goes with the book
+    std::optional<Trouble> m_trouble;
+    int m_episodes = 0;
+    QSet<QString> m_toldInEpisode; // takeNotices(): told in the episode in force
+    QStringList m_notices;         // told, not yet taken
+    QSet<QString> m_damageTold;    // the damaged rows told of; an empty name for the table
+    QObject m_context;             // the retry timer goes with the book
 };
 
 // The book of the running program; none (the windows keep their own cursors) until set.
@@ -162,6 +198,8 @@ struct ShelfOwner {
     QString model;
     std::function<QString()> serial;     // empty where the instrument's serial was not read
     std::function<QString()> connection; // the connection key (Tag)
+    // Told once of each damaged row, and once in each episode of failures to keep while the
+    // window keeps state.
     std::function<void(const QString&)> tell;
 };
 std::shared_ptr<StoreCursorShelf> bookShelf(ShelfOwner owner);

@@ -16,7 +16,10 @@ constexpr int kSteps = 120;
 class StoreBookModel : public ::testing::TestWithParam<quint32> {
 protected:
     // Each failure of the database the model brings about is logged: thousands of lines.
-    void SetUp() override { QLoggingCategory::setFilterRules(QStringLiteral("talvex.*=false")); }
+    void SetUp() override {
+        if (!qEnvironmentVariableIsSet("TALVEX_STOREBOOK_MODEL_LOG"))
+            QLoggingCategory::setFilterRules(QStringLiteral("talvex.*=false"));
+    }
     void TearDown() override { QLoggingCategory::setFilterRules(QString()); }
 };
 

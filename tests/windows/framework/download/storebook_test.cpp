@@ -59,8 +59,10 @@ const QString kDamagedNotice =
     QStringLiteral("The kept storage pointer could not be read: press Start to download again ");
 const QString kNotKeptNotice =
     QStringLiteral("The storage pointer could not be kept for the next download: press Start next time ");
-const QString kLockedNotice = QStringLiteral("The settings database is locked by another program: storage "
-                                             "pointers are kept in memory until it is free ");
+// Where what the database refused goes: the file beside it.
+const QString kLockedNotice =
+    QStringLiteral("The settings database is locked by another program: storage "
+                   "pointers are kept in VQdb.mdb-pending beside it until it is free ");
 
 TEST(StoreCursorText, WhatIsKeptReadsBackTheSame) {
     const QList<StoreCursor> cursors = {
@@ -366,7 +368,8 @@ TEST_F(StoreBookTest, WhatTheProgramLearnedRulesWhereTheDatabaseFails) {
         window.insert(1, later);
         settle();
         EXPECT_EQ(window.value(1), later);
-        EXPECT_EQ(told, QStringList{kLockedNotice});
+        // Told once to each window that keeps state while the lock lasts.
+        EXPECT_EQ(told, (QStringList{kLockedNotice, kLockedNotice}));
         // The program started again while the lock is still held (a power cut, the database
         // browser left open): what it learned is there, from the rows the database refused.
         startProgram();
@@ -381,7 +384,7 @@ TEST_F(StoreBookTest, WhatTheProgramLearnedRulesWhereTheDatabaseFails) {
         settle();
         EXPECT_EQ(LockedDatabase::rowOf(program.path(), "6630", "serial 2", 1), cursorText(later));
         EXPECT_FALSE(QFileInfo::exists(program.path() + "-pending"));
-        EXPECT_EQ(told, (QStringList{kLockedNotice, kLockedNotice})) << "once in each run";
+        EXPECT_EQ(told, (QStringList{kLockedNotice, kLockedNotice, kLockedNotice})) << "once in each run";
     }
 
     SCOPED_TRACE("a damaged row read under the lock, then a write that fails");

@@ -158,7 +158,11 @@ public:
         if (auto failure = check())
             return failure;
         for (int n = 0; n < steps; ++n) {
-            step();
+            try {
+                step();
+            } catch (const platform::DbError& error) {
+                m_failure = QStringLiteral("the test's own database work failed: %1").arg(error.message());
+            }
             if (m_failure)
                 break;
             if (auto failure = check()) {
@@ -186,6 +190,8 @@ private:
         qint64 op = -1;
         Value value;
         QString connection;
+        // It may be in the database only: a read that cannot reach the database may miss it.
+        bool onDisk = true;
     };
     struct RowModel {
         int model = 0;
@@ -293,7 +299,7 @@ private:
         return cursor;
     }
     void learn(RowModel& row, const Value& value, const QString& connection) {
-        row.history.push_back(Entry{++m_op, value, connection});
+        row.history.push_back(Entry{++m_op, value, connection, false});
         row.open = false;
     }
     Value kept(const KeptState& state) { return Value{Value::Is::Kept, state}; }
@@ -346,8 +352,9 @@ private:
                 .arg(k)
                 .arg(kConnections[c])
                 .arg(*state.cursor.count));
-        m_tickets.push_back(m_program.book().write(kModels[m], kInstruments[i], kConnections[c], k, state));
+        const quint64 ticket = m_program.book().write(kModels[m], kInstruments[i], kConnections[c], k, state);
         learn(rowOf(m, i, k), kept(state), kConnections[c]);
+        track(ticket);
     }
     void writeNow() {
         auto [m, i, k, c] = anyRow();
@@ -370,8 +377,10 @@ private:
         if (found == m_windows.end()) {
             const QString serial = kInstruments[i].mid(7);
             found = m_windows
-                        .emplace(name, windows::bookShelf(windows::ShelfOwner{
-                                           kModels[m], [serial] { return serial; }, [c] { return kConnections[c]; }, {}}))
+                        .emplace(name, windows::bookShelf(windows::ShelfOwner{kModels[m],
+                                                                              [serial] { return serial; },
+                                                                              [c] { return kConnections[c]; },
+                                                                              {}}))
                         .first;
         }
         return *found->second;
@@ -385,9 +394,9 @@ private:
                 .arg(k)
                 .arg(kConnections[c])
                 .arg(*cursor.count));
-        if (std::optional<quint64> ticket = window(m, i, c).write(k, KeptState{cursor, std::nullopt}))
-            m_tickets.push_back(*ticket);
+        const std::optional<quint64> ticket = window(m, i, c).write(k, KeptState{cursor, std::nullopt});
         learn(rowOf(m, i, k), kept(KeptState{cursor, std::nullopt}), kConnections[c]);
+        track(ticket);
     }
     // An unattended download's records: kept as far as the files go, the file noted, maybe put
     // in place whole (or cut short), maybe marked filed.
@@ -398,13 +407,13 @@ private:
         const StoreCursor keptCursor = cursorFor(m_op + 1);
         StoreCursor received = cursorFor(m_op + 2);
         received.count = *keptCursor.count + 5;
-        if (std::optional<quint64> ticket = shelf.write(k, KeptState{keptCursor, std::nullopt}))
-            m_tickets.push_back(*ticket);
+        const std::optional<quint64> ticket = shelf.write(k, KeptState{keptCursor, std::nullopt});
         learn(row, kept(KeptState{keptCursor, std::nullopt}), kConnections[c]);
+        track(ticket);
         const QString path = QDir(m_dataFolder).filePath(QStringLiteral("F%1.TXT").arg(m_op));
         const QByteArray bytes = QByteArray("records up to ") + QByteArray::number(*received.count) + "\r\n";
-        const FilingNote note{path, bytes.size(), QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex(),
-                              received};
+        const FilingNote note{path, bytes.size(),
+                              QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex(), received};
         const int before = groups();
         shelf.writeNow(k, KeptState{keptCursor, note});
         learn(row, kept(KeptState{keptCursor, note}), kConnections[c]);
@@ -422,12 +431,14 @@ private:
                 .arg(kConnections[c])
                 .arg(*keptCursor.count)
                 .arg(*received.count)
-                .arg(file == 0 ? "not there" : file == 1 ? "whole" : "cut short")
+                .arg(file == 0   ? "not there"
+                     : file == 1 ? "whole"
+                                 : "cut short")
                 .arg(filed ? ", filed" : ""));
         if (filed) {
-            if (std::optional<quint64> ticket = shelf.write(k, KeptState{received, std::nullopt}))
-                m_tickets.push_back(*ticket);
+            const std::optional<quint64> filedTicket = shelf.write(k, KeptState{received, std::nullopt});
             learn(row, kept(KeptState{received, std::nullopt}), kConnections[c]);
+            track(filedTicket);
         }
     }
     void forgetSome() {
@@ -438,27 +449,27 @@ private:
                 keys << k;
         if (keys.isEmpty())
             keys << pick(kKinds);
-        log(QStringLiteral("forget %1/%2 kinds %3")
-                .arg(kModels[m], kInstruments[i])
-                .arg([&] {
-                    QStringList names;
-                    for (int k : keys)
-                        names << QString::number(k);
-                    return names.join(',');
-                }()));
-        m_tickets.push_back(m_program.book().forget(kModels[m], kInstruments[i], keys));
+        log(QStringLiteral("forget %1/%2 kinds %3").arg(kModels[m], kInstruments[i]).arg([&] {
+            QStringList names;
+            for (int k : keys)
+                names << QString::number(k);
+            return names.join(',');
+        }()));
+        const quint64 ticket = m_program.book().forget(kModels[m], kInstruments[i], keys);
         for (int k : keys)
             learn(rowOf(m, i, k), Value{}, QString());
+        track(ticket);
     }
     void forgetAll() {
         const int m = pick(2), i = pick(3);
         log(QStringLiteral("forget every kind of %1/%2").arg(kModels[m], kInstruments[i]));
-        m_tickets.push_back(m_program.book().forget(kModels[m], kInstruments[i], std::nullopt));
+        const quint64 ticket = m_program.book().forget(kModels[m], kInstruments[i], std::nullopt);
         ++m_op;
         for (int k = 0; k < kKinds; ++k) {
-            rowOf(m, i, k).history.push_back(Entry{m_op, Value{}, QString()});
+            rowOf(m, i, k).history.push_back(Entry{m_op, Value{}, QString(), false});
             rowOf(m, i, k).open = false;
         }
+        track(ticket);
     }
 
     void lockStep() {
@@ -466,6 +477,7 @@ private:
             log(QStringLiteral("the other program lets go of the database"));
             m_dbHolder.release();
             m_lock = Lock::None;
+            changedAround();
             return;
         }
         // Taken between the writer's transactions.
@@ -473,7 +485,9 @@ private:
         const bool exclusive = !m_tableBroken && chance(35);
         log(exclusive ? QStringLiteral("another program locks the database (EXCLUSIVE)")
                       : QStringLiteral("another program locks the database (IMMEDIATE)"));
-        if (m_dbHolder.take(exclusive ? QStringLiteral("BEGIN EXCLUSIVE") : QStringLiteral("BEGIN IMMEDIATE")))
+        changedAround();
+        if (m_dbHolder.take(exclusive ? QStringLiteral("BEGIN EXCLUSIVE")
+                                      : QStringLiteral("BEGIN IMMEDIATE")))
             m_lock = exclusive ? Lock::Exclusive : Lock::Immediate;
         else
             log(QStringLiteral("  (not taken)"));
@@ -482,12 +496,14 @@ private:
         if (m_pendingHolder.held()) {
             log(QStringLiteral("the other program lets go of the refused rows' file"));
             m_pendingHolder.release();
+            changedAround();
             return;
         }
         if (!QFileInfo::exists(pendingPath()))
             return;
         settle(QString());
         log(QStringLiteral("another program holds the refused rows' file"));
+        changedAround();
         m_pendingHolder.take(QStringLiteral("BEGIN EXCLUSIVE"));
     }
 
@@ -496,26 +512,37 @@ private:
     void settle(const QString& what) {
         if (!what.isEmpty())
             log(what);
-        const int before = groups();
-        for (const quint64 ticket : std::exchange(m_tickets, {})) {
+        for (const Tracked& tracked : std::exchange(m_tickets, {})) {
             bool done = false;
-            m_program.book().whenKept(ticket, [&done] { done = true; });
+            m_program.book().whenKept(tracked.ticket, [&done] { done = true; });
             if (!waitUntil([&done] { return done; }, 60000)) {
                 m_failure = QStringLiteral("a write never settled");
                 return;
             }
+            // Its write ran where nothing changed around the book since: it carried everything
+            // that waited.
+            if (tracked.around == m_around)
+                ranWith(tracked.op);
         }
         QCoreApplication::processEvents();
         m_program.book().takeNotices();
-        ranWith(before, m_op);
     }
+    // The book's write of the op learned last (none where it was not the book's to keep).
+    void track(std::optional<quint64> ticket) {
+        if (ticket)
+            m_tickets.push_back(Tracked{*ticket, m_op, m_around});
+    }
+    // What happens around the book changed: a write queued before ran in either world.
+    void changedAround() { ++m_around; }
     void ranWith(int groupsBefore, qint64 upTo) {
-        if (groups() == groupsBefore)
-            return;
+        if (groups() != groupsBefore)
+            ranWith(upTo);
+    }
+    void ranWith(qint64 upTo) {
         if (persistable())
             m_durable = std::max(m_durable, upTo);
         if (databaseTakes())
-            m_onDisk = std::max(m_onDisk, upTo);
+            markOnDisk(upTo);
         // The rows refused before were read once the file was free.
         if (!m_pendingHolder.held())
             m_distrusted = false;
@@ -532,9 +559,15 @@ private:
         if (persistable())
             m_durable = m_op;
         if (databaseTakes())
-            m_onDisk = m_op;
+            markOnDisk(m_op);
         if (!m_pendingHolder.held())
             m_distrusted = false;
+    }
+    void markOnDisk(qint64 upTo) {
+        for (RowModel& row : m_rows)
+            for (Entry& entry : row.history)
+                if (entry.op <= upTo)
+                    entry.onDisk = true;
     }
 
     // The program started again after it was closed: memory is gone, the disk and the file
@@ -549,7 +582,7 @@ private:
         if (persistable())
             m_durable = m_op;
         if (databaseTakes())
-            m_onDisk = m_op;
+            markOnDisk(m_op);
         started();
     }
     void started() {
@@ -560,8 +593,9 @@ private:
         if (m_tableBroken) {
             ++m_op;
             for (RowModel& row : m_rows)
-                row.history = {Entry{m_op, Value{Value::Is::NotKnown, notKnownState()}, row.latest().connection}};
-            m_durable = m_onDisk = m_op;
+                row.history = {
+                    Entry{m_op, Value{Value::Is::NotKnown, notKnownState()}, row.latest().connection}};
+            m_durable = m_op;
             m_orderUnknownUpTo = m_op;
         } else {
             keepFrom(m_durable);
@@ -589,11 +623,11 @@ private:
         settle(QString());
         const Moment moment = std::array{Moment::BeforeTransaction, Moment::AfterTransaction,
                                          Moment::AfterSettle}[size_t(pick(3))];
-        const char* at = moment == Moment::BeforeTransaction  ? "before the commit"
-                         : moment == Moment::AfterTransaction ? "after the commit, before the file beside it is settled"
-                                                              : "after the file beside it is settled";
+        const char* at = moment == Moment::BeforeTransaction ? "before the commit"
+                         : moment == Moment::AfterTransaction
+                             ? "after the commit, before the file beside it is settled"
+                             : "after the file beside it is settled";
         const qint64 durable = m_durable;
-        const qint64 onDisk = m_onDisk;
         {
             std::lock_guard lock(m_observed);
             m_cutAt = moment;
@@ -624,15 +658,24 @@ private:
         m_program.stop();
         releaseAll();
         putDiskBack();
+        if (qEnvironmentVariableIsSet("TALVEX_STOREBOOK_MODEL_LOG") && QFileInfo::exists(pendingPath())) {
+            platform::Database db = platform::OpenDatabase(pendingPath());
+            auto rows = db.OpenQuery(QStringLiteral(R"(SELECT * FROM "Refused")"));
+            for (; !rows->Eof(); rows->MoveNext())
+                qWarning() << "pending" << rows->value("Model") << rows->value("Instrument")
+                           << rows->value("Kind") << rows->value("Ticket")
+                           << rows->value("State").toString().left(30);
+        }
         m_durable = durable;
-        m_onDisk = onDisk;
+        // Whether each kind's state is in the database or in the file beside it is not known.
+        markOnDisk(m_op);
         started();
     }
 
     // A forget or write that the database refuses, with writes queued behind it that it takes
     // once the other program lets go, mid-way.
     void queuedBehindAFailure() {
-        if (m_tableBroken)
+        if (m_tableBroken || m_pendingHolder.held() || m_distrusted)
             return;
         settle(QString());
         if (m_lock == Lock::None) {
@@ -646,6 +689,7 @@ private:
             forgetAll();
         else
             write();
+        const qint64 first = m_op;
         if (!waitAtGate()) {
             setGate(true);
             m_failure = QStringLiteral("the writer never started");
@@ -665,7 +709,16 @@ private:
         }
         setGate(true);
         m_lock = Lock::None;
+        changedAround();
         settle(QString());
+        // The first was refused and kept beside the database; those behind it the database took.
+        if (persistable()) {
+            m_durable = m_op;
+            for (RowModel& row : m_rows)
+                for (Entry& entry : row.history)
+                    if (entry.op > first)
+                        entry.onDisk = true;
+        }
     }
 
     void damageRow() {
@@ -674,7 +727,7 @@ private:
         retryTick();
         std::vector<RowModel*> onDisk;
         for (RowModel& row : m_rows)
-            if (row.history.size() == 1 && row.latest().value.is == Value::Is::Kept && row.latest().op <= m_onDisk &&
+            if (row.latest().value.is == Value::Is::Kept && row.latest().onDisk &&
                 !row.latest().value.state.filing)
                 onDisk.push_back(&row);
         if (onDisk.empty())
@@ -686,6 +739,7 @@ private:
                            R"("Instrument" = ? AND "Kind" = ?)"),
             {kModels[row.model], kInstruments[row.instrument], row.kind});
         learn(row, Value{Value::Is::NotKnown, notKnownState()}, row.latest().connection);
+        row.history.back().onDisk = true;
         m_durable = std::max(m_durable, m_op);
     }
     void damageTable() {
@@ -701,28 +755,28 @@ private:
             ++m_op;
             for (RowModel& row : m_rows)
                 row.history = {Entry{m_op, Value{}, QString()}};
-            m_durable = m_onDisk = m_op;
+            m_durable = m_op;
             started();
             return;
         }
         retryTick();
         bool allOnDisk = true;
         for (const RowModel& row : m_rows)
-            allOnDisk = allOnDisk && row.history.size() == 1 && row.latest().op <= m_onDisk;
+            allOnDisk = allOnDisk && row.latest().onDisk;
         if (!allOnDisk)
             return;
         log(QStringLiteral("another program makes the table anew without its key"));
         m_program.database().Execute(QStringLiteral(R"(DROP TABLE IF EXISTS "StoreState")"));
-        m_program.database().Execute(QStringLiteral(
-            R"(CREATE TABLE "StoreState" ("Model" TEXT NOT NULL, "Instrument" TEXT NOT NULL, )"
-            R"("Kind" INTEGER NOT NULL, "Connection" TEXT NOT NULL, "State" TEXT NOT NULL))"));
+        m_program.database().Execute(
+            QStringLiteral(R"(CREATE TABLE "StoreState" ("Model" TEXT NOT NULL, "Instrument" TEXT NOT NULL, )"
+                           R"("Kind" INTEGER NOT NULL, "Connection" TEXT NOT NULL, "State" TEXT NOT NULL))"));
         m_tableBroken = true;
         ++m_op;
         for (RowModel& row : m_rows) {
             row.history.push_back(Entry{m_op, Value{Value::Is::NotKnown, notKnownState()}, QString()});
             row.open = false;
         }
-        m_durable = m_onDisk = m_op;
+        m_durable = m_op;
     }
 
     void releaseAll() {
@@ -772,12 +826,22 @@ private:
     }
 
     static QString textOf(const Value& value) {
-        return value.is == Value::Is::Kept ? QString::fromUtf8(windows::keptStateText(value.state)) : QString();
+        return value.is == Value::Is::Kept ? QString::fromUtf8(windows::keptStateText(value.state))
+                                           : QString();
     }
     std::optional<QString> check() {
+        const int before = groups();
+        m_wroteOnRead = false;
         for (RowModel& row : m_rows)
             if (auto failure = checkRow(row))
                 return failure;
+        if (m_wroteOnRead) {
+            // A filing note settled, or a damaged row kept as not known: the book wrote it anew,
+            // with whatever waited.
+            m_program.book().writer().runNow([](platform::Database&) {});
+            QCoreApplication::processEvents();
+            ranWith(before, m_op);
+        }
         return checkInstruments();
     }
     std::optional<QString> checkRow(RowModel& row) {
@@ -809,7 +873,7 @@ private:
         const Entry& latest = row.latest();
         if (!got) {
             // The disk cannot be read: only what was on it already may be missing.
-            if (m_lock == Lock::Exclusive && !row.open && latest.op <= m_onDisk)
+            if (m_lock == Lock::Exclusive && latest.onDisk)
                 return std::nullopt;
             return QStringLiteral("%1 could not be read, but the program learned %2 after the disk took it")
                 .arg(rowText(row), describe(latest.value));
@@ -822,15 +886,22 @@ private:
         if (!matched)
             return QStringLiteral("%1 reads %2; the model allows %3")
                 .arg(rowText(row), describe(*got) + QStringLiteral(" ") + textOf(*got), may.join(" or "));
-        // From now on it reads what it read.
+        // From now on it reads what it read; the last state kept before it stays for a cut.
         const Entry entry = row.history[*matched];
-        row.history = {entry};
+        size_t floor = 0;
+        for (size_t n = 0; n <= *matched; ++n)
+            if (row.history[n].op <= m_durable)
+                floor = n;
+        row.history = std::vector<Entry>(row.history.begin() + qsizetype(floor),
+                                         row.history.begin() + qsizetype(*matched) + 1);
         row.open = false;
         if (entry.value.is == Value::Is::Kept && entry.value.state.filing) {
             // Settled by the file, and written anew so.
             learn(row, settled(entry.value), entry.connection);
-            row.history.erase(row.history.begin());
+            m_wroteOnRead = true;
         }
+        if (read.found == StoreBook::Found::Damaged)
+            m_wroteOnRead = true;
         return std::nullopt;
     }
 
@@ -843,7 +914,8 @@ private:
                 const RowModel* last = nullptr;
                 for (const RowModel& row : m_rows)
                     if (row.model == m && row.latest().connection == connection &&
-                        row.latest().value.is != Value::Is::Nothing && (!last || row.latest().op > last->latest().op))
+                        row.latest().value.is != Value::Is::Nothing &&
+                        (!last || row.latest().op > last->latest().op))
                         last = &row;
                 // Kinds kept before a cut, with nothing learned through the connection since, may
                 // have been kept in any order.
@@ -874,13 +946,19 @@ private:
     std::vector<RowModel> m_rows;
     qint64 m_op = 0;
     qint64 m_durable = 0;     // every op up to this one is on disk or in the file beside it
-    qint64 m_onDisk = 0;      // every op up to this one is in the database itself
     qint64 m_restartedAt = 0; // the last op before the program last started
     bool m_distrusted = false;
+    bool m_wroteOnRead = false;
     qint64 m_orderUnknownUpTo = -1;
     bool m_tableBroken = false;
     Lock m_lock = Lock::None;
-    std::vector<quint64> m_tickets;
+    struct Tracked {
+        quint64 ticket = 0;
+        qint64 op = 0;
+        int around = 0;
+    };
+    std::vector<Tracked> m_tickets;
+    int m_around = 0;
     std::optional<QString> m_failure;
     QStringList m_log;
 
