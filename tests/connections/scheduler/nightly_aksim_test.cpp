@@ -261,6 +261,23 @@ protected:
         openStoreBook();
     }
 
+    // Night `night` cut off at its first read, the program started again on the disk as it was
+    // then, and the next night: it saves what the cut night lacked and the records stored since,
+    // each once, and says it completed.
+    void cutAtFirstReadAndMadeGood(int night) {
+        cutAtFirstRead();
+        ASSERT_TRUE(runNight(night).ran);
+        startProgramAfterTheCut();
+        if (HasFatalFailure())
+            return;
+
+        storeNewRecords(13);
+        const Night next = runNight(night + 1);
+        expectCompleted(next, stored.mid(saved));
+        // The cut batch was read again from where it began.
+        EXPECT_TRUE(next.commands.contains(QStringLiteral("SSTO"))) << next.commands.join(' ').toStdString();
+    }
+
     // The scheduler's ticks before and after noon of the night's day, and its run to its end.
     Night runNight(int night) {
         Night result;
@@ -449,17 +466,18 @@ TEST_P(ScheduledNights, ANightCutOffIsMadeGoodTheNextNight) {
     if (!firstNightDone())
         return;
     storeNewRecords(12);
-    cutAtFirstRead();
-    ASSERT_TRUE(runNight(1).ran);
-    startProgramAfterTheCut();
+    cutAtFirstReadAndMadeGood(1);
+}
+
+// The instrument's first night ends at its first read, as a power cut ends it, nothing of the
+// kind kept or filed before: the next night reads again from where the cut night began, and
+// saves every record from there and the records stored since, each once, and says it completed.
+TEST_P(ScheduledNights, AFirstNightCutOffAtItsFirstReadIsMadeGoodTheNextNight) {
+    scheduleNightly();
     if (HasFatalFailure())
         return;
-
-    storeNewRecords(13);
-    const Night next = runNight(2);
-    expectCompleted(next, stored.mid(saved));
-    // The cut batch was read again from where it began.
-    EXPECT_TRUE(next.commands.contains(QStringLiteral("SSTO"))) << next.commands.join(' ').toStdString();
+    saved = kPointerAtStart;
+    cutAtFirstReadAndMadeGood(0);
 }
 
 // The night after a failed night begins by reading the lost batch again; a loss of that read

@@ -1,5 +1,6 @@
 // A night cut off at any moment, as a power cut cuts it: the program gone mid-read, between two
-// kinds, after the last kind before the save, or during the save. What it left on disk (the
+// kinds, after the last kind before the save, or during the save; a night after one that filed
+// its records, and the instrument's first night. What it left on disk (the
 // settings database with the store book, the rows the database refused beside it, the data
 // files) is taken at that very moment and is all the next program run finds; the instrument
 // heard what was sent until then. The next night's Continue makes the night good: over the
@@ -223,6 +224,45 @@ protected:
         }
     }
 
+    // The case's cut, after a night that filed both kinds' records or on the instrument's first
+    // night, and the night after it.
+    void cutOffAndMadeGood(bool afterAFiledNight) {
+        openInstrument();
+        if (HasFatalFailure())
+            return;
+        if (afterAFiledNight) {
+            night();
+            for (int i = 0; i < 2; ++i)
+                EXPECT_EQ(filed(i), stored[i].mid(from[i]));
+            storeMore(12);
+        }
+        night(GetParam().at);
+        if (HasFatalFailure())
+            return;
+
+        storeMore(7);
+        night();
+        expectMadeGood();
+    }
+
+    // The night after the cut: every record of both kinds from where the pointers first stood is
+    // in some file exactly once, and the night says it completed both kinds, naming no fault.
+    void expectMadeGood() {
+        const QByteArray nextNight = logWithoutTimes().mid(logged.size());
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(kinds[i]->kindTool.toStdString());
+            EXPECT_EQ(filed(i), stored[i].mid(from[i])) << "every record from where the pointer stood, once";
+        }
+        EXPECT_FALSE(nextNight.contains("Time Out Error")) << nextNight.toStdString();
+        EXPECT_FALSE(nextNight.contains("press Start")) << nextNight.toStdString();
+        EXPECT_EQ(nextNight.count(profile->kindEnd.completionLine.toLatin1() + "\r\n"), 2)
+            << nextNight.toStdString();
+        for (const QString& message : window->messageList()) {
+            EXPECT_FALSE(message.startsWith(QStringLiteral("Communication Error"))) << message.toStdString();
+            EXPECT_FALSE(message.contains(QStringLiteral("press Start"))) << message.toStdString();
+        }
+    }
+
     std::unique_ptr<ProgramStoreBook> program;
     QList<const RecordKind*> kinds;
     QList<QList<QByteArray>> stored;
@@ -233,33 +273,13 @@ protected:
 };
 
 TEST_P(NightCutOff, TheNextNightMakesItGood) {
-    openInstrument();
-    if (HasFatalFailure())
-        return;
-    night();
-    for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(filed(i), stored[i].mid(from[i]));
+    cutOffAndMadeGood(true);
+}
 
-    storeMore(12);
-    night(GetParam().at);
-    if (HasFatalFailure())
-        return;
-
-    storeMore(7);
-    night();
-    const QByteArray nextNight = logWithoutTimes().mid(logged.size());
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(kinds[i]->kindTool.toStdString());
-        EXPECT_EQ(filed(i), stored[i].mid(from[i])) << "every record from where the pointer stood, once";
-    }
-    EXPECT_FALSE(nextNight.contains("Time Out Error")) << nextNight.toStdString();
-    EXPECT_FALSE(nextNight.contains("press Start")) << nextNight.toStdString();
-    EXPECT_EQ(nextNight.count(profile->kindEnd.completionLine.toLatin1() + "\r\n"), 2)
-        << nextNight.toStdString();
-    for (const QString& message : window->messageList()) {
-        EXPECT_FALSE(message.startsWith(QStringLiteral("Communication Error"))) << message.toStdString();
-        EXPECT_FALSE(message.contains(QStringLiteral("press Start"))) << message.toStdString();
-    }
+// The same cut on the instrument's first night, nothing of either kind kept or filed before it:
+// the next night reads again from where the cut night began.
+TEST_P(NightCutOff, AFirstNightIsMadeGoodTheNextNight) {
+    cutOffAndMadeGood(false);
 }
 
 std::string cutCaseName(const ::testing::TestParamInfo<CutCase>& info) {
