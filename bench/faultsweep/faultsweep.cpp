@@ -5,7 +5,9 @@
 // EREG requests (unanswered, never heard, late, garbled, another station's, this station's
 // SE, noise, pieces with gaps, the line dropped), records stored meanwhile, and what the
 // operator presses: Start; Start then Continue; Start then Continue in a new window; Continue
-// in a new window; Continue after the program was started again; an Abort at some request.
+// in a new window; Continue after the program was started again; an Abort at some request; an
+// unattended night cut off at some request as a power cut cuts it, and the next night in the
+// program started again on the disk as the cut left it.
 // The windows keep where the pointer stands in the program's store book, over a settings
 // database of the case's own, so that a Continue in a new window or after a new start of the
 // program reads on from what the earlier window learned. The control's time-out is its least

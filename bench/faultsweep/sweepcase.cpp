@@ -222,6 +222,16 @@ SweepCase randomCase(quint64 seed, const QString& model) {
         abort.delayMs = dice.chance(50) ? 0 : dice.between(0, 1500);
         c.abort = abort;
     }
+    // A night cut off, and the next night in the program started again: unattended, where
+    // records count once they are in the night's file.
+    if (c.unattended && !c.modem && dice.chance(50)) {
+        CutPlan cut;
+        const int word = dice.weighted({70, 20, selects ? 10 : 0});
+        cut.command = word == 0 ? "ASTO" : word == 1 ? "SSTO" : "EREG";
+        cut.occurrence = dice.between(1, word == 0 ? c.records / 10 + 3 : int(c.steps.size()) + 1);
+        c.cut = cut;
+        c.steps.append(Step{false, true, true});
+    }
     return c;
 }
 
@@ -326,6 +336,8 @@ QString SweepCase::text() const {
                                                    : QString::fromLatin1(abort->command))
                      .arg(abort->occurrence)
                      .arg(abort->delayMs);
+    if (cut)
+        parts << QStringLiteral("cut=%1#%2").arg(QString::fromLatin1(cut->command)).arg(cut->occurrence);
     return parts.join(u' ');
 }
 
@@ -473,6 +485,14 @@ std::optional<SweepCase> parseCase(const QString& text, QString* error) {
             abort.occurrence = value.section(u'#', 1).section(u'+', 0, 0).toInt();
             abort.delayMs = value.section(u'+', 1).toInt();
             c.abort = abort;
+        } else if (key == u"cut") {
+            static const QRegularExpression form(QStringLiteral("^(ASTO|SSTO|EREG)#(\\d+)$"));
+            const QRegularExpressionMatch m = form.match(value);
+            if (!m.hasMatch()) {
+                *error = QStringLiteral("cut not understood: ") + value;
+                return std::nullopt;
+            }
+            c.cut = CutPlan{m.captured(1).toLatin1(), m.captured(2).toInt()};
         } else {
             *error = QStringLiteral("not understood: ") + part;
             return std::nullopt;
@@ -480,6 +500,10 @@ std::optional<SweepCase> parseCase(const QString& text, QString* error) {
     }
     if (c.model.isEmpty() || c.steps.isEmpty()) {
         *error = QStringLiteral("a case needs a model and its steps");
+        return std::nullopt;
+    }
+    if (c.cut && (!c.unattended || c.modem)) {
+        *error = QStringLiteral("a cut needs an unattended case on a serial line");
         return std::nullopt;
     }
     if (!windows::findKind(*windows::windowProfile(c.model), c.kind)) {

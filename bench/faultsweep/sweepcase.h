@@ -8,14 +8,16 @@
 //   model=5125 kind=0 records=25 equal=9-12 lone=3,7 pointer=25 line=serial|modem baud=9600
 //   unattended=1 restore=2000 steps=start,continue,new-continue
 //   faults=ASTO#2:noReply*2;SSTO#3:delay=2500;EREG#1:se+station=7 append=5@req12,3same@step2
-//   abort=ASTO#3+400
+//   abort=ASTO#3+400 cut=ASTO#2
 //
 // A step is pressed in the window before it, or in a new window ("new-continue"), or in a new
 // window after the program was started again ("restart-continue").
 // A fault names the n-th request of a word in the case, its members (noReply, unheard,
 // dropLine, delay=ms, chunk=size/gapMs, se, station=n, fields=n, garbage=junk|frame|stx,
 // trickle=ms) and how many requests of the word in a row it meets (*n). "same" records copy
-// the store's last one.
+// the store's last one. A cut ends the program as a power cut does once the instrument has
+// heard the n-th request of a word: the next step starts the program again on the disk as it
+// stood then.
 #include "aksim/aksim.h"
 
 #include <QByteArray>
@@ -63,6 +65,15 @@ struct AbortPlan {
     int delayMs = 0;
 };
 
+// The program cut off, as a power cut cuts it, once the instrument has heard the n-th request of
+// `command` in the case: the settings database, the rows it refused and the data files are
+// taken as they stood then, the window goes at once, and the next step opens a new window in
+// the program started again on what was taken.
+struct CutPlan {
+    QByteArray command; // ASTO, SSTO or EREG
+    int occurrence = 1;
+};
+
 struct SweepCase {
     quint64 seed = 0;
     QString model;
@@ -79,6 +90,7 @@ struct SweepCase {
     QList<Step> steps;
     QList<Appended> appended;
     std::optional<AbortPlan> abort;
+    std::optional<CutPlan> cut; // unattended cases only: an operator's grid goes with its program
 
     QString text() const;
 };

@@ -6,6 +6,7 @@
 #include "platform/programfolder.h"
 #include "protocol/akenums.h"
 #include "protocol/vqsondex.h"
+#include "support/diskatcut.h"
 #include "support/mainwindowstub.h"
 #include "support/programstorebook.h"
 #include "support/waituntil.h"
@@ -20,6 +21,7 @@
 #include "windows/framework/storecursor.h"
 #include "windows/framework/windowstate.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -208,6 +210,7 @@ private:
         const QByteArray command = request.command.toLatin1();
         QList<PlannedFault> next;
         QList<QByteArray> more;
+        int occurrence = 0;
         {
             std::lock_guard lock(m_shared.mutex);
             SeenRequest seen;
@@ -216,6 +219,7 @@ private:
             seen.command = command;
             seen.arguments = argumentsOf(request.bytes);
             seen.occurrence = ++m_shared.seen[command];
+            occurrence = seen.occurrence;
             seen.recordsVisible = int(m_shared.records.size());
             seen.pointerAfter = pointer;
             for (const PlannedFault& planned : m_case.faults) {
@@ -237,6 +241,31 @@ private:
             sim.addFault(0, armed(planned, planned.times));
         if (!more.isEmpty())
             sim.appendRecords(m_store, more);
+        if (m_case.cut && command == m_case.cut->command && occurrence == m_case.cut->occurrence &&
+            !m_disk.taken())
+            cutOff();
+    }
+
+    // On the simulator's thread, as the instrument heard the request: the disk as it stands is
+    // taken, and the program ends before it hears the reply (its window goes, with whatever it
+    // was about to do).
+    void cutOff() {
+        m_disk.take(m_book->path(), m_saveFolder.path());
+        QMetaObject::invokeMethod(
+            qApp,
+            [this] {
+                m_cutNow = true;
+                delete m_window.data();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+
+    // The program starts again on the disk as the cut left it.
+    void startAfterTheCut() {
+        m_book->stop();
+        m_disk.restore(m_book->path(), m_saveFolder.path());
+        m_book->start();
+        m_cutNow = false;
     }
 
     void appendBetweenSteps(const Appended& a) {
@@ -332,10 +361,13 @@ private:
         for (const Appended& a : m_case.appended)
             if (a.beforeStep == index + 1)
                 appendBetweenSteps(a);
-        if (index == 0 || step.newWindow) {
+        if (index == 0 || step.newWindow || m_cutNow) {
             closeWindow();
-            // The program ends and starts again: what the book kept is read from the file.
-            if (step.restarted)
+            // The program ends and starts again: what the book kept is read from the file, as
+            // a cut left it where the program was cut off.
+            if (m_cutNow)
+                startAfterTheCut();
+            else if (step.restarted)
                 m_book->start();
             // A modem still sending what an earlier call left may answer the dial with the
             // hang-up's words: the operator dials once more.
@@ -370,6 +402,14 @@ private:
         done.ended = waitForToolWork();
         done.ms = took.elapsed();
         m_main.scheduled = false;
+        if (m_cutNow) {
+            done.cut = true;
+            done.pointerAfter = m_sim->storePointer(m_store);
+            std::lock_guard lock(m_shared.mutex);
+            m_shared.run = -1;
+            m_current = nullptr;
+            return true;
+        }
         // An Abort pressed late may still be on its way: it belongs to this step.
         testing::waitUntil([&] { return !done.abortPressed || done.abortToEndMs >= 0; }, 2000);
 
@@ -413,8 +453,9 @@ private:
     // Whether the work of the tools pressed so far has ended within the bound.
     bool waitForToolWork() {
         auto told = std::make_shared<bool>(false);
-        m_window->requests().whenIdle([told] { *told = true; });
-        return testing::waitUntil([&] { return *told; }, kStepBoundMs);
+        if (m_window)
+            m_window->requests().whenIdle([told] { *told = true; });
+        return testing::waitUntil([&] { return *told || m_cutNow; }, kStepBoundMs);
     }
 
     // ID_Save as the scheduler presses it, into a folder of this save's files alone.
@@ -461,6 +502,8 @@ private:
     StepRecord* m_current = nullptr;
     int m_abortCount = 0;
     bool m_abortArmed = false;
+    testing::DiskAtCut m_disk;
+    bool m_cutNow = false; // the program was cut off, and has not started again yet
 };
 
 } // namespace

@@ -2,8 +2,8 @@
 
 // Runs one case of the sweep: the model's simulator on a pseudo-terminal (behind a modem where
 // the case says so), the instrument windows the steps open on it, the faults on the requests
-// the case names, the records appended and the Abort; and keeps what the instrument saw and
-// what each step left for the operator.
+// the case names, the records appended, the Abort and the cut; and keeps what the instrument
+// saw and what each step left for the operator.
 #include "sweepcase.h"
 
 #include <QByteArray>
@@ -33,6 +33,7 @@ struct StepRecord {
     Step step;
     int window = 0;     // the window it ran in, from 0
     bool ended = false; // its work ended within the bound
+    bool cut = false;   // the program was cut off during it: nothing of its window is left
     qint64 ms = 0;
     int pointerBefore = 0; // the store's pointer when the tool was pressed
     int pointerAfter = 0;  // ... and when the work had ended

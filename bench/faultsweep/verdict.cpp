@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace talvex::faultsweep {
 
@@ -80,7 +81,8 @@ Told toldBy(const windows::WindowProfile& profile, const StepRecord& step) {
     for (const windows::SelectStop& stop : profile.download.selectStops)
         stops << stop.message.trimmed();
     const QStringList warnings = {
-        QStringLiteral("Storage pointer not known"), QStringLiteral("A read was lost"), kChangedLine,
+        QStringLiteral("Storage pointer not known"),        QStringLiteral("A read was lost"),
+        QStringLiteral("A download was cut off"),           kChangedLine,
         QStringLiteral("The serial port has disconnected"), QStringLiteral("The Modem has disconnected")};
     Told told;
     for (const QString& message : step.messages) {
@@ -164,6 +166,10 @@ private:
         const QString beyondWhy =
             m_seActed ? QStringLiteral(" (the simulator moved its pointer on an ASTO it answered SE)")
                       : QString();
+        if (step.cut) {
+            judgeCut(i, seen);
+            return;
+        }
         if (!step.ended) {
             find(i, QStringLiteral("HUNG"), QStringLiteral("the step's work did not end"));
             return;
@@ -185,6 +191,8 @@ private:
             m_windowStart[step.window] = before ? before->low : step.pointerBefore;
             if (before)
                 m_carried.insert(step.window);
+            if (i > 0 && m_record.steps[i - 1].cut)
+                m_afterCut.insert(step.window);
         }
 
         int visibleEnd = step.recordsBefore;
@@ -285,6 +293,7 @@ private:
                 find(i, QStringLiteral("UNNAMED"),
                      QStringLiteral("the run ended neither completed nor with a failure named"));
         }
+        outcome += std::exchange(m_rowsNote, QString());
         if (step.abortPressed) {
             outcome += step.abortWhileRunning ? QStringLiteral(", aborted")
                                               : QStringLiteral(", abort after the run");
@@ -297,6 +306,34 @@ private:
         m_verdict.outcomes << outcome;
     }
 
+    // A step the program was cut off in: nothing of its window is left, and none of its records
+    // reached a file. The window after it begins where its reads began: from the store's first
+    // record once its Start's rewind was answered (a request followed it), else where the
+    // records before it end, or where the instrument's pointer stood for the first reads.
+    void judgeCut(int i, const QList<SeenRequest>& seen) {
+        const StepRecord& step = m_record.steps[i];
+        bool rewound = false;
+        for (qsizetype r = 0; r + 1 < seen.size(); ++r)
+            rewound = rewound || (seen[r].command == "SSTO" && seen[r].arguments == "B");
+        const std::optional<Ends> before = i > 0 ? endsBefore(i) : std::nullopt;
+        if (step.step.start && rewound)
+            m_cutBegan[i] = 0;
+        else if (!step.step.start && !m_windowStart.contains(step.window))
+            m_cutBegan[i] = before ? before->low : step.pointerBefore;
+        else if (before)
+            m_cutBegan[i] = before->low;
+        m_verdict.outcomes << QStringLiteral("cut off");
+    }
+
+    // Where the records in files end: behind the rows of the latest step saved.
+    int filedEnd(int i) const {
+        for (int j = i - 1; j >= 0; --j)
+            if (!m_record.steps[j].cut && m_record.steps[j].savedFile)
+                if (const std::optional<Ends> ends = rowsEnd(m_record.steps[j]))
+                    return ends->low;
+        return 0;
+    }
+
     // The grid holds the window's records from where they begin, in store order: none twice,
     // none passed over, none that is no record. True when it does.
     bool judgeRows(int i) {
@@ -307,7 +344,26 @@ private:
                      QStringLiteral("rows in a kind whose reads never began"));
             return step.rows.isEmpty();
         }
-        const int from = m_expected.firstKeptFrom(m_windowStart[step.window]);
+        int from = m_expected.firstKeptFrom(m_windowStart[step.window]);
+        // A run cut off before any record of the kind was in a file is read again from where its
+        // reads may have begun at the earliest: records before where they began come too, and
+        // none of them is in a file.
+        if (m_afterCut.contains(step.window) && !step.rows.isEmpty() &&
+            (from >= m_expected.kept.size() ||
+             step.rows.first() != m_expected.store[m_expected.kept[from]])) {
+            for (int p = m_expected.firstKeptFrom(filedEnd(i)); p < from; ++p) {
+                bool fits = true;
+                for (int j = 0; j < step.rows.size() && p + j < from && fits; ++j)
+                    fits = step.rows[j] == m_expected.store[m_expected.kept[p + j]];
+                if (fits) {
+                    m_rowsNote =
+                        QStringLiteral(", %1 in no file before where the cut run began").arg(from - p);
+                    from = p;
+                    m_windowStart[step.window] = m_expected.kept[p];
+                    break;
+                }
+            }
+        }
         for (int j = 0; j < step.rows.size(); ++j) {
             const int want = from + j;
             if (want < m_expected.kept.size() && step.rows[j] == m_expected.store[m_expected.kept[want]])
@@ -366,9 +422,16 @@ private:
     // Where the records of the windows before step i end: those of the latest window whose
     // reads began.
     std::optional<Ends> endsBefore(int i) const {
-        for (int j = i - 1; j >= 0; --j)
+        for (int j = i - 1; j >= 0; --j) {
+            // A step cut off filed nothing: the records before it end where its reads began.
+            if (m_record.steps[j].cut) {
+                if (m_cutBegan.contains(j))
+                    return Ends{m_cutBegan[j], m_cutBegan[j]};
+                continue;
+            }
             if (const std::optional<Ends> ends = rowsEnd(m_record.steps[j]))
                 return ends;
+        }
         return std::nullopt;
     }
 
@@ -455,6 +518,9 @@ private:
     Expected m_expected;
     QHash<int, int> m_windowStart; // window -> the store place its records begin at
     QSet<int> m_carried;           // windows that began where an earlier window's records end
+    QSet<int> m_afterCut;          // windows opened right after a step the program was cut off in
+    QHash<int, int> m_cutBegan;    // step cut off -> the store place its reads began at
+    QString m_rowsNote;            // what the step's rows hold beyond its records, for its outcome
     bool m_seActed = false;        // a step so far met an ASTO that the simulator refused and acted on
     Verdict m_verdict;
 };
@@ -491,7 +557,7 @@ QString caseDetails(const SweepCase& c, const CaseRecord& record) {
     for (int i = 0; i < record.steps.size(); ++i) {
         const StepRecord& step = record.steps[i];
         lines << QStringLiteral("  step %1 (%2%3, window %4): %5 ms, pointer %6 -> %7, %8 stored, line %9, "
-                                "the window's pointer %10 (count %11, skip %12)")
+                                "the window's pointer %10 (count %11, skip %12)%13")
                      .arg(i + 1)
                      .arg(step.step.restarted   ? QStringLiteral("program started again, new window, ")
                           : step.step.newWindow ? QStringLiteral("new window, ")
@@ -505,7 +571,8 @@ QString caseDetails(const SweepCase& c, const CaseRecord& record) {
                      .arg(step.lineOpen ? QStringLiteral("open") : QStringLiteral("down"))
                      .arg(step.cursor)
                      .arg(step.cursorCount)
-                     .arg(step.cursorSkip);
+                     .arg(step.cursorSkip)
+                     .arg(step.cut ? QStringLiteral(", the program cut off") : QString());
         lines << QStringLiteral("    grid rows (%1): %2")
                      .arg(step.rows.size())
                      .arg(step.rows.join(QLatin1String(" | ")));
