@@ -53,4 +53,17 @@ for target in "${targets[@]}"; do
     cp "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-* "$build/crashes/" 2>/dev/null || true
   fi
 done
+# The store book against its reference model, with fresh seeds, where the test tree has it built
+# (scripts/test.sh builds it first); MODEL_SECONDS sets how long (default 60).
+model="$root/build/test/tests/windows/framework/download/test_windows_storebook_model"
+if [ -x "$model" ]; then
+  if TALVEX_STOREBOOK_MODEL_SECONDS=${MODEL_SECONDS:-60} "$model" --gtest_filter='StoreBookModelLongRun.*' \
+      >"$work/model.log" 2>&1; then
+    echo "fuzz: store book model ok ($(grep -m1 'store book model:' "$work/model.log" | cut -d: -f2-))"
+  else
+    failed=1
+    echo "fuzz: store book model FAILED (TALVEX_STOREBOOK_MODEL_SEED=<seed> runs it again)"
+    grep -A60 '^seed' "$work/model.log" | head -n 80
+  fi
+fi
 exit $failed

@@ -342,14 +342,21 @@ struct StoreBook::Ledger {
             keepLearnedLastOnTop(db, it.key(), it.value());
     }
 
+    // Whether the database holds the op, or something learned after it, from this run.
+    bool holds(const Written& op) const {
+        const Ticket forgottenAt = forgotten.value(instrumentName(op.model, op.instrument), 0);
+        if (op.key == kEveryKind)
+            return forgottenAt >= op.ticket;
+        const auto row = rows.constFind(rowName(op.model, op.instrument, op.key));
+        return forgottenAt > op.ticket || (row != rows.cend() && row->ticket >= op.ticket);
+    }
+
     // Whether it was applied: an op older than what the row holds (or than a forget of every
     // kind after it) is not.
     bool applyRow(platform::Database& db, const Written& op) {
+        if (holds(op))
+            return false;
         const QString name = rowName(op.model, op.instrument, op.key);
-        if (forgotten.value(instrumentName(op.model, op.instrument), 0) > op.ticket)
-            return false;
-        if (const auto row = rows.constFind(name); row != rows.cend() && row->ticket >= op.ticket)
-            return false;
         if (op.text)
             db.Execute(
                 QStringLiteral(R"(INSERT OR REPLACE INTO "StoreState" ("Model", "Instrument", "Kind", )"
@@ -366,9 +373,9 @@ struct StoreBook::Ledger {
 
     // Every row of the instrument older than the forget: rows learned after it stay.
     void forgetEveryKind(platform::Database& db, const Written& op) {
-        const QString instrument = instrumentName(op.model, op.instrument);
-        if (forgotten.value(instrument, 0) >= op.ticket)
+        if (holds(op))
             return;
+        const QString instrument = instrumentName(op.model, op.instrument);
         QString sql = QStringLiteral(R"(DELETE FROM "StoreState" WHERE "Model" = ? AND "Instrument" = ?)");
         QVariantList values{op.model, op.instrument};
         QStringList later;
@@ -775,7 +782,13 @@ Ticket StoreBook::submit(QList<Op> ops, bool now, std::optional<platform::DbErro
                 QFile::remove(ledger->refusedPath);
                 return;
             }
-            refused::keep(ledger->refusedPath, written);
+            // What the database took already (the rows refused before, taken with a later write)
+            // never goes back beside it: that would be older than the database.
+            QList<Written> refusedNow;
+            for (const Written& op : written)
+                if (!ledger->holds(op))
+                    refusedNow << op;
+            refused::keep(ledger->refusedPath, refusedNow);
             outcome->beside = true;
         } catch (const platform::DbError& error) {
             qCWarning(lcStoreBook) << "storage pointers the settings database refused not kept:"
@@ -958,7 +971,6 @@ public:
             return std::nullopt;
         const StoreBook::Entry entry = place->book->read(m_owner.model, place->instrument, key);
         tell(entry.notice);
-        tellTrouble(*place->book);
         if (entry.found == StoreBook::Found::Unavailable)
             return std::nullopt;
         return entry.cursor;
@@ -969,7 +981,7 @@ public:
             return std::nullopt;
         const Ticket ticket =
             place->book->write(m_owner.model, place->instrument, m_owner.connection(), key, state);
-        tellTrouble(*place->book);
+        tellOnceKept(*place->book, ticket);
         return ticket;
     }
     std::optional<Ticket> forget(const std::optional<QList<int>>& keys) override {
@@ -977,7 +989,7 @@ public:
         if (!place)
             return std::nullopt;
         const Ticket ticket = place->book->forget(m_owner.model, place->instrument, keys);
-        tellTrouble(*place->book);
+        tellOnceKept(*place->book, ticket);
         return ticket;
     }
     bool writeNow(int key, const KeptState& state) override {
@@ -996,11 +1008,7 @@ public:
             done();
             return;
         }
-        book->whenKept(ticket, [weak = weak_from_this(), book, done = std::move(done)] {
-            if (const std::shared_ptr<BookShelf> self = weak.lock(); self && storeBook() == book)
-                self->tellTrouble(*book);
-            done();
-        });
+        book->whenKept(ticket, std::move(done));
     }
 
 private:
@@ -1032,6 +1040,13 @@ private:
     void tell(const std::optional<QString>& notice) const {
         if (notice && m_owner.tell)
             m_owner.tell(*notice);
+    }
+    // Once the book knows what became of what this window kept: a failure to keep, told to it.
+    void tellOnceKept(StoreBook& book, Ticket ticket) {
+        book.whenKept(ticket, [weak = weak_from_this(), book = &book] {
+            if (const std::shared_ptr<BookShelf> self = weak.lock(); self && storeBook() == book)
+                self->tellTrouble(*book);
+        });
     }
     // The failure to keep in force, once in each episode, to this window too.
     void tellTrouble(const StoreBook& book) {

@@ -31,8 +31,16 @@ TEST_P(StoreBookModel, EveryKindReadsWhatWasLearnedLast) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, StoreBookModel, ::testing::Range(quint32(1), quint32(13)));
 
-// Fresh seeds for as long as the environment says (none: not run).
+// Fresh seeds for as long as the environment says (none: not run); a seed a run printed, again.
 TEST(StoreBookModelLongRun, FreshSeeds) {
+    bool again = false;
+    const quint32 seed = qEnvironmentVariable("TALVEX_STOREBOOK_MODEL_SEED").toUInt(&again);
+    if (again) {
+        ModelRun run(seed);
+        const std::optional<QString> failure = run.run(kSteps);
+        ASSERT_FALSE(failure) << failure->toStdString();
+        return;
+    }
     const int seconds = qEnvironmentVariableIntValue("TALVEX_STOREBOOK_MODEL_SECONDS");
     if (seconds <= 0)
         GTEST_SKIP() << "TALVEX_STOREBOOK_MODEL_SECONDS not set";

@@ -17,6 +17,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 using namespace talvex;
 using namespace talvex::windows;
 using Span = StoreCursor::Span;
@@ -208,8 +212,10 @@ protected:
 // Another program holding the settings database: it takes the write lock and keeps it.
 class LockedDatabase {
 public:
-    explicit LockedDatabase(const QString& path) : m_db(platform::OpenDatabase(path)) {
-        m_db.Execute(QStringLiteral("BEGIN IMMEDIATE"));
+    // IMMEDIATE keeps writes out; EXCLUSIVE reads too.
+    explicit LockedDatabase(const QString& path, const QString& begin = QStringLiteral("BEGIN IMMEDIATE"))
+        : m_db(platform::OpenDatabase(path)) {
+        m_db.Execute(begin);
     }
     ~LockedDatabase() { release(); }
     // The state kept on disk for a kind, as another program reads it.
@@ -368,7 +374,10 @@ TEST_F(StoreBookTest, WhatTheProgramLearnedRulesWhereTheDatabaseFails) {
         window.insert(1, later);
         settle();
         EXPECT_EQ(window.value(1), later);
+        EXPECT_EQ(told, QStringList{kLockedNotice});
         // Told once to each window that keeps state while the lock lasts.
+        other.insert(0, before);
+        settle();
         EXPECT_EQ(told, (QStringList{kLockedNotice, kLockedNotice}));
         // The program started again while the lock is still held (a power cut, the database
         // browser left open): what it learned is there, from the rows the database refused.
@@ -376,6 +385,8 @@ TEST_F(StoreBookTest, WhatTheProgramLearnedRulesWhereTheDatabaseFails) {
         settle();
         EXPECT_EQ(book->read("6630", "serial 2", 1).cursor, later);
         EXPECT_EQ(window.value(1), later);
+        window.insert(2, learned);
+        settle();
         // Once the lock is let go, what was refused reaches the disk at the next try, also
         // when nothing new is written.
         locked.release();
@@ -385,6 +396,7 @@ TEST_F(StoreBookTest, WhatTheProgramLearnedRulesWhereTheDatabaseFails) {
         EXPECT_EQ(LockedDatabase::rowOf(program.path(), "6630", "serial 2", 1), cursorText(later));
         EXPECT_FALSE(QFileInfo::exists(program.path() + "-pending"));
         EXPECT_EQ(told, (QStringList{kLockedNotice, kLockedNotice, kLockedNotice})) << "once in each run";
+        EXPECT_EQ(LockedDatabase::rowOf(program.path(), "6630", "serial 2", 0), cursorText(before));
     }
 
     SCOPED_TRACE("a damaged row read under the lock, then a write that fails");
@@ -422,6 +434,96 @@ TEST_F(StoreBookTest, WhatTheProgramLearnedRulesWhereTheDatabaseFails) {
         startProgram();
         EXPECT_EQ(book->read("5125", "serial 4", 0).cursor, notKnown);
     }
+}
+
+// A forget the locked database refused never erases what was learned after it: not a write on
+// disk at once once the lock is let go, not one queued behind the forget that the database took
+// first, and not after the program started again.
+TEST_F(StoreBookTest, ARefusedForgetNeverErasesWhatWasLearnedAfterIt) {
+    const StoreCursor old = cursorOf(Span{0, 0}, 3, QStringList{"a", "b", "c"});
+    const StoreCursor later = cursorOf(Span{0, 0}, 5, QStringList{"d", "e"});
+    for (const bool queued : {false, true}) {
+        SCOPED_TRACE(queued ? "a write queued behind the forget" : "a write on disk at once after it");
+        startProgram();
+        EXPECT_TRUE(keep("5125", "serial 7", "K7", 0, old).isEmpty());
+        EXPECT_TRUE(keep("5125", "serial 7", "K7", 1, old).isEmpty());
+        auto locked = std::make_unique<LockedDatabase>(program.path());
+        if (queued) {
+            // The write is queued while the forget's transaction waits to begin; the lock is let
+            // go between the two.
+            std::mutex mutex;
+            std::condition_variable opened;
+            bool open = false;
+            std::atomic<int> transactions = 0;
+            book->writer().setObserver([&](platform::DatabaseWriter::Moment moment, int) {
+                using Moment = platform::DatabaseWriter::Moment;
+                if (moment == Moment::BeforeTransaction && ++transactions == 1) {
+                    std::unique_lock lock(mutex);
+                    opened.wait(lock, [&] { return open; });
+                }
+                if (moment == Moment::AfterTransaction && transactions == 1)
+                    QMetaObject::invokeMethod(
+                        qApp, [&locked] { locked.reset(); }, Qt::BlockingQueuedConnection);
+            });
+            const StoreBook::Ticket forgotten = book->forget("5125", "serial 7", std::nullopt);
+            ASSERT_TRUE(talvex::testing::waitUntil([&] { return transactions == 1; }, 60000));
+            const StoreBook::Ticket written =
+                book->write("5125", "serial 7", "K7", 1, KeptState{later, std::nullopt});
+            {
+                std::lock_guard lock(mutex);
+                open = true;
+            }
+            opened.notify_all();
+            kept(written);
+            kept(forgotten);
+            book->writer().setObserver({});
+            EXPECT_FALSE(locked);
+        } else {
+            kept(book->forget("5125", "serial 7", std::nullopt));
+            locked.reset();
+            EXPECT_TRUE(book->writeNow("5125", "serial 7", "K7", 1, KeptState{later, std::nullopt}));
+        }
+        settle();
+        EXPECT_EQ(book->read("5125", "serial 7", 0).found, StoreBook::Found::Nothing);
+        EXPECT_EQ(book->read("5125", "serial 7", 1).cursor, later);
+        startProgram();
+        EXPECT_EQ(book->read("5125", "serial 7", 0).found, StoreBook::Found::Nothing);
+        EXPECT_EQ(book->read("5125", "serial 7", 1).cursor, later);
+        EXPECT_EQ(LockedDatabase::rowOf(program.path(), "5125", "serial 7", 1), cursorText(later));
+        EXPECT_FALSE(QFileInfo::exists(program.path() + "-pending"));
+    }
+}
+
+// The rows the database refused in an earlier run, their file held by another program for a
+// moment as the program starts: read once it is free, nothing trusted meanwhile that this run
+// did not write, and nothing written as not known because of it.
+TEST_F(StoreBookTest, RefusedRowsHeldAMomentAreReadOnceFree) {
+    const StoreCursor onDisk = cursorOf(Span{0, 0}, 3, QStringList{"a", "b", "c"});
+    const StoreCursor refused = cursorOf(Span{0, 0}, 4, QStringList{"d"});
+    EXPECT_TRUE(keep("5125", "serial 8", "K8", 0, onDisk).isEmpty());
+    EXPECT_TRUE(keep("5125", "serial 8", "K8", 1, onDisk).isEmpty());
+    {
+        LockedDatabase locked(program.path());
+        EXPECT_EQ(keep("5125", "serial 8", "K8", 0, refused), QStringList{kLockedNotice});
+        program.stop();
+    }
+    auto held = std::make_unique<LockedDatabase>(program.path() + "-pending", "BEGIN EXCLUSIVE");
+    startProgram();
+    // Which of the two is newer is not known yet.
+    EXPECT_EQ(book->read("5125", "serial 8", 0).found, StoreBook::Found::Damaged);
+    EXPECT_EQ(book->read("5125", "serial 8", 1).found, StoreBook::Found::Damaged);
+    const StoreCursor learned = cursorOf(Span{0, 0}, 9, QStringList{"z"});
+    keep("5125", "serial 8", "K8", 2, learned);
+    EXPECT_EQ(book->read("5125", "serial 8", 2).cursor, learned);
+    held.reset();
+    EXPECT_EQ(book->read("5125", "serial 8", 0).cursor, refused);
+    EXPECT_EQ(book->read("5125", "serial 8", 1).cursor, onDisk);
+    settle();
+    startProgram();
+    EXPECT_EQ(book->read("5125", "serial 8", 0).cursor, refused);
+    EXPECT_EQ(book->read("5125", "serial 8", 1).cursor, onDisk);
+    EXPECT_EQ(book->read("5125", "serial 8", 2).cursor, learned);
+    EXPECT_FALSE(QFileInfo::exists(program.path() + "-pending.unreadable"));
 }
 
 // The rows the database refused in an earlier run cannot be read: any row on disk may be older

@@ -873,7 +873,9 @@ private:
         const Entry& latest = row.latest();
         if (!got) {
             // The disk cannot be read: only what was on it already may be missing.
-            if (m_lock == Lock::Exclusive && latest.onDisk)
+            const auto onDiskOnly = [](const Entry& entry) { return entry.onDisk; };
+            if (m_lock == Lock::Exclusive &&
+                (row.open ? std::any_of(row.history.begin(), row.history.end(), onDiskOnly) : latest.onDisk))
                 return std::nullopt;
             return QStringLiteral("%1 could not be read, but the program learned %2 after the disk took it")
                 .arg(rowText(row), describe(latest.value));
