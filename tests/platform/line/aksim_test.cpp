@@ -26,7 +26,9 @@ TEST_F(SimulatedLine, ReplyInThreeChunksGivesThreeEventsOnlyWithThresholdOne) {
         aksim::Scenario scenario = instrument();
         aksim::Fault chunks;
         chunks.chunkSize = (kReply12.size() + 2) / 3;
-        chunks.chunkGapMs = 150;
+        // Gaps far longer than a busy machine keeps the reader waiting, so that the chunks
+        // arrive as three reads.
+        chunks.chunkGapMs = 1000;
         scenario.faults.append(chunks);
         start(scenario);
         SerialLine line;
