@@ -278,6 +278,8 @@ private:
     bool chance(int percent) { return pick(100) < percent; }
     void log(const QString& line) {
         m_log << QStringLiteral("%1. %2").arg(m_log.size() + 1).arg(line);
+        if (m_echo)
+            qWarning().noquote() << "model:" << m_log.last();
         if (m_log.size() > 400)
             m_log.removeFirst();
     }
@@ -499,12 +501,12 @@ private:
             changedAround();
             return;
         }
+        settle(QString());
         if (!QFileInfo::exists(pendingPath()))
             return;
-        settle(QString());
-        log(QStringLiteral("another program holds the refused rows' file"));
         changedAround();
-        m_pendingHolder.take(QStringLiteral("BEGIN EXCLUSIVE"));
+        if (m_pendingHolder.take(QStringLiteral("BEGIN EXCLUSIVE")))
+            log(QStringLiteral("another program holds the refused rows' file"));
     }
 
     // Everything written so far has reached the disk or failed to; a write that ran where the
@@ -520,9 +522,12 @@ private:
                 return;
             }
             // Its write ran where nothing changed around the book since: it carried everything
-            // that waited.
+            // that waited. Where something did (a lock let go while the write waited for it),
+            // the database may have taken it.
             if (tracked.around == m_around)
                 ranWith(tracked.op);
+            else
+                markMaybeOnDisk(tracked.op);
         }
         QCoreApplication::processEvents();
         m_program.book().takeNotices();
@@ -562,6 +567,12 @@ private:
             markOnDisk(m_op);
         if (!m_pendingHolder.held())
             m_distrusted = false;
+    }
+    void markMaybeOnDisk(qint64 op) {
+        for (RowModel& row : m_rows)
+            for (Entry& entry : row.history)
+                if (entry.op == op)
+                    entry.onDisk = true;
     }
     void markOnDisk(qint64 upTo) {
         for (RowModel& row : m_rows)
@@ -936,6 +947,7 @@ private:
 
     quint32 m_seed;
     std::mt19937 m_random;
+    const bool m_echo = qEnvironmentVariableIsSet("TALVEX_STOREBOOK_MODEL_LOG");
     platform::FakeClock m_clock;
     ProgramStoreBook m_program;
     QTemporaryDir m_data;
