@@ -2,16 +2,21 @@
 
 #include "platform/variants.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QThread>
 #include <QUrl>
 #include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 Q_LOGGING_CATEGORY(lcDb, "talvex.db")
 
@@ -132,6 +137,28 @@ bool truthOf(const FieldDef& field, const QVariant& value) {
     return numberOf(field, value) != 0.0;
 }
 
+// Transactions open on each file (by absolute path) through connections off the
+// user-interface thread: the program's database writer. A lock met while one of them is open
+// is most likely the program's own, which ends within the writer's own bounded wait; it is
+// waited for, where another program's lock fails the statement after the connection's wait.
+std::mutex g_writerMutex;
+QHash<QString, int> g_writerTransactions;
+
+// How long a statement waits for the program's own writer at most.
+constexpr int OwnWriterWaitMs = 3000;
+// The steps of that wait: what is left of a step once the writer is done may be spent on
+// another program's lock.
+constexpr int OwnWriterStepMs = 50;
+
+bool onUserInterfaceThread() {
+    const QCoreApplication* application = QCoreApplication::instance();
+    return !application || QThread::currentThread() == application->thread();
+}
+
+bool isBusy(const QSqlError& error) {
+    return (error.nativeErrorCode().toInt() & 0xff) == SqliteBusy;
+}
+
 } // namespace
 
 Connection::Connection(const QString& path) : path_(path) {
@@ -147,8 +174,11 @@ Connection::~Connection() {
 }
 
 void Connection::open(int busyTimeoutMs) {
+    file_ = QFileInfo(path_).absoluteFilePath();
+    busyTimeoutMs_ = qMax(0, busyTimeoutMs);
+    writer_ = !onUserInterfaceThread();
     // mode=rw: never create a file here; a missing file is an error of its own.
-    QString uri = QUrl::fromLocalFile(QFileInfo(path_).absoluteFilePath()).toString(QUrl::FullyEncoded);
+    QString uri = QUrl::fromLocalFile(file_).toString(QUrl::FullyEncoded);
     uri += QStringLiteral("?mode=rw");
     db_.setDatabaseName(uri);
     db_.setConnectOptions(
@@ -170,11 +200,29 @@ void Connection::close() {
     open_ = false;
     // SQLite drops a transaction left open when the file closes.
     depth_ = 0;
+    countTransaction(false);
     db_.close();
 }
 
 void Connection::setBusyTimeout(int ms) {
     read(QStringLiteral("PRAGMA busy_timeout = %1").arg(qMax(0, ms)));
+    busyTimeoutMs_ = qMax(0, ms);
+}
+
+void Connection::countTransaction(bool open) {
+    if (!writer_ || counted_ == open)
+        return;
+    counted_ = open;
+    std::lock_guard lock(g_writerMutex);
+    int& count = g_writerTransactions[file_];
+    count += open ? 1 : -1;
+    if (count <= 0)
+        g_writerTransactions.remove(file_);
+}
+
+bool Connection::ownWriterHoldsFile() const {
+    std::lock_guard lock(g_writerMutex);
+    return g_writerTransactions.value(file_) - (counted_ ? 1 : 0) > 0;
 }
 
 namespace {
@@ -190,18 +238,22 @@ void Connection::begin() {
     // reader of another program.
     run(depth_ == 0 ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT ") + savepoint(depth_));
     ++depth_;
+    countTransaction(true);
 }
 
 void Connection::commit() {
     const int level = depth_ - 1;
     run(level == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + savepoint(level));
     depth_ = level;
+    countTransaction(depth_ > 0);
 }
 
 void Connection::rollback() noexcept {
     if (depth_ == 0)
         return;
     const int level = --depth_;
+    // Ended also when the rollback fails: the engine then undid it itself.
+    countTransaction(depth_ > 0);
     try {
         if (level == 0) {
             run(QStringLiteral("ROLLBACK"));
@@ -235,15 +287,42 @@ QSqlQuery Connection::exec(const QString& sql, const QVariantList& values) const
     if (!open_)
         throw DbError(dberr::ObjectClosed,
                       QStringLiteral("The database %1 is closed.").arg(nativePath(path_)));
+    QElapsedTimer waited;
+    for (;;) {
+        QSqlQuery query(db_);
+        query.setForwardOnly(true);
+        bool done = query.prepare(sql);
+        if (done) {
+            for (const QVariant& value : values)
+                query.addBindValue(value);
+            done = query.exec();
+        }
+        if (done) {
+            if (waited.isValid())
+                waitForLocks(busyTimeoutMs_);
+            return query;
+        }
+        // A statement that met a lock changed nothing and runs again as it was.
+        const QSqlError error = query.lastError();
+        if (!isBusy(error) || !ownWriterHoldsFile() ||
+            (waited.isValid() && waited.elapsed() >= OwnWriterWaitMs)) {
+            if (waited.isValid())
+                waitForLocks(busyTimeoutMs_);
+            throw engineError(error, path_);
+        }
+        if (!waited.isValid()) {
+            qCDebug(lcDb) << "waiting for the program's own write to" << nativePath(path_);
+            waited.start();
+            waitForLocks(OwnWriterStepMs);
+        }
+    }
+}
+
+void Connection::waitForLocks(int ms) const {
+    // The engine's own wait, set without a statement of the connection's.
     QSqlQuery query(db_);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw engineError(query.lastError(), path_);
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        throw engineError(query.lastError(), path_);
-    return query;
+    if (!query.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms)))
+        qCWarning(lcDb) << "the wait for locks could not be set:" << query.lastError().text();
 }
 
 QString Connection::tableName(const QString& name) const {

@@ -60,13 +60,25 @@ public:
     bool rowsStandAlone(const QString& table) const;
 
 private:
+    // Runs a statement. One that meets a lock while the program's own database writer holds
+    // a transaction on the file runs again until the writer is done (bounded); any other lock
+    // fails it after the connection's wait.
     QSqlQuery exec(const QString& sql, const QVariantList& values) const;
+    void waitForLocks(int ms) const;
+    // The program's database writer: connections off the user-interface thread count their
+    // open transactions, which the others' statements wait for.
+    void countTransaction(bool open);
+    bool ownWriterHoldsFile() const;
 
     QString name_;
     QString path_;
+    QString file_; // the absolute path, as the writer's transactions are counted
     QSqlDatabase db_;
     bool open_ = false;
     int depth_ = 0; // transactions open
+    int busyTimeoutMs_ = 0;
+    bool writer_ = false;
+    bool counted_ = false;
     mutable quint64 generation_ = 0;
 };
 

@@ -8,9 +8,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <optional>
 
 using namespace talvex::platform;
@@ -25,6 +29,15 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// A new file with one table "T" of one column "N" (Long), open.
+Database makeNumbersFile(const QString& path) {
+    Database db = CreateDatabase(path);
+    TableDef t = db.CreateTableDef("T");
+    t.AppendField(t.CreateField("N", FieldType::Long));
+    db.AppendTableDef(t);
+    return db;
 }
 
 class DatabaseFiles : public ::testing::Test {
@@ -213,12 +226,7 @@ TEST_F(DatabaseFiles, SeveralDatabasesAndCursorsAtOnce) {
 
 TEST_F(DatabaseFiles, ALockHeldByAnotherProgramIsReportedAsSuch) {
     const QString path = file("locked.mdb");
-    {
-        Database db = CreateDatabase(path);
-        TableDef t = db.CreateTableDef("T");
-        t.AppendField(t.CreateField("N", FieldType::Long));
-        db.AppendTableDef(t);
-    }
+    makeNumbersFile(path);
     Database before = OpenDatabase(path, 100);
     talvex::testing::ExclusiveLock lock(path);
     ASSERT_TRUE(lock.held());
@@ -237,13 +245,7 @@ TEST_F(DatabaseFiles, EveryConnectionCommitsDurablyInARollbackJournal) {
             .toStdString();
     };
     const std::string extraInDeleteMode = "3 delete"; // EXTRA
-    {
-        Database made = CreateDatabase(path);
-        EXPECT_EQ(settingsOf(made), extraInDeleteMode);
-        TableDef t = made.CreateTableDef("T");
-        t.AppendField(t.CreateField("N", FieldType::Long));
-        made.AppendTableDef(t);
-    }
+    EXPECT_EQ(settingsOf(makeNumbersFile(path)), extraInDeleteMode);
     Database opened = OpenDatabase(path);
     EXPECT_EQ(settingsOf(opened), extraInDeleteMode);
     {
@@ -265,6 +267,77 @@ TEST_F(DatabaseFiles, EveryConnectionCommitsDurablyInARollbackJournal) {
     EXPECT_EQ(rawQuery(path, R"(SELECT "N" FROM "T" ORDER BY "N")"), QStringList({"1", "2", "3"}));
     // Nothing is left beside the file once the commits are done.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"durable.mdb"}));
+}
+
+namespace {
+
+// Only ends a hung run.
+constexpr int HangMs = 60000;
+
+// Calls `seen` on the thread that logs a message of the engine containing `text`.
+class EngineLog {
+public:
+    EngineLog(const char* text, std::function<void()> seen) {
+        s_text = text;
+        s_seen = std::move(seen);
+        QLoggingCategory::setFilterRules(QStringLiteral("talvex.db.debug=true"));
+        m_previous = qInstallMessageHandler(&EngineLog::handle);
+    }
+    ~EngineLog() {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+        s_seen = {};
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
+        if (message.contains(QLatin1String(s_text)) && s_seen)
+            s_seen();
+    }
+    static inline const char* s_text = "";
+    static inline std::function<void()> s_seen;
+    QtMessageHandler m_previous = nullptr;
+};
+
+} // namespace
+
+// The program's own database writer holding a transaction (a commit on its way to the disk)
+// is waited for, however short the waiting connection's wait for locks; another program's
+// lock is not, so that the user-interface thread stays free of it.
+TEST_F(DatabaseFiles, AStatementWaitsForTheProgramsOwnWriterAndNotForAnotherProgram) {
+    const QString path = file("shared.mdb");
+    makeNumbersFile(path);
+    constexpr int ShortWaitMs = 50;
+    Database ui = OpenDatabase(path, ShortWaitMs);
+    DatabaseWriter writer(path, 1000);
+    std::promise<void> inside;
+    std::promise<void> open;
+    std::shared_future<void> opened = open.get_future().share();
+    std::once_flag once;
+    const auto letGo = [&] { std::call_once(once, [&] { open.set_value(); }); };
+    writer.submit([&inside, opened](Database& db) {
+        db.Execute(R"(INSERT INTO "T" ("N") VALUES (1))");
+        inside.set_value();
+        opened.wait_for(std::chrono::milliseconds(HangMs));
+    });
+    ASSERT_EQ(inside.get_future().wait_for(std::chrono::milliseconds(HangMs)), std::future_status::ready);
+    int waits = 0;
+    {
+        // The writer lets go once the statement has met its lock.
+        EngineLog log("waiting for the program's own write", [&] {
+            ++waits;
+            letGo();
+        });
+        EXPECT_EQ(dbErrorOf([&] { ui.Execute(R"(INSERT INTO "T" ("N") VALUES (2))"); }), 0);
+    }
+    letGo();
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(rawQuery(path, R"(SELECT "N" FROM "T" ORDER BY "N")"), QStringList({"1", "2"}));
+    EXPECT_EQ(ui.OpenQuery("PRAGMA busy_timeout")->value("timeout").toInt(), ShortWaitMs);
+
+    talvex::testing::HeldLock other(path, talvex::testing::HeldLock::Write);
+    ASSERT_TRUE(other.held());
+    EXPECT_EQ(dbErrorOf([&] { ui.Execute(R"(INSERT INTO "T" ("N") VALUES (3))"); }), dberr::Locked);
 }
 
 TEST_F(DatabaseFiles, AFileThatCannotBeWrittenIsReadButRefusesChanges) {

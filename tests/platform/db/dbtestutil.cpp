@@ -65,25 +65,38 @@ bool WriteProtection::setImmutable(bool on) {
     return done;
 }
 
-ExclusiveLock::ExclusiveLock(const QString& path) : name_(uniqueConnectionName()) {
+HeldLock::HeldLock(const QString& path, Kind kind) : name_(uniqueConnectionName()) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
     db.setDatabaseName(path);
     if (db.open()) {
         QSqlQuery query(db);
-        held_ = query.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        held_ = query.exec(kind == Exclusive ? QStringLiteral("BEGIN EXCLUSIVE")
+                                             : QStringLiteral("BEGIN IMMEDIATE"));
     }
 }
 
-ExclusiveLock::~ExclusiveLock() {
-    {
-        QSqlDatabase db = QSqlDatabase::database(name_, false);
-        if (held_) {
-            QSqlQuery query(db);
-            query.exec(QStringLiteral("ROLLBACK"));
-        }
-        db.close();
-    }
+HeldLock::~HeldLock() {
+    release();
     QSqlDatabase::removeDatabase(name_);
+}
+
+void HeldLock::release() {
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    if (held_) {
+        QSqlQuery query(db);
+        query.exec(QStringLiteral("ROLLBACK"));
+        held_ = false;
+    }
+    db.close();
+}
+
+platform::MsgResult MessageBoxSteps::show(const platform::MessageRequest& request, QWidget*) {
+    shown_.append(request);
+    if (steps_.isEmpty()) {
+        ++unexpected_;
+        return platform::MsgResult::Cancel;
+    }
+    return steps_.takeFirst()(request);
 }
 
 QStringList rawQuery(const QString& path, const QString& sql, const QVariantList& values) {
