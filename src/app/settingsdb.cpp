@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <optional>
+
 Q_LOGGING_CATEGORY(lcSettingsDb, "talvex.app.settingsdb")
 
 namespace talvex::app {
@@ -121,6 +123,15 @@ QString leftUnchanged(const QString& path) {
         .arg(nativePath(path));
 }
 
+// A lock passes: the file is never to be given up for one.
+const QString lockedAtStart = QStringLiteral(
+    "Its connections, groups and schedules can be read once the other program lets it go: press Retry "
+    "then. Cancel goes on without saved settings until the next start; the file is left as it is.");
+
+bool isLock(const DbError& error) {
+    return error.number() == dberr::Locked;
+}
+
 // A file this program made, or one that holds its tables (made by an older release).
 bool isSettingsFile(const Database& db) {
     return db.applicationId() == platform::TalvexApplicationId || db.hasTable(QStringLiteral("AKSettings"));
@@ -189,9 +200,10 @@ bool CreateSettingsDatabase(const QString& path) {
     const QFileInfo existing(path);
     if (existing.exists() || existing.isSymLink()) {
         try {
-            openOwnDatabase(path, platform::DefaultBusyTimeoutMs).Close();
+            openOwnDatabase(path, SettingsLockWaitMs).Close();
         } catch (const DbError& error) {
-            report(error, leftUnchanged(path));
+            report(error,
+                   isLock(error) ? QStringLiteral("The file has been left as it is.") : leftUnchanged(path));
             return false;
         }
         if (!QFile::remove(path)) {
@@ -236,17 +248,29 @@ SettingsDatabase::~SettingsDatabase() {
 }
 
 void SettingsDatabase::Open(const QString& path, int busyTimeoutMs) {
-    Close();
-    stepsRun_.clear();
-    if (!QFileInfo::exists(path)) {
-        qCWarning(lcSettingsDb) << "no settings database at" << path;
-        return;
-    }
-    try {
-        db_ = openOwnDatabase(path, busyTimeoutMs);
-    } catch (const DbError& error) {
-        report(error, leftUnchanged(path));
-        return;
+    for (;;) {
+        Close();
+        stepsRun_.clear();
+        if (!QFileInfo::exists(path)) {
+            qCWarning(lcSettingsDb) << "no settings database at" << path;
+            return;
+        }
+        try {
+            openOnce(path, busyTimeoutMs);
+            break;
+        } catch (const DbError& error) {
+            Close();
+            if (!isLock(error)) {
+                report(error, leftUnchanged(path));
+                return;
+            }
+            qCWarning(lcSettingsDb) << error.message();
+            // The message box runs its own loop meanwhile; nothing here waits on the lock.
+            if (platform::messageBox(error.message() + QStringLiteral("\n\n") + lockedAtStart,
+                                     platform::MsgButtons::RetryCancel, platform::MsgIcon::Exclamation,
+                                     programTitle) != platform::MsgResult::Retry)
+                return;
+        }
     }
     if (!db_.isWritable())
         report(DbError(dberr::CannotWrite,
@@ -254,11 +278,16 @@ void SettingsDatabase::Open(const QString& path, int busyTimeoutMs) {
                                       "read-only.")
                            .arg(nativePath(path))),
                QStringLiteral("Settings can be read, but changes will not be saved."));
+}
 
+void SettingsDatabase::openOnce(const QString& path, int busyTimeoutMs) {
+    db_ = openOwnDatabase(path, busyTimeoutMs);
     const auto open = [this](std::unique_ptr<Recordset>& cursor, const char* table) {
         try {
             cursor = db_.OpenRecordset(QString::fromLatin1(table));
         } catch (const DbError& error) {
+            if (isLock(error))
+                throw;
             qCWarning(lcSettingsDb) << "cursor on" << table << "not opened:" << error.message();
         }
     };
@@ -266,10 +295,28 @@ void SettingsDatabase::Open(const QString& path, int busyTimeoutMs) {
     open(group_, "Group");
     open(schedule_, "Schedule");
     open(font_, "Font");
-    runProbes();
+    upgrade();
 }
 
-void SettingsDatabase::runProbes() {
+void SettingsDatabase::upgrade() {
+    if (!runProbes(false))
+        return;
+    // The steps take the write lock first, so that another program's lock stops them before
+    // they begin, never half-way; a file that cannot be written lets each step fail alone.
+    std::optional<platform::Transaction> steps;
+    try {
+        steps.emplace(db_);
+    } catch (const DbError& error) {
+        if (isLock(error))
+            throw;
+        qCWarning(lcSettingsDb) << "the upgrade runs step by step:" << error.message();
+    }
+    runProbes(true);
+    if (steps)
+        steps->commit();
+}
+
+bool SettingsDatabase::runProbes(bool run) {
     // Each probe reads one column of its cursor's current row and is judged by its own
     // outcome only.
     const auto probe = [](const std::unique_ptr<Recordset>& cursor, const char* column) {
@@ -279,31 +326,41 @@ void SettingsDatabase::runProbes() {
             cursor->value(QString::fromLatin1(column));
             return 0;
         } catch (const DbError& error) {
+            if (isLock(error))
+                throw;
             return error.number();
         }
     };
-    const auto run = [this](int step) {
+    bool calledFor = false;
+    const auto step = [this, run, &calledFor](int number) {
+        calledFor = true;
+        if (!run)
+            return;
         try {
-            UpgradeDatabase(step);
+            UpgradeDatabase(number);
         } catch (const DbError& error) {
-            qCWarning(lcSettingsDb) << "upgrade step" << step << "ended early:" << error.message();
+            // Another program's lock undoes every step: they run again once it has gone.
+            if (isLock(error))
+                throw;
+            qCWarning(lcSettingsDb) << "upgrade step" << number << "ended early:" << error.message();
         }
     };
     if (probe(akSettings_, "Config") == dberr::NoSuchItem)
-        run(0);
+        step(0);
     if (probe(akSettings_, "PortSettings") == dberr::NoSuchItem)
-        run(0);
+        step(0);
     if (probe(schedule_, "Complete5") == dberr::NoSuchItem)
-        run(1);
+        step(1);
     const int font = probe(font_, "FontName");
     if (font == dberr::ObjectNotSet)
-        run(4);
+        step(4);
     else if (font == dberr::NoCurrentRow)
-        run(5);
+        step(5);
     if (probe(akSettings_, "FontName") == dberr::NoSuchItem)
-        run(2);
+        step(2);
     if (probe(akSettings_, "Location") == dberr::NoSuchItem)
-        run(3);
+        step(3);
+    return calledFor;
 }
 
 void SettingsDatabase::UpgradeDatabase(int step) {
@@ -419,6 +476,30 @@ SettingsDatabase& settingsDb() {
 
 void OpenSettingsDatabase() {
     settingsDb().Open();
+}
+
+bool retryWhileLocked(const std::function<void()>& write, const QString& notSaved, QWidget* parent,
+                      const QString& title) {
+    for (;;) {
+        try {
+            write();
+            return true;
+        } catch (const DbError& error) {
+            if (!isLock(error))
+                throw;
+            qCWarning(lcSettingsDb) << "not saved:" << error.message();
+            if (platform::messageBox(error.description() + QStringLiteral("\n\n") + notSaved,
+                                     platform::MsgButtons::RetryCancel, platform::MsgIcon::Exclamation, title,
+                                     parent) != platform::MsgResult::Retry)
+                return false;
+        }
+    }
+}
+
+QString notSavedWhileLocked(const QString& what, const QString& onCancel) {
+    return QStringLiteral("%1 could not be saved: press Retry once the other program lets the database go, "
+                          "or Cancel %2.")
+        .arg(what, onCancel);
 }
 
 } // namespace talvex::app

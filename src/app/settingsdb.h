@@ -26,11 +26,20 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
+
+class QWidget;
 
 namespace talvex::app {
 
 inline constexpr char SettingsDatabaseFileName[] = "VQdb.mdb";
+
+// How long the program's uses of the settings database on the user-interface thread wait for
+// another program's lock before they fail with DbError 3260: long enough for a change that
+// program is just committing; a lock held longer is told to the operator instead of holding
+// every window still. (The program's own database writer is waited for until it is done.)
+inline constexpr int SettingsLockWaitMs = 50;
 
 // programFile("VQdb.mdb").
 QString settingsDatabasePath();
@@ -53,12 +62,14 @@ public:
     SettingsDatabase& operator=(const SettingsDatabase&) = delete;
 
     // Opens the file and the four cursors, probes the schema and runs the upgrade steps the
-    // probes call for. A file that cannot be used (damaged, not a settings database of this
-    // program, locked) is reported in a message box and left unchanged; the database then
-    // stays unset and every later use fails with DbError 91. A missing file is not
-    // reported (its creation was). A file that cannot be written is reported once and used.
-    void Open(const QString& path = settingsDatabasePath(),
-              int busyTimeoutMs = platform::DefaultBusyTimeoutMs);
+    // probes call for, all of them in one transaction. A file that cannot be used (damaged,
+    // not a settings database of this program) is reported in a message box and left
+    // unchanged; the database then stays unset and every later use fails with DbError 91. A
+    // missing file is not reported (its creation was). A file that cannot be written is
+    // reported once and used. Another program's lock, on the file or on the writes an upgrade
+    // needs, is named as such: Retry opens it again, Cancel leaves the database unset and the
+    // file as it is. `busyTimeoutMs` is the connection's wait for locks from then on.
+    void Open(const QString& path = settingsDatabasePath(), int busyTimeoutMs = SettingsLockWaitMs);
     void Close();
     bool isOpen() const;
 
@@ -77,7 +88,11 @@ public:
     const QList<int>& upgradeStepsRun() const { return stepsRun_; }
 
 private:
-    void runProbes();
+    void openOnce(const QString& path, int busyTimeoutMs);
+    void upgrade();
+    // Runs the upgrade steps the probes call for, each as its probe finds it (a step changes
+    // what the probes after it find); with `run` false only tells whether any is called for.
+    bool runProbes(bool run);
     static platform::Recordset& require(const std::unique_ptr<platform::Recordset>& cursor,
                                         const char* table);
 
@@ -93,5 +108,18 @@ private:
 SettingsDatabase& settingsDb();
 // settingsDb().Open() on the program folder's file.
 void OpenSettingsDatabase();
+
+// Runs `write`, a change of the settings database made on the user-interface thread. While
+// another program keeps the database locked (DbError 3260, after SettingsLockWaitMs), the
+// operator is told so in a message box with Retry and Cancel, `notSaved` under the error:
+// Retry runs `write` again, Cancel gives false with nothing written. Any other failure is
+// thrown as it comes. `write` leaves nothing half-done when it throws (one transaction, a
+// cursor's change cancelled), so that it can run again.
+bool retryWhileLocked(const std::function<void()>& write, const QString& notSaved, QWidget* parent,
+                      const QString& title);
+
+// The operator's part of that message: "<what> could not be saved: press Retry once the
+// other program lets the database go, or Cancel <onCancel>."
+QString notSavedWhileLocked(const QString& what, const QString& onCancel);
 
 } // namespace talvex::app

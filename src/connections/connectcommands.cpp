@@ -171,7 +171,12 @@ void ConnectCommands::chooseModel(MainWindow& window, ListItem item) {
         defaults.Key = key;
         // The machine's devices now, not at start-up: a port plugged in since then counts.
         defaults.ModemName = app::defaultDevice();
-        app::SaveConnectionSettings(defaults);
+        // Without its row the connection is not opened until its properties are saved.
+        app::retryWhileLocked([&defaults] { app::SaveConnectionSettings(defaults); },
+                              app::notSavedWhileLocked(QStringLiteral("The new connection's settings"),
+                                                       QStringLiteral("to go on without them until its "
+                                                                      "properties are saved")),
+                              &window, window.windowTitle());
     }
     const int icon = iconIndexForModel(app::SelectedModel, item.icon());
     item.setIcon(icon);

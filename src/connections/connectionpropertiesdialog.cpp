@@ -2,6 +2,7 @@
 
 #include "app/models/modelprofile.h"
 #include "app/programstate.h"
+#include "app/settingsdb.h"
 #include "connections/commandeditor.h"
 #include "platform/db/dberror.h"
 #include "platform/line/serialline.h"
@@ -413,10 +414,16 @@ void ConnectionPropertiesDialog::Command2_Click(int index) {
     EditedSettings.PhoneNumber = m_text1->text();
     EditedSettings.DialingString = QString();
     EditedSettings.AutoConnectTime = GridToString();
+    // Nothing stored: the dialog stays open with what was entered, to be saved again.
     try {
-        app::SaveConnectionSettings(EditedSettings);
+        if (!app::retryWhileLocked(
+                [this] { app::SaveConnectionSettings(EditedSettings); },
+                app::notSavedWhileLocked(QStringLiteral("The connection's settings"),
+                                         QStringLiteral("to leave the dialog open as it is")),
+                this, windowTitle()))
+            return;
     } catch (const platform::DbError& error) {
-        // Nothing was stored; the operator may correct the cause and press OK again.
+        // The operator may correct the cause and press OK again.
         platform::messageBox(error.description(), platform::MsgButtons::OK, platform::MsgIcon::Exclamation,
                              windowTitle(), this);
         return;

@@ -383,16 +383,17 @@ void ScheduleDialog::chooseFolder() {
 
 void ScheduleDialog::Command1_Click(int index) {
     if (index == 0) {
+        // The row could not be stored: say so and stay open with what the operator entered,
+        // so that it can be tried again or cancelled; nothing of the schedule changed.
         try {
-            saveRow();
+            if (!app::retryWhileLocked(
+                    [this] { saveRow(); },
+                    app::notSavedWhileLocked(QStringLiteral("The schedule"),
+                                             QStringLiteral("to leave the dialog open as it is")),
+                    this, m_owner.windowTitle()))
+                return;
         } catch (const platform::DbError& error) {
-            // The row could not be stored: say so and stay open, so that the operator can
-            // try again or cancel; nothing of the schedule changed.
             qCWarning(lcSchedule) << "storing the schedule failed:" << error.message();
-            try {
-                app::settingsDb().ScheduleCursor().CancelUpdate();
-            } catch (const platform::DbError&) {
-            }
             platform::messageBox(error.description(), platform::MsgButtons::OK, platform::MsgIcon::None,
                                  m_owner.windowTitle(), this);
             return;
@@ -406,6 +407,19 @@ void ScheduleDialog::Command1_Click(int index) {
 
 void ScheduleDialog::saveRow() {
     platform::Recordset& cursor = app::settingsDb().ScheduleCursor();
+    try {
+        storeRow(cursor);
+    } catch (const platform::DbError&) {
+        // The cursor keeps no half-made row: a try again starts afresh.
+        try {
+            cursor.CancelUpdate();
+        } catch (const platform::DbError&) {
+        }
+        throw;
+    }
+}
+
+void ScheduleDialog::storeRow(platform::Recordset& cursor) {
     cursor.FindFirst(QStringLiteral("Key"), m_tag);
     if (cursor.NoMatch())
         cursor.AddNew();

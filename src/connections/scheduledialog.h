@@ -13,6 +13,10 @@ class QPushButton;
 class QRadioButton;
 class QToolButton;
 
+namespace talvex::platform {
+class Recordset;
+}
+
 namespace talvex::connections {
 
 Q_DECLARE_LOGGING_CATEGORY(lcSchedule)
@@ -105,6 +109,7 @@ protected:
 private:
     void chooseFolder();
     void saveRow();
+    void storeRow(platform::Recordset& cursor);
     void unload();
 
     MainWindow& m_owner;

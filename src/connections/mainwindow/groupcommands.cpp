@@ -2,6 +2,7 @@
 
 #include "app/groups.h"
 #include "app/programstate.h"
+#include "app/settingsdb.h"
 #include "connections/mainwindow/mainwindow.h"
 #include "platform/messagebox.h"
 #include "platform/toolbar/toolbarhost.h"
@@ -19,6 +20,8 @@ bool askSaveChanges(MainWindow& window) {
                                 window.windowTitle(), &window) == MsgResult::Yes;
 }
 
+const QString kKeepList = QStringLiteral("to keep the list as it is, unsaved");
+
 // Loads a group into the list and makes it the open one.
 void openNamedGroup(MainWindow& window, const QString& name) {
     app::LoadGroup(window, name);
@@ -28,12 +31,20 @@ void openNamedGroup(MainWindow& window, const QString& name) {
 
 } // namespace
 
+bool saveGroupAs(MainWindow& window, const QString& name, const QString& onCancel) {
+    return app::retryWhileLocked(
+        [&] { app::SaveGroup(window, name); },
+        app::notSavedWhileLocked(QStringLiteral("The group \"%1\"").arg(name), onCancel), &window,
+        window.windowTitle());
+}
+
 void NewGroup(MainWindow& window) {
     if (app::GroupChanged && askSaveChanges(window)) {
         QString name;
         if (!app::askGroupName(&window, true, &name))
             return;
-        app::SaveGroup(window, name);
+        if (!saveGroupAs(window, name, kKeepList))
+            return;
     }
     window.clearItems();
     app::CurrentGroup.clear();
@@ -46,12 +57,14 @@ void OpenGroup(MainWindow& window) {
     if (app::GroupChanged && askSaveChanges(window)) {
         if (!app::CurrentGroup.trimmed().isEmpty()) {
             window.showGroupCaption();
-            app::SaveGroup(window, app::CurrentGroup);
+            if (!saveGroupAs(window, app::CurrentGroup, kKeepList))
+                return;
         } else {
             QString name;
             if (!app::askGroupName(&window, true, &name))
                 return;
-            app::SaveGroup(window, name);
+            if (!saveGroupAs(window, name, kKeepList))
+                return;
             app::CurrentGroup = name;
             window.showGroupCaption();
         }
@@ -68,7 +81,8 @@ void SaveGroupCommand(MainWindow& window) {
     QString name;
     if (!app::askGroupName(&window, true, &name) || name.isEmpty())
         return;
-    app::SaveGroup(window, name);
+    if (!saveGroupAs(window, name, kKeepList))
+        return;
     app::CurrentGroup = name;
     window.showGroupCaption();
     app::GroupChanged = false;

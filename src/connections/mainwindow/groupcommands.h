@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace talvex::platform {
 class Tool;
 }
@@ -9,6 +11,11 @@ class Tool;
 namespace talvex::connections {
 
 class MainWindow;
+
+// Saves the list as the group `name`. While another program keeps the settings database
+// locked the operator may try again; false when they cancelled (`onCancel` says what Cancel
+// then does), with nothing saved and the list, its name and flags as they were.
+bool saveGroupAs(MainWindow& window, const QString& name, const QString& onCancel);
 
 // "&New Group": after an optional save, an empty list without a name.
 void NewGroup(MainWindow& window);

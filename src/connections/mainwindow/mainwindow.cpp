@@ -410,7 +410,11 @@ bool MainWindow::ConfirmQuit() {
                     m_schedule->start();
                     return false;
                 }
-                app::SaveGroup(*this, name);
+                // What the operator would lose to another program's lock keeps the program open.
+                if (!saveGroupAs(*this, name, QStringLiteral("to go back without quitting"))) {
+                    m_schedule->start();
+                    return false;
+                }
                 app::CurrentGroup = name;
                 showGroupCaption();
             }

@@ -375,6 +375,7 @@ TEST_F(SettingsFile, ALockedDatabaseIsReportedAndUsableOnceReleased) {
     {
         talvex::testing::ExclusiveLock lock(path());
         ASSERT_TRUE(lock.held());
+        boxes.answer(MsgResult::Cancel);
         SettingsDatabase db;
         db.Open(path(), 100);
         ASSERT_EQ(boxes.shown().size(), 1);
@@ -389,6 +390,160 @@ TEST_F(SettingsFile, ALockedDatabaseIsReportedAndUsableOnceReleased) {
     EXPECT_TRUE(boxes.shown().isEmpty());
     db.AKSettingsCursor().FindFirst("Key", "03-04-2021 11:30:00");
     EXPECT_FALSE(db.AKSettingsCursor().NoMatch());
+}
+
+// Another program's lock is named as a lock, never as a file to give up: the operator tries
+// again once it has gone, or goes on without settings with the file as it was.
+TEST_F(SettingsFile, ALockAtOpeningIsNamedAndTheFileOpensWhenRetriedAfterIt) {
+    using talvex::testing::HeldLock;
+    const QString lockText = QDir::toNativeSeparators(path()) + " is locked by another program.";
+    const struct {
+        const char* name;
+        HeldLock::Kind lock;
+        QStringList without; // the file's missing columns, for an upgrade
+        QList<int> steps;
+    } cases[] = {
+        {"exclusive lock", HeldLock::Exclusive, {}, {}},
+        {"exclusive lock on a file to upgrade",
+         HeldLock::Exclusive,
+         {"Schedule.Complete5", "Schedule.Complete6"},
+         {1}},
+        {"write lock on a file to upgrade", HeldLock::Write, {"AKSettings.Location"}, {3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path());
+        makeFixture(path(), c.without, 1);
+        const QByteArray before = readFileBytes(path());
+        for (const bool retry : {false, true}) {
+            SCOPED_TRACE(retry ? "Retry" : "Cancel");
+            HeldLock lock(path(), c.lock);
+            ASSERT_TRUE(lock.held());
+            talvex::testing::MessageBoxSteps steps;
+            MessageBoxSeam::Override useSteps(steps);
+            if (retry) {
+                steps.then(MsgResult::Retry); // still locked: asked again
+                steps.then([&](const MessageRequest&) {
+                    lock.release();
+                    return MsgResult::Retry;
+                });
+            } else {
+                steps.then(MsgResult::Cancel);
+            }
+            SettingsDatabase db;
+            db.Open(path());
+            ASSERT_EQ(steps.shown().size(), retry ? 2 : 1);
+            EXPECT_EQ(steps.unexpected(), 0);
+            for (const MessageRequest& box : steps.shown()) {
+                EXPECT_EQ(box.buttons, MsgButtons::RetryCancel);
+                EXPECT_EQ(box.icon, MsgIcon::Exclamation);
+                EXPECT_EQ(box.title, "Talvex");
+                EXPECT_EQ(box.text,
+                          "Error 3260: The database " + lockText +
+                              "\n\nIts connections, groups and schedules can be read once the other "
+                              "program lets it go: press Retry then. Cancel goes on without saved "
+                              "settings until the next start; the file is left as it is.");
+            }
+            if (!retry) {
+                EXPECT_FALSE(db.database().isSet());
+                EXPECT_EQ(dbErrorOf([&] { db.ScheduleCursor(); }), dberr::ObjectNotSet);
+                lock.release();
+                EXPECT_EQ(readFileBytes(path()), before);
+                continue;
+            }
+            ASSERT_TRUE(db.isOpen());
+            EXPECT_EQ(db.upgradeStepsRun(), c.steps);
+            db.ScheduleCursor().FindFirst("Key", "01-02-2020 10:00:00");
+            EXPECT_FALSE(db.ScheduleCursor().NoMatch());
+            EXPECT_EQ(db.ScheduleCursor().value("Days2").toInt(), 1);
+            EXPECT_TRUE(db.ScheduleCursor().hasField("Complete5"));
+            EXPECT_TRUE(db.AKSettingsCursor().hasField("Location"));
+        }
+    }
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.lastText().toStdString();
+}
+
+TEST_F(SettingsFile, AWriteLockOnAFileThatNeedsNoUpgradeIsNoLockToTheProgram) {
+    makeFixture(path(), {}, 1);
+    talvex::testing::HeldLock lock(path(), talvex::testing::HeldLock::Write);
+    ASSERT_TRUE(lock.held());
+    SettingsDatabase db;
+    db.Open(path());
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.lastText().toStdString();
+    ASSERT_TRUE(db.isOpen());
+    db.AKSettingsCursor().FindFirst("Key", "03-04-2021 11:30:00");
+    EXPECT_EQ(db.AKSettingsCursor().value("ModemName").toString(), "COM3");
+    // Its writes wait only a moment for the lock.
+    EXPECT_EQ(db.database().OpenQuery("PRAGMA busy_timeout")->value("timeout").toInt(), SettingsLockWaitMs);
+}
+
+TEST_F(SettingsFile, ALockedFileIsNeverReplacedNorAdvisedAway) {
+    makeFixture(path(), {}, 1);
+    const QByteArray before = readFileBytes(path());
+    talvex::testing::ExclusiveLock lock(path());
+    ASSERT_TRUE(lock.held());
+    EXPECT_FALSE(CreateSettingsDatabase(path()));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.lastText().startsWith("Error 3260: ")) << boxes.lastText().toStdString();
+    EXPECT_TRUE(boxes.lastText().endsWith("\n\nThe file has been left as it is."))
+        << boxes.lastText().toStdString();
+    lock.release();
+    EXPECT_EQ(readFileBytes(path()), before);
+}
+
+// A settings write made while another program holds the database: the operator is told,
+// may try again once it has gone, and Cancel writes nothing.
+TEST_F(SettingsFile, AWriteUnderAnotherProgramsLockIsOfferedAgainUntilItGoes) {
+    makeFixture(path(), {}, 1);
+    ProgramFolderOf folder(dir.path());
+    OpenSettingsDatabase();
+    ASSERT_TRUE(settingsDb().isOpen());
+    const auto write = [] {
+        settingsDb().database().Execute(R"(UPDATE "AKSettings" SET "ModemName" = ?)", {QString("COM9")});
+    };
+    const QString notSaved = notSavedWhileLocked("The port", "to keep it as it was");
+    EXPECT_EQ(notSaved,
+              "The port could not be saved: press Retry once the other program lets the database go, "
+              "or Cancel to keep it as it was.");
+    for (const auto kind : {talvex::testing::HeldLock::Write, talvex::testing::HeldLock::Exclusive}) {
+        SCOPED_TRACE(kind == talvex::testing::HeldLock::Write ? "write lock" : "exclusive lock");
+        settingsDb().database().Execute(R"(UPDATE "AKSettings" SET "ModemName" = 'COM3')");
+        talvex::testing::HeldLock lock(path(), kind);
+        ASSERT_TRUE(lock.held());
+        talvex::testing::MessageBoxSteps steps;
+        MessageBoxSeam::Override useSteps(steps);
+        steps.then(MsgResult::Cancel);
+        EXPECT_FALSE(retryWhileLocked(write, notSaved, nullptr, "Roof"));
+        ASSERT_EQ(steps.shown().size(), 1);
+        const MessageRequest& box = steps.shown().first();
+        EXPECT_EQ(box.text, "The database " + QDir::toNativeSeparators(path()) +
+                                " is locked by another program.\n\n" + notSaved);
+        EXPECT_EQ(box.buttons, MsgButtons::RetryCancel);
+        EXPECT_EQ(box.icon, MsgIcon::Exclamation);
+        EXPECT_EQ(box.title, "Roof");
+
+        steps.then(MsgResult::Retry);
+        steps.then([&](const MessageRequest&) {
+            if (kind == talvex::testing::HeldLock::Write) { // others still read: nothing was written
+                EXPECT_EQ(rawQuery(path(), R"(SELECT DISTINCT "ModemName" FROM "AKSettings")"),
+                          QStringList({"COM3"}));
+            }
+            lock.release();
+            return MsgResult::Retry;
+        });
+        EXPECT_TRUE(retryWhileLocked(write, notSaved, nullptr, "Roof"));
+        EXPECT_EQ(steps.shown().size(), 3);
+        EXPECT_EQ(steps.unexpected(), 0);
+        EXPECT_EQ(rawQuery(path(), R"(SELECT DISTINCT "ModemName" FROM "AKSettings")"),
+                  QStringList({"COM9"}));
+    }
+    // Any other failure is the caller's, without a word here.
+    EXPECT_EQ(dbErrorOf([&] {
+                  retryWhileLocked([] { settingsDb().database().Execute(R"(UPDATE "Nowhere" SET "X" = 1)"); },
+                                   notSaved, nullptr, "Roof");
+              }),
+              dberr::EngineFailure);
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.lastText().toStdString();
 }
 
 TEST_F(SettingsFile, AReadOnlyProgramFolderGetsOneClearMessage) {

@@ -5,6 +5,10 @@
 #include "app/settingsdb.h"
 #include "app/startup.h"
 #include "connections/mainwindow/mainwindow.h"
+#include "connections/scheduler.h"
+#include "dbtestutil.h"
+#include "platform/db/database.h"
+#include "platform/db/recordset.h"
 #include "platform/line/serialline.h"
 #include "platform/messagebox.h"
 #include "platform/programfolder.h"
@@ -265,6 +269,105 @@ TEST_F(StartupTest, TheGroupNamedOnTheCommandLineIsLoaded) {
         }
         result = {};
         app::settingsDb().Close();
+    }
+}
+
+// Another program holds the settings database as the program starts: the start names the
+// lock (never advising the file away) and, tried again once it has gone, is a start like any
+// other, with the group of the command line and the schedules; Cancel goes on without them
+// and leaves the file as it was.
+TEST_F(StartupTest, ALockedDatabaseIsNamedAndOpenedWithItsGroupAndScheduleOnceLetGo) {
+    using talvex::testing::HeldLock;
+    const QString key = "12-09-2026 17:07:04";
+    {
+        app::StartupResult result = start();
+        connections::MainWindow& window = windowOf(result);
+        window.addItem(app::GroupRow{"Inlet", key, 1, 1, "5125", "Inactive"});
+        window.addItem(app::GroupRow{"Stack", "12-09-2026 17:08:00", 6, 6, "6650", "Inactive"});
+        app::SaveGroup(window, "Roof");
+        platform::Recordset& schedule = app::settingsDb().ScheduleCursor();
+        schedule.AddNew();
+        schedule.setValue("Text", "Inlet");
+        schedule.setValue("Key", key);
+        for (int day = 1; day <= 7; ++day)
+            schedule.setValue(QString("Days%1").arg(day), 1);
+        schedule.setValue("Times1", 0.75);
+        schedule.setValue("TimesC1", 1);
+        schedule.Update();
+    }
+    app::settingsDb().Close();
+    const QString path = file("VQdb.mdb");
+    const QString lockBox =
+        "Error 3260: The database " + QDir::toNativeSeparators(path) +
+        " is locked by another program.\n\nIts connections, groups and schedules can be read "
+        "once the other program lets it go: press Retry then. Cancel goes on without saved "
+        "settings until the next start; the file is left as it is.";
+
+    const struct {
+        const char* name;
+        HeldLock::Kind lock;
+        bool olderFile; // one the start must upgrade, so write
+    } cases[] = {
+        {"exclusive lock", HeldLock::Exclusive, false},
+        {"write lock on a file to upgrade", HeldLock::Write, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.olderFile) {
+            platform::Database older = platform::OpenDatabase(path);
+            older.Execute(R"(ALTER TABLE "AKSettings" DROP COLUMN "Location")");
+        }
+        const QByteArray before = talvex::testing::readFileBytes(path);
+        for (const bool retry : {false, true}) {
+            SCOPED_TRACE(retry ? "Retry" : "Cancel");
+            HeldLock lock(path, c.lock);
+            ASSERT_TRUE(lock.held());
+            talvex::testing::MessageBoxSteps steps;
+            platform::MessageBoxSeam::Override useSteps(steps);
+            if (retry) {
+                steps.then(platform::MsgResult::Retry); // still locked: named again
+                steps.then([&](const platform::MessageRequest&) {
+                    lock.release();
+                    return platform::MsgResult::Retry;
+                });
+            } else {
+                steps.then(platform::MsgResult::Cancel);
+            }
+            app::ScheduleChanged = false;
+            app::StartupResult result = start({"Roof"});
+            ASSERT_TRUE(result.started());
+            EXPECT_EQ(steps.unexpected(), 0);
+            ASSERT_EQ(steps.shown().size(), retry ? 2 : 1);
+            for (const platform::MessageRequest& box : steps.shown()) {
+                EXPECT_EQ(box.text, lockBox);
+                EXPECT_EQ(box.buttons, platform::MsgButtons::RetryCancel);
+                EXPECT_EQ(box.title, "Talvex");
+            }
+            connections::MainWindow& window = windowOf(result);
+            EXPECT_EQ(app::CurrentGroup, "Roof");
+            EXPECT_TRUE(app::ScheduleChanged);
+            if (!retry) {
+                EXPECT_FALSE(app::settingsDb().isOpen());
+                EXPECT_EQ(window.ListView1().count(), 0);
+                result = {};
+                lock.release();
+                EXPECT_EQ(talvex::testing::readFileBytes(path), before);
+                continue;
+            }
+            ASSERT_TRUE(app::settingsDb().isOpen());
+            if (c.olderFile)
+                EXPECT_EQ(app::settingsDb().upgradeStepsRun(), QList<int>{3});
+            else
+                EXPECT_TRUE(app::settingsDb().upgradeStepsRun().isEmpty());
+            ASSERT_EQ(window.ListView1().count(), 2);
+            EXPECT_EQ(window.ListView1().item(0).key(), key);
+            // The scheduler lists the connection's schedule at its first tick.
+            connections::SchedulerTick(window);
+            EXPECT_EQ(window.SSActiveToolBars1().tools("ID_SchedList").listCount(), 1);
+            EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.lastText().toStdString();
+            result = {};
+            app::settingsDb().Close();
+        }
     }
 }
 

@@ -1,7 +1,9 @@
 #include "app/programstate.h"
+#include "dbtestutil.h"
 #include "mainwindowfixture.h"
 #include "support/testenv.h"
 
+#include <QDir>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -287,4 +289,72 @@ TEST_F(GroupsTest, AFailingRowHalfWayThroughASaveLeavesTheOldRows) {
     EXPECT_EQ(names->RecordCount(), 1999);
     names->MoveFirst();
     EXPECT_EQ(names->value("Text").toString(), "Site 0");
+}
+
+// Another program holds the settings database when a group is to be saved: the operator is
+// told, and Cancel leaves the list, its name and flags as they were, with the command's next
+// step (clearing the list, opening another group) not taken; Retry saves it once the lock has
+// gone.
+TEST_F(GroupsTest, ASaveUnderAnotherProgramsLockKeepsTheListUntilItIsSaved) {
+    const QString lockBox =
+        "The database " + QDir::toNativeSeparators(app::settingsDatabasePath()) +
+        " is locked by another program.\n\nThe group \"Roof\" could not be saved: press Retry "
+        "once the other program lets the database go, or Cancel to keep the list as it is, "
+        "unsaved.";
+    const struct {
+        const char* command;
+        QString currentGroup;
+        bool asksName;
+        QList<MsgResult> before; // the answers before the lock is met
+    } cases[] = {
+        {"ID_SaveGroup", "", true, {}},
+        {"ID_NewGroup", "", true, {MsgResult::Yes}},
+        {"ID_OpenGroup", "Roof", false, {MsgResult::Yes}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        // Each case's own list, so that a save shows.
+        const QString site = QString("Site %1 ").arg(&c - cases);
+        window->clearItems();
+        addItem(site + "A", "k1", "5125", "Inactive");
+        addItem(site + "B", "k2", "6650", "Inactive");
+        const QStringList storedBefore = storedRows("Roof");
+        app::CurrentGroup = c.currentGroup;
+        app::GroupChanged = true;
+        HeldLock lock(app::settingsDatabasePath(), HeldLock::Write);
+        ASSERT_TRUE(lock.held());
+        MessageBoxSteps steps;
+        platform::MessageBoxSeam::Override useSteps(steps);
+        for (const MsgResult answer : c.before)
+            steps.then(answer);
+        steps.then(MsgResult::Cancel);
+        if (c.asksName)
+            groupDialogs.answer("Roof");
+        press(c.command);
+        ASSERT_EQ(steps.shown().size(), c.before.size() + 1);
+        EXPECT_EQ(steps.unexpected(), 0);
+        EXPECT_EQ(steps.shown().last().text, lockBox);
+        EXPECT_EQ(steps.shown().last().buttons, platform::MsgButtons::RetryCancel);
+        EXPECT_EQ(listed(*window), QStringList({site + "A", site + "B"}));
+        EXPECT_EQ(app::CurrentGroup, c.currentGroup);
+        EXPECT_TRUE(app::GroupChanged);
+        EXPECT_EQ(storedRows("Roof"), storedBefore);
+
+        if (QString(c.command) != "ID_SaveGroup")
+            continue;
+        steps.then(MsgResult::Retry); // still locked: offered again
+        steps.then([&](const platform::MessageRequest&) {
+            lock.release();
+            return MsgResult::Retry;
+        });
+        groupDialogs.answer("Roof");
+        press(c.command);
+        EXPECT_EQ(steps.shown().size(), 3);
+        EXPECT_EQ(steps.unexpected(), 0);
+        EXPECT_EQ(storedRows("Roof"),
+                  QStringList({site + "A|k1|1|1|5125|Inactive", site + "B|k2|1|1|6650|Inactive"}));
+        EXPECT_EQ(app::CurrentGroup, "Roof");
+        EXPECT_FALSE(app::GroupChanged);
+    }
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.shown().size();
 }

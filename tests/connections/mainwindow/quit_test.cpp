@@ -1,4 +1,5 @@
 #include "app/programstate.h"
+#include "dbtestutil.h"
 #include "mainwindowfixture.h"
 #include "platform/db/dberror.h"
 
@@ -158,4 +159,43 @@ TEST_F(QuitTest, AFailingSaveIsReportedByNumberAndTheProgramStillEnds) {
     EXPECT_EQ(boxes.shown()[2].title, "Flist Error");
     EXPECT_EQ(ending->count(), 1);
     EXPECT_EQ(recent(), QStringList({"One", "", "", ""})); // the steps after the failure are not done
+}
+
+// The group the operator chose to save at the quit is not lost to another program's lock:
+// Cancel goes back to the program, which runs on with the list unsaved.
+TEST_F(QuitTest, ASaveRefusedByAnotherProgramsLockKeepsTheProgramRunningUntilItIsSaved) {
+    addItem("Site A", "k1", "5125", "Inactive");
+    app::GroupChanged = true;
+    HeldLock lock(app::settingsDatabasePath(), HeldLock::Write);
+    ASSERT_TRUE(lock.held());
+    MessageBoxSteps steps;
+    platform::MessageBoxSeam::Override useSteps(steps);
+    steps.then(MsgResult::Yes); // Quit Talvex ?
+    steps.then(MsgResult::Yes); // Save changes ?
+    steps.then(MsgResult::Cancel);
+    groupDialogs.answer("Roof");
+    EXPECT_FALSE(window->close());
+    ASSERT_EQ(steps.shown().size(), 3);
+    EXPECT_TRUE(
+        steps.shown()[2].text.endsWith("The group \"Roof\" could not be saved: press Retry once the other "
+                                       "program lets the database go, or Cancel to go back without "
+                                       "quitting."))
+        << steps.shown()[2].text.toStdString();
+    EXPECT_EQ(ending->count(), 0);
+    EXPECT_TRUE(window->Schedule().isActive());
+    EXPECT_TRUE(app::GroupChanged);
+    EXPECT_EQ(recent(), QStringList({"", "", "", ""}));
+
+    steps.then(MsgResult::Yes);
+    steps.then(MsgResult::Yes);
+    steps.then([&](const platform::MessageRequest&) {
+        lock.release();
+        return MsgResult::Retry;
+    });
+    groupDialogs.answer("Roof");
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(steps.unexpected(), 0);
+    EXPECT_EQ(app::GroupNames(), QStringList({"Roof"}));
+    EXPECT_EQ(recent(), QStringList({"Roof", "", "", ""}));
+    EXPECT_EQ(ending->count(), 1);
 }

@@ -1,5 +1,7 @@
 #include "app/programstate.h"
+#include "app/settingsdb.h"
 #include "connections/scheduler/schedulefixture.h"
+#include "dbtestutil.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -367,6 +369,74 @@ TEST_F(ScheduleDialogTest, FailedStoreIsReportedAndTheDialogStaysOpen) {
     dialog.setCaption("Yard");
     dialog.Command1_Click(0);
     EXPECT_EQ(rowCount(key), 1);
+}
+
+// Another program holds the settings database when the operator presses OK: the dialog says
+// so and keeps what was entered, offered again until it is stored once the lock has gone.
+TEST_F(ScheduleDialogTest, OkUnderAnotherProgramsLockKeepsWhatWasEnteredUntilItIsStored) {
+    using talvex::testing::HeldLock;
+    const QString lockBox =
+        "The database " + QDir::toNativeSeparators(app::settingsDatabasePath()) +
+        " is locked by another program.\n\nThe schedule could not be saved: press Retry once "
+        "the other program lets the database go, or Cancel to leave the dialog open as it is.";
+    const struct {
+        const char* name;
+        HeldLock::Kind lock;
+        bool rowBefore;
+    } cases[] = {
+        {"write lock, new row", HeldLock::Write, false},
+        {"exclusive lock, row to update", HeldLock::Exclusive, true},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString key = QString("12-09-2026 08:00:%1").arg(index++, 2, 10, QChar('0'));
+        addConnection("Yard", key, "5125");
+        if (c.rowBefore)
+            writeScheduleRow(ScheduleRow{"Yard", key, {}, {}, {}, {}, true, ""});
+        ScheduleDialog& dialog = openFor(key);
+        dialog.Check1(2)->click();
+        dialog.Check2(0)->click();
+        dialog.CWNumEdit1(0)->setValue(dayFraction(20, 15));
+        dialog.Option1(1)->click();
+        app::ScheduleChanged = false;
+
+        HeldLock lock(app::settingsDatabasePath(), c.lock);
+        ASSERT_TRUE(lock.held());
+        talvex::testing::MessageBoxSteps steps;
+        platform::MessageBoxSeam::Override useSteps(steps);
+        steps.then(platform::MsgResult::Cancel);
+        dialog.Command1_Click(0);
+        ASSERT_EQ(steps.shown().size(), 1);
+        EXPECT_EQ(steps.shown()[0].text, lockBox);
+        EXPECT_EQ(steps.shown()[0].buttons, platform::MsgButtons::RetryCancel);
+        EXPECT_EQ(steps.shown()[0].title, window->windowTitle());
+        EXPECT_EQ(ScheduleDialog::openDialog(), &dialog);
+        EXPECT_TRUE(app::SchedulerPaused);
+        EXPECT_FALSE(app::ScheduleChanged);
+        EXPECT_TRUE(dialog.Check1(2)->isChecked());
+        EXPECT_EQ(dialog.CWNumEdit1(0)->text(), "20:15");
+        EXPECT_TRUE(dialog.Option1(1)->isChecked());
+
+        steps.then(platform::MsgResult::Retry); // still locked: offered again
+        steps.then([&](const platform::MessageRequest&) {
+            lock.release();
+            return platform::MsgResult::Retry;
+        });
+        dialog.Command1_Click(0);
+        EXPECT_EQ(steps.shown().size(), 3);
+        EXPECT_EQ(steps.unexpected(), 0);
+        EXPECT_EQ(ScheduleDialog::openDialog(), nullptr);
+        EXPECT_TRUE(app::ScheduleChanged);
+        EXPECT_FALSE(app::SchedulerPaused);
+        EXPECT_EQ(rowCount(key), 1);
+        EXPECT_EQ(stored(key, "Days3").toInt(), 1);
+        EXPECT_EQ(stored(key, "TimesC1").toInt(), 1);
+        EXPECT_DOUBLE_EQ(stored(key, "Times1").toDouble(), dayFraction(20, 15));
+        EXPECT_FALSE(stored(key, "Storage").toBool());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
 TEST_F(ScheduleDialogTest, ConnectionWithoutRowStillPausesTheScheduler) {
