@@ -523,11 +523,11 @@ private:
             }
             // Its write ran where nothing changed around the book since: it carried everything
             // that waited. Where something did (a lock let go while the write waited for it),
-            // the database may have taken it.
+            // the database may have taken it, with everything that waited.
             if (tracked.around == m_around)
                 ranWith(tracked.op);
             else
-                markMaybeOnDisk(tracked.op);
+                markOnDisk(tracked.op);
         }
         QCoreApplication::processEvents();
         m_program.book().takeNotices();
@@ -568,12 +568,6 @@ private:
         if (!m_pendingHolder.held())
             m_distrusted = false;
     }
-    void markMaybeOnDisk(qint64 op) {
-        for (RowModel& row : m_rows)
-            for (Entry& entry : row.history)
-                if (entry.op == op)
-                    entry.onDisk = true;
-    }
     void markOnDisk(qint64 upTo) {
         for (RowModel& row : m_rows)
             for (Entry& entry : row.history)
@@ -599,6 +593,11 @@ private:
     void started() {
         m_program.start();
         watchWriter();
+        // What the book tries again as it starts has run where it started.
+        m_program.book().writer().runNow([](platform::Database&) {});
+        QCoreApplication::processEvents();
+        if (databaseTakes())
+            markOnDisk(m_op);
         m_restartedAt = m_op;
         m_distrusted = m_pendingHolder.held();
         if (m_tableBroken) {
