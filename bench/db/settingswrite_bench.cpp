@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
@@ -92,6 +93,8 @@ void pressFromTheLoop(const std::function<void()>& press) {
 void SettingsWriteStall(benchmark::State& state) {
     const auto write = Write(state.range(0));
     const auto lock = Lock(state.range(1));
+    // The lock is told in the box; the log's lines of it would only bury the figures.
+    QLoggingCategory::setFilterRules(QStringLiteral("talvex.*=false"));
     app::settingsDb().Close();
     QFile::remove(app::settingsDatabasePath());
     app::CreateSettingsDatabase();
