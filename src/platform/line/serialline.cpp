@@ -14,6 +14,9 @@
 #include <QSerialPortInfo>
 
 #include <poll.h>
+#include <sys/ioctl.h>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcLine, "talvex.platform.line", QtWarningMsg)
 
@@ -196,19 +199,36 @@ bool SerialLine::takeArrived() {
         return true;
     routeArrivals(m_port->readAll());
     // What was read may have ended the line (the modem's NO CARRIER).
-    if (!m_port->isOpen())
-        return true;
-    pollfd device{m_port->handle(), POLLIN, 0};
-    return ::poll(&device, 1, 0) <= 0 || !(device.revents & POLLIN);
+    return !m_port->isOpen() || !deviceReadable();
 }
 
 void SerialLine::discardInput() {
     if (m_port->isOpen() && m_phase != Phase::HangingUp) {
-        // A zero wait only reads what the driver holds; readyRead is queued, so no handler runs.
-        m_port->waitForReadyRead(0);
+        // What the port has read goes the usual way, so that a modem's NO CARRIER in it still
+        // ends the line, and is thrown away below.
         routeArrivals(m_port->readAll());
+        // What the device holds is left to the port's own read, which may be due already in
+        // this turn of the event loop: emptied here, the device would give that read nothing,
+        // which the port reports as a read error. It is counted instead, and the device gives
+        // it first, before anything that comes after the write.
+        if (m_port->isOpen())
+            m_beforeDiscard = bytesInDevice();
     }
     m_input.clear();
+}
+
+bool SerialLine::deviceReadable() const {
+    pollfd device{m_port->handle(), POLLIN, 0};
+    return ::poll(&device, 1, 0) > 0 && (device.revents & POLLIN);
+}
+
+qsizetype SerialLine::bytesInDevice() const {
+    // poll() first moves what the terminal has received into its input queue, which FIONREAD
+    // then counts.
+    if (!deviceReadable())
+        return 0;
+    int waiting = 0;
+    return ::ioctl(m_port->handle(), FIONREAD, &waiting) == 0 ? waiting : 0;
 }
 
 void SerialLine::output(const QString& text) {
@@ -247,6 +267,7 @@ bool SerialLine::openDevice(const QString& device) {
         return false;
     }
     m_input.clear();
+    m_beforeDiscard = 0;
     m_replies->clear();
     m_carrierWatch.clear();
     m_dropLeadingLf = false;
@@ -336,14 +357,17 @@ void SerialLine::routeArrivals(const QByteArray& bytes) {
     if (bytes.isEmpty())
         return;
     m_lastTraffic = currentClock().seconds();
+    // The first bytes read after a discard stood in the device before it: thrown away.
+    const qsizetype discarded = std::min(m_beforeDiscard, bytes.size());
+    m_beforeDiscard -= discarded;
     switch (m_phase) {
     case Phase::Closed:
         return;
     case Phase::SerialOpen:
-        appendData(bytes);
+        appendData(bytes.mid(discarded));
         return;
     case Phase::ModemConnected:
-        takeConnectedData(bytes);
+        takeConnectedData(bytes, discarded);
         return;
     case Phase::HangingUp:
         return;
@@ -360,17 +384,20 @@ void SerialLine::routeArrivals(const QByteArray& bytes) {
     }
 }
 
-void SerialLine::takeConnectedData(QByteArray bytes) {
+void SerialLine::takeConnectedData(QByteArray bytes, qsizetype discarded) {
     if (m_dropLeadingLf && !bytes.isEmpty()) {
-        if (bytes.front() == '\n')
+        if (bytes.front() == '\n') {
             bytes.remove(0, 1);
+            discarded = std::max<qsizetype>(0, discarded - 1);
+        }
         m_dropLeadingLf = false;
     }
+    // The modem's message counts in discarded bytes as well: the call is over all the same.
     const QByteArray seen = m_carrierWatch + bytes;
     const qsizetype at = seen.indexOf(kNoCarrier);
     if (at < 0) {
         m_carrierWatch = seen.right(kNoCarrier.size() - 1);
-        appendData(bytes);
+        appendData(bytes.mid(discarded));
         return;
     }
     // The far end hung up. Keep the data before the modem's message; take back the part
@@ -379,7 +406,7 @@ void SerialLine::takeConnectedData(QByteArray bytes) {
     if (delivered > 0 && m_input.endsWith(m_carrierWatch.right(delivered)))
         m_input.chop(delivered);
     else if (delivered <= 0)
-        appendData(bytes.left(at - m_carrierWatch.size()));
+        appendData(bytes.left(at - m_carrierWatch.size()).mid(discarded));
     if (m_phase == Phase::ModemConnected)
         lineLost();
 }
@@ -428,6 +455,7 @@ void SerialLine::closeDevice() {
     m_dialTimer.stop();
     m_phase = Phase::Closed;
     m_input.clear();
+    m_beforeDiscard = 0;
     m_replies->clear();
     m_modemCommands.clear();
     m_carrierWatch.clear();

@@ -95,8 +95,10 @@ public:
     // reads (read here, they would leave the port's pending read notification nothing to
     // read, which the port reports as a read error).
     bool takeArrived();
-    // Takes what the device holds already, without letting events run, and throws it away
-    // with the rest of the received input.
+    // Throws away the received input and what the device holds already, without letting
+    // events run and without reading the device: the bytes it holds are counted, and the
+    // first that many the port reads later are dropped (read here, they would leave the port's
+    // pending read notification nothing to read).
     void discardInput();
     // Removes and returns every waiting byte, one Windows-1252 character per byte.
     QString input();
@@ -133,7 +135,11 @@ private:
     void onPortError(int error);
     void lineLost();
     void routeArrivals(const QByteArray& bytes);
-    void takeConnectedData(QByteArray bytes);
+    // The first `discarded` bytes are only watched for the modem's NO CARRIER.
+    void takeConnectedData(QByteArray bytes, qsizetype discarded = 0);
+    // Whether the device holds bytes the port has yet to read, and how many.
+    bool deviceReadable() const;
+    qsizetype bytesInDevice() const;
     void appendData(const QByteArray& bytes);
     void closeDevice();
     void startHangUp();
@@ -155,7 +161,8 @@ private:
 
     QSerialPort* m_port = nullptr;
     Phase m_phase = Phase::Closed;
-    QByteArray m_input; // received data waiting for input()
+    QByteArray m_input;            // received data waiting for input()
+    qsizetype m_beforeDiscard = 0; // bytes the device held at the last discard, not yet read
     std::unique_ptr<ModemLineReader> m_replies;
     QStringList m_modemCommands; // still to send before dialing
     QString m_dialCommand;
