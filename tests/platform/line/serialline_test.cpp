@@ -7,8 +7,16 @@
 #include "ptypair.h"
 #include "qtprint.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace talvex::platform;
 using talvex::testing::PtyPair;
@@ -151,6 +159,73 @@ TEST_F(LineTest, AHandlerThatWaitsInsideTheEventStillHearsLaterArrivals) {
     ASSERT_TRUE(waitUntil([&] { return collected.size() >= 11; }, 30000));
     EXPECT_TRUE(nestedSawMore);
     EXPECT_EQ(collected, "firstsecond");
+}
+
+// What stands in the device when the received input is thrown away never reaches the reader,
+// and nothing that comes after it is lost: the bytes are left to the port's own read (which may
+// be due already) and dropped as it reads them, whether it reads them alone or with what
+// follows, and however many discards came before it read.
+TEST_F(LineTest, DiscardedInputNeverReachesTheReaderAndWhatFollowsIsKept) {
+    const struct {
+        const char* name;
+        QList<QByteArray> stale; // each written, then discarded while it waits in the device
+        bool readFirst;          // the port reads the stale bytes before the next bytes come
+    } cases[] = {
+        {"read with what follows", {"old"}, false},
+        {"read alone", {"old"}, true},
+        {"two discards, read with what follows", {"old1", "old22"}, false},
+        {"two discards, read alone", {"old1", "old22"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyPair pty;
+        // A second descriptor on the device, opened before the line takes it, only to see how
+        // many bytes wait in it: it never reads.
+        const int watch =
+            ::open(QFile::encodeName(pty.slaveDevice()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(watch, 0);
+        const auto waiting = [watch] {
+            // poll() first moves what the terminal has received into its input queue.
+            pollfd readable{watch, POLLIN, 0};
+            ::poll(&readable, 1, 0);
+            int count = 0;
+            return ::ioctl(watch, FIONREAD, &count) == 0 ? count : -1;
+        };
+        // The thread is held, as the program's would be between two turns of its event loop.
+        const auto holdUntilWaiting = [&](int count) {
+            QElapsedTimer held;
+            held.start();
+            while (waiting() < count && held.elapsed() < 30000)
+                QThread::msleep(1);
+            return waiting() >= count;
+        };
+        SerialLine line;
+        openOn(line, pty);
+        ASSERT_TRUE(line.PortOpen());
+        SignalCount received(&line, &SerialLine::dataReceived);
+
+        int unread = 0;
+        for (const QByteArray& bytes : c.stale) {
+            pty.write(bytes);
+            unread += static_cast<int>(bytes.size());
+            ASSERT_TRUE(holdUntilWaiting(unread));
+            line.discardInput();
+            EXPECT_EQ(line.InBufferCount(), 0);
+        }
+        if (c.readFirst) {
+            ASSERT_TRUE(waitUntil([&] { return line.takeArrived(); }, 30000));
+            unread = 0;
+            EXPECT_EQ(line.InBufferCount(), 0);
+        }
+        pty.write("fresh");
+        ASSERT_TRUE(holdUntilWaiting(unread + 5));
+        ASSERT_TRUE(waitUntil([&] { return line.takeArrived(); }, 30000));
+        EXPECT_EQ(line.input(), "fresh");
+        // One arrival, the fresh bytes; the stale ones raised nothing.
+        EXPECT_EQ(received.count, 1);
+        EXPECT_TRUE(line.PortOpen());
+        ::close(watch);
+    }
 }
 
 TEST_F(LineTest, VanishingDeviceRaisesTheLineStateEventAndReleasesThePort) {
