@@ -11,6 +11,7 @@
 #include "app/settingsdb.h"
 #include "connections/instrumentwindows.h"
 #include "connections/scheduleprofile.h"
+#include "connections/scheduler/nightlyprogram.h"
 #include "connections/scheduler/scheduledrun.h"
 #include "connections/scheduler/watchedwindow.h"
 #include "platform/programfolder.h"
@@ -70,27 +71,6 @@ std::string nightlyCaseName(const ::testing::TestParamInfo<NightlyModel>& info) 
     return std::string(info.param.model) + (info.param.unheard ? "_Unheard" : "_Unanswered");
 }
 
-// Records as wide as the store's own, each different from every other: the records read
-// again can only be placed by the ones kept from the last night.
-QList<QByteArray> instrumentRecords(int fields, int count, int first) {
-    const QByteArray pattern = "{date},{time},{i},{seq:" + QByteArray::number(std::max(1, fields - 3)) + "}";
-    return aksim::generateRecords({count, pattern, first});
-}
-
-// The record lines of a saved data file: every CR LF-ended line after line 1 and the names
-// line.
-QList<QByteArray> dataFileRecords(const QString& path) {
-    const QByteArray bytes = readFileBytes(path);
-    QList<QByteArray> lines;
-    qsizetype at = 0;
-    for (qsizetype end = bytes.indexOf("\r\n"); end >= 0; end = bytes.indexOf("\r\n", at)) {
-        lines << bytes.mid(at, end - at);
-        at = end + 2;
-    }
-    EXPECT_EQ(at, bytes.size()) << "a line without CR LF at the end of " << path.toStdString();
-    return lines.mid(2);
-}
-
 // What one night left behind.
 struct Night {
     bool ran = false;          // a run started, ended and disconnected within the bound
@@ -102,19 +82,12 @@ struct Night {
     QStringList commands;      // the command words the instrument received
 };
 
-class ScheduledNights : public ScheduledRunTest, public ::testing::WithParamInterface<NightlyModel> {
+class ScheduledNights : public NightlyProgramTest, public ::testing::WithParamInterface<NightlyModel> {
 protected:
     void SetUp() override {
-        ScheduledRunTest::SetUp();
-        openStoreBook();
-        QFile::remove(platform::programFile(windows::kDownloadLogName));
-        // Every model's sample PRC files, as an installation holds them.
-        const QDir samples(QStringLiteral(TALVEX_SOURCE_DIR "/tools/aksim/prc"));
-        for (const QString& name : samples.entryList(QDir::Files)) {
-            QFile::remove(platform::programFile(name));
-            ASSERT_TRUE(QFile::copy(samples.filePath(name), platform::programFile(name)))
-                << name.toStdString();
-        }
+        NightlyProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
         watchScheduledWindows([this](WatchedWindow::Step step, const QString& id, QWidget* widget) {
             auto* window = qobject_cast<windows::InstrumentWindow*>(widget);
             if (!window)
@@ -128,34 +101,13 @@ protected:
         m_folder = std::make_unique<QTemporaryDir>();
     }
     void TearDown() override {
-        // The main window closes what is open while the book still keeps the pointers.
-        ScheduledRunTest::TearDown();
-        closeStoreBook();
+        NightlyProgramTest::TearDown();
         sim.reset();
     }
     // Between the cases of a table: a new settings database, book, instrument and folder.
     void startOver() {
         TearDown();
         SetUp();
-    }
-
-    void openStoreBook() {
-        m_book = std::make_unique<windows::StoreBook>(app::settingsDb().database().path());
-        windows::setStoreBook(m_book.get());
-    }
-    void closeStoreBook() {
-        windows::setStoreBook(nullptr);
-        m_book.reset();
-    }
-    // The program ends and is started again: its settings database is closed and opened
-    // anew, with a new store book over it.
-    void startProgramAgain() {
-        closeStoreBook();
-        app::settingsDb().Close();
-        app::OpenSettingsDatabase();
-        ASSERT_TRUE(app::settingsDb().isOpen());
-        app::ScheduleChanged = true;
-        openStoreBook();
     }
 
     // The model's instrument, its first kind's store holding kStoredAtStart records with the
@@ -251,14 +203,7 @@ protected:
     // The program starts again on what the disk held at the cut.
     void startProgramAfterTheCut() {
         sim->setRequestObserver({});
-        ASSERT_TRUE(m_disk.taken());
-        closeStoreBook();
-        app::settingsDb().Close();
-        m_disk.restore(app::settingsDatabasePath(), m_folder->path());
-        app::OpenSettingsDatabase();
-        ASSERT_TRUE(app::settingsDb().isOpen());
-        app::ScheduleChanged = true;
-        openStoreBook();
+        NightlyProgramTest::startProgramAfterTheCut(m_disk, m_folder->path());
     }
 
     // Night `night` cut off at its first read, the program started again on the disk as it was
@@ -406,7 +351,6 @@ protected:
     qsizetype saved = 0;      // the nights' files hold stored's records up to here
 
 private:
-    std::unique_ptr<windows::StoreBook> m_book;
     std::unique_ptr<QTemporaryDir> m_folder;
     DiskAtCut m_disk;
     QString m_caption;
