@@ -1,5 +1,6 @@
 #include "windows/framework/download/storebook.h"
 
+#include "app/settingsdb.h"
 #include "platform/clock.h"
 #include "platform/db/recordset.h"
 #include "platform/regularfile.h"
@@ -38,9 +39,12 @@ const QString kNotKeptBeside =
 const QString kRefusedHeld = QStringLiteral("Another program holds %1 beside the settings database: storage "
                                             "pointers are kept in memory until it is free ");
 
-// How long the book waits for another program's lock, once: a database browser left open
-// holds it far longer, and every later try goes without waiting until one succeeds.
+// How long the book's writer waits for another program's lock, once: a database browser left
+// open holds it far longer, and every later try goes without waiting until one succeeds.
 constexpr int kLockWaitMs = 1000;
+// A read on the windows' thread waits no longer than any settings statement there: it never
+// holds the windows for another program (the program's own writer is waited for regardless).
+constexpr int kReadLockWaitMs = app::SettingsLockWaitMs;
 // What the database refused is tried again this often, also when nothing new is written.
 constexpr int kRetryMs = 60 * 1000;
 // This run's tickets: above every row read from the file of refused rows (numbered from 1 in
@@ -264,6 +268,49 @@ struct StoreBook::Ledger {
     bool attached = false;
     bool drained = false;
     quint64 transactions = 0; // numbered as they end
+    // Ops refused where the file beside the database could not take them either: the next
+    // transaction the database takes applies them, ahead of anything learned after them. By row
+    // name (an instrument's name and "/*" for a forget of every kind), the latest of each.
+    QHash<QString, Written> limbo;
+    bool limboTaken = false;
+
+    static QString limboKey(const Written& op) {
+        return op.key == kEveryKind ? instrumentName(op.model, op.instrument) + QStringLiteral("/*")
+                                    : rowName(op.model, op.instrument, op.key);
+    }
+    void hold(const QList<Written>& ops) {
+        for (const Written& op : ops) {
+            const auto held = limbo.constFind(limboKey(op));
+            if (held == limbo.cend() || held->ticket < op.ticket)
+                limbo.insert(limboKey(op), op);
+        }
+    }
+    // On a transaction's failure, what its job was given: kept beside the database with what
+    // waits in limbo, else waiting there. What the database holds already never goes beside it
+    // (that would be older than the database). Whether it is beside it.
+    bool refused(const QList<Written>& written) {
+        QList<Written> refusedNow;
+        for (const Written& op : written)
+            if (!holds(op))
+                refusedNow << op;
+        if (!adopted) {
+            hold(refusedNow);
+            return false;
+        }
+        for (const Written& op : std::as_const(limbo))
+            if (!holds(op))
+                refusedNow << op;
+        try {
+            refused::keep(refusedPath, refusedNow);
+            limbo.clear();
+            return true;
+        } catch (const platform::DbError& error) {
+            qCWarning(lcStoreBook) << "storage pointers the settings database refused not kept:"
+                                   << error.message();
+            hold(refusedNow);
+            return false;
+        }
+    }
 
     void begin(platform::Database& db) {
         rowsBefore.clear();
@@ -303,7 +350,9 @@ struct StoreBook::Ledger {
         // Emptied into the database: nothing is refused any more.
         if (attached && drained && !failure)
             QFile::remove(refusedPath);
-        attached = drained = false;
+        if (limboTaken && !failure)
+            limbo.clear();
+        attached = drained = limboTaken = false;
         ++transactions;
     }
 
@@ -327,6 +376,11 @@ struct StoreBook::Ledger {
             ops << refused::rowsOf(*db.OpenQuery(refused::kSelect.arg(refused::kAttached)));
             db.Execute(QStringLiteral(R"(DELETE FROM "refused"."Refused")"));
             drained = true;
+        }
+        if (!limboTaken) {
+            for (const Written& op : std::as_const(limbo))
+                ops << op;
+            limboTaken = true;
         }
         std::stable_sort(ops.begin(), ops.end(),
                          [](const Written& a, const Written& b) { return a.ticket < b.ticket; });
@@ -438,7 +492,7 @@ StoreBook::StoreBook(const QString& path)
     m_lastTicket = kRunTickets;
     // What the database refused in an earlier run is newer than what it holds, and goes to it
     // again.
-    adoptRefused(kLockWaitMs);
+    adoptRefused(kReadLockWaitMs);
     retryFailed();
 }
 
@@ -587,7 +641,7 @@ StoreBook::Entry StoreBook::readFromDisk(const QString& model, const QString& in
                                    {model, instrument, key});
             if (m_readFailing) {
                 m_readFailing = false;
-                m_readDb.setBusyTimeout(kLockWaitMs);
+                m_readDb.setBusyTimeout(kReadLockWaitMs);
             }
             if (rows->Eof())
                 return Entry{};
@@ -652,7 +706,7 @@ bool StoreBook::openForReading() {
     if (m_readDb.isOpen())
         return true;
     try {
-        m_readDb = platform::OpenDatabase(m_path, m_readFailing ? 0 : kLockWaitMs);
+        m_readDb = platform::OpenDatabase(m_path, m_readFailing ? 0 : kReadLockWaitMs);
         return true;
     } catch (const platform::DbError& error) {
         qCWarning(lcStoreBook) << "settings database not opened:" << error.message();
@@ -774,26 +828,16 @@ Ticket StoreBook::submit(QList<Op> ops, bool now, std::optional<platform::DbErro
     platform::DatabaseWriter::Settle settle = [ledger = m_ledger, written,
                                                outcome](const std::optional<platform::DbError>& failure) {
         outcome->transaction = ledger->transactions;
-        if (!failure || !ledger->adopted)
+        if (!failure)
             return;
-        try {
-            if (failure->number() == platform::dberr::NoSuchItem) {
-                // Never written to a table laid out otherwise: nothing of it outlives the run.
+        if (failure->number() == platform::dberr::NoSuchItem) {
+            // Never written to a table laid out otherwise: nothing of it outlives the run.
+            ledger->limbo.clear();
+            if (ledger->adopted)
                 QFile::remove(ledger->refusedPath);
-                return;
-            }
-            // What the database took already (the rows refused before, taken with a later write)
-            // never goes back beside it: that would be older than the database.
-            QList<Written> refusedNow;
-            for (const Written& op : written)
-                if (!ledger->holds(op))
-                    refusedNow << op;
-            refused::keep(ledger->refusedPath, refusedNow);
-            outcome->beside = true;
-        } catch (const platform::DbError& error) {
-            qCWarning(lcStoreBook) << "storage pointers the settings database refused not kept:"
-                                   << error.message();
+            return;
         }
+        outcome->beside = ledger->refused(written);
     };
     if (now) {
         outcome->failure = m_writer->runNow(std::move(job), std::move(settle));
