@@ -229,10 +229,15 @@ Loaded load(const QString& path, int waitMs) {
         transaction.commit();
         return loaded;
     } catch (const platform::DbError& error) {
+        if (error.number() == platform::dberr::Locked) {
+            // Tried again at every write and read until it is free.
+            qCDebug(lcStoreBook) << "storage pointers the settings database refused not read yet:"
+                                 << error.message();
+            return Loaded{Loaded::Is::Busy, {}};
+        }
         qCWarning(lcStoreBook) << "storage pointers the settings database refused not read:"
                                << error.message();
-        return Loaded{error.number() == platform::dberr::Locked ? Loaded::Is::Busy : Loaded::Is::Unreadable,
-                      {}};
+        return Loaded{Loaded::Is::Unreadable, {}};
     }
 }
 

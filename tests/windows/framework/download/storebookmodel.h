@@ -192,6 +192,10 @@ private:
         QString connection;
         // It may be in the database only: a read that cannot reach the database may miss it.
         bool onDisk = true;
+        // Kept (in the database or the file beside it) since this op: none while it is not.
+        qint64 durableAt = 0;
+        // Learned before the program last started and not kept then: lost, or kept after all.
+        bool maybeLost = false;
     };
     struct RowModel {
         int model = 0;
@@ -301,7 +305,7 @@ private:
         return cursor;
     }
     void learn(RowModel& row, const Value& value, const QString& connection) {
-        row.history.push_back(Entry{++m_op, value, connection, false});
+        row.history.push_back(Entry{++m_op, value, connection, false, -1});
         row.open = false;
     }
     Value kept(const KeptState& state) { return Value{Value::Is::Kept, state}; }
@@ -468,7 +472,7 @@ private:
         const quint64 ticket = m_program.book().forget(kModels[m], kInstruments[i], std::nullopt);
         ++m_op;
         for (int k = 0; k < kKinds; ++k) {
-            rowOf(m, i, k).history.push_back(Entry{m_op, Value{}, QString(), false});
+            rowOf(m, i, k).history.push_back(Entry{m_op, Value{}, QString(), false, -1});
             rowOf(m, i, k).open = false;
         }
         track(ticket);
@@ -543,9 +547,17 @@ private:
         if (groups() != groupsBefore)
             ranWith(upTo);
     }
+    // Everything learned up to an op is kept now (what was lost as the program started again is
+    // not: the book no longer has it).
+    void keptUpTo(qint64 upTo) {
+        for (RowModel& row : m_rows)
+            for (Entry& entry : row.history)
+                if (entry.op <= upTo && !entry.maybeLost && entry.durableAt < 0)
+                    entry.durableAt = m_op;
+    }
     void ranWith(qint64 upTo) {
         if (persistable())
-            m_durable = std::max(m_durable, upTo);
+            keptUpTo(upTo);
         if (databaseTakes())
             markOnDisk(upTo);
         // The rows refused before were read once the file was free.
@@ -562,7 +574,7 @@ private:
         QCoreApplication::processEvents();
         m_program.book().takeNotices();
         if (persistable())
-            m_durable = m_op;
+            keptUpTo(m_op);
         if (databaseTakes())
             markOnDisk(m_op);
         if (!m_pendingHolder.held())
@@ -585,12 +597,14 @@ private:
         m_program.stop();
         // The book tried once more as it closed.
         if (persistable())
-            m_durable = m_op;
+            keptUpTo(m_op);
         if (databaseTakes())
             markOnDisk(m_op);
         started();
     }
-    void started() {
+    // `keptBy`: the program started again on the disk as it stood once this op was learned (a cut);
+    // none: as the program left it.
+    void started(std::optional<qint64> keptBy = std::nullopt) {
         m_program.start();
         watchWriter();
         // What the book tries again as it starts has run where it started.
@@ -605,21 +619,28 @@ private:
             for (RowModel& row : m_rows)
                 row.history = {
                     Entry{m_op, Value{Value::Is::NotKnown, notKnownState()}, row.latest().connection}};
-            m_durable = m_op;
             m_orderUnknownUpTo = m_op;
         } else {
-            keepFrom(m_durable);
+            keepFrom(keptBy.value_or(m_op));
         }
     }
-    // After the program started again, a kind reads the last state kept, or one learned after it.
-    void keepFrom(qint64 durable) {
+    // After the program started again, a kind reads the last state kept (by the op `keptBy`), or
+    // one learned after it, which may have been lost.
+    void keepFrom(qint64 keptBy) {
         bool uncertain = false;
         for (RowModel& row : m_rows) {
+            const auto kept = [keptBy](const Entry& entry) {
+                return entry.durableAt >= 0 && entry.durableAt <= keptBy;
+            };
             size_t first = 0;
             for (size_t n = 0; n < row.history.size(); ++n)
-                if (row.history[n].op <= durable)
+                if (kept(row.history[n]))
                     first = n;
             row.history.erase(row.history.begin(), row.history.begin() + qsizetype(first));
+            for (size_t n = 1; n < row.history.size(); ++n) {
+                row.history[n].durableAt = -1;
+                row.history[n].maybeLost = true;
+            }
             row.open = row.history.size() > 1;
             uncertain = uncertain || row.open;
         }
@@ -637,7 +658,7 @@ private:
                          : moment == Moment::AfterTransaction
                              ? "after the commit, before the file beside it is settled"
                              : "after the file beside it is settled";
-        const qint64 durable = m_durable;
+        const qint64 keptBy = m_op;
         {
             std::lock_guard lock(m_observed);
             m_cutAt = moment;
@@ -676,10 +697,9 @@ private:
                            << rows->value("Kind") << rows->value("Ticket")
                            << rows->value("State").toString().left(30);
         }
-        m_durable = durable;
         // Whether each kind's state is in the database or in the file beside it is not known.
         markOnDisk(m_op);
-        started();
+        started(keptBy);
     }
 
     // A forget or write that the database refuses, with writes queued behind it that it takes
@@ -723,7 +743,7 @@ private:
         settle(QString());
         // The first was refused and kept beside the database; those behind it the database took.
         if (persistable()) {
-            m_durable = m_op;
+            keptUpTo(m_op);
             for (RowModel& row : m_rows)
                 for (Entry& entry : row.history)
                     if (entry.op > first)
@@ -750,7 +770,7 @@ private:
             {kModels[row.model], kInstruments[row.instrument], row.kind});
         learn(row, Value{Value::Is::NotKnown, notKnownState()}, row.latest().connection);
         row.history.back().onDisk = true;
-        m_durable = std::max(m_durable, m_op);
+        row.history.back().durableAt = m_op;
     }
     void damageTable() {
         if (m_lock != Lock::None || m_pendingHolder.held())
@@ -764,8 +784,7 @@ private:
             m_tableBroken = false;
             ++m_op;
             for (RowModel& row : m_rows)
-                row.history = {Entry{m_op, Value{}, QString()}};
-            m_durable = m_op;
+                row.history = {Entry{m_op, Value{}, QString(), true, m_op}};
             started();
             return;
         }
@@ -783,10 +802,10 @@ private:
         m_tableBroken = true;
         ++m_op;
         for (RowModel& row : m_rows) {
-            row.history.push_back(Entry{m_op, Value{Value::Is::NotKnown, notKnownState()}, QString()});
+            row.history.push_back(
+                Entry{m_op, Value{Value::Is::NotKnown, notKnownState()}, QString(), true, m_op});
             row.open = false;
         }
-        m_durable = m_op;
     }
 
     void releaseAll() {
@@ -895,14 +914,31 @@ private:
             // is taken for not known beyond that).
             return std::nullopt;
         }
+        if (!matched && m_echo) {
+            QStringList ops;
+            for (const Entry& entry : row.history)
+                ops << QStringLiteral("%1:%2 kept at %3")
+                           .arg(entry.op)
+                           .arg(describe(entry.value))
+                           .arg(entry.durableAt);
+            qWarning().noquote() << "model: history" << ops.join(' ') << "open" << row.open;
+        }
         if (!matched)
             return QStringLiteral("%1 reads %2; the model allows %3")
                 .arg(rowText(row), describe(*got) + QStringLiteral(" ") + textOf(*got), may.join(" or "));
-        // From now on it reads what it read; the last state kept before it stays for a cut.
+        // From now on it reads what it read; the last state kept before it stays for a cut. Read
+        // after the program started again, it was kept.
+        if (row.open) {
+            row.history[*matched].durableAt = m_op;
+            row.history[*matched].maybeLost = false;
+        }
         const Entry entry = row.history[*matched];
+        if (m_echo && row.open)
+            qWarning().noquote() << "model:" << rowText(row) << "reads" << describe(entry.value) << "of"
+                                 << may.join(" or ");
         size_t floor = 0;
         for (size_t n = 0; n <= *matched; ++n)
-            if (row.history[n].op <= m_durable)
+            if (row.history[n].durableAt >= 0)
                 floor = n;
         row.history = std::vector<Entry>(row.history.begin() + qsizetype(floor),
                                          row.history.begin() + qsizetype(*matched) + 1);
@@ -958,7 +994,6 @@ private:
 
     std::vector<RowModel> m_rows;
     qint64 m_op = 0;
-    qint64 m_durable = 0;     // every op up to this one is on disk or in the file beside it
     qint64 m_restartedAt = 0; // the last op before the program last started
     bool m_distrusted = false;
     bool m_wroteOnRead = false;
