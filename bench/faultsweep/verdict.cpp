@@ -346,22 +346,24 @@ private:
         }
         int from = m_expected.firstKeptFrom(m_windowStart[step.window]);
         // A run cut off before any record of the kind was in a file is read again from where its
-        // reads may have begun at the earliest: records before where they began come too, and
-        // none of them is in a file.
-        if (m_afterCut.contains(step.window) && !step.rows.isEmpty() &&
-            (from >= m_expected.kept.size() ||
-             step.rows.first() != m_expected.store[m_expected.kept[from]])) {
-            for (int p = m_expected.firstKeptFrom(filedEnd(i)); p < from; ++p) {
-                bool fits = true;
-                for (int j = 0; j < step.rows.size() && p + j < from && fits; ++j)
-                    fits = step.rows[j] == m_expected.store[m_expected.kept[p + j]];
-                if (fits) {
-                    m_rowsNote =
-                        QStringLiteral(", %1 in no file before where the cut run began").arg(from - p);
-                    from = p;
-                    m_windowStart[step.window] = m_expected.kept[p];
-                    break;
-                }
+        // reads may have begun at the earliest: records before where they began may come too,
+        // none of them in a file.
+        const auto rowsFrom = [&](int p) {
+            for (int j = 0; j < step.rows.size(); ++j)
+                if (p + j >= m_expected.kept.size() ||
+                    step.rows[j] != m_expected.store[m_expected.kept[p + j]])
+                    return false;
+            return true;
+        };
+        if (m_afterCut.contains(step.window) && !rowsFrom(from)) {
+            // The nearest place where they fit: records that repeat fit further back too.
+            for (int p = from - 1; p >= m_expected.firstKeptFrom(filedEnd(i)); --p) {
+                if (!rowsFrom(p))
+                    continue;
+                m_rowsNote = QStringLiteral(", %1 in no file before where the cut run began").arg(from - p);
+                from = p;
+                m_windowStart[step.window] = m_expected.kept[p];
+                break;
             }
         }
         for (int j = 0; j < step.rows.size(); ++j) {
