@@ -125,8 +125,9 @@ QString leftUnchanged(const QString& path) {
 
 // A lock passes: the file is never to be given up for one.
 const QString lockedAtStart = QStringLiteral(
-    "Its connections, groups and schedules can be read once the other program lets it go: press Retry "
-    "then. Cancel goes on without saved settings until the next start; the file is left as it is.");
+    "Its connections, groups and schedules are read once the other program lets it go, and the start "
+    "goes on by itself; Retry tries again at once. Cancel goes on without saved settings until the next "
+    "start; the file is left as it is.");
 
 bool isLock(const DbError& error) {
     return error.number() == dberr::Locked;
@@ -248,36 +249,55 @@ SettingsDatabase::~SettingsDatabase() {
 }
 
 void SettingsDatabase::Open(const QString& path, int busyTimeoutMs) {
-    for (;;) {
-        Close();
-        stepsRun_.clear();
-        if (!QFileInfo::exists(path)) {
-            qCWarning(lcSettingsDb) << "no settings database at" << path;
+    std::optional<DbError> failure = tryOpen(path, busyTimeoutMs);
+    while (failure && isLock(*failure)) {
+        qCWarning(lcSettingsDb) << failure->message();
+        // While the box shows, the file is tried again about once a second, each try waiting
+        // only this connection's short lock wait; once the lock has gone the box closes and the
+        // start goes on as after Retry, so that a start with nobody at the screen still runs
+        // its schedules.
+        const auto tried = [&] {
+            failure = tryOpen(path, busyTimeoutMs);
+            return !failure || !isLock(*failure);
+        };
+        switch (platform::messageBoxUntil(tried, failure->message() + QStringLiteral("\n\n") + lockedAtStart,
+                                          platform::MsgButtons::RetryCancel, platform::MsgIcon::Exclamation,
+                                          programTitle)) {
+        case platform::MsgResult::Settled:
+            break;
+        case platform::MsgResult::Retry:
+            failure = tryOpen(path, busyTimeoutMs);
+            break;
+        default:
             return;
         }
-        try {
-            openOnce(path, busyTimeoutMs);
-            break;
-        } catch (const DbError& error) {
-            Close();
-            if (!isLock(error)) {
-                report(error, leftUnchanged(path));
-                return;
-            }
-            qCWarning(lcSettingsDb) << error.message();
-            // The message box runs its own loop meanwhile; nothing here waits on the lock.
-            if (platform::messageBox(error.message() + QStringLiteral("\n\n") + lockedAtStart,
-                                     platform::MsgButtons::RetryCancel, platform::MsgIcon::Exclamation,
-                                     programTitle) != platform::MsgResult::Retry)
-                return;
-        }
     }
-    if (!db_.isWritable())
+    if (failure) {
+        report(*failure, leftUnchanged(path));
+        return;
+    }
+    if (isOpen() && !db_.isWritable())
         report(DbError(dberr::CannotWrite,
                        QStringLiteral("The settings database %1 cannot be written: the file or its folder is "
                                       "read-only.")
                            .arg(nativePath(path))),
                QStringLiteral("Settings can be read, but changes will not be saved."));
+}
+
+std::optional<DbError> SettingsDatabase::tryOpen(const QString& path, int busyTimeoutMs) {
+    Close();
+    stepsRun_.clear();
+    if (!QFileInfo::exists(path)) {
+        qCWarning(lcSettingsDb) << "no settings database at" << path;
+        return std::nullopt;
+    }
+    try {
+        openOnce(path, busyTimeoutMs);
+        return std::nullopt;
+    } catch (const DbError& error) {
+        Close();
+        return error;
+    }
 }
 
 void SettingsDatabase::openOnce(const QString& path, int busyTimeoutMs) {

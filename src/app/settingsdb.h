@@ -28,6 +28,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -67,8 +68,10 @@ public:
     // unchanged; the database then stays unset and every later use fails with DbError 91. A
     // missing file is not reported (its creation was). A file that cannot be written is
     // reported once and used. Another program's lock, on the file or on the writes an upgrade
-    // needs, is named as such: Retry opens it again, Cancel leaves the database unset and the
-    // file as it is. `busyTimeoutMs` is the connection's wait for locks from then on.
+    // needs, is named as such in a box that tries the file again about once a second and closes
+    // by itself once the lock has gone, the file then opened; Retry tries at once, Cancel leaves
+    // the database unset and the file as it is. `busyTimeoutMs` is each try's wait for a lock
+    // and the connection's from then on.
     void Open(const QString& path = settingsDatabasePath(), int busyTimeoutMs = SettingsLockWaitMs);
     void Close();
     bool isOpen() const;
@@ -88,6 +91,8 @@ public:
     const QList<int>& upgradeStepsRun() const { return stepsRun_; }
 
 private:
+    // One try: the error it ended with, none when the file opened or is missing.
+    std::optional<platform::DbError> tryOpen(const QString& path, int busyTimeoutMs);
     void openOnce(const QString& path, int busyTimeoutMs);
     void upgrade();
     // Runs the upgrade steps the probes call for, each as its probe finds it (a step changes

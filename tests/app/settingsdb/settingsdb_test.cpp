@@ -392,25 +392,43 @@ TEST_F(SettingsFile, ALockedDatabaseIsReportedAndUsableOnceReleased) {
     EXPECT_FALSE(db.AKSettingsCursor().NoMatch());
 }
 
+namespace {
+
+using talvex::testing::HeldLock;
+
+// Locks of another program that a file's opening meets.
+const struct LockAtOpening {
+    const char* name;
+    HeldLock::Kind lock;
+    QStringList without; // the file's missing columns, for an upgrade
+    QList<int> steps;
+} lockAtOpeningCases[] = {
+    {"exclusive lock", HeldLock::Exclusive, {}, {}},
+    {"exclusive lock on a file to upgrade",
+     HeldLock::Exclusive,
+     {"Schedule.Complete5", "Schedule.Complete6"},
+     {1}},
+    {"write lock on a file to upgrade", HeldLock::Write, {"AKSettings.Location"}, {3}},
+};
+
+// The fixture's schedule row, read through the opened file's cursors, in the current schema.
+void expectOpenedWhole(SettingsDatabase& db, const LockAtOpening& c) {
+    ASSERT_TRUE(db.isOpen());
+    EXPECT_EQ(db.upgradeStepsRun(), c.steps);
+    db.ScheduleCursor().FindFirst("Key", "01-02-2020 10:00:00");
+    EXPECT_FALSE(db.ScheduleCursor().NoMatch());
+    EXPECT_EQ(db.ScheduleCursor().value("Days2").toInt(), 1);
+    EXPECT_TRUE(db.ScheduleCursor().hasField("Complete5"));
+    EXPECT_TRUE(db.AKSettingsCursor().hasField("Location"));
+}
+
+} // namespace
+
 // Another program's lock is named as a lock, never as a file to give up: the operator tries
 // again once it has gone, or goes on without settings with the file as it was.
 TEST_F(SettingsFile, ALockAtOpeningIsNamedAndTheFileOpensWhenRetriedAfterIt) {
-    using talvex::testing::HeldLock;
     const QString lockText = QDir::toNativeSeparators(path()) + " is locked by another program.";
-    const struct {
-        const char* name;
-        HeldLock::Kind lock;
-        QStringList without; // the file's missing columns, for an upgrade
-        QList<int> steps;
-    } cases[] = {
-        {"exclusive lock", HeldLock::Exclusive, {}, {}},
-        {"exclusive lock on a file to upgrade",
-         HeldLock::Exclusive,
-         {"Schedule.Complete5", "Schedule.Complete6"},
-         {1}},
-        {"write lock on a file to upgrade", HeldLock::Write, {"AKSettings.Location"}, {3}},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : lockAtOpeningCases) {
         SCOPED_TRACE(c.name);
         QFile::remove(path());
         makeFixture(path(), c.without, 1);
@@ -440,9 +458,10 @@ TEST_F(SettingsFile, ALockAtOpeningIsNamedAndTheFileOpensWhenRetriedAfterIt) {
                 EXPECT_EQ(box.title, "Talvex");
                 EXPECT_EQ(box.text,
                           "Error 3260: The database " + lockText +
-                              "\n\nIts connections, groups and schedules can be read once the other "
-                              "program lets it go: press Retry then. Cancel goes on without saved "
-                              "settings until the next start; the file is left as it is.");
+                              "\n\nIts connections, groups and schedules are read once the other "
+                              "program lets it go, and the start goes on by itself; Retry tries again "
+                              "at once. Cancel goes on without saved settings until the next start; "
+                              "the file is left as it is.");
             }
             if (!retry) {
                 EXPECT_FALSE(db.database().isSet());
@@ -451,16 +470,50 @@ TEST_F(SettingsFile, ALockAtOpeningIsNamedAndTheFileOpensWhenRetriedAfterIt) {
                 EXPECT_EQ(readFileBytes(path()), before);
                 continue;
             }
-            ASSERT_TRUE(db.isOpen());
-            EXPECT_EQ(db.upgradeStepsRun(), c.steps);
-            db.ScheduleCursor().FindFirst("Key", "01-02-2020 10:00:00");
-            EXPECT_FALSE(db.ScheduleCursor().NoMatch());
-            EXPECT_EQ(db.ScheduleCursor().value("Days2").toInt(), 1);
-            EXPECT_TRUE(db.ScheduleCursor().hasField("Complete5"));
-            EXPECT_TRUE(db.AKSettingsCursor().hasField("Location"));
+            expectOpenedWhole(db, c);
         }
     }
     EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.lastText().toStdString();
+}
+
+// While the box shows, the file is tried again and again: a try that meets the lock holds
+// nothing of it and changes nothing, and the first try after the other program let go opens
+// it whole, without an answer. A lock that outlasts the tries leaves the answer to the operator.
+TEST_F(SettingsFile, ALockLetGoWhileItsBoxShowsOpensTheFileWithoutAnAnswer) {
+    for (const auto& c : lockAtOpeningCases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path());
+        makeFixture(path(), c.without, 1);
+        const QByteArray before = readFileBytes(path());
+        HeldLock lock(path(), c.lock);
+        ASSERT_TRUE(lock.held());
+        SettingsDatabase db;
+        int setDuringTries = 0;
+        const auto countSet = [&](int) { setDuringTries += db.database().isSet() ? 1 : 0; };
+
+        boxes.clear();
+        boxes.poll(3, countSet);
+        boxes.answer(MsgResult::Cancel);
+        db.Open(path());
+        EXPECT_EQ(boxes.asked(), 3);
+        EXPECT_EQ(boxes.results(), QList<MsgResult>{MsgResult::Cancel});
+        EXPECT_FALSE(db.database().isSet());
+        EXPECT_EQ(readFileBytes(path()), before);
+
+        boxes.clear();
+        boxes.poll(5, [&](int poll) {
+            countSet(poll);
+            if (poll == 2)
+                lock.release();
+        });
+        db.Open(path());
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_TRUE(boxes.lastText().startsWith("Error 3260: ")) << boxes.lastText().toStdString();
+        EXPECT_EQ(boxes.results(), QList<MsgResult>{MsgResult::Settled});
+        EXPECT_EQ(boxes.asked(), 2);
+        EXPECT_EQ(setDuringTries, 0);
+        expectOpenedWhole(db, c);
+    }
 }
 
 TEST_F(SettingsFile, AWriteLockOnAFileThatNeedsNoUpgradeIsNoLockToTheProgram) {

@@ -7,6 +7,7 @@
 #include "connections/mainwindow/mainwindow.h"
 #include "connections/scheduler.h"
 #include "dbtestutil.h"
+#include "platform/clock.h"
 #include "platform/db/database.h"
 #include "platform/db/recordset.h"
 #include "platform/line/serialline.h"
@@ -15,10 +16,12 @@
 #include "platform/toolbar/toolbarhost.h"
 #include "support/testenv.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -272,55 +275,104 @@ TEST_F(StartupTest, TheGroupNamedOnTheCommandLineIsLoaded) {
     }
 }
 
-// Another program holds the settings database as the program starts: the start names the
-// lock (never advising the file away) and, tried again once it has gone, is a start like any
-// other, with the group of the command line and the schedules; Cancel goes on without them
-// and leaves the file as it was.
-TEST_F(StartupTest, ALockedDatabaseIsNamedAndOpenedWithItsGroupAndScheduleOnceLetGo) {
-    using talvex::testing::HeldLock;
-    const QString key = "12-09-2026 17:07:04";
-    {
-        app::StartupResult result = start();
-        connections::MainWindow& window = windowOf(result);
-        window.addItem(app::GroupRow{"Inlet", key, 1, 1, "5125", "Inactive"});
-        window.addItem(app::GroupRow{"Stack", "12-09-2026 17:08:00", 6, 6, "6650", "Inactive"});
-        app::SaveGroup(window, "Roof");
-        platform::Recordset& schedule = app::settingsDb().ScheduleCursor();
-        schedule.AddNew();
-        schedule.setValue("Text", "Inlet");
-        schedule.setValue("Key", key);
-        for (int day = 1; day <= 7; ++day)
-            schedule.setValue(QString("Days%1").arg(day), 1);
-        schedule.setValue("Times1", 0.75);
-        schedule.setValue("TimesC1", 1);
-        schedule.Update();
-    }
-    app::settingsDb().Close();
-    const QString path = file("VQdb.mdb");
-    const QString lockBox =
-        "Error 3260: The database " + QDir::toNativeSeparators(path) +
-        " is locked by another program.\n\nIts connections, groups and schedules can be read "
-        "once the other program lets it go: press Retry then. Cancel goes on without saved "
-        "settings until the next start; the file is left as it is.";
+namespace {
 
-    const struct {
-        const char* name;
-        HeldLock::Kind lock;
-        bool olderFile; // one the start must upgrade, so write
-    } cases[] = {
-        {"exclusive lock", HeldLock::Exclusive, false},
-        {"write lock on a file to upgrade", HeldLock::Write, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.olderFile) {
-            platform::Database older = platform::OpenDatabase(path);
-            older.Execute(R"(ALTER TABLE "AKSettings" DROP COLUMN "Location")");
+using talvex::testing::HeldLock;
+
+// Another program holds the settings database as the program starts: the group "Roof" with
+// two connections, one with a schedule, saved by an earlier run.
+class LockedAtStartTest : public StartupTest {
+protected:
+    const QString key = "12-09-2026 17:07:04";
+
+    void SetUp() override {
+        StartupTest::SetUp();
+        {
+            app::StartupResult result = start();
+            connections::MainWindow& window = windowOf(result);
+            window.addItem(app::GroupRow{"Inlet", key, 1, 1, "5125", "Inactive"});
+            window.addItem(app::GroupRow{"Stack", "12-09-2026 17:08:00", 6, 6, "6650", "Inactive"});
+            app::SaveGroup(window, "Roof");
+            platform::Recordset& schedule = app::settingsDb().ScheduleCursor();
+            schedule.AddNew();
+            schedule.setValue("Text", "Inlet");
+            schedule.setValue("Key", key);
+            for (int day = 1; day <= 7; ++day)
+                schedule.setValue(QString("Days%1").arg(day), 1);
+            schedule.setValue("Times1", 0.75);
+            schedule.setValue("TimesC1", 1);
+            schedule.Update();
         }
-        const QByteArray before = talvex::testing::readFileBytes(path);
+        app::settingsDb().Close();
+    }
+
+    QString path() const { return file("VQdb.mdb"); }
+
+    // One the start must upgrade, so write.
+    void makeOlder() {
+        platform::Database older = platform::OpenDatabase(path());
+        older.Execute(R"(ALTER TABLE "AKSettings" DROP COLUMN "Location")");
+    }
+
+    QString lockBox() const {
+        return "Error 3260: The database " + QDir::toNativeSeparators(path()) +
+               " is locked by another program.\n\nIts connections, groups and schedules are read once "
+               "the other program lets it go, and the start goes on by itself; Retry tries again at once. "
+               "Cancel goes on without saved settings until the next start; the file is left as it is.";
+    }
+
+    void expectLockBoxes(const QList<platform::MessageRequest>& shown, int count) {
+        ASSERT_EQ(shown.size(), count);
+        for (const platform::MessageRequest& box : shown) {
+            EXPECT_EQ(box.text, lockBox());
+            EXPECT_EQ(box.buttons, platform::MsgButtons::RetryCancel);
+            EXPECT_EQ(box.title, "Talvex");
+        }
+    }
+
+    // The start went on as any other: the database open (upgraded when it was older), the
+    // group of the command line and its schedule.
+    void expectNormalStart(const app::StartupResult& result, bool olderFile) {
+        ASSERT_TRUE(result.started());
+        ASSERT_TRUE(app::settingsDb().isOpen());
+        if (olderFile)
+            EXPECT_EQ(app::settingsDb().upgradeStepsRun(), QList<int>{3});
+        else
+            EXPECT_TRUE(app::settingsDb().upgradeStepsRun().isEmpty());
+        connections::MainWindow& window = windowOf(result);
+        EXPECT_EQ(app::CurrentGroup, "Roof");
+        EXPECT_TRUE(app::ScheduleChanged);
+        ASSERT_EQ(window.ListView1().count(), 2);
+        EXPECT_EQ(window.ListView1().item(0).key(), key);
+        // The scheduler lists the connection's schedule at its first tick.
+        connections::SchedulerTick(window);
+        EXPECT_EQ(window.SSActiveToolBars1().tools("ID_SchedList").listCount(), 1);
+    }
+};
+
+const struct LockCase {
+    const char* name;
+    HeldLock::Kind lock;
+    bool olderFile;
+} lockCases[] = {
+    {"exclusive lock", HeldLock::Exclusive, false},
+    {"write lock on a file to upgrade", HeldLock::Write, true},
+};
+
+} // namespace
+
+// The start names the lock (never advising the file away) and, tried again once it has gone,
+// is a start like any other, with the group of the command line and the schedules; Cancel
+// goes on without them and leaves the file as it was.
+TEST_F(LockedAtStartTest, ALockedDatabaseIsNamedAndOpenedWithItsGroupAndScheduleOnceLetGo) {
+    for (const LockCase& c : lockCases) {
+        SCOPED_TRACE(c.name);
+        if (c.olderFile)
+            makeOlder();
+        const QByteArray before = talvex::testing::readFileBytes(path());
         for (const bool retry : {false, true}) {
             SCOPED_TRACE(retry ? "Retry" : "Cancel");
-            HeldLock lock(path, c.lock);
+            HeldLock lock(path(), c.lock);
             ASSERT_TRUE(lock.held());
             talvex::testing::MessageBoxSteps steps;
             platform::MessageBoxSeam::Override useSteps(steps);
@@ -337,38 +389,92 @@ TEST_F(StartupTest, ALockedDatabaseIsNamedAndOpenedWithItsGroupAndScheduleOnceLe
             app::StartupResult result = start({"Roof"});
             ASSERT_TRUE(result.started());
             EXPECT_EQ(steps.unexpected(), 0);
-            ASSERT_EQ(steps.shown().size(), retry ? 2 : 1);
-            for (const platform::MessageRequest& box : steps.shown()) {
-                EXPECT_EQ(box.text, lockBox);
-                EXPECT_EQ(box.buttons, platform::MsgButtons::RetryCancel);
-                EXPECT_EQ(box.title, "Talvex");
-            }
-            connections::MainWindow& window = windowOf(result);
-            EXPECT_EQ(app::CurrentGroup, "Roof");
-            EXPECT_TRUE(app::ScheduleChanged);
+            expectLockBoxes(steps.shown(), retry ? 2 : 1);
             if (!retry) {
+                EXPECT_EQ(app::CurrentGroup, "Roof");
+                EXPECT_TRUE(app::ScheduleChanged);
                 EXPECT_FALSE(app::settingsDb().isOpen());
-                EXPECT_EQ(window.ListView1().count(), 0);
+                EXPECT_EQ(windowOf(result).ListView1().count(), 0);
                 result = {};
                 lock.release();
-                EXPECT_EQ(talvex::testing::readFileBytes(path), before);
+                EXPECT_EQ(talvex::testing::readFileBytes(path()), before);
                 continue;
             }
-            ASSERT_TRUE(app::settingsDb().isOpen());
-            if (c.olderFile)
-                EXPECT_EQ(app::settingsDb().upgradeStepsRun(), QList<int>{3});
-            else
-                EXPECT_TRUE(app::settingsDb().upgradeStepsRun().isEmpty());
-            ASSERT_EQ(window.ListView1().count(), 2);
-            EXPECT_EQ(window.ListView1().item(0).key(), key);
-            // The scheduler lists the connection's schedule at its first tick.
-            connections::SchedulerTick(window);
-            EXPECT_EQ(window.SSActiveToolBars1().tools("ID_SchedList").listCount(), 1);
+            expectNormalStart(result, c.olderFile);
             EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.lastText().toStdString();
             result = {};
             app::settingsDb().Close();
         }
     }
+}
+
+// Nobody answers: the box keeps trying the file while it shows, and once the other program
+// lets it go the start goes on by itself as after Retry.
+TEST_F(LockedAtStartTest, ALockLetGoWhileItsMessageShowsEndsInANormalStartWithoutAnAnswer) {
+    for (const LockCase& c : lockCases) {
+        SCOPED_TRACE(c.name);
+        if (c.olderFile)
+            makeOlder();
+        HeldLock lock(path(), c.lock);
+        ASSERT_TRUE(lock.held());
+        boxes.clear();
+        bool setWhileLocked = false;
+        boxes.poll(10, [&](int poll) {
+            // A try that met the lock holds nothing of the file.
+            setWhileLocked = setWhileLocked || app::settingsDb().database().isSet();
+            if (poll == 3)
+                lock.release();
+        });
+        app::ScheduleChanged = false;
+        app::StartupResult result = start({"Roof"});
+        expectLockBoxes(boxes.shown(), 1);
+        EXPECT_EQ(boxes.results(), QList<platform::MsgResult>{platform::MsgResult::Settled});
+        EXPECT_EQ(boxes.asked(), 3);
+        EXPECT_FALSE(setWhileLocked);
+        expectNormalStart(result, c.olderFile);
+        result = {};
+        app::settingsDb().Close();
+    }
+}
+
+// The program's own box, a real one shown modal, on a clock the test moves: a try while the
+// lock is held keeps it open; the next one after the lock has gone closes it.
+TEST_F(LockedAtStartTest, TheProgramsBoxClosesByItselfOnceTheLockIsLetGo) {
+    HeldLock lock(path(), HeldLock::Exclusive);
+    ASSERT_TRUE(lock.held());
+    platform::FakeClock clock;
+    platform::ClockSeam::Override useClock(clock);
+    platform::MessageBoxSeam::Override useQt(platform::MessageBoxes::production());
+    QObject steps;
+    QString shownText;
+    int turn = 0;
+    // Each turn of the box's loop moves the clock an interval: one try while the lock is held,
+    // then the lock is let go.
+    std::function<void()> step = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        switch (++turn) {
+        case 1:
+            shownText = box->text();
+            break;
+        case 2:
+            lock.release();
+            break; // the box outlived a try under the lock
+        case 10:   // ends a hung run
+            ADD_FAILURE() << "the box is still open";
+            box->done(0);
+            return;
+        }
+        clock.advanceMs(platform::SettledPollMs);
+        QMetaObject::invokeMethod(&steps, step, Qt::QueuedConnection);
+    };
+    // Posted before the start; nothing before the box lets events run, so it runs in its loop.
+    QMetaObject::invokeMethod(&steps, step, Qt::QueuedConnection);
+    app::StartupResult result = start({"Roof"});
+    EXPECT_EQ(shownText, lockBox());
+    EXPECT_EQ(turn, 2); // and closed at the first try after
+    expectNormalStart(result, false);
 }
 
 TEST_F(StartupTest, BetaRuleAndPlotColours) {

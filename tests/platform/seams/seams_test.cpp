@@ -6,7 +6,10 @@
 #include "platform/waiter.h"
 #include "support/testenv.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -40,6 +43,90 @@ TEST(MessageBoxSeam, OverridesNestAndRestore) {
     EXPECT_EQ(inner.lastText(), "inner");
     EXPECT_EQ(outer.lastText(), "outer");
     EXPECT_EQ(outer.shown().size(), 1);
+}
+
+// A box that may close by itself: the scripted one asks as many times as it is told, changes
+// the world before each ask and closes at the first true, else answers as any box.
+TEST(MessageBoxSeam, ScriptedBoxAsksItsConditionAsToldThenAnswers) {
+    ScriptedMessageBoxes boxes;
+    MessageBoxSeam::Override use(boxes);
+    bool passed = false;
+    int asks = 0;
+    const auto settled = [&] {
+        ++asks;
+        return passed;
+    };
+    boxes.poll(4, [&](int poll) { passed = poll == 3; });
+    boxes.poll(2);
+    boxes.answer(MsgResult::Cancel);
+    EXPECT_EQ(messageBoxUntil(settled, "Held", MsgButtons::RetryCancel), MsgResult::Settled);
+    EXPECT_EQ(asks, 3);
+    passed = false;
+    EXPECT_EQ(messageBoxUntil(settled, "Held", MsgButtons::RetryCancel), MsgResult::Cancel);
+    EXPECT_EQ(asks, 5);
+    // Without polls it is any box: the first button.
+    EXPECT_EQ(messageBoxUntil(settled, "Held", MsgButtons::RetryCancel), MsgResult::Retry);
+    EXPECT_EQ(asks, 5);
+    EXPECT_EQ(boxes.asked(), 5);
+    EXPECT_EQ(boxes.results(), QList<MsgResult>({MsgResult::Settled, MsgResult::Cancel, MsgResult::Retry}));
+    EXPECT_EQ(boxes.shown().size(), 3);
+}
+
+// The program's box, shown modal, asks on the clock in force once per interval from its own
+// loop and closes at the first true; a button still closes it as pressed, and no ask comes
+// once it is gone.
+TEST(MessageBoxSeam, TheProgramsBoxAsksOnTheClockAndClosesByItselfOrByAButton) {
+    FakeClock clock;
+    ClockSeam::Override useClock(clock);
+    const struct {
+        const char* name;
+        int settlesAt;                     // the ask that gives true; 0: none
+        QMessageBox::StandardButton press; // pressed after two asks
+        MsgResult result;
+        QList<double> askedAt;
+    } cases[] = {
+        {"settles at the third ask", 3, QMessageBox::NoButton, MsgResult::Settled, {1.0, 2.0, 3.0}},
+        {"Retry before it settles", 0, QMessageBox::Retry, MsgResult::Retry, {1.0, 2.0}},
+        {"Cancel before it settles", 0, QMessageBox::Cancel, MsgResult::Cancel, {1.0, 2.0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double start = clock.seconds();
+        QObject steps;
+        QList<double> askedAt;
+        const auto settled = [&] {
+            askedAt.append(clock.seconds() - start);
+            return askedAt.size() == c.settlesAt;
+        };
+        QString shownText;
+        // Each turn of the box's loop moves the clock half an interval, or presses the button.
+        std::function<void()> step = [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            shownText = box->text();
+            if (c.press != QMessageBox::NoButton && askedAt.size() == 2) {
+                QAbstractButton* button = box->button(c.press);
+                EXPECT_NE(button, nullptr);
+                button ? button->click() : box->done(0);
+                return;
+            }
+            if (clock.seconds() - start > 10.0) { // ends a hung run
+                ADD_FAILURE() << "the box is still open";
+                box->done(0);
+                return;
+            }
+            clock.advanceMs(SettledPollMs / 2);
+            QMetaObject::invokeMethod(&steps, step, Qt::QueuedConnection);
+        };
+        QMetaObject::invokeMethod(&steps, step, Qt::QueuedConnection);
+        EXPECT_EQ(messageBoxUntil(settled, "Held", MsgButtons::RetryCancel, MsgIcon::Exclamation, "Talvex"),
+                  c.result);
+        EXPECT_EQ(shownText, "Held");
+        clock.advanceMs(5 * SettledPollMs);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(askedAt, c.askedAt);
+    }
 }
 
 TEST(DialogSeam, ScriptedAnswersAndCancel) {
