@@ -909,9 +909,9 @@ private:
             return QStringLiteral("%1 could not be read, but the program learned %2 after the disk took it")
                 .arg(rowText(row), describe(latest.value));
         }
-        if (!matched && m_distrusted && got->is == Value::Is::NotKnown && latest.op <= m_restartedAt) {
-            // The rows refused before could not be read yet: no row on disk is trusted (and none
-            // is taken for not known beyond that).
+        if (m_distrusted && got->is == Value::Is::NotKnown && latest.op <= m_restartedAt) {
+            // The rows refused before could not be read yet: no row on disk is trusted. Not known
+            // is no state read, and the history stays as it was.
             return std::nullopt;
         }
         if (!matched && m_echo) {
