@@ -65,7 +65,8 @@ struct Told {
     bool emptyStore = false; // "No More Data to Download"
     QString kindFailure;     // the kind's end named a failure: its entry
     QString selectStop;      // the store select stopped the run: its entry
-    QString warning;         // any other entry naming something missing or lost
+    QString warning;         // any other entry naming something missing or lost (the latest)
+    QStringList warnings;    // every such entry
     QStringList block;       // the kind's report block, if one was written
     bool completed() const { return completedCount >= 0 || emptyStore; }
     bool named() const { return !kindFailure.isEmpty() || !selectStop.isEmpty() || !warning.isEmpty(); }
@@ -98,8 +99,10 @@ Told toldBy(const windows::WindowProfile& profile, const StepRecord& step) {
             if (told.selectStop != message && message.startsWith(failure))
                 told.kindFailure = message;
         for (const QString& warning : warnings)
-            if (message.startsWith(warning))
+            if (message.startsWith(warning)) {
                 told.warning = message;
+                told.warnings << message;
+            }
     }
     for (const QStringList& block : logBlocks(step.log))
         if (!block.isEmpty() && block.first().startsWith(QLatin1String("Downloaded ")))
@@ -269,8 +272,11 @@ private:
             if (m_profile.kindEnd.writesReport && told.selectStop.isEmpty()) {
                 const QStringList failing = {m_profile.kindEnd.timeOutLine, kAbortedLine, kUnknownErrorLine};
                 // A kind whose pointer could not be placed gives the reason in its block.
-                const bool reason = told.block.size() == 2 && !told.warning.isEmpty() &&
-                                    told.warning.startsWith(told.block.last());
+                const bool reason =
+                    told.block.size() == 2 &&
+                    std::any_of(told.warnings.begin(), told.warnings.end(), [&](const QString& warning) {
+                        return warning.startsWith(told.block.last());
+                    });
                 if (told.block.size() != 2 || !(failing.contains(told.block.last()) || reason))
                     find(i, QStringLiteral("BLOCK"),
                          QStringLiteral("a failure, but the report block reads ") +
