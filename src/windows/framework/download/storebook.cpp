@@ -285,9 +285,10 @@ struct StoreBook::Ledger {
     }
     void hold(const QList<Written>& ops) {
         for (const Written& op : ops) {
-            const auto held = limbo.constFind(limboKey(op));
+            const QString key = limboKey(op);
+            const auto held = limbo.constFind(key);
             if (held == limbo.cend() || held->ticket < op.ticket)
-                limbo.insert(limboKey(op), op);
+                limbo.insert(key, op);
         }
     }
     // On a transaction's failure, what its job was given: kept beside the database with what
