@@ -4,6 +4,7 @@
 #include "platform/beep.h"
 #include "platform/clock.h"
 #include "platform/line/serialline.h"
+#include "platform/repaintturns.h"
 #include "platform/skiponerror.h"
 #include "platform/text.h"
 #include "platform/toolbar/toolbarhost.h"
@@ -513,6 +514,12 @@ bool InstrumentWindow::CloseInstrumentWindow() {
     link.setStatusText(QStringLiteral("Not Connected"));
     link.setCurrentListItem(ConnectionItem);
     return true;
+}
+
+bool InstrumentWindow::event(QEvent* event) {
+    if (event->type() == QEvent::UpdateRequest && !platform::takeRepaintTurn(*this))
+        return true;
+    return QWidget::event(event);
 }
 
 void InstrumentWindow::showEvent(QShowEvent* event) {

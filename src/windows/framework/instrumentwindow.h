@@ -175,6 +175,8 @@ protected:
     // The content area below the tool bar, for the windows built on this base.
     QVBoxLayout* contentLayout() const { return m_content; }
 
+    // Repaints take turns with the other instrument windows (platform/repaintturns.h).
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // The first showing places the window in the program's cascade of windows.
     void showEvent(QShowEvent* event) override;
