@@ -648,9 +648,10 @@ void Bench::printDownloadLine() const {
         m_bookRows
             ? QStringLiteral(" book_rows=%1 pending_rows=%2").arg(m_bookRows->kept).arg(m_bookRows->refused)
             : QString();
-    std::printf("%s\n# downloads: %s | incomplete=%d pollers_scrf_n=%zu ui_p99_ms=%s ui_max_ms=%s%s\n",
+    const double ui99 = percentile(m_ui, 0.99);
+    std::printf("%s\n# downloads: %s | incomplete=%d pollers_scrf_n=%zu ui_p99_ms=%s (<=20 %s) ui_max_ms=%s%s\n",
                 qPrintable(line), qPrintable(runs.join(u' ')), incomplete, m_all.scrf.size(),
-                qPrintable(figure(percentile(m_ui, 0.99))),
+                qPrintable(figure(ui99)), ui99 <= 20 ? "met" : "missed",
                 qPrintable(figure(m_ui.empty() ? std::nan("") : *std::max_element(m_ui.begin(), m_ui.end()))),
                 qPrintable(bookRows));
     std::fflush(stdout);
