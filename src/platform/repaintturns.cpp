@@ -19,18 +19,20 @@ QPointer<QWidget>& windowOfThisPass() {
 
 } // namespace
 
-bool takeRepaintTurn(QWidget& window) {
+bool repaintPutBack(QWidget& window, const QEvent& event) {
+    if (event.type() != QEvent::UpdateRequest)
+        return false;
     QPointer<QWidget>& current = windowOfThisPass();
     if (current && current != &window) {
         QCoreApplication::postEvent(&window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
-        return false;
+        return true;
     }
     if (!current) {
         current = &window;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [] { windowOfThisPass() = nullptr; }, Qt::QueuedConnection);
     }
-    return true;
+    return false;
 }
 
 } // namespace talvex::platform

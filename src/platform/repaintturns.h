@@ -1,5 +1,6 @@
 #pragma once
 
+class QEvent;
 class QWidget;
 
 namespace talvex::platform {
@@ -12,8 +13,9 @@ namespace talvex::platform {
 // later pass, after the events that were waiting. A window repainting twice in one pass (its
 // own repaint() after an update) is not held back.
 //
-// Called from the window's event() for QEvent::UpdateRequest: true when the repaint goes ahead
-// now, false when it was put back (the event is then handled).
-bool takeRepaintTurn(QWidget& window);
+// Called from the window's event() with every event: true when the event was a repaint whose
+// turn has not come and has been put back (the event is then handled), false when the window
+// goes on with it.
+bool repaintPutBack(QWidget& window, const QEvent& event);
 
 } // namespace talvex::platform

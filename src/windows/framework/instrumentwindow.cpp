@@ -517,9 +517,7 @@ bool InstrumentWindow::CloseInstrumentWindow() {
 }
 
 bool InstrumentWindow::event(QEvent* event) {
-    if (event->type() == QEvent::UpdateRequest && !platform::takeRepaintTurn(*this))
-        return true;
-    return QWidget::event(event);
+    return platform::repaintPutBack(*this, *event) || QWidget::event(event);
 }
 
 void InstrumentWindow::showEvent(QShowEvent* event) {

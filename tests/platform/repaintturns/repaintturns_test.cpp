@@ -27,9 +27,7 @@ public:
 
 protected:
     bool event(QEvent* event) override {
-        if (event->type() == QEvent::UpdateRequest && !talvex::platform::takeRepaintTurn(*this))
-            return true;
-        return QWidget::event(event);
+        return talvex::platform::repaintPutBack(*this, *event) || QWidget::event(event);
     }
     void paintEvent(QPaintEvent*) override {
         m_paints << m_name;
