@@ -324,10 +324,10 @@ private:
         const std::optional<Ends> before = i > 0 ? endsBefore(i) : std::nullopt;
         if (step.step.start && rewound)
             m_cutBegan[i] = 0;
-        else if (!step.step.start && !m_windowStart.contains(step.window))
-            m_cutBegan[i] = before ? before->low : step.pointerBefore;
         else if (before)
             m_cutBegan[i] = before->low;
+        else if (!step.step.start && !m_windowStart.contains(step.window))
+            m_cutBegan[i] = step.pointerBefore;
         m_verdict.outcomes << QStringLiteral("cut off");
     }
 

@@ -3,7 +3,8 @@
 # Fails when a binary that uses the platform library holds platform code or state of its
 # own: a function compiled from the platform's sources, a static member, a function's static
 # variable or its guard. Inline functions and templates (weak code), constants, vtables and
-# type information may be emitted in every binary and are left alone.
+# type information may be emitted in every binary and are left alone, as are the clones the
+# optimiser makes of them.
 
 # The defined symbols of a binary that belong to the platform, as "name|class|type|section".
 function(platform_symbols binary out)
@@ -21,6 +22,13 @@ function(platform_symbols binary out)
     # platform type but declared elsewhere is not the platform's.
     if(line MATCHES "^\n(guard variable for )?talvex::platform::[^ (|]*[*& ]+ *[A-Za-z_]" AND
        NOT line MATCHES "^\n(guard variable for )?talvex::platform::[^ (|]*[*& ]+ *talvex::platform::")
+      continue()
+    endif()
+    # A part the optimiser cut out of a function (a clone with constants put in, its cold path)
+    # is the binary's own, also of an inline function it carries in every binary: what the
+    # binary holds is judged by the functions themselves, which a copy of the platform's
+    # sources always brings under their own names.
+    if(line MATCHES "\\[clone \\.[^]|]*\\] *\\|")
       continue()
     endif()
     if(line MATCHES "^\n([^|]*)\\|[^|]*\\| *([A-Za-z]) *\\| *([A-Z_]*)\\|[^|]*\\|[^|]*\\|(.*)$")

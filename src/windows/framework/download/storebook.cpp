@@ -54,6 +54,8 @@ constexpr Ticket kRunTickets = Ticket(1) << 40;
 constexpr int kEveryKind = -1;
 
 StoreBook* g_book = nullptr;
+// The books made so far: each takes the next number as its id.
+std::atomic<quint64> g_booksMade = 0;
 
 QString rowName(const QString& model, const QString& instrument, int key) {
     return model + QLatin1Char('/') + instrument + QLatin1Char('/') + QString::number(key);
@@ -485,7 +487,8 @@ struct StoreBook::Outcome {
 };
 
 StoreBook::StoreBook(const QString& path)
-    : m_path(path), m_refusedPath(refused::pathBeside(path)), m_ledger(std::make_shared<Ledger>()) {
+    : m_id(++g_booksMade), m_path(path), m_refusedPath(refused::pathBeside(path)),
+      m_ledger(std::make_shared<Ledger>()) {
     m_ledger->refusedPath = m_refusedPath;
     const std::shared_ptr<Ledger> ledger = m_ledger;
     m_writer = std::make_unique<platform::DatabaseWriter>(
@@ -1054,7 +1057,7 @@ public:
     void whenKept(Ticket ticket, std::function<void()> done) override {
         StoreBook* book = storeBook();
         // A ticket of a book that has gone since is settled for good.
-        if (!book || book != m_place.book) {
+        if (!book || book->id() != m_place.bookId) {
             done();
             return;
         }
@@ -1064,6 +1067,7 @@ public:
 private:
     struct Place {
         StoreBook* book = nullptr;
+        quint64 bookId = 0; // the book the instrument was found in; books are never told by address
         QString instrument;
         QString serial;
         QString connection;
@@ -1077,13 +1081,13 @@ private:
             return std::nullopt;
         const QString serial = m_owner.serial();
         const QString connection = m_owner.connection();
-        if (m_place.book != book || m_place.serial != serial || serial.isEmpty() ||
+        if (m_place.bookId != book->id() || m_place.serial != serial || serial.isEmpty() ||
             m_place.connection != connection || m_place.instrument.isEmpty()) {
             const std::optional<QString> instrument =
                 bookInstrument(*book, m_owner.model, serial, connection);
             if (!instrument)
                 return std::nullopt;
-            m_place = Place{book, *instrument, serial, connection};
+            m_place = Place{book, book->id(), *instrument, serial, connection};
         }
         return m_place;
     }
@@ -1093,9 +1097,10 @@ private:
     }
     // Once the book knows what became of what this window kept: a failure to keep, told to it.
     void tellOnceKept(StoreBook& book, Ticket ticket) {
-        book.whenKept(ticket, [weak = weak_from_this(), book = &book] {
-            if (const std::shared_ptr<BookShelf> self = weak.lock(); self && storeBook() == book)
-                self->tellTrouble(*book);
+        book.whenKept(ticket, [weak = weak_from_this(), id = book.id()] {
+            StoreBook* current = storeBook();
+            if (const std::shared_ptr<BookShelf> self = weak.lock(); self && current && current->id() == id)
+                self->tellTrouble(*current);
         });
     }
     // The failure to keep in force, once in each episode, to this window too.
@@ -1103,8 +1108,8 @@ private:
         const std::optional<StoreBook::Trouble> trouble = book.trouble();
         if (!trouble)
             return;
-        if (trouble->episode != m_episodeTold || &book != m_bookTold) {
-            m_bookTold = &book;
+        if (trouble->episode != m_episodeTold || book.id() != m_bookTold) {
+            m_bookTold = book.id();
             m_episodeTold = trouble->episode;
             m_toldInEpisode.clear();
         }
@@ -1116,7 +1121,7 @@ private:
 
     ShelfOwner m_owner;
     Place m_place;
-    const StoreBook* m_bookTold = nullptr;
+    quint64 m_bookTold = 0; // the book whose episode m_episodeTold is
     int m_episodeTold = 0;
     QSet<QString> m_toldInEpisode;
 };

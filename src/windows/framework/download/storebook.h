@@ -102,6 +102,10 @@ public:
     // The failures to keep not taken yet, each once per episode: for a caller without a window.
     QStringList takeNotices();
 
+    // This book, told apart from every other book of the run, also from one made later where an
+    // earlier one was (a program started again in the same process reuses its memory).
+    quint64 id() const { return m_id; }
+
     // Tests: the writer thread, to watch its transactions.
     platform::DatabaseWriter& writer() { return *m_writer; }
 
@@ -148,6 +152,7 @@ private:
     bool tableUsable();
     Ticket forgottenAt(const QString& instrument) const;
 
+    const quint64 m_id;
     QString m_path;
     QString m_refusedPath; // the rows the database refused, beside it
     std::shared_ptr<Ledger> m_ledger;

@@ -19,7 +19,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
+#include <new>
 
 using namespace talvex;
 using namespace talvex::windows;
@@ -209,6 +211,12 @@ protected:
     StoreBook* book = &program.book();
 };
 
+// A window of the 6630 with serial 2 on the connection K2: what it is told, in `told`.
+ShelfOwner instrument2OnK2(QStringList& told) {
+    return ShelfOwner{"6630", [] { return QStringLiteral("2"); }, [] { return QStringLiteral("K2"); },
+                      [&told](const QString& notice) { told << notice; }};
+}
+
 // Another program holding the settings database: it takes the write lock and keeps it.
 class LockedDatabase {
 public:
@@ -357,8 +365,7 @@ TEST_F(StoreBookTest, WhatTheProgramLearnedRulesWhereTheDatabaseFails) {
         platform::FakeClock clock;
         platform::ClockSeam::Override useClock(clock);
         QStringList told;
-        ShelfOwner owner{"6630", [] { return QStringLiteral("2"); }, [] { return QStringLiteral("K2"); },
-                         [&told](const QString& notice) { told << notice; }};
+        const ShelfOwner owner = instrument2OnK2(told);
         StoreCursors window;
         window.setShelf(bookShelf(owner));
         LockedDatabase locked(program.path());
@@ -491,6 +498,31 @@ TEST_F(StoreBookTest, ARefusedForgetNeverErasesWhatWasLearnedAfterIt) {
         EXPECT_EQ(book->read("5125", "serial 7", 1).cursor, later);
         EXPECT_EQ(LockedDatabase::rowOf(program.path(), "5125", "serial 7", 1), cursorText(later));
         EXPECT_FALSE(QFileInfo::exists(program.path() + "-pending"));
+    }
+}
+
+// A book made again in the same run may be made where the last one was: a window's shelf takes
+// it for another book all the same, and tells it the failures to keep that book meets, from its
+// first episode on.
+TEST_F(StoreBookTest, ABookMadeWhereTheLastOneWasIsAnotherBook) {
+    program.stop();
+    platform::FakeClock clock;
+    platform::ClockSeam::Override useClock(clock);
+    QStringList told;
+    StoreCursors window;
+    window.setShelf(bookShelf(instrument2OnK2(told)));
+    LockedDatabase locked(program.path());
+    alignas(StoreBook) std::byte place[sizeof(StoreBook)];
+    for (qint64 run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run == 1 ? "the first book" : "the book made in its place");
+        StoreBook* made = new (place) StoreBook(program.path());
+        setStoreBook(made);
+        window.insert(1, cursorOf(Span{0, 0}, run, QStringList{QString::number(run)}));
+        made->writer().runNow([](platform::Database&) {});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(told, QStringList(run, kLockedNotice));
+        setStoreBook(nullptr);
+        made->~StoreBook();
     }
 }
 

@@ -514,9 +514,10 @@ INSTANTIATE_TEST_SUITE_P(Windows, LostReply,
                                            // The storage tools never reach the 6610's system log.
                                            LostReplyCase{"6610", QStringLiteral("ID_SystemLog"), 2, false}),
                          [](const auto& info) {
-                             const QString tool = info.param.kindTool;
-                             return std::string(info.param.model) +
-                                    (tool.isEmpty() ? "" : "_" + tool.mid(3).toStdString());
+                             QString name = QString::fromLatin1(info.param.model);
+                             if (!info.param.kindTool.isEmpty())
+                                 name += QLatin1Char('_') + info.param.kindTool.mid(3);
+                             return name.toStdString();
                          });
 
 // A record wider than the column-name table: its columns beyond the table get empty names,
