@@ -81,10 +81,8 @@ void DatabaseWriter::runThread() {
                 break;
             group.swap(m_queue);
         }
-        const int jobs = int(group.size());
-        notify(Moment::BeforeTransaction, jobs);
+        notify(Moment::BeforeTransaction, int(group.size()));
         const std::optional<DbError> failure = runGroup(db, group, lockWaitDropped);
-        notify(Moment::AfterTransaction, jobs);
         endGroup(group, failure);
     }
 }
@@ -110,6 +108,7 @@ std::optional<DbError> DatabaseWriter::runGroup(Database& db, Group& group, bool
     } catch (...) {
         failure = DbError(dberr::EngineFailure, QStringLiteral("A database write failed."));
     }
+    notify(Moment::AfterTransaction, int(group.size()));
     if (m_around.after) {
         try {
             m_around.after(db, failure);

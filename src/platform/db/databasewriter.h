@@ -62,9 +62,10 @@ public:
     // it are still delivered through the event loop, in order, before any later one.
     std::optional<DbError> runNow(Job job, Settle settle = {});
 
-    // Tests: called on the writer's thread before a transaction begins, after it has ended
-    // (committed or rolled back), and once what follows its outcome has run (the settles),
-    // before anyone hears of it; with the number of jobs in it.
+    // Tests: called on the writer's thread before a transaction begins, as soon as it has ended
+    // (committed or rolled back, before anything follows it: `Around::after`, the settles), and
+    // once what follows its outcome has run, before anyone hears of it; with the number of jobs
+    // in it. A power cut may come at any of them.
     enum class Moment { BeforeTransaction, AfterTransaction, AfterSettle };
     void setObserver(std::function<void(Moment, int jobs)> observer);
 

@@ -265,6 +265,43 @@ TEST_F(Writer, WhatFollowsAnOutcomeRunsOnTheWritersThreadBeforeTheDone) {
     }
 }
 
+// The moments a power cut may come at, in order around what runs with a transaction: as the
+// transaction ends it is on disk already (or undone), before anything follows it.
+TEST_F(Writer, TheMomentsComeInOrderAroundWhatRunsWithATransaction) {
+    std::mutex mutex;
+    QStringList seen;
+    const auto note = [&](const QString& what) {
+        std::lock_guard lock(mutex);
+        seen << what;
+    };
+    DatabaseWriter writer(
+        path, 1000,
+        DatabaseWriter::Around{[&](Database&) { note("before"); },
+                               [&](Database&, const std::optional<DbError>&) { note("after"); }});
+    writer.setObserver([&](Moment moment, int) {
+        switch (moment) {
+        case Moment::BeforeTransaction:
+            note("BeforeTransaction");
+            break;
+        case Moment::AfterTransaction:
+            note(QStringLiteral("AfterTransaction with %1 on disk").arg(stored().join(',')));
+            break;
+        case Moment::AfterSettle:
+            note("AfterSettle");
+            break;
+        }
+    });
+    EXPECT_FALSE(writer.runNow(
+        [&](Database& db) {
+            note("job");
+            add(7)(db);
+        },
+        [&](const std::optional<DbError>&) { note("settle"); }));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(seen, (QStringList{"BeforeTransaction", "before", "job", "AfterTransaction with 7 on disk",
+                                 "after", "settle", "AfterSettle"}));
+}
+
 TEST_F(Writer, AFileThatCannotBeOpenedFailsTheGroupAndTheNextGroupOpensItAgain) {
     const QString later = QDir(dir.path()).filePath("later.mdb");
     DatabaseWriter writer(later, 1000);

@@ -1,5 +1,6 @@
-// The store book against a reference model (storebookmodel.h): fixed seeds here; a longer run
-// with fresh seeds beside the fuzz targets (TALVEX_STOREBOOK_MODEL_SECONDS).
+// The store book against a reference model (storebookmodel.h): fixed seeds, sequences given by
+// hand where a seed would meet the case only by luck, and a longer run with fresh seeds beside
+// the fuzz targets (TALVEX_STOREBOOK_MODEL_SECONDS).
 #include "storebookmodel.h"
 
 #include <QElapsedTimer>
@@ -9,18 +10,23 @@
 
 namespace {
 
-using talvex::testing::storebookmodel::ModelRun;
+using namespace talvex::testing::storebookmodel;
+using namespace talvex::testing::storebookmodel::steps;
 
 constexpr int kSteps = 120;
 
-class StoreBookModel : public ::testing::TestWithParam<quint32> {
-protected:
-    // Each failure of the database the model brings about is logged: thousands of lines.
-    void SetUp() override {
+// Each failure of the database the model brings about is logged: thousands of lines.
+class QuietBook {
+public:
+    QuietBook() {
         if (!qEnvironmentVariableIsSet("TALVEX_STOREBOOK_MODEL_LOG"))
             QLoggingCategory::setFilterRules(QStringLiteral("talvex.*=false"));
     }
-    void TearDown() override { QLoggingCategory::setFilterRules(QString()); }
+    ~QuietBook() { QLoggingCategory::setFilterRules(QString()); }
+};
+
+class StoreBookModel : public ::testing::TestWithParam<quint32> {
+    QuietBook m_quiet;
 };
 
 TEST_P(StoreBookModel, EveryKindReadsWhatWasLearnedLast) {
@@ -31,8 +37,67 @@ TEST_P(StoreBookModel, EveryKindReadsWhatWasLearnedLast) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, StoreBookModel, ::testing::Range(quint32(1), quint32(13)));
 
+struct Sequence {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+class StoreBookSequence : public ::testing::TestWithParam<Sequence> {
+    QuietBook m_quiet;
+};
+
+TEST_P(StoreBookSequence, ReadsWhatTheModelSays) {
+    ModelRun run(7);
+    const std::optional<QString> failure = run.play(GetParam().steps);
+    EXPECT_FALSE(failure) << failure.value_or(QString()).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByHand, StoreBookSequence,
+    ::testing::Values(
+        // The rows the database refused go into it with the next write it takes, and leave the
+        // file beside it in the same transaction: a cut as it ends finds the write's state, or
+        // its forget, not the older state refused before.
+        Sequence{"RefusedRowsLeaveTheirFileAsTheDatabaseTakesThem",
+                 {act(Do::Write, 0, 0, 0), act(Do::LockDatabase), act(Do::Write, 0, 0, 0),
+                  act(Do::Write, 0, 1, 1), act(Do::ForgetAll, 1, 2), act(Do::LetGoDatabase),
+                  cutAt(Moment::AfterTransaction, act(Do::Write, 0, 0, 0, 1)), act(Do::LockDatabase),
+                  act(Do::Write, 0, 1, 1), act(Do::LetGoDatabase),
+                  cutAt(Moment::AfterTransaction, forgetSome(0, 1, {1}))}},
+        // A forget of every kind of an instrument and a write of one of its kinds after it, the
+        // forget held off while another program holds the file beside the database: once the file
+        // is free (and the database still refuses them), the write is kept after the forget.
+        Sequence{"AForgetHeldOffSparesTheWriteLearnedAfterIt",
+                 {act(Do::LockDatabase), act(Do::Write, 1, 2, 0), act(Do::HoldBeside),
+                  act(Do::ForgetAll, 0, 1), act(Do::LetGoBeside), act(Do::Write, 0, 1, 2, 1),
+                  act(Do::Restart)}},
+        // What the program learned while the file beside the database could not be read waits in
+        // memory only: a write on disk at once takes it along, so a cut right after loses none.
+        Sequence{"AWriteOnDiskAtOnceTakesWhatWaitsInMemory",
+                 {act(Do::LockDatabase), act(Do::Write, 1, 0, 0), act(Do::HoldBeside), act(Do::Restart),
+                  act(Do::Write, 0, 2, 1), act(Do::ForgetAll, 1, 1), act(Do::LetGoBeside),
+                  act(Do::LetGoDatabase), act(Do::WriteNow, 0, 0, 0), cutNow()}},
+        // A forget of every kind the database refused keeps the moment it was learned when it is
+        // tried again: a write of its instrument learned after it stays.
+        Sequence{"ARefusedForgetKeepsItsMomentWhenTriedAgain",
+                 {act(Do::Write, 0, 0, 1), act(Do::LockDatabase), act(Do::ForgetAll, 0, 0),
+                  act(Do::LetGoDatabase), act(Do::Write, 0, 0, 1, 1), act(Do::Restart)}},
+        // Rows an earlier run could not write come before whatever this run learns, however that
+        // run numbered them.
+        Sequence{"RowsRefusedInAnEarlierRunComeBeforeThisRunsOwn",
+                 {act(Do::Write, 0, 1, 0), act(Do::Write, 0, 1, 1), act(Do::LockDatabase),
+                  act(Do::Write, 0, 0, 0), act(Do::ForgetAll, 1, 0), act(Do::Restart), act(Do::LetGoDatabase),
+                  act(Do::Write, 0, 0, 0, 1), act(Do::Write, 1, 0, 2), act(Do::Settle), act(Do::Restart)}},
+        // The instrument last kept through a connection, read from the disk after a restart.
+        Sequence{"TheInstrumentKeptLastThroughAConnectionIsFoundAfterARestart",
+                 {act(Do::Write, 0, 0, 0), act(Do::Write, 0, 1, 0), act(Do::Write, 0, 2, 1),
+                  act(Do::Write, 0, 0, 2), act(Do::Write, 1, 1, 0, 1), act(Do::Write, 1, 2, 0, 1),
+                  act(Do::Restart)}}),
+    [](const ::testing::TestParamInfo<Sequence>& info) { return std::string(info.param.name); });
+
 // Fresh seeds for as long as the environment says (none: not run); a seed a run printed, again.
 TEST(StoreBookModelLongRun, FreshSeeds) {
+    QuietBook quiet;
     bool again = false;
     const quint32 seed = qEnvironmentVariable("TALVEX_STOREBOOK_MODEL_SEED").toUInt(&again);
     if (again) {
@@ -44,14 +109,13 @@ TEST(StoreBookModelLongRun, FreshSeeds) {
     const int seconds = qEnvironmentVariableIntValue("TALVEX_STOREBOOK_MODEL_SECONDS");
     if (seconds <= 0)
         GTEST_SKIP() << "TALVEX_STOREBOOK_MODEL_SECONDS not set";
-    QLoggingCategory::setFilterRules(QStringLiteral("talvex.*=false"));
     QElapsedTimer timer;
     timer.start();
     int runs = 0;
     qint64 steps = 0;
     while (timer.elapsed() < seconds * 1000LL) {
-        const quint32 seed = QRandomGenerator::global()->generate();
-        ModelRun run(seed);
+        const quint32 fresh = QRandomGenerator::global()->generate();
+        ModelRun run(fresh);
         const std::optional<QString> failure = run.run(kSteps);
         ++runs;
         steps += run.stepsRun();

@@ -1,17 +1,28 @@
 #pragma once
 
-// The store book against a reference model: random sequences of what the program does to it
-// (writes, writes on disk at once, writes ahead through a window's cursors, files noted and put
-// in place, forgets of some kinds and of every kind) and of what happens around it (another
-// program taking and letting go of the settings database's lock, or of the file of refused rows
-// beside it, the program started again, a power cut at any moment of the writer's job with the
-// disk as it stood, a row or the table damaged). After every step each kind of each instrument
-// must read what the model says: the last state learned (or, after a cut, one learned no
-// earlier than the last one kept), not known where the disk was damaged; and the instrument last
-// kept through a connection is the one learned last.
+// The store book against a reference model: sequences of what the program does to it (writes,
+// writes on disk at once, writes ahead through a window's cursors, files noted and put in
+// place, forgets of some kinds and of every kind) and of what happens around it (another
+// program taking and letting go of the settings database's lock, or of the file of refused
+// rows beside it, the program started again, a power cut at a moment of the writer's job or
+// while nothing is written, a row or the table damaged).
+//
+// The model knows at every moment what the program learned last of each kind and what the disk
+// holds of it (the database, or the file beside it), and decides after a cut by what the
+// database took: a transaction the database (or the file beside it) took before the cut reads
+// back, one that never began or that it refused reads the state before it. A write carries
+// everything learned before it that is not on disk yet. What the book reports kept (writeNow's
+// answer; a write settled with no failure to keep in force) must have been, and what it reports
+// not kept must not.
+//
+// After every step each kind of each instrument must read what the program learned last (not
+// known where another program damaged the disk, or while the rows an earlier run refused cannot
+// be read yet; nothing, where the database cannot be read and the program holds nothing newer),
+// and the instrument last kept through a connection is the one learned last.
 //
 //   ModelRun run(seed);
-//   if (std::optional<QString> failure = run.run(steps)) ...   // what differed, and the steps
+//   if (std::optional<QString> failure = run.run(steps)) ...    // random steps
+//   if (std::optional<QString> failure = run.play(script)) ...  // the steps given
 #include "platform/clock.h"
 #include "platform/db/database.h"
 #include "platform/db/databasewriter.h"
@@ -28,9 +39,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -138,45 +150,110 @@ struct Value {
     friend bool operator==(const Value&, const Value&) = default;
 };
 
+// What the program does to the book, and what happens around it.
+enum class Do {
+    Write,     // the book's write of a kind's state
+    WriteNow,  // the same, on disk before it returns
+    KeepAhead, // a window's cursor kept through its shelf in the book
+    FileAhead, // an unattended download's records kept as far as the files go, the file noted, put in place
+    ForgetSome,
+    ForgetAll,
+    LockDatabase,          // another program takes the settings database's write lock
+    LockDatabaseExclusive, // ... or its exclusive lock (reads refused too)
+    LetGoDatabase,
+    HoldBeside, // another program holds the file of refused rows beside the database
+    LetGoBeside,
+    Settle,               // everything written so far reaches the disk, or fails to
+    MinutePasses,         // what was refused is tried again
+    Restart,              // the program closed and started again
+    Cut,                  // a power cut, the program started again on the disk as the cut left it
+    QueuedBehindAFailure, // writes queued behind one the locked database refuses, the lock let go between
+    DamageRow,
+    DamageTable, // another program makes the table anew without its key, or (made so) drops it
+};
+
+struct Step {
+    Do what = Do::Settle;
+    // The kind: model, instrument, kind and the connection it comes through (indexes).
+    int model = 0;
+    int instrument = 0;
+    int kind = 0;
+    int connection = 0;
+    QList<int> kinds; // ForgetSome
+    // Cut: the write it comes in (Write, WriteNow, ForgetSome, ForgetAll, on the kind above), or
+    // Settle for none (the disk as it stands while nothing is written), and at which moment of
+    // that write's job.
+    Do cutWith = Do::Settle;
+    Moment moment = Moment::BeforeTransaction;
+    // FileAhead: the file not there (0), whole (1) or cut short (2); whether the run marks it
+    // filed (a whole file only).
+    int file = 1;
+    bool filed = false;
+};
+
+// Steps for a sequence given by hand.
+namespace steps {
+inline Step act(Do what, int model = 0, int instrument = 0, int kind = 0, int connection = 0) {
+    Step step;
+    step.what = what;
+    step.model = model;
+    step.instrument = instrument;
+    step.kind = kind;
+    step.connection = connection;
+    return step;
+}
+inline Step forgetSome(int model, int instrument, QList<int> kinds) {
+    Step step = act(Do::ForgetSome, model, instrument);
+    step.kinds = std::move(kinds);
+    return step;
+}
+// A power cut at `moment` of the job of `with` (a step of the kinds Cut names).
+inline Step cutAt(Moment moment, Step with) {
+    Step step = with;
+    step.cutWith = with.what;
+    step.what = Do::Cut;
+    step.moment = moment;
+    return step;
+}
+// A power cut while nothing is being written.
+inline Step cutNow() {
+    return act(Do::Cut);
+}
+} // namespace steps
+
 class ModelRun {
 public:
     explicit ModelRun(quint32 seed) : m_seed(seed), m_random(seed) {
         for (int m = 0; m < kModels.size(); ++m)
             for (int i = 0; i < kInstruments.size(); ++i)
                 for (int k = 0; k < kKinds; ++k)
-                    m_rows.push_back(RowModel{m, i, k, {Entry{-1, Value{}, QString()}}});
+                    m_rows.push_back(RowModel{m, i, k, Learned{}, Learned{}});
         m_dataFolder = QDir(m_data.path()).absolutePath();
     }
 
-    // The failure, with the steps that led to it; none when every step read as the model says.
-    std::optional<QString> run(int steps) {
-        if (!m_program.created())
-            return QStringLiteral("no settings database");
-        platform::ClockSeam::Override useClock(m_clock);
-        m_program.start();
-        watchWriter();
-        if (auto failure = check())
-            return failure;
-        for (int n = 0; n < steps; ++n) {
-            try {
-                step();
-            } catch (const platform::DbError& error) {
-                m_failure = QStringLiteral("the test's own database work failed: %1").arg(error.message());
+    // Random steps, with one episode somewhere in them where another program holds the file of
+    // refused rows while the program writes, forgets, is started again and is cut off.
+    std::optional<QString> run(int count) {
+        const int episodeAt = count >= 40 ? 10 + pick(count - 40) : -1;
+        return go([this, count, episodeAt] {
+            for (int n = 0; n < count && !m_failure; ++n) {
+                if (n == episodeAt)
+                    besideHeldEpisode();
+                if (!m_failure)
+                    perform(randomStep());
             }
-            if (m_failure)
-                break;
-            if (auto failure = check()) {
-                m_failure = failure;
-                break;
-            }
-        }
-        releaseAll();
-        m_program.stop();
-        if (!m_failure)
-            return std::nullopt;
-        return QStringLiteral("seed %1: %2\nsteps:\n%3").arg(m_seed).arg(*m_failure, m_log.join('\n'));
+        });
     }
-    int stepsRun() const { return int(m_log.size()); }
+    // The steps given, in order.
+    std::optional<QString> play(const std::vector<Step>& script) {
+        m_strict = true;
+        return go([this, &script] {
+            for (const Step& step : script)
+                if (!m_failure)
+                    perform(step);
+        });
+    }
+    int stepsRun() const { return m_stepsRun; }
 
 private:
     inline static const QStringList kModels{"5125", "6630"};
@@ -185,28 +262,245 @@ private:
     static constexpr int kKinds = 3;
     enum class Lock { None, Immediate, Exclusive };
 
-    // One thing learned of a kind: the op's number, what it reads as, through which connection.
-    struct Entry {
-        qint64 op = -1;
+    // One thing learned of a kind: the op's number, what it is, through which connection, and
+    // what became of it on disk after another program wrote there.
+    struct Learned {
+        enum class OnDisk {
+            AsLearned,
+            Garbage,     // a text that does not parse: read as not known and written anew so
+            TableRemade, // the table made anew without its key: not known, never written
+        };
+        qint64 op = 0;
         Value value;
         QString connection;
-        // It may be in the database only: a read that cannot reach the database may miss it.
-        bool onDisk = true;
-        // Kept (in the database or the file beside it) since this op: none while it is not.
-        qint64 durableAt = 0;
-        // Learned before the program last started and not kept then: lost, or kept after all.
-        bool maybeLost = false;
+        OnDisk onDisk = OnDisk::AsLearned;
+        // What a read gives now: a filing note is settled by the file it names.
+        Value read() const;
     };
     struct RowModel {
         int model = 0;
         int instrument = 0;
         int kind = 0;
-        std::vector<Entry> history; // oldest first; never empty
-        // After a cut, any entry of the history may be read (the last one kept first); otherwise
-        // only the latest.
-        bool open = false;
-        const Entry& latest() const { return history.back(); }
+        Learned latest;          // what the program learned last: what a read gives
+        Learned kept;            // what the disk holds: what the program finds when it starts again
+        bool keptBeside = false; // `kept` is in the file beside the database, not in the database yet
+        bool inDatabase = true;  // the database holds `latest`: a read that cannot reach it may miss it
+        // The program holds what it learned of the kind in memory (learned in this run, or read
+        // from the file beside the database): it answers whose kind it is without the disk.
+        bool known = false;
     };
+
+    // --- running the steps -----------------------------------------------------------------------
+
+    std::optional<QString> go(const std::function<void()>& steps) {
+        if (!m_program.created())
+            return QStringLiteral("no settings database");
+        platform::ClockSeam::Override useClock(m_clock);
+        m_program.start();
+        watchWriter();
+        m_failure = check();
+        if (!m_failure)
+            steps();
+        releaseAll();
+        m_program.book().writer().setObserver({});
+        m_windows.clear();
+        m_program.stop();
+        if (!m_failure)
+            return std::nullopt;
+        return QStringLiteral("seed %1: %2\nsteps:\n%3").arg(m_seed).arg(*m_failure, m_log.join('\n'));
+    }
+    // The step, then every kind read: once what it wrote has settled, or (now and then) while its
+    // write waits to begin. The writer never commits while the kinds are read: after a failure it
+    // tries without waiting for a lock, and the book's own read of the disk would make it fail.
+    void perform(const Step& step) {
+        ++m_stepsRun;
+        const bool writes = step.what == Do::Write || step.what == Do::KeepAhead ||
+                            step.what == Do::ForgetSome || step.what == Do::ForgetAll;
+        // Only where the book gives the write to its writer at once.
+        const bool held = writes && !m_tableBroken && !m_distrusted && chance(40);
+        if (held)
+            setGate(false);
+        try {
+            act(step);
+        } catch (const platform::DbError& error) {
+            fail(QStringLiteral("the test's own database work failed: %1").arg(error.message()));
+        }
+        if (held) {
+            if (!waitAtGate())
+                fail(QStringLiteral("the write never reached the writer"));
+            else if (!m_failure)
+                m_failure = check();
+            setGate(true);
+        }
+        settle();
+        if (!held && !m_failure)
+            m_failure = check();
+    }
+    void act(const Step& step) {
+        switch (step.what) {
+        case Do::Write:
+            return write(step);
+        case Do::WriteNow:
+            return writeNow(step);
+        case Do::KeepAhead:
+            return keepAhead(step);
+        case Do::FileAhead:
+            return fileAhead(step);
+        case Do::ForgetSome:
+            return forgetSome(step);
+        case Do::ForgetAll:
+            return forgetAll(step);
+        case Do::LockDatabase:
+        case Do::LockDatabaseExclusive:
+            return lockDatabase(step.what == Do::LockDatabaseExclusive);
+        case Do::LetGoDatabase:
+            return letGoDatabase();
+        case Do::HoldBeside:
+            return holdBeside();
+        case Do::LetGoBeside:
+            return letGoBeside();
+        case Do::Settle:
+            log(QStringLiteral("settle"));
+            return settle();
+        case Do::MinutePasses:
+            return minutePasses();
+        case Do::Restart:
+            return restart();
+        case Do::Cut:
+            return cut(step);
+        case Do::QueuedBehindAFailure:
+            return queuedBehindAFailure();
+        case Do::DamageRow:
+            return damageRow();
+        case Do::DamageTable:
+            return damageTable();
+        }
+    }
+    // A step that cannot be taken as the environment stands: skipped among random steps, a
+    // failure of a sequence given by hand.
+    void cannot(const QString& why) {
+        log(QStringLiteral("  (%1)").arg(why));
+        if (m_strict)
+            fail(QStringLiteral("the sequence cannot go on: %1").arg(why));
+    }
+    void fail(const QString& why) {
+        if (!m_failure)
+            m_failure = why;
+    }
+
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
+    bool chance(int percent) { return pick(100) < percent; }
+    Step anyKind(Do what) { return steps::act(what, pick(2), pick(3), pick(kKinds), pick(2)); }
+    // What the program does to the book, one of them at random.
+    Step anyOp() {
+        const int roll = pick(100);
+        if (roll < 35)
+            return anyKind(Do::Write);
+        if (roll < 50)
+            return anyKind(Do::WriteNow);
+        if (roll < 65)
+            return anyKind(Do::KeepAhead);
+        if (roll < 75)
+            return fileAheadStep();
+        if (roll < 88)
+            return forgetSomeStep(pick(2), pick(3));
+        return anyKind(Do::ForgetAll);
+    }
+    Step fileAheadStep() {
+        Step step = anyKind(Do::FileAhead);
+        step.file = pick(3);
+        step.filed = step.file == 1 && chance(50);
+        return step;
+    }
+    Step forgetSomeStep(int m, int i) {
+        QList<int> kinds;
+        for (int k = 0; k < kKinds; ++k)
+            if (chance(50))
+                kinds << k;
+        if (kinds.isEmpty())
+            kinds << pick(kKinds);
+        return steps::forgetSome(m, i, kinds);
+    }
+    Step randomStep() {
+        const int roll = pick(100);
+        if (roll < 22)
+            return anyKind(Do::Write);
+        if (roll < 30)
+            return anyKind(Do::WriteNow);
+        if (roll < 38)
+            return anyKind(Do::KeepAhead);
+        if (roll < 44)
+            return fileAheadStep();
+        if (roll < 49)
+            return forgetSomeStep(pick(2), pick(3));
+        if (roll < 54)
+            return anyKind(Do::ForgetAll);
+        if (roll < 63) {
+            if (m_lock != Lock::None)
+                return steps::act(Do::LetGoDatabase);
+            return steps::act(!m_tableBroken && chance(35) ? Do::LockDatabaseExclusive : Do::LockDatabase);
+        }
+        if (roll < 67)
+            return steps::act(m_pendingHolder.held() ? Do::LetGoBeside : Do::HoldBeside);
+        if (roll < 74)
+            return steps::act(Do::Settle);
+        if (roll < 78)
+            return steps::act(Do::MinutePasses);
+        if (roll < 83)
+            return steps::act(Do::Restart);
+        if (roll < 89) {
+            const std::array moments{Moment::BeforeTransaction, Moment::AfterTransaction,
+                                     Moment::AfterSettle};
+            const int with = pick(5);
+            if (with == 0)
+                return steps::cutNow();
+            const Step write = with == 1   ? anyKind(Do::ForgetAll)
+                               : with == 2 ? forgetSomeStep(pick(2), pick(3))
+                               : with == 3 ? anyKind(Do::WriteNow)
+                                           : anyKind(Do::Write);
+            return steps::cutAt(moments[size_t(pick(3))], write);
+        }
+        if (roll < 93)
+            return steps::act(Do::QueuedBehindAFailure);
+        if (roll < 96)
+            return steps::act(Do::DamageRow);
+        return steps::act(Do::DamageTable);
+    }
+
+    // Another program holds the file of refused rows while the program goes on: writes and
+    // forgets behind it (a forget of every kind of an instrument, then a write of one of its
+    // kinds, both held off, taken once the file is free and the database still refuses them), the
+    // program started again while it is held (nothing the database refused can be read), and a
+    // power cut while it is held.
+    void besideHeldEpisode() {
+        log(QStringLiteral("-- another program holds the file of refused rows for a while:"));
+        if (m_pendingHolder.held())
+            perform(steps::act(Do::LetGoBeside));
+        if (m_tableBroken) {
+            if (m_lock != Lock::None)
+                perform(steps::act(Do::LetGoDatabase));
+            perform(steps::act(Do::DamageTable));
+        }
+        if (m_lock == Lock::None)
+            perform(steps::act(Do::LockDatabase));
+        // Refused: the file beside the database is there.
+        perform(anyKind(Do::Write));
+        perform(steps::act(Do::HoldBeside));
+        const int m = pick(2), i = pick(3);
+        perform(steps::act(Do::ForgetAll, m, i));
+        for (int n = pick(3); n > 0; --n)
+            perform(anyOp());
+        perform(steps::act(Do::LetGoBeside));
+        perform(steps::act(Do::Write, m, i, pick(kKinds), pick(2)));
+        perform(steps::act(Do::HoldBeside));
+        for (int n = 1 + pick(2); n > 0; --n)
+            perform(anyOp());
+        perform(steps::act(Do::Restart));
+        for (int n = 1 + pick(3); n > 0; --n)
+            perform(anyOp());
+        perform(chance(50) ? steps::cutNow() : steps::cutAt(Moment::AfterSettle, anyKind(Do::Write)));
+        log(QStringLiteral("-- (the episode ends)"));
+    }
 
     // --- the writer's moments: groups counted, a gate, a cut, a lock let go mid-job -------------
 
@@ -214,7 +508,6 @@ private:
         m_program.book().writer().setObserver([this](Moment moment, int) {
             std::unique_lock lock(m_observed);
             if (moment == Moment::BeforeTransaction) {
-                ++m_groups;
                 m_atGate = true;
                 m_gateChanged.notify_all();
                 m_gateChanged.wait(lock, [this] { return m_gateOpen; });
@@ -241,16 +534,13 @@ private:
         std::unique_lock lock(m_observed);
         return m_gateChanged.wait_for(lock, std::chrono::seconds(60), [this] { return m_atGate; });
     }
-    int groups() {
-        std::lock_guard lock(m_observed);
-        return m_groups;
-    }
 
     // --- the disk as a power cut leaves it ------------------------------------------------------
 
     QString settingsPath() const { return m_program.path(); }
     QString pendingPath() const { return settingsPath() + QStringLiteral("-pending"); }
-    // On the writer's thread, between its transactions: the files as they stand.
+    // Between the writer's transactions (on its thread, or while it has nothing to do): the files
+    // as they stand.
     void takeDisk() {
         QDir(m_cut.path()).removeRecursively();
         QDir().mkpath(m_cut.path() + "/data");
@@ -276,12 +566,11 @@ private:
             QFile::copy(kept.filePath(name), data.filePath(name));
     }
 
-    // --- the steps --------------------------------------------------------------------------------
+    // --- what the program does ------------------------------------------------------------------
 
-    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
-    bool chance(int percent) { return pick(100) < percent; }
+    StoreBook& book() { return m_program.book(); }
     void log(const QString& line) {
-        m_log << QStringLiteral("%1. %2").arg(m_log.size() + 1).arg(line);
+        m_log << QStringLiteral("%1. %2").arg(m_logged++ + 1).arg(line);
         if (m_echo)
             qWarning().noquote() << "model:" << m_log.last();
         if (m_log.size() > 400)
@@ -289,6 +578,13 @@ private:
     }
     RowModel& rowOf(int model, int instrument, int kind) {
         return m_rows[size_t((model * kInstruments.size() + instrument) * kKinds + kind)];
+    }
+    RowModel& rowOf(const Step& step) { return rowOf(step.model, step.instrument, step.kind); }
+    QString kindText(const Step& step) const {
+        return QStringLiteral("%1/%2/%3 via %4")
+            .arg(kModels[step.model], kInstruments[step.instrument])
+            .arg(step.kind)
+            .arg(kConnections[step.connection]);
     }
     QString rowText(const RowModel& row) const {
         return QStringLiteral("%1/%2/%3").arg(kModels[row.model], kInstruments[row.instrument]).arg(row.kind);
@@ -304,392 +600,328 @@ private:
         cursor.tail = QStringList{record};
         return cursor;
     }
-    void learn(RowModel& row, const Value& value, const QString& connection) {
-        row.history.push_back(Entry{++m_op, value, connection, false, -1});
-        row.open = false;
+    static Value kept(const KeptState& state) { return Value{Value::Is::Kept, state}; }
+    // The program learns it: in memory at once, on disk once a write carries it.
+    void learn(RowModel& row, const Value& value, const QString& connection, qint64 op) {
+        row.latest = Learned{op, value, connection, Learned::OnDisk::AsLearned};
+        row.inDatabase = false;
+        row.known = true;
     }
-    Value kept(const KeptState& state) { return Value{Value::Is::Kept, state}; }
+
     // Where what the program learns can be kept: the database, or the file beside it. A file of
-    // refused rows that another program holds keeps the database from taking anything after them.
+    // refused rows that another program holds keeps the database from taking anything after
+    // them; a table of another layout is never written.
     bool persistable() const { return !m_tableBroken && !m_pendingHolder.held(); }
     bool databaseTakes() const { return persistable() && m_lock == Lock::None; }
-
-    void step() {
-        const int roll = pick(100);
-        if (roll < 22)
-            write();
-        else if (roll < 30)
-            writeNow();
-        else if (roll < 38)
-            keepAhead();
-        else if (roll < 44)
-            fileAhead();
-        else if (roll < 49)
-            forgetSome();
-        else if (roll < 54)
-            forgetAll();
-        else if (roll < 63)
-            lockStep();
-        else if (roll < 67)
-            pendingStep();
-        else if (roll < 74)
-            settle(QStringLiteral("settle"));
-        else if (roll < 78)
-            retryTick();
-        else if (roll < 83)
-            restart();
-        else if (roll < 89)
-            cut();
-        else if (roll < 93)
-            queuedBehindAFailure();
-        else if (roll < 96)
-            damageRow();
-        else
-            damageTable();
+    // A write of the op `upTo` ran: where it was kept, it carried everything learned up to it
+    // that was not on disk yet, and where the database took it, the rows the file beside it
+    // held too.
+    void keptUpTo(qint64 upTo) {
+        if (!persistable())
+            return;
+        const bool database = databaseTakes();
+        for (RowModel& row : m_rows) {
+            if (row.latest.op <= upTo && row.kept.op != row.latest.op) {
+                row.kept = row.latest;
+                row.keptBeside = !database;
+            }
+            if (database) {
+                row.keptBeside = false;
+                if (row.latest.op <= upTo)
+                    row.inDatabase = true;
+            }
+        }
+    }
+    // What the book says it kept (a write on disk at once, writes settled with no failure to keep
+    // in force): kept where the database took it, and not where it did not.
+    void reported(bool keptOnDisk, const QString& what) {
+        if (keptOnDisk == databaseTakes())
+            return;
+        fail(keptOnDisk ? QStringLiteral("%1 reports kept what the database could not take").arg(what)
+                        : QStringLiteral("%1 reports not kept what the database took").arg(what));
     }
 
-    std::tuple<int, int, int, int> anyRow() { return {pick(2), pick(3), pick(kKinds), pick(2)}; }
-
-    void write() {
-        auto [m, i, k, c] = anyRow();
+    void write(const Step& step) {
         const KeptState state{cursorFor(m_op + 1), std::nullopt};
-        log(QStringLiteral("write %1/%2/%3 via %4 count %5")
-                .arg(kModels[m], kInstruments[i])
-                .arg(k)
-                .arg(kConnections[c])
-                .arg(*state.cursor.count));
-        const quint64 ticket = m_program.book().write(kModels[m], kInstruments[i], kConnections[c], k, state);
-        learn(rowOf(m, i, k), kept(state), kConnections[c]);
+        log(QStringLiteral("write %1 count %2").arg(kindText(step)).arg(*state.cursor.count));
+        const quint64 ticket = book().write(kModels[step.model], kInstruments[step.instrument],
+                                            kConnections[step.connection], step.kind, state);
+        learn(rowOf(step), kept(state), kConnections[step.connection], ++m_op);
         track(ticket);
     }
-    void writeNow() {
-        auto [m, i, k, c] = anyRow();
+    void writeNow(const Step& step) {
         const KeptState state{cursorFor(m_op + 1), std::nullopt};
-        log(QStringLiteral("writeNow %1/%2/%3 via %4 count %5")
-                .arg(kModels[m], kInstruments[i])
-                .arg(k)
-                .arg(kConnections[c])
-                .arg(*state.cursor.count));
-        const int before = groups();
-        m_program.book().writeNow(kModels[m], kInstruments[i], kConnections[c], k, state);
-        learn(rowOf(m, i, k), kept(state), kConnections[c]);
-        // Written with everything that waited before it.
-        ranWith(before, m_op);
+        log(QStringLiteral("writeNow %1 count %2").arg(kindText(step)).arg(*state.cursor.count));
+        const bool onDisk = book().writeNow(kModels[step.model], kInstruments[step.instrument],
+                                            kConnections[step.connection], step.kind, state);
+        learn(rowOf(step), kept(state), kConnections[step.connection], ++m_op);
+        reported(onDisk, QStringLiteral("writeNow"));
+        keptUpTo(m_op);
     }
     // A window's shelf in the book: what its cursors keep goes through it.
-    windows::StoreCursorShelf& window(int m, int i, int c) {
-        const QString name = QStringLiteral("%1/%2/%3").arg(m).arg(i).arg(c);
+    windows::StoreCursorShelf& window(const Step& step) {
+        const QString name =
+            QStringLiteral("%1/%2/%3").arg(step.model).arg(step.instrument).arg(step.connection);
         auto found = m_windows.find(name);
         if (found == m_windows.end()) {
-            const QString serial = kInstruments[i].mid(7);
-            found = m_windows
-                        .emplace(name, windows::bookShelf(windows::ShelfOwner{kModels[m],
-                                                                              [serial] { return serial; },
-                                                                              [c] { return kConnections[c]; },
-                                                                              {}}))
-                        .first;
+            const QString serial = kInstruments[step.instrument].mid(7);
+            const QString connection = kConnections[step.connection];
+            found =
+                m_windows
+                    .emplace(name, windows::bookShelf(windows::ShelfOwner{kModels[step.model],
+                                                                          [serial] { return serial; },
+                                                                          [connection] { return connection; },
+                                                                          {}}))
+                    .first;
         }
         return *found->second;
     }
     // What a download keeps ahead of a request that may move the pointer.
-    void keepAhead() {
-        auto [m, i, k, c] = anyRow();
+    void keepAhead(const Step& step) {
         const StoreCursor cursor = cursorFor(m_op + 1);
-        log(QStringLiteral("keepAhead %1/%2/%3 via %4 count %5")
-                .arg(kModels[m], kInstruments[i])
-                .arg(k)
-                .arg(kConnections[c])
-                .arg(*cursor.count));
-        const std::optional<quint64> ticket = window(m, i, c).write(k, KeptState{cursor, std::nullopt});
-        learn(rowOf(m, i, k), kept(KeptState{cursor, std::nullopt}), kConnections[c]);
+        log(QStringLiteral("keepAhead %1 count %2").arg(kindText(step)).arg(*cursor.count));
+        const std::optional<quint64> ticket = window(step).write(step.kind, KeptState{cursor, std::nullopt});
+        learn(rowOf(step), kept(KeptState{cursor, std::nullopt}), kConnections[step.connection], ++m_op);
         track(ticket);
     }
-    // An unattended download's records: kept as far as the files go, the file noted, maybe put
-    // in place whole (or cut short), maybe marked filed.
-    void fileAhead() {
-        auto [m, i, k, c] = anyRow();
-        windows::StoreCursorShelf& shelf = window(m, i, c);
-        RowModel& row = rowOf(m, i, k);
+    // An unattended download's records: kept as far as the files go, the file noted on disk at
+    // once, maybe put in place whole (or cut short), maybe marked filed.
+    void fileAhead(const Step& step) {
+        windows::StoreCursorShelf& shelf = window(step);
+        RowModel& row = rowOf(step);
+        const QString connection = kConnections[step.connection];
         const StoreCursor keptCursor = cursorFor(m_op + 1);
         StoreCursor received = cursorFor(m_op + 2);
         received.count = *keptCursor.count + 5;
-        const std::optional<quint64> ticket = shelf.write(k, KeptState{keptCursor, std::nullopt});
-        learn(row, kept(KeptState{keptCursor, std::nullopt}), kConnections[c]);
-        track(ticket);
+        log(QStringLiteral("file %1: kept count %2, received %3, file %4%5")
+                .arg(kindText(step))
+                .arg(*keptCursor.count)
+                .arg(*received.count)
+                .arg(step.file == 0   ? "not there"
+                     : step.file == 1 ? "whole"
+                                      : "cut short")
+                .arg(step.filed ? ", filed" : ""));
+        const std::optional<quint64> keptTicket = shelf.write(step.kind, KeptState{keptCursor, std::nullopt});
+        learn(row, kept(KeptState{keptCursor, std::nullopt}), connection, ++m_op);
+        track(keptTicket);
         const QString path = QDir(m_dataFolder).filePath(QStringLiteral("F%1.TXT").arg(m_op));
         const QByteArray bytes = QByteArray("records up to ") + QByteArray::number(*received.count) + "\r\n";
         const FilingNote note{path, bytes.size(),
                               QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex(), received};
-        const int before = groups();
-        shelf.writeNow(k, KeptState{keptCursor, note});
-        learn(row, kept(KeptState{keptCursor, note}), kConnections[c]);
-        ranWith(before, m_op);
-        const int file = pick(3);
-        if (file > 0) {
+        const bool onDisk = shelf.writeNow(step.kind, KeptState{keptCursor, note});
+        learn(row, kept(KeptState{keptCursor, note}), connection, ++m_op);
+        reported(onDisk, QStringLiteral("writeNow of a filing note"));
+        keptUpTo(m_op);
+        if (step.file > 0) {
             QFile out(path);
             if (out.open(QIODevice::WriteOnly))
-                out.write(file == 1 ? bytes : bytes.left(5));
+                out.write(step.file == 1 ? bytes : bytes.left(5));
         }
-        const bool filed = file == 1 && chance(50);
-        log(QStringLiteral("file %1/%2/%3 via %4: kept count %5, received %6, file %7%8")
-                .arg(kModels[m], kInstruments[i])
-                .arg(k)
-                .arg(kConnections[c])
-                .arg(*keptCursor.count)
-                .arg(*received.count)
-                .arg(file == 0   ? "not there"
-                     : file == 1 ? "whole"
-                                 : "cut short")
-                .arg(filed ? ", filed" : ""));
-        if (filed) {
-            const std::optional<quint64> filedTicket = shelf.write(k, KeptState{received, std::nullopt});
-            learn(row, kept(KeptState{received, std::nullopt}), kConnections[c]);
+        if (step.filed) {
+            const std::optional<quint64> filedTicket =
+                shelf.write(step.kind, KeptState{received, std::nullopt});
+            learn(row, kept(KeptState{received, std::nullopt}), connection, ++m_op);
             track(filedTicket);
         }
     }
-    void forgetSome() {
-        const int m = pick(2), i = pick(3);
-        QList<int> keys;
-        for (int k = 0; k < kKinds; ++k)
-            if (chance(50))
-                keys << k;
-        if (keys.isEmpty())
-            keys << pick(kKinds);
-        log(QStringLiteral("forget %1/%2 kinds %3").arg(kModels[m], kInstruments[i]).arg([&] {
-            QStringList names;
-            for (int k : keys)
-                names << QString::number(k);
-            return names.join(',');
-        }()));
-        const quint64 ticket = m_program.book().forget(kModels[m], kInstruments[i], keys);
-        for (int k : keys)
-            learn(rowOf(m, i, k), Value{}, QString());
+    void forgetSome(const Step& step) {
+        QStringList names;
+        for (int k : step.kinds)
+            names << QString::number(k);
+        log(QStringLiteral("forget %1/%2 kinds %3")
+                .arg(kModels[step.model], kInstruments[step.instrument], names.join(',')));
+        const quint64 ticket = book().forget(kModels[step.model], kInstruments[step.instrument], step.kinds);
+        ++m_op;
+        for (int k : step.kinds)
+            learn(rowOf(step.model, step.instrument, k), Value{}, QString(), m_op);
         track(ticket);
     }
-    void forgetAll() {
-        const int m = pick(2), i = pick(3);
-        log(QStringLiteral("forget every kind of %1/%2").arg(kModels[m], kInstruments[i]));
-        const quint64 ticket = m_program.book().forget(kModels[m], kInstruments[i], std::nullopt);
+    void forgetAll(const Step& step) {
+        log(QStringLiteral("forget every kind of %1/%2")
+                .arg(kModels[step.model], kInstruments[step.instrument]));
+        const quint64 ticket =
+            book().forget(kModels[step.model], kInstruments[step.instrument], std::nullopt);
         ++m_op;
-        for (int k = 0; k < kKinds; ++k) {
-            rowOf(m, i, k).history.push_back(Entry{m_op, Value{}, QString(), false, -1});
-            rowOf(m, i, k).open = false;
-        }
+        for (int k = 0; k < kKinds; ++k)
+            learn(rowOf(step.model, step.instrument, k), Value{}, QString(), m_op);
         track(ticket);
     }
 
-    void lockStep() {
-        if (m_lock != Lock::None) {
-            log(QStringLiteral("the other program lets go of the database"));
-            m_dbHolder.release();
-            m_lock = Lock::None;
-            changedAround();
-            return;
-        }
-        // Taken between the writer's transactions.
-        settle(QString());
-        const bool exclusive = !m_tableBroken && chance(35);
+    // --- what happens around the book -----------------------------------------------------------
+
+    // Taken and let go between the writer's transactions: every write before it met the lock as
+    // it stood.
+    void lockDatabase(bool exclusive) {
+        settle();
+        if (m_lock != Lock::None)
+            return cannot(QStringLiteral("the database is locked already"));
+        if (exclusive && m_tableBroken)
+            return cannot(QStringLiteral("the table is laid out otherwise"));
         log(exclusive ? QStringLiteral("another program locks the database (EXCLUSIVE)")
                       : QStringLiteral("another program locks the database (IMMEDIATE)"));
-        changedAround();
-        if (m_dbHolder.take(exclusive ? QStringLiteral("BEGIN EXCLUSIVE")
-                                      : QStringLiteral("BEGIN IMMEDIATE")))
-            m_lock = exclusive ? Lock::Exclusive : Lock::Immediate;
-        else
-            log(QStringLiteral("  (not taken)"));
+        if (!m_dbHolder.take(exclusive ? QStringLiteral("BEGIN EXCLUSIVE")
+                                       : QStringLiteral("BEGIN IMMEDIATE")))
+            return cannot(QStringLiteral("not taken"));
+        m_lock = exclusive ? Lock::Exclusive : Lock::Immediate;
     }
-    void pendingStep() {
-        if (m_pendingHolder.held()) {
-            log(QStringLiteral("the other program lets go of the refused rows' file"));
-            m_pendingHolder.release();
-            changedAround();
-            return;
-        }
-        settle(QString());
+    void letGoDatabase() {
+        settle();
+        if (m_lock == Lock::None)
+            return cannot(QStringLiteral("the database is not locked"));
+        log(QStringLiteral("the other program lets go of the database"));
+        m_dbHolder.release();
+        m_lock = Lock::None;
+    }
+    void holdBeside() {
+        settle();
+        if (m_pendingHolder.held())
+            return cannot(QStringLiteral("the file beside the database is held already"));
         if (!QFileInfo::exists(pendingPath()))
-            return;
-        changedAround();
-        if (m_pendingHolder.take(QStringLiteral("BEGIN EXCLUSIVE")))
-            log(QStringLiteral("another program holds the refused rows' file"));
+            return cannot(QStringLiteral("no file beside the database"));
+        log(QStringLiteral("another program holds the refused rows' file"));
+        if (!m_pendingHolder.take(QStringLiteral("BEGIN EXCLUSIVE")))
+            cannot(QStringLiteral("not taken"));
+    }
+    void letGoBeside() {
+        settle();
+        if (!m_pendingHolder.held())
+            return cannot(QStringLiteral("the file beside the database is not held"));
+        log(QStringLiteral("the other program lets go of the refused rows' file"));
+        m_pendingHolder.release();
+        if (m_distrusted) {
+            // Read at the book's next look at a kind it could not trust: what it holds of the
+            // kinds this run learned nothing of.
+            m_distrusted = false;
+            for (RowModel& row : m_rows)
+                if (row.keptBeside && !row.known)
+                    row.known = true;
+        }
     }
 
     // Everything written so far has reached the disk or failed to; a write that ran where the
     // database or the file beside it took it carried everything learned before it.
-    void settle(const QString& what) {
-        if (!what.isEmpty())
-            log(what);
+    void settle() {
+        if (m_tickets.empty()) {
+            QCoreApplication::processEvents();
+            book().takeNotices();
+            return;
+        }
+        qint64 upTo = 0;
         for (const Tracked& tracked : std::exchange(m_tickets, {})) {
-            bool done = false;
-            m_program.book().whenKept(tracked.ticket, [&done] { done = true; });
-            if (!waitUntil([&done] { return done; }, 60000)) {
-                m_failure = QStringLiteral("a write never settled");
-                return;
-            }
-            // Its write ran where nothing changed around the book since: it carried everything
-            // that waited. Where something did (a lock let go while the write waited for it),
-            // the database may have taken it, with everything that waited.
-            if (tracked.around == m_around)
-                ranWith(tracked.op);
-            else
-                markOnDisk(tracked.op);
+            const auto done = std::make_shared<bool>(false);
+            book().whenKept(tracked.ticket, [done] { *done = true; });
+            if (!waitUntil([&done] { return *done; }, 60000))
+                return fail(QStringLiteral("a write never settled"));
+            upTo = std::max(upTo, tracked.op);
         }
         QCoreApplication::processEvents();
-        m_program.book().takeNotices();
+        keptUpTo(upTo);
+        // A failure to keep is in force exactly where the database refused them.
+        reported(!book().trouble(), QStringLiteral("the book's failure to keep"));
+        book().takeNotices();
     }
     // The book's write of the op learned last (none where it was not the book's to keep).
     void track(std::optional<quint64> ticket) {
         if (ticket)
-            m_tickets.push_back(Tracked{*ticket, m_op, m_around});
-    }
-    // What happens around the book changed: a write queued before ran in either world.
-    void changedAround() { ++m_around; }
-    void ranWith(int groupsBefore, qint64 upTo) {
-        if (groups() != groupsBefore)
-            ranWith(upTo);
-    }
-    // Everything learned up to an op is kept now (what was lost as the program started again is
-    // not: the book no longer has it).
-    void keptUpTo(qint64 upTo) {
-        for (RowModel& row : m_rows)
-            for (Entry& entry : row.history)
-                if (entry.op <= upTo && !entry.maybeLost && entry.durableAt < 0)
-                    entry.durableAt = m_op;
-    }
-    void ranWith(qint64 upTo) {
-        if (persistable())
-            keptUpTo(upTo);
-        if (databaseTakes())
-            markOnDisk(upTo);
-        // The rows refused before were read once the file was free.
-        if (!m_pendingHolder.held())
-            m_distrusted = false;
+            m_tickets.push_back(Tracked{*ticket, m_op});
     }
     // What was refused is tried again once a minute, also when nothing new is written.
-    void retryTick() {
+    void minutePasses() {
         log(QStringLiteral("a minute passes"));
-        settle(QString());
+        settle();
         m_clock.advanceMs(60 * 1000);
         QCoreApplication::processEvents();
-        m_program.book().writer().runNow([](platform::Database&) {});
+        book().writer().runNow([](platform::Database&) {});
         QCoreApplication::processEvents();
-        m_program.book().takeNotices();
-        if (persistable())
-            keptUpTo(m_op);
-        if (databaseTakes())
-            markOnDisk(m_op);
-        if (!m_pendingHolder.held())
-            m_distrusted = false;
-    }
-    void markOnDisk(qint64 upTo) {
-        for (RowModel& row : m_rows)
-            for (Entry& entry : row.history)
-                if (entry.op <= upTo)
-                    entry.onDisk = true;
+        book().takeNotices();
+        keptUpTo(m_op);
     }
 
-    // The program started again after it was closed: memory is gone, the disk and the file
-    // beside it hold what they took.
+    // The program closed (it tries once more to keep what waits) and started again.
     void restart() {
         log(QStringLiteral("the program is closed and started again"));
-        settle(QString());
-        m_program.book().writer().setObserver({});
-        m_windows.clear();
-        m_program.stop();
-        // The book tried once more as it closed.
-        if (persistable())
-            keptUpTo(m_op);
-        if (databaseTakes())
-            markOnDisk(m_op);
+        settle();
+        stopProgram();
+        keptUpTo(m_op);
         started();
     }
-    // `keptBy`: the program started again on the disk as it stood once this op was learned (a cut);
-    // none: as the program left it.
-    void started(std::optional<qint64> keptBy = std::nullopt) {
+    void stopProgram() {
+        book().writer().setObserver({});
+        m_windows.clear();
+        m_program.stop();
+    }
+    // The program started on the disk as it stands: memory is gone, the disk and the file beside
+    // it hold what they took.
+    void started() {
         m_program.start();
         watchWriter();
         // What the book tries again as it starts has run where it started.
-        m_program.book().writer().runNow([](platform::Database&) {});
+        book().writer().runNow([](platform::Database&) {});
         QCoreApplication::processEvents();
-        if (databaseTakes())
-            markOnDisk(m_op);
         m_restartedAt = m_op;
         m_distrusted = m_pendingHolder.held();
-        if (m_tableBroken) {
-            ++m_op;
-            for (RowModel& row : m_rows)
-                row.history = {
-                    Entry{m_op, Value{Value::Is::NotKnown, notKnownState()}, row.latest().connection}};
-            m_orderUnknownUpTo = m_op;
-        } else {
-            keepFrom(keptBy.value_or(m_op));
-        }
-    }
-    // After the program started again, a kind reads the last state kept (by the op `keptBy`), or
-    // one learned after it, which may have been lost.
-    void keepFrom(qint64 keptBy) {
-        bool uncertain = false;
         for (RowModel& row : m_rows) {
-            const auto kept = [keptBy](const Entry& entry) {
-                return entry.durableAt >= 0 && entry.durableAt <= keptBy;
-            };
-            size_t first = 0;
-            for (size_t n = 0; n < row.history.size(); ++n)
-                if (kept(row.history[n]))
-                    first = n;
-            row.history.erase(row.history.begin(), row.history.begin() + qsizetype(first));
-            for (size_t n = 1; n < row.history.size(); ++n) {
-                row.history[n].durableAt = -1;
-                row.history[n].maybeLost = true;
-            }
-            row.open = row.history.size() > 1;
-            uncertain = uncertain || row.open;
+            row.latest = row.kept;
+            row.known = row.keptBeside && !m_distrusted;
+            row.inDatabase = !row.keptBeside;
         }
-        // Which of the kinds kept before the cut came last is not known either.
-        if (uncertain || m_distrusted)
-            m_orderUnknownUpTo = m_op;
+        // The book gave what the file beside it held to the database as it started.
+        if (databaseTakes())
+            for (RowModel& row : m_rows) {
+                row.keptBeside = false;
+                row.inDatabase = true;
+            }
     }
 
-    // A power cut at a moment of the writer's next job, the disk as it stood then.
-    void cut() {
-        settle(QString());
-        const Moment moment = std::array{Moment::BeforeTransaction, Moment::AfterTransaction,
-                                         Moment::AfterSettle}[size_t(pick(3))];
-        const char* at = moment == Moment::BeforeTransaction ? "before the commit"
-                         : moment == Moment::AfterTransaction
-                             ? "after the commit, before the file beside it is settled"
-                             : "after the file beside it is settled";
-        const qint64 keptBy = m_op;
-        {
-            std::lock_guard lock(m_observed);
-            m_cutAt = moment;
-            m_cutTaken = false;
-        }
-        log(QStringLiteral("a power cut comes %1 of the next write:").arg(at));
-        const int roll = pick(4);
-        if (roll == 0)
-            forgetAll();
-        else if (roll == 1)
-            forgetSome();
-        else
-            write();
-        settle(QString());
+    // A power cut at a moment of a write's job, or while nothing is written, the disk as it
+    // stood; the program started again on it.
+    void cut(const Step& step) {
+        settle();
+        const std::vector<RowModel> before = m_rows;
+        const bool writing = step.cutWith != Do::Settle;
+        const char* at = !writing ? "while nothing is written"
+                         : step.moment == Moment::BeforeTransaction
+                             ? "before the transaction of the next write"
+                         : step.moment == Moment::AfterTransaction
+                             ? "as the transaction of the next write ends"
+                             : "once what follows the next write's transaction has run";
+        log(QStringLiteral("a power cut comes %1").arg(at));
         bool taken = false;
-        {
-            std::lock_guard lock(m_observed);
-            taken = m_cutTaken;
-            m_cutAt.reset();
+        bool carried = false;
+        if (writing) {
+            {
+                std::lock_guard lock(m_observed);
+                m_cutAt = step.moment;
+                m_cutTaken = false;
+            }
+            Step write = step;
+            write.what = step.cutWith;
+            act(write);
+            settle();
+            {
+                std::lock_guard lock(m_observed);
+                taken = m_cutTaken;
+                m_cutAt.reset();
+            }
+            // What the database took as the transaction ended is on disk; what it refused went
+            // to the file beside it only after.
+            carried = (step.moment == Moment::AfterTransaction && databaseTakes()) ||
+                      (step.moment == Moment::AfterSettle && persistable());
         }
         if (!taken) {
-            log(QStringLiteral("  (no write ran: no cut)"));
-            return;
+            // Nothing was written: the disk as it stands.
+            log(QStringLiteral("  (no write ran: the cut comes now)"));
+            takeDisk();
+            carried = true;
         }
+        if (m_failure)
+            return;
+        const std::vector<RowModel> atCut = carried ? m_rows : before;
         log(QStringLiteral("the program starts again on the disk as it stood"));
-        m_program.book().writer().setObserver({});
-        m_windows.clear();
-        m_program.stop();
+        stopProgram();
         releaseAll();
         putDiskBack();
-        if (qEnvironmentVariableIsSet("TALVEX_STOREBOOK_MODEL_LOG") && QFileInfo::exists(pendingPath())) {
+        if (m_echo && QFileInfo::exists(pendingPath())) {
             platform::Database db = platform::OpenDatabase(pendingPath());
             auto rows = db.OpenQuery(QStringLiteral(R"(SELECT * FROM "Refused")"));
             for (; !rows->Eof(); rows->MoveNext())
@@ -697,114 +929,96 @@ private:
                            << rows->value("Kind") << rows->value("Ticket")
                            << rows->value("State").toString().left(30);
         }
-        // Whether each kind's state is in the database or in the file beside it is not known.
-        markOnDisk(m_op);
-        started(keptBy);
+        for (size_t r = 0; r < m_rows.size(); ++r) {
+            m_rows[r].kept = atCut[r].kept;
+            m_rows[r].keptBeside = atCut[r].keptBeside;
+        }
+        started();
     }
 
     // A forget or write that the database refuses, with writes queued behind it that it takes
-    // once the other program lets go, mid-way.
+    // once the other program lets go, as the first one's transaction ends.
     void queuedBehindAFailure() {
         if (m_tableBroken || m_pendingHolder.held() || m_distrusted)
-            return;
-        settle(QString());
+            return cannot(QStringLiteral("nothing would reach the database"));
+        settle();
         if (m_lock == Lock::None) {
             if (!m_dbHolder.take(QStringLiteral("BEGIN IMMEDIATE")))
-                return;
+                return cannot(QStringLiteral("the lock is not taken"));
             m_lock = Lock::Immediate;
         }
         log(QStringLiteral("writes queued behind one the locked database refuses, the lock let go between:"));
         setGate(false);
-        if (chance(50))
-            forgetAll();
-        else
-            write();
-        const qint64 first = m_op;
+        act(chance(50) ? anyKind(Do::ForgetAll) : anyKind(Do::Write));
         if (!waitAtGate()) {
             setGate(true);
-            m_failure = QStringLiteral("the writer never started");
-            return;
+            return fail(QStringLiteral("the writer never started"));
         }
         {
             std::lock_guard lock(m_observed);
             m_letGoAt = Moment::AfterTransaction;
         }
-        const int behind = 1 + pick(3);
-        for (int n = 0; n < behind; ++n) {
-            if (chance(70)) {
-                write();
-            } else {
-                keepAhead();
-            }
-        }
+        for (int behind = 1 + pick(3); behind > 0; --behind)
+            act(chance(70) ? anyKind(Do::Write) : anyKind(Do::KeepAhead));
         setGate(true);
         m_lock = Lock::None;
-        changedAround();
-        settle(QString());
-        // The first was refused and kept beside the database; those behind it the database took.
-        if (persistable()) {
-            keptUpTo(m_op);
-            for (RowModel& row : m_rows)
-                for (Entry& entry : row.history)
-                    if (entry.op > first)
-                        entry.onDisk = true;
-        }
+        // The first was refused and kept beside the database; those behind it took it with them.
+        settle();
     }
 
     void damageRow() {
         if (m_lock != Lock::None || m_tableBroken || m_pendingHolder.held())
-            return;
-        retryTick();
+            return cannot(QStringLiteral("the database is not free"));
+        minutePasses();
         std::vector<RowModel*> onDisk;
         for (RowModel& row : m_rows)
-            if (row.latest().value.is == Value::Is::Kept && row.latest().onDisk &&
-                !row.latest().value.state.filing)
+            if (row.latest.value.is == Value::Is::Kept && row.inDatabase && !row.latest.value.state.filing &&
+                row.latest.onDisk == Learned::OnDisk::AsLearned)
                 onDisk.push_back(&row);
         if (onDisk.empty())
-            return;
+            return cannot(QStringLiteral("no state in the database"));
         RowModel& row = *onDisk[size_t(pick(int(onDisk.size())))];
         log(QStringLiteral("another program damages the row of %1").arg(rowText(row)));
         m_program.database().Execute(
             QStringLiteral(R"(UPDATE "StoreState" SET "State" = 'garbage' WHERE "Model" = ? AND )"
                            R"("Instrument" = ? AND "Kind" = ?)"),
             {kModels[row.model], kInstruments[row.instrument], row.kind});
-        learn(row, Value{Value::Is::NotKnown, notKnownState()}, row.latest().connection);
-        row.history.back().onDisk = true;
-        row.history.back().durableAt = m_op;
+        row.latest.onDisk = Learned::OnDisk::Garbage;
+        row.kept = row.latest;
     }
     void damageTable() {
         if (m_lock != Lock::None || m_pendingHolder.held())
-            return;
+            return cannot(QStringLiteral("the database is not free"));
         if (m_tableBroken) {
             log(QStringLiteral("another program drops the table without a key; the program starts again"));
             m_program.database().Execute(QStringLiteral(R"(DROP TABLE IF EXISTS "StoreState")"));
-            m_program.book().writer().setObserver({});
-            m_windows.clear();
-            m_program.stop();
+            stopProgram();
             m_tableBroken = false;
             ++m_op;
-            for (RowModel& row : m_rows)
-                row.history = {Entry{m_op, Value{}, QString(), true, m_op}};
+            for (RowModel& row : m_rows) {
+                row.kept = Learned{m_op, Value{}, QString(), Learned::OnDisk::AsLearned};
+                row.keptBeside = false;
+            }
             started();
             return;
         }
-        retryTick();
-        bool allOnDisk = true;
+        minutePasses();
         for (const RowModel& row : m_rows)
-            allOnDisk = allOnDisk && row.latest().onDisk;
-        if (!allOnDisk)
-            return;
+            if (!row.inDatabase)
+                return cannot(QStringLiteral("not everything is in the database"));
         log(QStringLiteral("another program makes the table anew without its key"));
         m_program.database().Execute(QStringLiteral(R"(DROP TABLE IF EXISTS "StoreState")"));
         m_program.database().Execute(
             QStringLiteral(R"(CREATE TABLE "StoreState" ("Model" TEXT NOT NULL, "Instrument" TEXT NOT NULL, )"
                            R"("Kind" INTEGER NOT NULL, "Connection" TEXT NOT NULL, "State" TEXT NOT NULL))"));
         m_tableBroken = true;
-        ++m_op;
         for (RowModel& row : m_rows) {
-            row.history.push_back(
-                Entry{m_op, Value{Value::Is::NotKnown, notKnownState()}, QString(), true, m_op});
-            row.open = false;
+            row.latest.onDisk = Learned::OnDisk::TableRemade;
+            row.kept = row.latest;
+            // What the book read from the file beside the database as it started goes with it;
+            // what this run learned it still knows.
+            if (row.latest.op <= m_restartedAt)
+                row.known = false;
         }
     }
 
@@ -823,20 +1037,7 @@ private:
         cursor.tail = QStringList();
         return KeptState{cursor, std::nullopt};
     }
-    // What a value reads as now: a filing note is settled by the file it names.
-    static Value settled(const Value& value) {
-        if (value.is != Value::Is::Kept || !value.state.filing)
-            return value;
-        const FilingNote& note = *value.state.filing;
-        QFile file(note.file);
-        bool whole = false;
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.readAll();
-            whole = bytes.size() == note.bytes &&
-                    QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex() == note.sha1;
-        }
-        return Value{Value::Is::Kept, KeptState{whole ? note.received : value.state.cursor, std::nullopt}};
-    }
+    static Value notKnown() { return Value{Value::Is::NotKnown, notKnownState()}; }
     static QString describe(const Value& value) {
         switch (value.is) {
         case Value::Is::Nothing:
@@ -851,15 +1052,10 @@ private:
                                  : QStringLiteral("not known");
         if (value.state.filing)
             text += QStringLiteral(" (filing)");
-        return text;
+        return text + QStringLiteral(" ") + QString::fromUtf8(windows::keptStateText(value.state));
     }
 
-    static QString textOf(const Value& value) {
-        return value.is == Value::Is::Kept ? QString::fromUtf8(windows::keptStateText(value.state))
-                                           : QString();
-    }
     std::optional<QString> check() {
-        const int before = groups();
         m_wroteOnRead = false;
         for (RowModel& row : m_rows)
             if (auto failure = checkRow(row))
@@ -867,16 +1063,16 @@ private:
         if (m_wroteOnRead) {
             // A filing note settled, or a damaged row kept as not known: the book wrote it anew,
             // with whatever waited.
-            m_program.book().writer().runNow([](platform::Database&) {});
+            setGate(true);
+            book().writer().runNow([](platform::Database&) {});
             QCoreApplication::processEvents();
-            ranWith(before, m_op);
+            keptUpTo(m_op);
         }
         return checkInstruments();
     }
     std::optional<QString> checkRow(RowModel& row) {
-        const StoreBook::Entry read =
-            m_program.book().read(kModels[row.model], kInstruments[row.instrument], row.kind);
-        m_program.book().takeNotices();
+        const StoreBook::Entry read = book().read(kModels[row.model], kInstruments[row.instrument], row.kind);
+        book().takeNotices();
         std::optional<Value> got;
         switch (read.found) {
         case StoreBook::Found::Nothing:
@@ -885,93 +1081,66 @@ private:
         case StoreBook::Found::Kept:
         case StoreBook::Found::Damaged:
             got = read.cursor.pointer ? Value{Value::Is::Kept, KeptState{read.cursor, std::nullopt}}
-                                      : Value{Value::Is::NotKnown, notKnownState()};
+                                      : notKnown();
             break;
         case StoreBook::Found::Unavailable:
             break;
         }
-        // What may be read: the last state kept and anything learned after it.
-        std::optional<size_t> matched;
-        QStringList may;
-        for (size_t n = row.open ? 0 : row.history.size() - 1; n < row.history.size(); ++n) {
-            const Value expected = settled(row.history[n].value);
-            may << describe(expected) + QStringLiteral(" ") + textOf(expected);
-            if (got && *got == expected)
-                matched = n;
-        }
-        const Entry& latest = row.latest();
+        const Value expected = row.latest.read();
         if (!got) {
-            // The disk cannot be read: only what was on it already may be missing.
-            const auto onDiskOnly = [](const Entry& entry) { return entry.onDisk; };
-            if (m_lock == Lock::Exclusive &&
-                (row.open ? std::any_of(row.history.begin(), row.history.end(), onDiskOnly) : latest.onDisk))
+            // Only what the database holds may be out of reach.
+            if (m_lock == Lock::Exclusive && row.inDatabase)
                 return std::nullopt;
-            return QStringLiteral("%1 could not be read, but the program learned %2 after the disk took it")
-                .arg(rowText(row), describe(latest.value));
+            return QStringLiteral("%1 could not be read, but the program holds %2")
+                .arg(rowText(row), describe(expected));
         }
-        if (m_distrusted && got->is == Value::Is::NotKnown && latest.op <= m_restartedAt) {
-            // The rows refused before could not be read yet: no row on disk is trusted. Not known
-            // is no state read, and the history stays as it was.
-            return std::nullopt;
+        if (m_distrusted && !row.known) {
+            // The rows an earlier run refused cannot be read yet: a row on disk may be older.
+            if (got->is == Value::Is::NotKnown)
+                return std::nullopt;
+            return QStringLiteral(
+                       "%1 reads %2 while the rows refused before cannot be read; the model says not known")
+                .arg(rowText(row), describe(*got));
         }
-        if (!matched && m_echo) {
-            QStringList ops;
-            for (const Entry& entry : row.history)
-                ops << QStringLiteral("%1:%2 kept at %3")
-                           .arg(entry.op)
-                           .arg(describe(entry.value))
-                           .arg(entry.durableAt);
-            qWarning().noquote() << "model: history" << ops.join(' ') << "open" << row.open;
-        }
-        if (!matched)
-            return QStringLiteral("%1 reads %2; the model allows %3")
-                .arg(rowText(row), describe(*got) + QStringLiteral(" ") + textOf(*got), may.join(" or "));
-        // From now on it reads what it read; the last state kept before it stays for a cut. Read
-        // after the program started again, it was kept.
-        if (row.open) {
-            row.history[*matched].durableAt = m_op;
-            row.history[*matched].maybeLost = false;
-        }
-        const Entry entry = row.history[*matched];
-        if (m_echo && row.open)
-            qWarning().noquote() << "model:" << rowText(row) << "reads" << describe(entry.value) << "of"
-                                 << may.join(" or ");
-        size_t floor = 0;
-        for (size_t n = 0; n <= *matched; ++n)
-            if (row.history[n].durableAt >= 0)
-                floor = n;
-        row.history = std::vector<Entry>(row.history.begin() + qsizetype(floor),
-                                         row.history.begin() + qsizetype(*matched) + 1);
-        row.open = false;
-        if (entry.value.is == Value::Is::Kept && entry.value.state.filing) {
+        if (*got != expected)
+            return QStringLiteral("%1 reads %2; the model says %3")
+                .arg(rowText(row), describe(*got), describe(expected));
+        if (row.latest.onDisk == Learned::OnDisk::AsLearned && row.latest.value.state.filing &&
+            row.latest.value.is == Value::Is::Kept) {
             // Settled by the file, and written anew so.
-            learn(row, settled(entry.value), entry.connection);
+            learn(row, expected, row.latest.connection, ++m_op);
+            m_wroteOnRead = true;
+        } else if (row.latest.onDisk == Learned::OnDisk::Garbage && read.found == StoreBook::Found::Damaged) {
+            // Told once, and kept as not known from now on.
+            learn(row, expected, row.latest.connection, ++m_op);
             m_wroteOnRead = true;
         }
-        if (read.found == StoreBook::Found::Damaged)
-            m_wroteOnRead = true;
         return std::nullopt;
     }
 
-    // The instrument last kept through each connection is the one whose state was learned last.
+    // The instrument last kept through each connection is the one whose state was learned last:
+    // from the program's memory where it holds it, else from the disk.
     std::optional<QString> checkInstruments() {
-        if (m_tableBroken || m_distrusted || m_lock == Lock::Exclusive)
-            return std::nullopt;
         for (int m = 0; m < kModels.size(); ++m) {
             for (const QString& connection : kConnections) {
                 const RowModel* last = nullptr;
                 for (const RowModel& row : m_rows)
-                    if (row.model == m && row.latest().connection == connection &&
-                        row.latest().value.is != Value::Is::Nothing &&
-                        (!last || row.latest().op > last->latest().op))
+                    if (row.model == m && row.latest.connection == connection &&
+                        row.latest.value.is != Value::Is::Nothing && (!m_tableBroken || row.known) &&
+                        (!last || row.latest.op > last->latest.op))
                         last = &row;
-                // Kinds kept before a cut, with nothing learned through the connection since, may
-                // have been kept in any order.
-                if (last && last->latest().op <= m_orderUnknownUpTo)
-                    continue;
-                const std::optional<QString> got = m_program.book().instrumentOn(kModels[m], connection);
-                const std::optional<QString> expected =
+                std::optional<QString> expected =
                     last ? std::optional<QString>(kInstruments[last->instrument]) : std::nullopt;
+                if (!(last && last->known)) {
+                    // The rows an earlier run refused are not read yet: what the disk holds
+                    // may be older than them, and the book answers from it as it can.
+                    if (m_distrusted)
+                        continue;
+                    // A disk that cannot be read tells nothing.
+                    if (m_lock == Lock::Exclusive)
+                        expected.reset();
+                }
+                const std::optional<QString> got = book().instrumentOn(kModels[m], connection);
                 if (got != expected)
                     return QStringLiteral("the instrument last kept through %1/%2 is %3; the model says %4")
                         .arg(kModels[m], connection, got.value_or("none"), expected.value_or("none"));
@@ -983,6 +1152,7 @@ private:
     quint32 m_seed;
     std::mt19937 m_random;
     const bool m_echo = qEnvironmentVariableIsSet("TALVEX_STOREBOOK_MODEL_LOG");
+    bool m_strict = false; // a sequence given by hand: every step must be taken
     platform::FakeClock m_clock;
     ProgramStoreBook m_program;
     QTemporaryDir m_data;
@@ -995,29 +1165,45 @@ private:
     std::vector<RowModel> m_rows;
     qint64 m_op = 0;
     qint64 m_restartedAt = 0; // the last op before the program last started
+    // Another program held the file beside the database as the program started: the book has
+    // not read it yet.
     bool m_distrusted = false;
     bool m_wroteOnRead = false;
-    qint64 m_orderUnknownUpTo = -1;
     bool m_tableBroken = false;
     Lock m_lock = Lock::None;
     struct Tracked {
         quint64 ticket = 0;
         qint64 op = 0;
-        int around = 0;
     };
     std::vector<Tracked> m_tickets;
-    int m_around = 0;
     std::optional<QString> m_failure;
     QStringList m_log;
+    int m_logged = 0;
+    int m_stepsRun = 0;
 
     std::mutex m_observed;
     std::condition_variable m_gateChanged;
-    int m_groups = 0;
     bool m_gateOpen = true;
     bool m_atGate = false;
     std::optional<Moment> m_cutAt;
     bool m_cutTaken = false;
     std::optional<Moment> m_letGoAt;
 };
+
+inline Value ModelRun::Learned::read() const {
+    if (onDisk != OnDisk::AsLearned)
+        return notKnown();
+    if (value.is != Value::Is::Kept || !value.state.filing)
+        return value;
+    const FilingNote& note = *value.state.filing;
+    QFile file(note.file);
+    bool whole = false;
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        whole = bytes.size() == note.bytes &&
+                QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex() == note.sha1;
+    }
+    return Value{Value::Is::Kept, KeptState{whole ? note.received : value.state.cursor, std::nullopt}};
+}
 
 } // namespace talvex::testing::storebookmodel
