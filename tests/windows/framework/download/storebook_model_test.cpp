@@ -4,6 +4,7 @@
 #include "storebookmodel.h"
 
 #include <QElapsedTimer>
+#include <QHashFunctions>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -25,8 +26,17 @@ public:
     ~QuietBook() { QLoggingCategory::setFilterRules(QString()); }
 };
 
+// A fixed seed or sequence runs the same every time: the order the book's hash tables give
+// their entries in (and so the order it gathers what waits) is fixed too.
+class Repeatable {
+public:
+    Repeatable() { QHashSeed::setDeterministicGlobalSeed(); }
+    ~Repeatable() { QHashSeed::resetRandomGlobalSeed(); }
+};
+
 class StoreBookModel : public ::testing::TestWithParam<quint32> {
     QuietBook m_quiet;
+    Repeatable m_repeatable;
 };
 
 TEST_P(StoreBookModel, EveryKindReadsWhatWasLearnedLast) {
@@ -44,6 +54,7 @@ struct Sequence {
 
 class StoreBookSequence : public ::testing::TestWithParam<Sequence> {
     QuietBook m_quiet;
+    Repeatable m_repeatable;
 };
 
 TEST_P(StoreBookSequence, ReadsWhatTheModelSays) {
@@ -92,12 +103,65 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"TheInstrumentKeptLastThroughAConnectionIsFoundAfterARestart",
                  {act(Do::Write, 0, 0, 0), act(Do::Write, 0, 1, 0), act(Do::Write, 0, 2, 1),
                   act(Do::Write, 0, 0, 2), act(Do::Write, 1, 1, 0, 1), act(Do::Write, 1, 2, 0, 1),
-                  act(Do::Restart)}}),
+                  act(Do::Restart)}},
+        // A write the locked database refused goes into it with the writes queued behind it once
+        // the lock is let go, though they were queued before it was refused.
+        Sequence{"ARefusedWriteGoesInWithTheWritesQueuedBehindIt",
+                 {act(Do::Write, 0, 1, 1), queuedBehind(Change::DatabaseLetGo, act(Do::Write, 0, 1, 1)),
+                  cutNow()}},
+        // A write the database took just before another program locked it leaves the kind learned
+        // since in the program's memory, refused.
+        Sequence{"AWriteTakenBeforeALockLeavesWhatWasLearnedSinceWaiting",
+                 {queuedBehind(Change::DatabaseTaken, act(Do::Write, 0, 1, 1), true), act(Do::Restart)}},
+        // What neither the database nor the file beside it could take waits on the writer, and goes
+        // beside the database with the next write it refuses once the file is free.
+        Sequence{"WhatWaitsOnTheWriterGoesBesideTheDatabaseWithTheNextRefusal",
+                 {lockDatabase(Lock::Reading), act(Do::Write, 1, 0, 0),
+                  queuedBehind(Change::BesideLetGoDatabaseLocked, act(Do::Write, 0, 1, 1)), cutNow()}},
+        // A transaction that fails as it commits, another program reading the database, leaves
+        // nothing of it taken for kept: the next write takes it all.
+        Sequence{"ATransactionThatFailsAsItCommitsLeavesNothingTakenForKept",
+                 {act(Do::Write, 0, 0, 0), lockDatabase(Lock::Reading), act(Do::Write, 0, 0, 0, 1),
+                  act(Do::ForgetAll, 1, 1), act(Do::LetGoDatabase), act(Do::Write, 0, 1, 0),
+                  act(Do::Restart)}},
+        // Of a kind written twice while neither could take it, the writer holds the later state.
+        Sequence{"TheWriterHoldsTheLatestStateOfAKindNeitherFileTook",
+                 {act(Do::LockDatabase), act(Do::Write, 1, 0, 0), act(Do::HoldBeside), act(Do::LetGoDatabase),
+                  act(Do::Write, 0, 1, 1), queuedBehind(Change::BesideLetGo, act(Do::Write, 0, 1, 1)),
+                  cutNow()}},
+        // The file beside the database keeps the later of two states of a kind it is given at once.
+        Sequence{"TheFileBesideTheDatabaseKeepsTheLaterStateOfAKind",
+                 {act(Do::LockDatabase), act(Do::Write, 1, 0, 0),
+                  queuedBehind(Change::BesideLetGoDatabaseLocked, act(Do::Write, 0, 1, 1), true), cutNow()}},
+        // A kind learned while the rows an earlier run refused could not be read stays as learned
+        // once they are read.
+        Sequence{"AKindLearnedBeforeTheRefusedRowsAreReadOutlivesThem",
+                 {act(Do::LockDatabase), act(Do::Write, 0, 0, 0), act(Do::HoldBeside), act(Do::Restart),
+                  act(Do::Write, 0, 0, 0, 1), act(Do::LetGoBeside)}},
+        // Kinds of three instruments kept through one connection and taken by the database in one
+        // transaction keep the order they were learned in: once the latest instrument is
+        // forgotten, the one learned before it is the connection's.
+        Sequence{"KindsTakenTogetherKeepTheOrderTheyWereLearnedIn",
+                 {act(Do::LockDatabase), act(Do::Write, 0, 0, 0), act(Do::Write, 0, 0, 1),
+                  act(Do::Write, 0, 1, 0), act(Do::Write, 0, 1, 2), act(Do::Write, 0, 2, 1),
+                  act(Do::Write, 0, 2, 2), act(Do::LetGoDatabase), act(Do::Write, 1, 0, 0),
+                  act(Do::ForgetAll, 0, 2), act(Do::Restart), act(Do::ForgetAll, 0, 1), act(Do::Restart)}},
+        // A write the database holds already, still waiting in the program's memory, never goes
+        // beside the database again with a later refusal: the file beside it would have it
+        // learned after the kinds the database took since.
+        Sequence{"WhatTheDatabaseHoldsNeverGoesBesideItAgain",
+                 {queuedBehind(Change::DatabaseLetGo, act(Do::Write, 0, 0, 0), {act(Do::Write, 0, 1, 0)}),
+                  act(Do::LockDatabase), act(Do::Write, 1, 2, 2, 1), cutNow()}},
+        // The program closing tries once more to keep what waits in memory.
+        Sequence{"TheProgramClosingKeepsWhatWaitsInMemory",
+                 {act(Do::LockDatabase), act(Do::Write, 1, 0, 0), act(Do::HoldBeside), act(Do::Restart),
+                  act(Do::Write, 0, 2, 1), act(Do::LetGoBeside), act(Do::Restart)}}),
     [](const ::testing::TestParamInfo<Sequence>& info) { return std::string(info.param.name); });
 
 // Fresh seeds for as long as the environment says (none: not run); a seed a run printed, again.
 TEST(StoreBookModelLongRun, FreshSeeds) {
     QuietBook quiet;
+    Repeatable repeatable; // a seed it prints runs again as it ran
     bool again = false;
     const quint32 seed = qEnvironmentVariable("TALVEX_STOREBOOK_MODEL_SEED").toUInt(&again);
     if (again) {

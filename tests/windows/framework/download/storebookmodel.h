@@ -3,9 +3,10 @@
 // The store book against a reference model: sequences of what the program does to it (writes,
 // writes on disk at once, writes ahead through a window's cursors, files noted and put in
 // place, forgets of some kinds and of every kind) and of what happens around it (another
-// program taking and letting go of the settings database's lock, or of the file of refused
-// rows beside it, the program started again, a power cut at a moment of the writer's job or
-// while nothing is written, a row or the table damaged).
+// program taking and letting go of a lock on the settings database, a read transaction kept
+// open among them, or of the file of refused rows beside it, also while writes are queued
+// behind one under way; the program started again; a power cut at a moment of the writer's job
+// or while nothing is written; a row or the table damaged).
 //
 // The model knows at every moment what the program learned last of each kind and what the disk
 // holds of it (the database, or the file beside it), and decides after a cut by what the
@@ -72,13 +73,19 @@ public:
     Holder(const Holder&) = delete;
     Holder& operator=(const Holder&) = delete;
 
-    // "BEGIN IMMEDIATE" (writes refused) or "BEGIN EXCLUSIVE" (reads too); whether it holds.
-    bool take(const QString& begin) {
+    // The statements that take the lock ("BEGIN IMMEDIATE": writes refused; "BEGIN EXCLUSIVE":
+    // reads too; "BEGIN" and a read: a transaction of a reader, which commits wait for); whether
+    // it holds.
+    bool take(const QStringList& statements) {
         bool taken = false;
         run([&] {
             try {
                 m_db = platform::OpenDatabase(m_path, 5000);
-                m_db.Execute(begin);
+                for (const QString& statement : statements)
+                    if (statement.startsWith(QStringLiteral("SELECT")))
+                        m_db.OpenQuery(statement);
+                    else
+                        m_db.Execute(statement);
                 taken = true;
             } catch (const platform::DbError&) {
                 m_db.Close();
@@ -158,18 +165,33 @@ enum class Do {
     FileAhead, // an unattended download's records kept as far as the files go, the file noted, put in place
     ForgetSome,
     ForgetAll,
-    LockDatabase,          // another program takes the settings database's write lock
-    LockDatabaseExclusive, // ... or its exclusive lock (reads refused too)
+    LockDatabase, // another program takes a lock on the settings database (Step::lock)
     LetGoDatabase,
     HoldBeside, // another program holds the file of refused rows beside the database
     LetGoBeside,
-    Settle,               // everything written so far reaches the disk, or fails to
-    MinutePasses,         // what was refused is tried again
-    Restart,              // the program closed and started again
-    Cut,                  // a power cut, the program started again on the disk as the cut left it
-    QueuedBehindAFailure, // writes queued behind one the locked database refuses, the lock let go between
+    Settle,       // everything written so far reaches the disk, or fails to
+    MinutePasses, // what was refused is tried again
+    Restart,      // the program closed and started again
+    Cut,          // a power cut, the program started again on the disk as the cut left it
+    QueuedBehind, // writes queued behind another whose transaction meets a lock taken or let go
     DamageRow,
     DamageTable, // another program makes the table anew without its key, or (made so) drops it
+};
+
+// Another program's lock on the settings database.
+enum class Lock {
+    None,
+    Immediate, // writes refused
+    Exclusive, // reads refused too
+    Reading,   // a read transaction kept open: reads go on, a commit waits for it and fails
+};
+
+// What changes around the book while writes are queued behind another (QueuedBehind).
+enum class Change {
+    DatabaseLetGo,             // the database refuses the first and is let go as its transaction ends
+    BesideLetGo,               // the file beside it is held, and let go once the first's refusal is settled
+    BesideLetGoDatabaseLocked, // the same while the database stays locked
+    DatabaseTaken,             // the database takes the first, and another program locks it as it ends
 };
 
 struct Step {
@@ -182,9 +204,16 @@ struct Step {
     QList<int> kinds; // ForgetSome
     // Cut: the write it comes in (Write, WriteNow, ForgetSome, ForgetAll, on the kind above), or
     // Settle for none (the disk as it stands while nothing is written), and at which moment of
-    // that write's job.
-    Do cutWith = Do::Settle;
+    // that write's job. QueuedBehind: the first write (Write or ForgetAll, on the kind above).
+    Do with = Do::Settle;
     Moment moment = Moment::BeforeTransaction;
+    // LockDatabase, and QueuedBehind where the database is locked: the lock.
+    Lock lock = Lock::Immediate;
+    // QueuedBehind: what changes, and whether the writes behind begin with the first's kind again.
+    Change change = Change::DatabaseLetGo;
+    bool behindSameKind = false;
+    // QueuedBehind: the writes queued behind the first after that (none: one or two at random).
+    std::vector<Step> behind;
     // FileAhead: the file not there (0), whole (1) or cut short (2); whether the run marks it
     // filed (a whole file only).
     int file = 1;
@@ -202,6 +231,11 @@ inline Step act(Do what, int model = 0, int instrument = 0, int kind = 0, int co
     step.connection = connection;
     return step;
 }
+inline Step lockDatabase(Lock lock) {
+    Step step = act(Do::LockDatabase);
+    step.lock = lock;
+    return step;
+}
 inline Step forgetSome(int model, int instrument, QList<int> kinds) {
     Step step = act(Do::ForgetSome, model, instrument);
     step.kinds = std::move(kinds);
@@ -210,9 +244,27 @@ inline Step forgetSome(int model, int instrument, QList<int> kinds) {
 // A power cut at `moment` of the job of `with` (a step of the kinds Cut names).
 inline Step cutAt(Moment moment, Step with) {
     Step step = with;
-    step.cutWith = with.what;
+    step.with = with.what;
     step.what = Do::Cut;
     step.moment = moment;
+    return step;
+}
+// Writes queued behind `first` (a Write or ForgetAll) while `change` comes as its transaction ends;
+// `lock` where the database is locked meanwhile and not locked yet.
+inline Step queuedBehind(Change change, Step first, bool behindSameKind = false,
+                         Lock lock = Lock::Immediate) {
+    Step step = first;
+    step.with = first.what;
+    step.what = Do::QueuedBehind;
+    step.change = change;
+    step.behindSameKind = behindSameKind;
+    step.lock = lock;
+    return step;
+}
+// The same, with the writes queued behind the first given.
+inline Step queuedBehind(Change change, Step first, std::vector<Step> behind) {
+    Step step = queuedBehind(change, std::move(first));
+    step.behind = std::move(behind);
     return step;
 }
 // A power cut while nothing is being written.
@@ -231,15 +283,15 @@ public:
         m_dataFolder = QDir(m_data.path()).absolutePath();
     }
 
-    // Random steps, with one episode somewhere in them where another program holds the file of
-    // refused rows while the program writes, forgets, is started again and is cut off.
+    // `count` steps: random ones, and somewhere among them an episode where another program holds
+    // the file of refused rows while the program writes, forgets, is started again and is cut off.
     std::optional<QString> run(int count) {
-        const int episodeAt = count >= 40 ? 10 + pick(count - 40) : -1;
+        const int episodeAt = count >= 60 ? 10 + pick(count - 60) : -1;
         return go([this, count, episodeAt] {
-            for (int n = 0; n < count && !m_failure; ++n) {
-                if (n == episodeAt)
+            while (m_stepsRun < count && !m_failure) {
+                if (m_stepsRun == episodeAt)
                     besideHeldEpisode();
-                if (!m_failure)
+                else
                     perform(randomStep());
             }
         });
@@ -260,7 +312,6 @@ private:
     inline static const QStringList kInstruments{"serial 1", "serial 2", "serial 3"};
     inline static const QStringList kConnections{"K1", "K2"};
     static constexpr int kKinds = 3;
-    enum class Lock { None, Immediate, Exclusive };
 
     // One thing learned of a kind: the op's number, what it is, through which connection, and
     // what became of it on disk after another program wrote there.
@@ -351,8 +402,7 @@ private:
         case Do::ForgetAll:
             return forgetAll(step);
         case Do::LockDatabase:
-        case Do::LockDatabaseExclusive:
-            return lockDatabase(step.what == Do::LockDatabaseExclusive);
+            return lockDatabase(step.lock);
         case Do::LetGoDatabase:
             return letGoDatabase();
         case Do::HoldBeside:
@@ -368,8 +418,8 @@ private:
             return restart();
         case Do::Cut:
             return cut(step);
-        case Do::QueuedBehindAFailure:
-            return queuedBehindAFailure();
+        case Do::QueuedBehind:
+            return queuedBehind(step);
         case Do::DamageRow:
             return damageRow();
         case Do::DamageTable:
@@ -421,6 +471,12 @@ private:
             kinds << pick(kKinds);
         return steps::forgetSome(m, i, kinds);
     }
+    Lock anyLock() {
+        const int roll = pick(100);
+        if (roll < 30 && !m_tableBroken)
+            return Lock::Exclusive;
+        return roll < 65 ? Lock::Immediate : Lock::Reading;
+    }
     Step randomStep() {
         const int roll = pick(100);
         if (roll < 22)
@@ -438,7 +494,7 @@ private:
         if (roll < 63) {
             if (m_lock != Lock::None)
                 return steps::act(Do::LetGoDatabase);
-            return steps::act(!m_tableBroken && chance(35) ? Do::LockDatabaseExclusive : Do::LockDatabase);
+            return steps::lockDatabase(anyLock());
         }
         if (roll < 67)
             return steps::act(m_pendingHolder.held() ? Do::LetGoBeside : Do::HoldBeside);
@@ -460,18 +516,29 @@ private:
                                            : anyKind(Do::Write);
             return steps::cutAt(moments[size_t(pick(3))], write);
         }
-        if (roll < 93)
-            return steps::act(Do::QueuedBehindAFailure);
+        if (roll < 93) {
+            const std::array changes{Change::DatabaseLetGo, Change::BesideLetGo,
+                                     Change::BesideLetGoDatabaseLocked, Change::DatabaseTaken};
+            return steps::queuedBehind(changes[size_t(pick(4))],
+                                       anyKind(chance(30) ? Do::ForgetAll : Do::Write), chance(50),
+                                       chance(50) ? Lock::Reading : Lock::Immediate);
+        }
         if (roll < 96)
             return steps::act(Do::DamageRow);
         return steps::act(Do::DamageTable);
     }
 
-    // Another program holds the file of refused rows while the program goes on: writes and
-    // forgets behind it (a forget of every kind of an instrument, then a write of one of its
-    // kinds, both held off, taken once the file is free and the database still refuses them), the
-    // program started again while it is held (nothing the database refused can be read), and a
-    // power cut while it is held.
+    // Another program holds the file of refused rows while the program goes on, the database
+    // locked meanwhile (or read in a transaction kept open):
+    // - writes and forgets behind it: a kind written again once the file is free (the writer held
+    //   its first state), a forget of every kind of an instrument and a write after it of one of
+    //   its kinds, both refused together;
+    // - the program started again while it is held (nothing the database refused can be read), a
+    //   kind learned then, the file let go (it is read late) and a write on disk at once, the
+    //   power cut right after it;
+    // - a power cut while the file is held;
+    // - rows refused, then taken by the database with a later state of one of them, a power cut
+    //   as that transaction ends.
     void besideHeldEpisode() {
         log(QStringLiteral("-- another program holds the file of refused rows for a while:"));
         if (m_pendingHolder.held())
@@ -481,24 +548,45 @@ private:
                 perform(steps::act(Do::LetGoDatabase));
             perform(steps::act(Do::DamageTable));
         }
-        if (m_lock == Lock::None)
-            perform(steps::act(Do::LockDatabase));
-        // Refused: the file beside the database is there.
-        perform(anyKind(Do::Write));
+        const auto lock = [this] {
+            if (m_lock == Lock::None)
+                perform(steps::lockDatabase(chance(50) ? Lock::Reading : Lock::Immediate));
+        };
+        lock();
+        // Refused: the file beside the database is there, and holds this kind.
+        const Step refused = anyKind(Do::Write);
+        perform(refused);
         perform(steps::act(Do::HoldBeside));
+        const Step again = anyKind(Do::Write);
+        perform(again);
         const int m = pick(2), i = pick(3);
         perform(steps::act(Do::ForgetAll, m, i));
-        for (int n = pick(3); n > 0; --n)
+        if (chance(50))
             perform(anyOp());
         perform(steps::act(Do::LetGoBeside));
+        perform(again);
         perform(steps::act(Do::Write, m, i, pick(kKinds), pick(2)));
         perform(steps::act(Do::HoldBeside));
-        for (int n = 1 + pick(2); n > 0; --n)
-            perform(anyOp());
+        perform(anyOp());
         perform(steps::act(Do::Restart));
-        for (int n = 1 + pick(3); n > 0; --n)
+        perform(refused);
+        if (chance(50))
             perform(anyOp());
+        perform(steps::act(Do::LetGoBeside));
+        perform(steps::act(Do::LetGoDatabase));
+        perform(anyKind(Do::WriteNow));
+        perform(steps::cutNow());
+        lock();
+        perform(refused);
+        perform(steps::act(Do::HoldBeside));
+        perform(anyOp());
         perform(chance(50) ? steps::cutNow() : steps::cutAt(Moment::AfterSettle, anyKind(Do::Write)));
+        lock();
+        perform(refused);
+        perform(steps::act(Do::LetGoDatabase));
+        Step later = refused;
+        later.connection = 1 - refused.connection;
+        perform(steps::cutAt(Moment::AfterTransaction, later));
         log(QStringLiteral("-- (the episode ends)"));
     }
 
@@ -518,10 +606,11 @@ private:
                 takeDisk();
                 m_cutTaken = true;
             }
-            if (m_letGoAt && *m_letGoAt == moment) {
-                m_letGoAt.reset();
+            if (m_around && m_around->first == moment) {
+                const std::function<void()> change = std::move(m_around->second);
+                m_around.reset();
                 lock.unlock();
-                m_dbHolder.release();
+                change();
             }
         });
     }
@@ -751,18 +840,43 @@ private:
 
     // Taken and let go between the writer's transactions: every write before it met the lock as
     // it stood.
-    void lockDatabase(bool exclusive) {
+    void lockDatabase(Lock lock) {
         settle();
         if (m_lock != Lock::None)
             return cannot(QStringLiteral("the database is locked already"));
-        if (exclusive && m_tableBroken)
+        if (lock == Lock::Exclusive && m_tableBroken)
             return cannot(QStringLiteral("the table is laid out otherwise"));
-        log(exclusive ? QStringLiteral("another program locks the database (EXCLUSIVE)")
-                      : QStringLiteral("another program locks the database (IMMEDIATE)"));
-        if (!m_dbHolder.take(exclusive ? QStringLiteral("BEGIN EXCLUSIVE")
-                                       : QStringLiteral("BEGIN IMMEDIATE")))
+        log(QStringLiteral("another program %1").arg(describe(lock)));
+        if (!takeDatabase(lock))
             return cannot(QStringLiteral("not taken"));
-        m_lock = exclusive ? Lock::Exclusive : Lock::Immediate;
+        m_lock = lock;
+    }
+    static QString describe(Lock lock) {
+        switch (lock) {
+        case Lock::Immediate:
+            return QStringLiteral("locks the database (IMMEDIATE)");
+        case Lock::Exclusive:
+            return QStringLiteral("locks the database (EXCLUSIVE)");
+        case Lock::Reading:
+            return QStringLiteral("reads the database in a transaction it keeps open");
+        case Lock::None:
+            break;
+        }
+        return QStringLiteral("lets go of the database");
+    }
+    bool takeDatabase(Lock lock) {
+        switch (lock) {
+        case Lock::Immediate:
+            return m_dbHolder.take({QStringLiteral("BEGIN IMMEDIATE")});
+        case Lock::Exclusive:
+            return m_dbHolder.take({QStringLiteral("BEGIN EXCLUSIVE")});
+        case Lock::Reading:
+            return m_dbHolder.take(
+                {QStringLiteral("BEGIN"), QStringLiteral("SELECT count(*) FROM sqlite_master")});
+        case Lock::None:
+            break;
+        }
+        return false;
     }
     void letGoDatabase() {
         settle();
@@ -779,7 +893,7 @@ private:
         if (!QFileInfo::exists(pendingPath()))
             return cannot(QStringLiteral("no file beside the database"));
         log(QStringLiteral("another program holds the refused rows' file"));
-        if (!m_pendingHolder.take(QStringLiteral("BEGIN EXCLUSIVE")))
+        if (!m_pendingHolder.take({QStringLiteral("BEGIN EXCLUSIVE")}))
             cannot(QStringLiteral("not taken"));
     }
     void letGoBeside() {
@@ -878,7 +992,7 @@ private:
     void cut(const Step& step) {
         settle();
         const std::vector<RowModel> before = m_rows;
-        const bool writing = step.cutWith != Do::Settle;
+        const bool writing = step.with != Do::Settle;
         const char* at = !writing ? "while nothing is written"
                          : step.moment == Moment::BeforeTransaction
                              ? "before the transaction of the next write"
@@ -895,7 +1009,7 @@ private:
                 m_cutTaken = false;
             }
             Step write = step;
-            write.what = step.cutWith;
+            write.what = step.with;
             act(write);
             settle();
             {
@@ -936,34 +1050,96 @@ private:
         started();
     }
 
-    // A forget or write that the database refuses, with writes queued behind it that it takes
-    // once the other program lets go, as the first one's transaction ends.
-    void queuedBehindAFailure() {
-        if (m_tableBroken || m_pendingHolder.held() || m_distrusted)
-            return cannot(QStringLiteral("nothing would reach the database"));
+    // A write or forget given to the writer, with writes queued behind it while its job waits,
+    // and another program taking or letting go of a lock as its transaction ends (or once its
+    // refusal is settled): the writes behind meet the lock as it stands then.
+    void queuedBehind(const Step& step) {
         settle();
-        if (m_lock == Lock::None) {
-            if (!m_dbHolder.take(QStringLiteral("BEGIN IMMEDIATE")))
+        if (m_tableBroken || m_distrusted)
+            return cannot(QStringLiteral("nothing would reach the writer"));
+        const bool databaseLocked =
+            step.change == Change::DatabaseLetGo || step.change == Change::BesideLetGoDatabaseLocked;
+        const bool besideHeld =
+            step.change == Change::BesideLetGo || step.change == Change::BesideLetGoDatabaseLocked;
+        if (besideHeld && !m_pendingHolder.held() && !QFileInfo::exists(pendingPath()))
+            return cannot(QStringLiteral("no file beside the database"));
+        if (!besideHeld && m_pendingHolder.held())
+            return cannot(QStringLiteral("the file beside the database is held"));
+        if (!databaseLocked && m_lock != Lock::None)
+            return cannot(QStringLiteral("the database is locked"));
+        if (databaseLocked && m_lock == Lock::None) {
+            if (!takeDatabase(step.lock))
                 return cannot(QStringLiteral("the lock is not taken"));
-            m_lock = Lock::Immediate;
+            m_lock = step.lock;
         }
-        log(QStringLiteral("writes queued behind one the locked database refuses, the lock let go between:"));
+        if (besideHeld && !m_pendingHolder.held() &&
+            !m_pendingHolder.take({QStringLiteral("BEGIN EXCLUSIVE")}))
+            return cannot(QStringLiteral("the file beside the database is not taken"));
+        switch (step.change) {
+        case Change::DatabaseLetGo:
+            log(QStringLiteral(
+                "writes queued behind one the locked database refuses, the lock let go as it ends:"));
+            break;
+        case Change::BesideLetGo:
+            log(QStringLiteral(
+                "writes queued behind one refused while the refused rows' file is held, the file let "
+                "go once that is settled:"));
+            break;
+        case Change::BesideLetGoDatabaseLocked:
+            log(QStringLiteral(
+                "writes queued behind one refused while the database is locked and the refused "
+                "rows' file held, the file let go once that is settled:"));
+            break;
+        case Change::DatabaseTaken:
+            log(QStringLiteral(
+                "writes queued behind one the database takes, locked by another program as it ends:"));
+            break;
+        }
         setGate(false);
-        act(chance(50) ? anyKind(Do::ForgetAll) : anyKind(Do::Write));
+        Step first = step;
+        first.what = step.with;
+        act(first);
+        const Tracked firstWrite = m_tickets.back();
         if (!waitAtGate()) {
             setGate(true);
             return fail(QStringLiteral("the writer never started"));
         }
         {
             std::lock_guard lock(m_observed);
-            m_letGoAt = Moment::AfterTransaction;
+            if (step.change == Change::DatabaseLetGo)
+                m_around = {Moment::AfterTransaction, [this] { m_dbHolder.release(); }};
+            else if (step.change == Change::DatabaseTaken)
+                m_around = {Moment::AfterTransaction, [this, lock = step.lock] { takeDatabase(lock); }};
+            else
+                m_around = {Moment::AfterSettle, [this] { m_pendingHolder.release(); }};
         }
-        for (int behind = 1 + pick(3); behind > 0; --behind)
-            act(chance(70) ? anyKind(Do::Write) : anyKind(Do::KeepAhead));
+        if (step.behindSameKind && first.what == Do::Write)
+            act(first);
+        for (const Step& behind : step.behind)
+            act(behind);
+        if (step.behind.empty())
+            for (int behind = 1 + pick(2); behind > 0; --behind)
+                act(chance(70) ? anyKind(Do::Write) : anyKind(Do::KeepAhead));
         setGate(true);
-        m_lock = Lock::None;
-        // The first was refused and kept beside the database; those behind it took it with them.
+        if (step.change == Change::DatabaseTaken) {
+            // The first was taken while the database was free.
+            const auto done = std::make_shared<bool>(false);
+            book().whenKept(firstWrite.ticket, [done] { *done = true; });
+            if (!waitUntil([&done] { return *done; }, 60000))
+                return fail(QStringLiteral("a write never settled"));
+            keptUpTo(firstWrite.op);
+            m_lock = step.lock;
+        } else if (step.change == Change::DatabaseLetGo) {
+            m_lock = Lock::None;
+        }
+        // The writes behind met the lock as it stood once the first was done; the first, refused,
+        // went with them (the file beside the database took it, or the writer held it).
         settle();
+        std::lock_guard lock(m_observed);
+        if (m_around) {
+            m_around.reset();
+            fail(QStringLiteral("the first write's job never came to the moment"));
+        }
     }
 
     void damageRow() {
@@ -1187,7 +1363,8 @@ private:
     bool m_atGate = false;
     std::optional<Moment> m_cutAt;
     bool m_cutTaken = false;
-    std::optional<Moment> m_letGoAt;
+    // What another program does at a moment of the writer's next job, on its thread.
+    std::optional<std::pair<Moment, std::function<void()>>> m_around;
 };
 
 inline Value ModelRun::Learned::read() const {
