@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6sql6-sqlite libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  sqlite3 socat xvfb
+  sqlite3 socat xvfb stress-ng
 )
 missing=()
 for p in "${packages[@]}"; do

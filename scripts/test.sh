@@ -6,8 +6,8 @@
 #
 #   scripts/test.sh [--load] [--build=sanitized|--build=optimised] [CTest arguments...]
 #
-# --load: a busy loop on every core competes with CTest while it runs, as on a machine busy
-# with other work. --build=...: that build only. The remaining arguments go to CTest.
+# --load: every core busy, memory churned and a disk written (stress-ng) while CTest runs, as on
+# a machine busy with other work. --build=...: that build only. The remaining arguments go to CTest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 load=0
@@ -54,20 +54,22 @@ if [ -x "$root/scripts/fuzz.sh" ]; then
   "$root/scripts/fuzz.sh"
 fi
 if ((load)); then
-  loops=()
+  # Every core busy, memory churned and a disk written and read back, as on a machine busy with
+  # other work; the load ends with this script, however it ended.
+  scratch=$(mktemp -d)
+  stress-ng --cpu "$jobs" --vm 2 --vm-bytes 512M --hdd 1 --hdd-bytes 256M --temp-path "$scratch" --quiet &
+  stress=$!
+  (while kill -0 $$ 2>/dev/null; do sleep 1; done; kill "$stress" 2>/dev/null; rm -rf "$scratch") &
   stop_load() {
-    ((${#loops[@]})) && kill "${loops[@]}" 2>/dev/null
+    kill "$stress" 2>/dev/null
+    wait "$stress" 2>/dev/null
+    rm -rf "$scratch"
     return 0
   }
   trap stop_load EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM
-  # Each loop also ends by itself once this script is gone, however it ended.
-  for ((core = 0; core < jobs; core++)); do
-    (while kill -0 $$ 2>/dev/null; do for ((n = 0; n < 100000; n++)); do :; done; done) &
-    loops+=($!)
-  done
-  echo "Load: ${#loops[@]} busy loops while CTest runs"
+  echo "Load: stress-ng on $jobs cores, 2 x 512 MiB of memory and a disk writer while CTest runs"
 fi
 # Integration tests hold pseudo-terminals and real waits: run a few more than there are cores.
 # Each build's tests run to the end, whatever the other's did; CTest runs last, so the summaries

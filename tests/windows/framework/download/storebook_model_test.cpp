@@ -52,6 +52,9 @@ struct Sequence {
     std::vector<Step> steps;
 };
 
+// Named in the test list by its name, not by its bytes.
+void PrintTo(const Sequence& sequence, std::ostream* out) { *out << sequence.name; }
+
 class StoreBookSequence : public ::testing::TestWithParam<Sequence> {
     QuietBook m_quiet;
     Repeatable m_repeatable;

@@ -361,8 +361,9 @@ private:
         return QStringLiteral("seed %1: %2\nsteps:\n%3").arg(m_seed).arg(*m_failure, m_log.join('\n'));
     }
     // The step, then every kind read: once what it wrote has settled, or (now and then) while its
-    // write waits to begin. The writer never commits while the kinds are read: after a failure it
-    // tries without waiting for a lock, and the book's own read of the disk would make it fail.
+    // write waits to begin. The writer never commits while the kinds are read: a read meeting its
+    // commit waits only a moment, and after a failure the writer tries without waiting for a lock,
+    // so the book's own read would make it fail.
     void perform(const Step& step) {
         ++m_stepsRun;
         const bool writes = step.what == Do::Write || step.what == Do::KeepAhead ||
@@ -1231,20 +1232,26 @@ private:
         return text + QStringLiteral(" ") + QString::fromUtf8(windows::keptStateText(value.state));
     }
 
+    // Every kind read, and the instrument of every connection. What the book writes as it reads
+    // (a filing note settled, a damaged row kept as not known) waits at the writer's gate until
+    // the reads are done: its commit would keep the next read out of the database.
     std::optional<QString> check() {
+        setGate(false);
         m_wroteOnRead = false;
+        std::optional<QString> failure;
         for (RowModel& row : m_rows)
-            if (auto failure = checkRow(row))
-                return failure;
+            if ((failure = checkRow(row)))
+                break;
+        if (!failure)
+            failure = checkInstruments();
+        setGate(true);
         if (m_wroteOnRead) {
-            // A filing note settled, or a damaged row kept as not known: the book wrote it anew,
-            // with whatever waited.
-            setGate(true);
+            // Written anew, with whatever waited.
             book().writer().runNow([](platform::Database&) {});
             QCoreApplication::processEvents();
             keptUpTo(m_op);
         }
-        return checkInstruments();
+        return failure;
     }
     std::optional<QString> checkRow(RowModel& row) {
         const StoreBook::Entry read = book().read(kModels[row.model], kInstruments[row.instrument], row.kind);
